@@ -1,0 +1,84 @@
+#pragma once
+// The voxel store: one dense array of colours for the whole 512 x 64 x 512 world,
+// one read-write lock per column, the VXL decoder that fills it, the sunlight and
+// voxel-line queries, the overview image and the short-lived damage marks.
+
+#include <pthread.h>
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+// Map frame: x, z horizontal, y up (0 = bottom). Never changed at run time.
+inline constexpr int32_t map_size_x = 512;
+inline constexpr int32_t map_size_y = 64;
+inline constexpr int32_t map_size_z = 512;
+
+// An empty voxel; a solid one is 0x00BBGGRR (bytes R, G, B, 0 in memory).
+inline constexpr uint32_t MAP_EMPTY = 0xFFFFFFFFu;
+inline constexpr int MAP_DAMAGE_SLOTS = 8;
+inline constexpr float MAP_DAMAGE_LIFETIME = 10.0f; // seconds a mark lives after its last hit
+
+// Entry of (x, y, z) is x + map_size_x * (z + map_size_z * y): layers bottom to top,
+// each row-major in z, so one column's voxels lie 1 MiB apart.
+extern uint32_t* map_colors;
+// Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
+// Lock order: worker mutex, then overview mutex, then column lock.
+extern pthread_rwlock_t* map_locks;
+// Overview image, R G B A per column (x, z) at x + map_size_x * z; starts opaque white.
+// Written by the chunk workers under the overview mutex.
+extern uint8_t* map_minimap;
+
+// Implicit voxels of a VXL map, 0xRRGGBB, index 0 at the top of the map.
+extern const std::array<uint32_t, 9> map_dirt_colors;
+
+struct Point {
+	int32_t x, y, z;
+};
+
+struct MapDamagedVoxel {
+	int32_t x, y, z; // map frame
+	int8_t damage;   // 0 ... 100
+	float time;      // window_time of the last hit
+};
+extern std::array<MapDamagedVoxel, MAP_DAMAGE_SLOTS> map_damaged_voxels;
+
+// Allocates map_colors (all empty) and map_minimap (all white) once, at start-up; fatal on failure.
+void map_init();
+// Allocates and initialises map_locks once (idempotent); called by chunk_init before any map access.
+void map_locks_init();
+
+inline pthread_rwlock_t* map_column_lock(int x, int z) {
+	return &map_locks[x + map_size_x * z];
+}
+inline size_t map_index(int x, int y, int z) {
+	return static_cast<size_t>(x) + static_cast<size_t>(map_size_x) * (z + static_cast<size_t>(map_size_z) * y);
+}
+inline bool map_inside(int x, int y, int z) {
+	return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_y && z < map_size_z;
+}
+
+// Colour of a voxel; MAP_EMPTY outside the map (no wrap-around). Takes the column's read lock.
+uint32_t map_get(int x, int y, int z);
+// Writes under the column's write lock, then marks the chunks that show the voxel.
+// Outside the map: ignored. Main thread only.
+void map_set(int x, int y, int z, uint32_t color);
+// Sunlight factor in 37/127 ... 1.0 from the nine voxels on the diagonal rising towards -z.
+float map_sunblock(int x, int y, int z);
+// Face-connected voxel walk in the wire frame (z down); stores up to 64 points into points
+// (may be null: only counts) and returns how many (1 ... 64).
+int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points);
+
+// Decodes a whole uncompressed VXL stream into target (map_colors). The stream is checked
+// completely first: a malformed one prints one console line, leaves target untouched and
+// returns false. Takes every column's write lock for the decode. The caller then calls
+// chunk_rebuild_all. Main thread only (draws from ms_rand).
+bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target);
+
+// Records a hit on a voxel and returns its damage after it (caller compares with 100).
+int map_damage(int x, int y, int z, int amount);
+// The same with an explicit clock (window_time seconds).
+int map_damage_at(int x, int y, int z, int amount, float now);
+// Draws the damage marks with the world's view matrix in force. Needs the GL context.
+void map_damage_render();
