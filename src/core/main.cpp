@@ -1,0 +1,93 @@
+// Program entry: start-up in a fixed order, the optional direct connection,
+// then the frame loop until the window is closed.
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/frame.h"
+#include "core/hud.h"
+#include "core/url.h"
+#include "core/window.h"
+#include "ui/config.h"
+
+static void print_usage() {
+    printf("Usage: client                     [server browser]\n");
+    printf("       client -zpl://<ip>:<port>  [custom address]\n");
+}
+
+// Fixed GL state and every subsystem, in start-up order.
+static void init() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_FOG);
+
+    // start-up calls, in order
+    hud_init();
+}
+
+static void main_atexit() {
+    if(settings.show_news)
+        url_open(SW_NEWS_URL);
+}
+
+static void print_gl_string(const char* label, GLenum name) {
+    const GLubyte* text = glGetString(name);
+    printf("%s: %s\n", label, text ? (const char*)text : "");
+}
+
+int main(int argc, char** argv) {
+    // Usage needs no window, so it also answers where no display exists.
+    if(argc > 1 && strcmp(argv[1], "--help") == 0) {
+        print_usage();
+        return 0;
+    }
+
+    // Tests and players read the console as it happens.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    config_defaults(&settings);
+    config_reload();
+    window_init();
+
+    print_gl_string("Vendor", GL_VENDOR);
+    print_gl_string("Renderer", GL_RENDERER);
+    print_gl_string("Version", GL_VERSION);
+
+    if(settings.multisamples) {
+        glEnable(GL_MULTISAMPLE);
+        GLint buffers = 0, samples = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        printf("MSAA on, GL_SAMPLE_BUFFERS = %d, GL_SAMPLES = %d\n", buffers, samples);
+    }
+    while(glGetError() != GL_NO_ERROR) { }
+
+    init();
+    atexit(main_atexit);
+    window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
+
+    if(argc > 1) {
+        const char* address = argv[1] + (argv[1][0] ? 1 : 0);
+        (void)address;
+        printf("Error: Connection failed (use --help for instructions)\n");
+        exit(1);
+    }
+
+    while(!window_closed()) {
+        frame_begin();
+        window_update();
+        frame_end();
+    }
+
+    window_deinit();
+    return 0;
+}

@@ -1,0 +1,12 @@
+#pragma once
+// Screenshots: the framebuffer as an upright, opaque PNG in screenshots/.
+
+#include <cstdint>
+#include <string>
+
+// Reads the window's framebuffer, writes screenshots/<unix time>.png and tells the chat.
+void screenshot_take();
+// Turns width x height RGBA rows read bottom-up into top-down rows with alpha 255.
+void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height);
+// "screenshots/<t>.png"
+std::string screenshot_name(long t);

@@ -1,0 +1,277 @@
+#include "ui/config.h"
+
+#include <ini.h>
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/window.h"
+
+Settings settings;
+Settings settings_tmp;
+List config_lines;
+List config_keys;
+List config_settings;
+
+namespace {
+
+// The bindings in table order; the order decides lookups and the controls screen.
+const KeyBinding default_bindings[] = {
+    {CONFIG_ACTION_MOVE_FORWARD, 87, 0, "move_forward", "Forward"},
+    {CONFIG_ACTION_MOVE_BACKWARD, 83, 0, "move_backward", "Backward"},
+    {CONFIG_ACTION_MOVE_LEFT, 65, 0, "move_left", "Left"},
+    {CONFIG_ACTION_MOVE_RIGHT, 68, 0, "move_right", "Right"},
+    {CONFIG_ACTION_JUMP, 32, 0, "jump", "Jump"},
+    {CONFIG_ACTION_SPRINT, 340, 0, "sprint", "Sprint"},
+    {CONFIG_ACTION_CUBE_COLOR_UP, 265, 0, "cube_color_up", "Color up"},
+    {CONFIG_ACTION_CUBE_COLOR_DOWN, 264, 0, "cube_color_down", "Color down"},
+    {CONFIG_ACTION_CUBE_COLOR_LEFT, 263, 0, "cube_color_left", "Color left"},
+    {CONFIG_ACTION_CUBE_COLOR_RIGHT, 262, 0, "cube_color_right", "Color right"},
+    {CONFIG_ACTION_CHAT_ERASE, 259, 0, "", ""},
+    {CONFIG_ACTION_SELECT_1, 49, 0, "", ""},
+    {CONFIG_ACTION_SELECT_2, 50, 0, "", ""},
+    {CONFIG_ACTION_SELECT_3, 51, 0, "", ""},
+    {CONFIG_ACTION_SELECT_4, 52, 0, "", ""},
+    {CONFIG_ACTION_VIEW_SCORE, 258, 0, "view_score", "Score"},
+    {CONFIG_ACTION_QUIT_GAME, 256, 0, "quit_game", "Quit"},
+    {CONFIG_ACTION_VIEW_MAP, 77, 1, "view_map", "Map"},
+    {CONFIG_ACTION_CROUCH, 341, 0, "crouch", "Crouch"},
+    {CONFIG_ACTION_SNEAK, 86, 0, "sneak", "Sneak"},
+    {CONFIG_ACTION_CHAT_SEND, 257, 0, "", ""},
+    {CONFIG_ACTION_CAMERA_MODE_0, 290, 0, "", ""},
+    {CONFIG_ACTION_CAMERA_MODE_1, 291, 0, "", ""},
+    {CONFIG_ACTION_CAMERA_MODE_2, 292, 0, "", ""},
+    {CONFIG_ACTION_CAMERA_MODE_3, 293, 0, "", ""},
+    {CONFIG_ACTION_CHAT_TEAM, 89, 0, "", ""},
+    {CONFIG_ACTION_CHAT_TEAM, 90, 0, "", ""},
+    {CONFIG_ACTION_EXIT_NO, 78, 0, "", ""},
+    {CONFIG_ACTION_VOLUME_UP, 334, 0, "volume_up", "Volume up"},
+    {CONFIG_ACTION_VOLUME_DOWN, 333, 0, "volume_down", "Volume down"},
+    {CONFIG_ACTION_CHAT_PASTE, 86, 0, "", ""},
+    {CONFIG_ACTION_RELOAD, 82, 0, "reload", "Reload"},
+    {CONFIG_ACTION_CHAT_GLOBAL, 84, 0, "chat_global", "Chat"},
+    {CONFIG_ACTION_FULLSCREEN, 300, 0, "fullscreen", "Fullscreen"},
+    {CONFIG_ACTION_SCREENSHOT, 294, 0, "screenshot", "Screenshot"},
+    {CONFIG_ACTION_CHANGE_TEAM, 44, 0, "change_team", "Team select"},
+    {CONFIG_ACTION_CHANGE_WEAPON, 46, 0, "change_weapon", "Gun select"},
+    {CONFIG_ACTION_CUBE_COLOR_SAMPLE, 69, 0, "cube_color_sample", "Pick color"},
+    {CONFIG_ACTION_CHAT_COMMAND, 47, 0, "chat_command", "Command"},
+    {CONFIG_ACTION_HIDE_HUD, 295, 1, "hide_hud", "Hide HUD"},
+};
+
+// Copies at most size - 1 characters and always terminates.
+void copy_cut(char* dest, size_t size, const char* text) {
+    size_t n = strnlen(text, size - 1);
+    memcpy(dest, text, n);
+    dest[n] = 0;
+}
+
+// Leading digits with an optional sign; no digits gives 0; clamped to int32.
+int32_t read_int(const char* text, int base) {
+    errno = 0;
+    long v = strtol(text, nullptr, base);
+    if(v > INT_MAX)
+        return INT_MAX;
+    if(v < INT_MIN)
+        return INT_MIN;
+    return (int32_t)v;
+}
+
+void add_setting(void* value, int32_t type, int32_t max, const char* label, const char* help,
+                 std::initializer_list<int32_t> defaults = {}) {
+    SettingDescriptor d = {};
+    d.value = value;
+    d.type = type;
+    d.max = max;
+    copy_cut(d.label, sizeof(d.label), label);
+    copy_cut(d.help, sizeof(d.help), help);
+    for(int32_t v : defaults)
+        d.defaults[d.default_count++] = v;
+    list_add(&config_settings, &d);
+}
+
+void reset_list(List* list, int element_size) {
+    if(list_created(list))
+        list_clear(list);
+    else
+        list_create(list, element_size);
+}
+
+// Puts value into the first line named key, in any section; nothing is added.
+void set_line(List* lines, const char* key, const char* value) {
+    for(int i = 0; i < list_size(lines); i++) {
+        ConfigLine* line = static_cast<ConfigLine*>(list_get(lines, i));
+        if(strcmp(line->name, key) == 0) {
+            copy_cut(line->value, sizeof(line->value), value);
+            return;
+        }
+    }
+}
+
+void set_line_int(List* lines, const char* key, int value) {
+    char text[16];
+    snprintf(text, sizeof(text), "%i", value);
+    set_line(lines, key, text);
+}
+
+} // namespace
+
+void config_defaults(Settings* s) {
+    *s = Settings {};
+    copy_cut(s->name, sizeof(s->name), "DEV_CLIENT");
+    s->render_distance = 128.0f;
+    s->xres = 800;
+    s->yres = 600;
+    s->multisamples = 0;
+    s->fullscreen = 0;
+    s->greedy_meshing = 0;
+    s->vsync = 0;
+    s->mouse_sensitivity = 0.002f;
+    s->show_news = 1;
+    s->show_fps = 0;
+    s->volume = 0;
+}
+
+int config_read_key(void*, const char* section, const char* name, const char* value) {
+    ConfigLine line;
+    copy_cut(line.section, sizeof(line.section), section);
+    copy_cut(line.name, sizeof(line.name), name);
+    copy_cut(line.value, sizeof(line.value), value);
+    list_add(&config_lines, &line);
+
+    if(strcmp(section, "client") == 0) {
+        if(strcmp(name, "name") == 0) {
+            copy_cut(settings.name, sizeof(settings.name), value);
+        } else if(strcmp(name, "xres") == 0) {
+            settings.xres = read_int(value, 10);
+        } else if(strcmp(name, "yres") == 0) {
+            settings.yres = read_int(value, 10);
+        } else if(strcmp(name, "windowed") == 0) {
+            settings.fullscreen = read_int(value, 10) == 0 ? 1 : 0;
+        } else if(strcmp(name, "multisamples") == 0) {
+            settings.multisamples = (uint8_t)read_int(value, 10);
+        } else if(strcmp(name, "greedy_meshing") == 0) {
+            settings.greedy_meshing = read_int(value, 10);
+        } else if(strcmp(name, "vsync") == 0) {
+            settings.vsync = read_int(value, 10);
+        } else if(strcmp(name, "mouse_sensitivity") == 0) {
+            settings.mouse_sensitivity = (float)atof(value);
+        } else if(strcmp(name, "show_news") == 0) {
+            settings.show_news = read_int(value, 10);
+        } else if(strcmp(name, "show_fps") == 0) {
+            settings.show_fps = read_int(value, 10);
+        } else if(strcmp(name, "vol") == 0) {
+            int32_t v = read_int(value, 10);
+            settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
+        }
+    } else if(strcmp(section, "controls") == 0) {
+        for(int i = 0; i < list_size(&config_keys); i++) {
+            KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+            if(b->name[0] && strcmp(b->name, name) == 0) {
+                b->key = read_int(value, 0);
+                break;
+            }
+        }
+    }
+    return 1;
+}
+
+void config_reload_from(const char* path) {
+    reset_list(&config_lines, sizeof(ConfigLine));
+    reset_list(&config_keys, sizeof(KeyBinding));
+    for(const KeyBinding& b : default_bindings)
+        list_add(&config_keys, &b);
+
+    ini_parse(path, config_read_key, nullptr);
+
+    reset_list(&config_settings, sizeof(SettingDescriptor));
+    add_setting(settings_tmp.name, CONFIG_TYPE_STRING, 15, "Name", "ingame player name");
+    add_setting(&settings_tmp.mouse_sensitivity, CONFIG_TYPE_FLOAT, INT_MAX, "Mouse sensitivity", "");
+    add_setting(&settings_tmp.volume, CONFIG_TYPE_INT, 10, "Volume", "");
+    add_setting(&settings_tmp.xres, CONFIG_TYPE_INT, INT_MAX, "Game width", "", {640, 800, 854, 1024, 1280, 1920});
+    add_setting(&settings_tmp.yres, CONFIG_TYPE_INT, INT_MAX, "Game height", "", {480, 600, 720, 768, 1024, 1080});
+    add_setting(&settings_tmp.vsync, CONFIG_TYPE_INT, INT_MAX, "V-Sync", "limits your game's fps", {0, 1, 60, 120, 240});
+    add_setting(&settings_tmp.fullscreen, CONFIG_TYPE_INT, 1, "Fullscreen", "");
+    add_setting(&settings_tmp.multisamples, CONFIG_TYPE_INT, 16, "Multisamples", "smooth out block edges",
+                {0, 1, 2, 4, 8, 16});
+    add_setting(&settings_tmp.show_fps, CONFIG_TYPE_INT, 1, "Show fps", "show your current fps and ping");
+    add_setting(&settings_tmp.show_news, CONFIG_TYPE_INT, 1, "Show news", "opens the qel news on exit");
+}
+
+void config_reload() {
+    config_reload_from("config.ini");
+}
+
+void config_save_to(const char* path) {
+    // Opened first: when the file cannot be written, nothing changes in memory either.
+    FILE* f = fopen(path, "wb");
+    if(!f)
+        return;
+    if(!list_created(&config_lines))
+        list_create(&config_lines, sizeof(ConfigLine));
+
+    char text[32];
+    set_line(&config_lines, "name", settings.name);
+    set_line_int(&config_lines, "xres", settings.xres);
+    set_line_int(&config_lines, "yres", settings.yres);
+    set_line_int(&config_lines, "windowed", !settings.fullscreen);
+    set_line_int(&config_lines, "multisamples", settings.multisamples);
+    set_line_int(&config_lines, "greedy_meshing", settings.greedy_meshing);
+    set_line_int(&config_lines, "vsync", settings.vsync);
+    snprintf(text, sizeof(text), "%0.6f", settings.mouse_sensitivity);
+    set_line(&config_lines, "mouse_sensitivity", text);
+    set_line_int(&config_lines, "show_news", settings.show_news);
+    set_line_int(&config_lines, "vol", settings.volume);
+    set_line_int(&config_lines, "show_fps", settings.show_fps);
+    for(int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if(b->name[0])
+            set_line_int(&config_lines, b->name, b->key);
+    }
+
+    const char* section = "";
+    for(int i = 0; i < list_size(&config_lines); i++) {
+        ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
+        if(strcmp(line->section, section) != 0) {
+            fprintf(f, "\r\n[%s]\r\n", line->section);
+            section = line->section;
+        }
+        fprintf(f, "%-31s= %s\r\n", line->name, line->value);
+    }
+    fclose(f);
+}
+
+void config_save() {
+    config_save_to("config.ini");
+}
+
+int config_key_translate(int value, int direction) {
+    for(int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if(direction == 0 && b->key == value)
+            return b->action;
+        if(direction == 1 && b->action == value)
+            return b->key;
+    }
+    return -1;
+}
+
+KeyBinding* config_key(int action) {
+    for(int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if(b->action == action)
+            return b;
+    }
+    return nullptr;
+}
+
+void config_key_reset_togglestates() {
+    for(int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if(b->toggle && b->action >= 0 && b->action < 64)
+            key_state[b->action] = 0;
+    }
+}

@@ -1,0 +1,3 @@
+#include "ui/hud_serverlist.h"
+
+Hud hud_serverlist = {};
