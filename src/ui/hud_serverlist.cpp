@@ -1,3 +1,448 @@
 #include "ui/hud_serverlist.h"
 
-Hud hud_serverlist = {};
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <span>
+#include <vector>
+
+#include "core/chat.h"
+#include "core/fatal.h"
+#include "core/file.h"
+#include "core/url.h"
+#include "core/window.h"
+#include "game/camera.h"
+#include "game/player.h"
+#include "render/font.h"
+#include "render/texture.h"
+#include "ui/config.h"
+#include "ui/http.h"
+#include "ui/serverlist.h"
+#include "world/chunk.h"
+#include "world/map.h"
+
+#if __has_include("net/network.h")
+#include "net/network.h"
+#define SERVERLIST_HAS_NETWORK 1
+#endif
+#if __has_include("ui/hud_ingame.h")
+#include "ui/hud_ingame.h"
+#define SERVERLIST_HAS_INGAME 1
+#endif
+#if __has_include("ui/hud_settings.h")
+#include "ui/hud_settings.h"
+#define SERVERLIST_HAS_SETTINGS 1
+#endif
+
+// Web page of the project, opened from the update notice; empty opens nothing.
+#ifndef SW_PROJECT_URL
+#define SW_PROJECT_URL ""
+#endif
+
+#define SERVERLIST_STR2(x) #x
+#define SERVERLIST_STR(x) SERVERLIST_STR2(x)
+
+namespace {
+
+constexpr const char* SERVERLIST_URL =
+    "http://" SW_SERVERLIST_HOST ":" SERVERLIST_STR(SW_SERVERLIST_PORT) "/serverlist.json";
+constexpr const char* VERSION_URL = "http://" SW_VERSION_HOST ":" SERVERLIST_STR(SW_VERSION_PORT) "/stwk/version/";
+// A failed list fetch starts again after this many seconds, not every frame.
+constexpr double SERVERLIST_RETRY_DELAY = 1.0;
+
+// Screen state; serverlist keeps its memory between visits.
+std::vector<ServerEntry> serverlist;
+int32_t serverlist_count;
+int32_t serverlist_players;
+float serverlist_scroll;
+int32_t serverlist_hover = -1;
+int32_t serverlist_update;
+HttpRequest* serverlist_request;
+HttpRequest* version_request;
+double serverlist_retry_time; // window_time of the next list fetch while none runs
+
+char* typed_line() { return chat[0][0]; }
+
+void fetch_list()
+{
+    http_request_free(serverlist_request);
+    serverlist_request = http_request_get(SERVERLIST_URL, nullptr);
+    serverlist_retry_time = window_time() + SERVERLIST_RETRY_DELAY;
+}
+
+void gray(float c, float alpha = 1.0f) { glColor4f(c, c, c, alpha); }
+
+void blend_on()
+{
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
+// The text cut at its end so that it is at most width wide.
+void render_fitted(float x, float y, float size, const char* text, float width)
+{
+    char buf[CHAT_LINE_SIZE];
+    std::snprintf(buf, sizeof buf, "%s", text);
+    for (size_t n = std::strlen(buf); n > 0 && font_length(size, buf) > width; n--)
+        buf[n - 1] = 0;
+    font_render(x, y, size, buf);
+}
+
+void render_right(float x, float y, float size, const char* text)
+{
+    font_render(x - font_length(size, text), y, size, text);
+}
+
+// Tab hit test in top-down window coordinates.
+bool tab_hit(double x, double y, float centre, float s, const char* text)
+{
+    float half = font_length(20.0f * s, text) / 2.0f;
+    return x >= centre - half && x < centre + half && y >= 77.0f * s && y < 97.0f * s;
+}
+
+void render_address_box(float x0, float s)
+{
+    float xres = (float)settings.xres;
+    gray(1.0f);
+    texture_draw_sector(&texture_ui_input, xres / 2 - 300 * s, 485 * s, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);
+    texture_draw_sector(&texture_ui_input, xres / 2 - 292 * s, 485 * s, 368 * s, 32 * s, 0.25f, 0.0f, 0.5f, 1.0f);
+    texture_draw_sector(&texture_ui_input, xres / 2 + 76 * s, 485 * s, 8 * s, 32 * s, 0.75f, 0.0f, 0.25f, 1.0f);
+    texture_draw(&texture_ui_join, xres / 2 + 105 * s, 485 * s, 32 * s, 32 * s);
+    // A long address shows its end, the part being typed.
+    char shown[CHAT_LINE_SIZE + 1];
+    std::snprintf(shown, sizeof shown, "%s_", typed_line());
+    float left = x0 + font_length(24 * s, " ");
+    float room = xres / 2 + 80 * s - left;
+    const char* text = shown;
+    while (text[1] && font_length(24 * s, text) > room)
+        text++;
+    font_render(left, 481 * s, 24 * s, text);
+}
+
+void render_rows(float x0, float s)
+{
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
+    gray(1.0f);
+    texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
+
+    glEnable(GL_SCISSOR_TEST);
+    glScissor((int)x0, (int)(50 * s), (int)(600 * s), (int)(380 * s));
+    double mx = 0, my = 0;
+    window_mouseloc(&mx, &my);
+    my = yres - my;
+    int32_t hover = serverlist_row_at(mx, my, x0, s, serverlist_scroll, serverlist_count);
+    (void)xres;
+    for (int32_t i = 0; i < serverlist_count; i++) {
+        const ServerEntry& e = serverlist[(size_t)i];
+        float top = 450 * s - 20 * s * (float)(i + 1) - serverlist_scroll;
+        if (top < 30 * s || top > 470 * s)
+            continue; // outside the scissor area
+        if (i == hover) {
+            blend_on();
+            gray(1.0f, 0.5f);
+            texture_draw_empty(x0, 450 * s - ((float)i + 0.9f) * 20 * s - serverlist_scroll, 600 * s, 20 * s);
+            glDisable(GL_BLEND);
+        }
+        float c = serverlist_brightness(e, i == hover);
+        gray(c);
+        char players[32];
+        if (e.players_current < 0)
+            std::snprintf(players, sizeof players, "-");
+        else
+            std::snprintf(players, sizeof players, "%i/%i", e.players_current, e.players_max);
+        render_fitted(x0, top, 16 * s, players, 55 * s);
+        render_fitted(x0 + 75 * s, top, 16 * s, e.name, 270 * s);
+        render_fitted(x0 + 350 * s, top, 16 * s, e.map, 125 * s);
+        render_fitted(x0 + 480 * s, top, 16 * s, e.game_mode, 75 * s);
+        if (e.players_current >= 0) {
+            float u = 0, v = 0;
+            texture_flag_offset(e.country, &u, &v);
+            gray(c);
+            texture_draw_sector(&texture_ui_flags, x0 + 55 * s, top - 2 * s, 18 * s, 12 * s, u, v,
+                                TEXTURE_FLAG_WIDTH, TEXTURE_FLAG_HEIGHT);
+        }
+        if (e.latency < 110)
+            glColor3f(0.0f, c, 0.0f);
+        else if (e.latency < 200)
+            glColor3f(c, c, 0.0f);
+        else
+            glColor3f(c, 0.0f, 0.0f);
+        char ping[32];
+        std::snprintf(ping, sizeof ping, "%ims", e.latency);
+        render_fitted(x0 + 560 * s, top, 16 * s, ping, 40 * s);
+    }
+    serverlist_hover = hover;
+    glDisable(GL_SCISSOR_TEST);
+}
+
+void render_update_notice(float s)
+{
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float b = (yres - 200 * s) / 2;
+    blend_on();
+    glColor4f(0.0f, 0.0f, 0.0f, 0.9f);
+    texture_draw_empty((xres - 350 * s) / 2, 200 * s + b, 350 * s, 200 * s);
+    glDisable(GL_BLEND);
+    glColor3f(1.0f, 1.0f, 0.0f);
+    font_centered(xres / 2, b + 150 * s, 22 * s, "NEW CLIENT VERSION AVAILABLE!");
+    gray(1.0f);
+    font_centered(xres / 2, b + 78 * s, 16 * s, "Your game is outdated and should be");
+    font_centered(xres / 2, b + 62 * s, 16 * s, "updated immediately.");
+    font_centered(xres / 2, b + 46 * s, 16 * s,
+                  SW_PROJECT_URL[0] ? "Get it from the project's web page or click"
+                                    : "Get it from the project's web page.");
+}
+
+void render_disconnect_notice(float s)
+{
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float now = (float)window_time();
+    if (!(chat_popup_duration > 0.0f) || now - chat_popup_timer >= chat_popup_duration)
+        return;
+    float a = (chat_popup_timer - now) / chat_popup_duration;
+    blend_on();
+    glColor4f(1.0f, 0.0f, 0.0f, a <= -0.75f ? (a + 1) * 3.6f : 0.9f);
+    texture_draw_empty((xres - 350 * s) / 2, 100 * s + (yres - 100 * s) / 2, 350 * s, 100 * s);
+    glColor4f(1.0f, 1.0f, 1.0f, a <= -0.75f ? (a + 1) * 4.0f : 1.0f);
+    font_centered(xres / 2, (yres - 100 * s) / 2 + 80 * s, 22 * s, "Disconnected from server");
+    char reason[CHAT_LINE_SIZE + 16];
+    std::snprintf(reason, sizeof reason, "Reason: %s.", chat_popup);
+    font_centered(xres / 2, (yres - 100 * s) / 2 + 40 * s, 22 * s, reason);
+    glDisable(GL_BLEND);
+}
+
+void poll_version()
+{
+    if (!version_request)
+        return;
+    int32_t status = http_request_poll(version_request);
+    if (status == HTTP_PENDING)
+        return;
+    if (status == HTTP_DONE) {
+        std::string_view body(version_request->response_data, version_request->response_size);
+        std::printf("newest game version: %.*s\n", (int)std::min<size_t>(body.size(), 64), body.data());
+        std::printf("current game version: %s\n", SERVERLIST_VERSION);
+        serverlist_update = serverlist_version_current(body) ? 0 : 1;
+    }
+    http_request_free(version_request);
+    version_request = nullptr;
+}
+
+// Returns true while the list is still awaited.
+bool poll_list()
+{
+    if (!serverlist_request) {
+        if (serverlist_count > 0)
+            return false;
+        if (window_time() >= serverlist_retry_time)
+            fetch_list();
+        return true;
+    }
+    int32_t status = http_request_poll(serverlist_request);
+    if (status == HTTP_PENDING)
+        return true;
+    if (status == HTTP_DONE) {
+        std::string_view body(serverlist_request->response_data, serverlist_request->response_size);
+        serverlist_parse(body, &serverlist, &serverlist_players);
+        serverlist_sort(serverlist);
+        serverlist_count = (int32_t)serverlist.size();
+    }
+    http_request_free(serverlist_request);
+    serverlist_request = nullptr;
+    return status != HTTP_DONE;
+}
+
+void render_wait(float s)
+{
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    gray(1.0f);
+    texture_draw_rotated(&texture_ui_wait, xres / 2, yres / 2, 48 * s, 48 * s, -(float)window_time() * 5.0f);
+    font_centered(xres / 2, yres / 2 - 24 * s, 18 * s, "Please wait...");
+}
+
+// Connects to a server; a failed attempt comes back here and fetches again.
+void join_server(const char* address)
+{
+#if defined(SERVERLIST_HAS_NETWORK) && defined(SERVERLIST_HAS_INGAME)
+    if (network_connect(address))
+        hud_change(&hud_ingame);
+    else
+        hud_change(&hud_serverlist);
+#else
+    std::printf("cannot join %s: no network in this build\n", address);
+#endif
+}
+
+} // namespace
+
+void hud_serverlist_init()
+{
+#ifdef SERVERLIST_HAS_NETWORK
+    network_disconnect();
+#endif
+    window_mousemode(1);
+    serverlist_players = 0;
+    serverlist_count = 0;
+    serverlist_scroll = 0;
+    serverlist_hover = -1;
+    fetch_list();
+    http_request_free(version_request);
+    version_request = http_request_get(VERSION_URL, nullptr);
+    texture_filter(&texture_ui_wait, TEXTURE_FILTER_LINEAR);
+    chat_input_mode = 1;
+    chat_input_swallow = 0;
+    typed_line()[0] = 0;
+    serverlist_update = 0;
+}
+
+void hud_serverlist_render(float scalex, float scaley)
+{
+    (void)scalex;
+    float s = scaley;
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float x0 = (xres - 600 * s) / 2;
+    float now = (float)window_time();
+
+    gray(0.5f);
+    texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, now * 0.03125f, now * 0.03125f, xres / 512,
+                        yres / 512);
+    blend_on();
+    glColor4f(0.0f, 0.0f, 0.0f, 0.66f);
+    texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
+    glDisable(GL_BLEND);
+
+    glColor3f(1.0f, 1.0f, 0.0f);
+    font_render(x0, 535 * s, 36 * s, "Server list");
+    char text[64];
+    std::snprintf(text, sizeof text, "%i players", serverlist_players);
+    render_right(xres / 2 + 300 * s, 535 * s, 36 * s, text);
+    std::snprintf(text, sizeof text, "on %i servers", serverlist_count);
+    render_right(xres / 2 + 300 * s, 499 * s, 18 * s, text);
+    gray(0.5f);
+    font_centered(x0 + 250 * s, 523 * s, 20 * s, "Settings");
+    font_centered(x0 + 340 * s, 523 * s, 20 * s, "Controls");
+
+    render_address_box(x0, s);
+
+    gray(1.0f);
+    font_render(x0, 450 * s, 18 * s, "Players");
+    font_render(x0 + 75 * s, 450 * s, 18 * s, "Name");
+    font_render(x0 + 350 * s, 450 * s, 18 * s, "Map");
+    font_render(x0 + 480 * s, 450 * s, 18 * s, "Mode");
+    font_render(x0 + 560 * s, 450 * s, 18 * s, "Ping");
+
+    render_rows(x0, s);
+    if (serverlist_update)
+        render_update_notice(s);
+    render_disconnect_notice(s);
+
+    poll_version();
+    if (poll_list())
+        render_wait(s);
+    gray(1.0f);
+}
+
+void hud_serverlist_keyboard(int action_id, int action, int mods, int key)
+{
+    (void)mods;
+    (void)key;
+    if (action == 1)
+        return; // GLFW press: the screen acts on release and repeat
+    switch (action_id) {
+    case CONFIG_ACTION_MOVE_FORWARD:
+    case CONFIG_ACTION_CUBE_COLOR_UP:
+        serverlist_scroll += 20.0f;
+        break;
+    case CONFIG_ACTION_MOVE_BACKWARD:
+    case CONFIG_ACTION_CUBE_COLOR_DOWN:
+        serverlist_scroll -= 20.0f;
+        break;
+    case CONFIG_ACTION_CHAT_ERASE: {
+        size_t n = std::strlen(typed_line());
+        if (n > 0)
+            typed_line()[n - 1] = 0;
+        break;
+    }
+    case CONFIG_ACTION_CHAT_SEND:
+        if (typed_line()[0]) {
+            char address[CHAT_LINE_SIZE];
+            std::snprintf(address, sizeof address, "%s", typed_line());
+            hud_serverlist_join(address);
+        }
+        break;
+    default:
+        break;
+    }
+}
+
+void hud_serverlist_scroll(double offset)
+{
+    serverlist_scroll += (float)(offset * 20.0);
+}
+
+void hud_serverlist_mouseclick(int button, int action, int mods)
+{
+    (void)button;
+    (void)mods;
+    if (action != WINDOW_PRESS)
+        return;
+    if (serverlist_update) {
+        serverlist_update = 0;
+        url_open(SW_PROJECT_URL);
+        return;
+    }
+    if (serverlist_hover >= 0 && serverlist_hover < serverlist_count) {
+        // A row's address comes from the list service: it is only ever a
+        // server to connect to, never a local file.
+        char address[sizeof(ServerEntry::identifier)];
+        std::memcpy(address, serverlist[(size_t)serverlist_hover].identifier, sizeof address);
+        join_server(address);
+        return;
+    }
+    double x = 0, y = 0;
+    window_mouseloc(&x, &y);
+    float s = (float)settings.yres / 600.0f;
+    float x0 = ((float)settings.xres - 600 * s) / 2;
+#ifdef SERVERLIST_HAS_SETTINGS
+    if (tab_hit(x, y, x0 + 250 * s, s, "Settings"))
+        hud_change(&hud_settings);
+    else if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
+        hud_change(&hud_controls);
+#else
+    (void)tab_hit;
+    (void)x0;
+#endif
+}
+
+void hud_serverlist_join(const char* address)
+{
+    if (file_exists(address)) {
+        size_t size = 0;
+        uint8_t* data = file_try_load(address, &size);
+        if (!data) {
+            std::printf("Could not read map file %s\n", address);
+            return;
+        }
+        bool ok = map_vxl_load(std::span<const uint8_t>(data, size), map_colors);
+        std::free(data);
+        if (!ok)
+            return; // the loader said why; the browser stays
+        chunk_rebuild_all();
+        camera_mode = CAMERA_MODE_FIRSTPERSON;
+        Player& p = players[local_player_id];
+        p.position = {map_size_x / 2.0f, map_size_y - 1.0f, map_size_z / 2.0f};
+#ifdef SERVERLIST_HAS_INGAME
+        hud_change(&hud_ingame);
+#endif
+        return;
+    }
+    join_server(address);
+}
+
+Hud hud_serverlist = {
+    hud_serverlist_init, nullptr, hud_serverlist_render, hud_serverlist_keyboard, nullptr,
+    hud_serverlist_mouseclick, hud_serverlist_scroll, 0, 0,
+};

@@ -1,6 +1,19 @@
 #pragma once
-// The server browser: the start screen.
+// The server browser, the start screen: fetches and shows the server list,
+// joins a chosen or typed server, plays a typed map file offline, and tells
+// of a newer client version and of why the last game ended.
 
 #include "core/hud.h"
 
 extern Hud hud_serverlist;
+
+// The screen's enter: starts both fetches and clears the typed line.
+void hud_serverlist_init();
+// Draws the screen at the window's scale and advances both fetches.
+void hud_serverlist_render(float scalex, float scaley);
+void hud_serverlist_keyboard(int action_id, int action, int mods, int key);
+void hud_serverlist_mouseclick(int button, int action, int mods);
+void hud_serverlist_scroll(double offset);
+// A path of an existing map file starts offline play on it; anything else is
+// a server address to connect to. Returns to this screen when both fail.
+void hud_serverlist_join(const char* address);
