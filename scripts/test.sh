@@ -1,0 +1,49 @@
+#!/usr/bin/env bash
+# Sets up, builds and runs every test: unit tests under AddressSanitizer and
+# UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer, the fuzz
+# targets for a bounded time, then every unit and end-to-end test on the
+# release build. Ends with ctest's summary line; fails when any test fails.
+set -uo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+status=0
+
+bash scripts/setup.sh || exit 1
+
+stage() { echo; echo "=== $*"; }
+
+stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF; then
+  ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
+    ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || status=1
+else
+  status=1
+fi
+
+stage "thread tests with ThreadSanitizer"
+if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_TSAN=ON -DSW_E2E=OFF; then
+  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
+    ctest --test-dir build-tsan -L tsan -j "$jobs" --output-on-failure || status=1
+else
+  status=1
+fi
+
+stage "fuzz targets (libFuzzer, bounded time)"
+if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_FUZZ=ON \
+     -DSW_SANITIZE=ON -DSW_E2E=OFF; then
+  ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure || status=1
+else
+  status=1
+fi
+
+[ "$status" = 0 ] || echo "=== a sanitizer or fuzz stage failed (see above)"
+
+stage "unit and end-to-end tests (release build)"
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+  ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|tsan' || status=1
+else
+  echo "0 passed, 1 failed"
+  status=1
+fi
+exit "$status"

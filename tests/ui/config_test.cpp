@@ -1,0 +1,164 @@
+#include <gtest/gtest.h>
+
+#include <cstdio>
+#include <cstring>
+#include <fstream>
+#include <sstream>
+#include <string>
+
+#include "core/window.h"
+#include "ui/config.h"
+
+namespace {
+
+std::string temp_path(const char* name) {
+    return testing::TempDir() + name;
+}
+
+void write_file(const std::string& path, const std::string& bytes) {
+    std::ofstream(path, std::ios::binary) << bytes;
+}
+
+std::string read_file(const std::string& path) {
+    std::ifstream in(path, std::ios::binary);
+    std::stringstream s;
+    s << in.rdbuf();
+    return s.str();
+}
+
+// Loads bytes as config.ini over the defaults.
+void load(const std::string& bytes) {
+    std::string path = temp_path("sw_config_in.ini");
+    write_file(path, bytes);
+    config_defaults(&settings);
+    config_reload_from(path.c_str());
+}
+
+std::string save() {
+    std::string path = temp_path("sw_config_out.ini");
+    config_save_to(path.c_str());
+    return read_file(path);
+}
+
+} // namespace
+
+TEST(Config, DefaultsAndMissingFile) {
+    load("");
+    config_reload_from("/nonexistent/config.ini");
+    EXPECT_STREQ(settings.name, "DEV_CLIENT");
+    EXPECT_EQ(settings.xres, 800);
+    EXPECT_EQ(settings.yres, 600);
+    EXPECT_EQ(settings.show_news, 1);
+    EXPECT_FLOAT_EQ(settings.mouse_sensitivity, 0.002f);
+    EXPECT_EQ(list_size(&config_keys), 40);
+    EXPECT_EQ(list_size(&config_settings), 10);
+    EXPECT_EQ(save(), ""); // no lines read: an empty file
+}
+
+TEST(Config, ClientValues) {
+    struct Case {
+        const char* line;
+        int Settings::*field;
+        int expect;
+    } cases[] = {
+        {"vol = 15", &Settings::volume, 10},
+        {"vol = -3", &Settings::volume, 0},
+        {"vol = 7", &Settings::volume, 7},
+        {"windowed = 0", &Settings::fullscreen, 1},
+        {"windowed = 2", &Settings::fullscreen, 0},
+        {"xres = 1024x", &Settings::xres, 1024},
+        {"yres = tall", &Settings::yres, 0},
+        {"vsync = 99999999999999", &Settings::vsync, 2147483647},
+    };
+    for(const Case& c : cases) {
+        load(std::string("[client]\n") + c.line + "\n");
+        EXPECT_EQ(settings.*c.field, c.expect) << c.line;
+    }
+    load("[client]\nmultisamples = 260\nmouse_sensitivity = 1.5\n");
+    EXPECT_EQ(settings.multisamples, 4);
+    EXPECT_FLOAT_EQ(settings.mouse_sensitivity, 1.5f);
+    // Settings keys outside [client] are not read.
+    load("[other]\nxres = 1920\n");
+    EXPECT_EQ(settings.xres, 800);
+}
+
+TEST(Config, SaveRewritesLinesByteForByte) {
+    load("; comment\n[client]\nname = Player\n  \n[controls]\nmove_forward = 87\njump = 0x20\nunknown_key = keep me\n"
+         "[extra]\nxres = 5\n");
+    EXPECT_EQ(config_key_translate(32, 0), CONFIG_ACTION_JUMP);
+    settings.xres = 1280;
+    std::string expect = "\r\n[client]\r\n"
+                         "name                           = Player\r\n"
+                         "\r\n[controls]\r\n"
+                         "move_forward                   = 87\r\n"
+                         "jump                           = 32\r\n"
+                         "unknown_key                    = keep me\r\n"
+                         "\r\n[extra]\r\n"
+                         "xres                           = 1280\r\n";
+    EXPECT_EQ(save(), expect);
+}
+
+TEST(Config, SaveFormatsAndKeepsSectionlessKeys) {
+    load("loose = 1\n[client]\nmouse_sensitivity = 1.5\nwindowed = 2\n");
+    std::string out = save();
+    EXPECT_EQ(out, "loose                          = 1\r\n"
+                   "\r\n[client]\r\n"
+                   "mouse_sensitivity              = 1.500000\r\n"
+                   "windowed                       = 1\r\n");
+}
+
+TEST(Config, OverlongAndBinaryInputIsCut) {
+    // Lines past the parser's 200-byte buffer are skipped whole; shorter ones are cut to the fields.
+    std::string long_name(40, 'n');
+    std::string binary = std::string("\xef\xbb\xbf") + "[client]\nname = ";
+    binary += long_name + "\n" + std::string("\0\x01\xff=\xfe\n", 6) + "[" + std::string(45, 's') + "]\n" +
+        std::string(60, 'k') + " = " + std::string(60, 'v') + "\n" + std::string(300, 'x') + " = 1\n";
+    load(binary);
+    EXPECT_EQ(strlen(settings.name), 15u);
+    for(int i = 0; i < list_size(&config_lines); i++) {
+        ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
+        EXPECT_LE(strlen(line->section), 31u);
+        EXPECT_LE(strlen(line->name), 31u);
+        EXPECT_LE(strlen(line->value), 31u);
+    }
+    ASSERT_GE(list_size(&config_lines), 2);
+    // Every line read is written back.
+    std::string out = save();
+    int lines = 0;
+    for(size_t p = out.find("= "); p != std::string::npos; p = out.find("= ", p + 1))
+        lines++;
+    EXPECT_EQ(lines, list_size(&config_lines));
+}
+
+TEST(Config, FirstBindingWins) {
+    load("");
+    EXPECT_EQ(config_key_translate(86, 0), CONFIG_ACTION_SNEAK);
+    EXPECT_EQ(config_key_translate(89, 0), CONFIG_ACTION_CHAT_TEAM);
+    EXPECT_EQ(config_key_translate(90, 0), CONFIG_ACTION_CHAT_TEAM);
+    EXPECT_EQ(config_key_translate(CONFIG_ACTION_CHAT_TEAM, 1), 89);
+    EXPECT_EQ(config_key_translate(12345, 0), -1);
+    load("[controls]\nsneak = 71\n");
+    EXPECT_EQ(config_key_translate(86, 0), CONFIG_ACTION_CHAT_PASTE);
+    ASSERT_NE(config_key(CONFIG_ACTION_VIEW_MAP), nullptr);
+    EXPECT_EQ(config_key(CONFIG_ACTION_VIEW_MAP)->toggle, 1);
+    EXPECT_EQ(config_key(63), nullptr);
+}
+
+TEST(Config, ResetTogglestates) {
+    load("");
+    key_state[CONFIG_ACTION_VIEW_MAP] = 1;
+    key_state[CONFIG_ACTION_HIDE_HUD] = 1;
+    key_state[CONFIG_ACTION_JUMP] = 1;
+    config_key_reset_togglestates();
+    EXPECT_EQ(key_state[CONFIG_ACTION_VIEW_MAP], 0);
+    EXPECT_EQ(key_state[CONFIG_ACTION_HIDE_HUD], 0);
+    EXPECT_EQ(key_state[CONFIG_ACTION_JUMP], 1);
+}
+
+TEST(Config, UnwritableFileChangesNothing) {
+    load("[client]\nxres = 640\n");
+    settings.xres = 1111;
+    config_save_to("/nonexistent/dir/config.ini");
+    ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, 0));
+    EXPECT_STREQ(line->value, "640");
+}
