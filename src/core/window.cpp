@@ -9,6 +9,7 @@
 #include "core/chat.h"
 #include "core/hud.h"
 #include "core/screenshot.h"
+#include "render/font.h"
 #include "ui/config.h"
 
 int32_t key_state[64];
@@ -25,6 +26,8 @@ static void on_error(int code, const char* description) {
 }
 
 static void on_framebuffer_size(GLFWwindow*, int width, int height) {
+    // Text is rasterised for the window height.
+    font_reset();
     glViewport(0, 0, width, height);
     settings.xres = width;
     settings.yres = height;
