@@ -9,9 +9,19 @@
 
 #include "core/frame.h"
 #include "core/hud.h"
+#include "core/scene.h"
 #include "core/url.h"
 #include "core/window.h"
+#include "game/player.h"
+#include "net/network.h"
+#include "render/font.h"
+#include "render/glx.h"
+#include "render/kv6.h"
+#include "render/texture.h"
 #include "ui/config.h"
+#include "ui/hud_ingame.h"
+#include "world/chunk.h"
+#include "world/map.h"
 
 static void print_usage() {
     printf("Usage: client                     [server browser]\n");
@@ -30,13 +40,24 @@ static void init() {
     glShadeModel(GL_SMOOTH);
     glDisable(GL_FOG);
 
-    // start-up calls, in order
+    map_init();
+
+    // The subsystems, in this order.
+    glx_init();
+    font_init();
+    players_init();
+    network_init();
+    kv6_init();
+    texture_init();
     hud_init();
+    chunk_init();
 }
 
 static void main_atexit() {
     if(settings.show_news)
         url_open(SW_NEWS_URL);
+    if(network_connected)
+        network_disconnect();
 }
 
 static void print_gl_string(const char* label, GLenum name) {
@@ -76,14 +97,20 @@ int main(int argc, char** argv) {
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 
     if(argc > 1) {
+        // The argument is written "-zpl://...": its first character is skipped, whatever it is.
         const char* address = argv[1] + (argv[1][0] ? 1 : 0);
-        (void)address;
-        printf("Error: Connection failed (use --help for instructions)\n");
-        exit(1);
+        if(!network_connect(address)) {
+            printf("Error: Connection failed (use --help for instructions)\n");
+            exit(1);
+        }
+        printf("Connection to %s successfull\n", address);
+        hud_change(&hud_ingame);
     }
 
     while(!window_closed()) {
-        frame_begin();
+        float dt = frame_begin();
+        frame_render(dt);
+        network_update();
         window_update();
         frame_end();
     }
