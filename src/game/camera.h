@@ -73,6 +73,12 @@ void camera_apply();
 float camera_fov_current();
 // Runs the controller of camera_mode and loads the view matrix. Once per frame.
 void camera_update(float dt);
+// One free-flight step towards dir (zero: keep gliding), stopping per axis at
+// solid voxels, the map sides and the bottom; moves the camera.
+void camera_free_step(Vec3f dir, float dt);
+// Follow-camera distance behind target t along d: 5 in the open, shorter before a
+// wall, negative when t itself is inside something.
+float camera_follow_distance(Vec3f t, Vec3f d);
 // Recomputes frustum from projection x view x model. Once per frame, after the matrices.
 void camera_extract_frustum();
 // Box of half-width s reaching from y to y + h against the frustum:

@@ -139,6 +139,10 @@ float player_eye_height(const Player* p);
 bool player_clip_test(float x, float y, float z);
 // One movement step of dt seconds (a tumbling body when dead); returns PLAYER_EVENT_* bits.
 unsigned player_move(Player* p, float dt, int id);
+// The same step with an explicit clock (window_time seconds).
+unsigned player_move_at(Player* p, float dt, float now);
+// Blend of a smoothed view and the current one over dt (0.7 / 0.3 per 1/60 s).
+Vec3f player_smooth_orientation(Vec3f smooth, Vec3f target, float dt);
 // 1 when the player may stand up (raised if needed), 0 when there is no room.
 int player_uncrouch(Player* p);
 // The per-frame pass over every other player: smoothing, movement, drawing
