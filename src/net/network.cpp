@@ -1,0 +1,292 @@
+// ENet glue: the client host, the connection attempt, servicing, sending and disconnecting.
+#include "net/network.h"
+
+#include <enet/enet.h>
+
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+#include <thread>
+
+#include "core/chat.h"
+#include "core/hud.h"
+#include "core/window.h"
+#include "game/player.h"
+#include "net/network_map.h"
+#include "net/read.h"
+#include "ui/hud_serverlist.h"
+
+int network_connected = 0;
+int network_joined = 0;
+int network_last_reason = 0;
+
+namespace {
+
+ENetHost* client_host = nullptr;
+ENetPeer* server_peer = nullptr;
+
+// Last values sent; they survive reconnections. Tool 255 forces the first send.
+uint8_t sent_keys = 0;
+uint8_t sent_fire = 0;
+uint8_t sent_tool = 255;
+float sent_position_time = 0.0f;
+float sent_orientation_time = 0.0f;
+
+// Reason codes delivered with the server's disconnect, code 1 first.
+constexpr const char* reason_texts[] = {
+    "Banned", "Connection limit", "Wrong protocol", "Server full", "Unknown",
+    "Unknown", "Unknown", "Unknown", "Unknown", "Kicked",
+};
+
+bool connect_attempt(const char* host, int port, uint32_t version) {
+    if (!client_host)
+        return false;
+    ENetAddress address;
+    if (enet_address_set_host(&address, host) != 0) {
+        printf("Could not resolve %s\n", host);
+        return false;
+    }
+    address.port = enet_uint16(port);
+    server_peer = enet_host_connect(client_host, &address, 1, version);
+    network_joined = 0;
+    if (!server_peer)
+        return false;
+
+    ENetEvent event;
+    event.type = ENET_EVENT_TYPE_NONE;
+    if (enet_host_service(client_host, &event, 2500) <= 0 || event.type != ENET_EVENT_TYPE_CONNECT) {
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        chat_showpopup("No response", 3.0f);
+        enet_peer_reset(server_peer);
+        server_peer = nullptr;
+        return false;
+    }
+    network_connected = 1;
+    double start = window_time();
+    // Probation: a server that refuses this version disconnects within it.
+    while (window_time() - start < 1.0) {
+        if (!network_update()) {
+            if (server_peer)
+                enet_peer_reset(server_peer);
+            server_peer = nullptr;
+            return false;
+        }
+        enet_host_flush(client_host);
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    }
+    return true;
+}
+
+void send_local_state() {
+    if (!network_joined)
+        return;
+    Player& p = players[local_player_id];
+    if (p.team == PLAYER_TEAM_SPECTATOR)
+        return;  // a spectator sends nothing periodic
+    if (p.keys != sent_keys) {
+        sent_keys = p.keys;
+        network_send_packet(PacketInputData{local_player_id, p.keys});
+    }
+    uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
+    if (fire != sent_fire) {
+        sent_fire = fire;
+        network_send_packet(PacketWeaponInput{local_player_id, fire});
+    }
+    if (p.tool != sent_tool) {
+        sent_tool = p.tool;
+        network_send_packet(PacketSetTool{local_player_id, p.tool});
+    }
+    float now = float(window_time());
+    if (now - sent_position_time > NETWORK_POSITION_PERIOD) {
+        sent_position_time = now;
+        PacketVec3 pos{p.position.x, p.position.y, p.position.z};
+        network_send_packet(PacketPositionData{packet_position_to_wire(pos)});
+    }
+    if (now - sent_orientation_time > NETWORK_ORIENTATION_PERIOD) {
+        sent_orientation_time = now;
+        PacketVec3 dir{p.orientation.x, p.orientation.y, p.orientation.z};
+        network_send_packet(PacketOrientationData{packet_direction_to_wire(dir)});
+    }
+}
+
+}  // namespace
+
+void network_init() {
+    enet_initialize();
+    client_host = enet_host_create(nullptr, 1, 1, 0, 0);
+    if (client_host)
+        enet_host_compress_with_range_coder(client_host);
+    else
+        printf("Could not create the network host\n");
+}
+
+bool network_parse_address(const char* address, char* host, size_t host_size, int* port) {
+    const char* start = address ? strstr(address, "zpl://") : nullptr;
+    if (!start || host_size == 0)
+        return false;
+    start += 6;
+    const char* colon = strchr(start, ':');
+    size_t length = colon ? size_t(colon - start) : strlen(start);
+    *port = colon ? atoi(colon + 1) : NETWORK_DEFAULT_PORT;
+    char part[256];
+    if (length >= sizeof part)
+        length = sizeof part - 1;
+    memcpy(part, start, length);
+    part[length] = 0;
+    if (!strchr(part, '.')) {
+        // A number holding the address, lowest byte first: 16777343 is 127.0.0.1.
+        uint32_t ip = uint32_t(atoi(part));
+        snprintf(host, host_size, "%i.%i.%i.%i", int(ip & 255), int(ip >> 8 & 255), int(ip >> 16 & 255),
+                 int(ip >> 24));
+    } else {
+        snprintf(host, host_size, "%s", part);
+    }
+    return true;
+}
+
+int network_connect(const char* address) {
+    char host[256];
+    int port;
+    if (!network_parse_address(address, host, sizeof host, &port))
+        return 0;
+    printf("Connecting to %s at port %i\n", host, port);
+    if (network_connected)
+        network_disconnect();
+    if (connect_attempt(host, port, 3) || connect_attempt(host, port, 4))
+        return 1;
+    network_connected = 0;
+    return 0;
+}
+
+void network_dispatch(std::span<const uint8_t> packet) {
+    if (packet.empty()) {
+        printf("Invalid packet id %i, length: %i\n", -1, 0);
+        return;
+    }
+    uint8_t id = packet[0];
+    int length = int(packet.size() - 1);
+    NetworkReader reader = id < PACKET_ID_COUNT ? packet_handlers[id] : nullptr;
+    if (reader)
+        reader(packet.data() + 1, length);
+    else
+        printf("Invalid packet id %i, length: %i\n", id, length);
+}
+
+int network_update() {
+    if (!network_connected || !client_host)
+        return 1;
+    ENetEvent event;
+    while (network_connected && enet_host_service(client_host, &event, 0) > 0) {
+        switch (event.type) {
+            case ENET_EVENT_TYPE_DISCONNECT: {
+                hud_change(&hud_serverlist);
+                network_last_reason = int(event.data);
+                const char* reason = network_reason_text(network_last_reason);
+                chat_showpopup(reason, 10.0f);
+                printf("server disconnected! reason: %s\n", reason);
+                network_connected = 0;
+                network_joined = 0;
+                server_peer = nullptr;
+                return 0;
+            }
+            case ENET_EVENT_TYPE_RECEIVE:
+                network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+                enet_packet_destroy(event.packet);
+                break;
+            default:
+                break;
+        }
+    }
+    send_local_state();
+    return 1;
+}
+
+void network_send(uint8_t id, const void* payload, int length) {
+    if (!network_connected || !server_peer || length < 0 || length > NETWORK_SEND_BUFFER - 1)
+        return;
+    uint8_t buffer[NETWORK_SEND_BUFFER];
+    buffer[0] = id;
+    if (length)
+        memcpy(buffer + 1, payload, size_t(length));
+    ENetPacket* packet = enet_packet_create(buffer, size_t(length) + 1, ENET_PACKET_FLAG_RELIABLE);
+    if (packet && enet_peer_send(server_peer, 0, packet) != 0)
+        enet_packet_destroy(packet);
+}
+
+void network_send_color() {
+    const Player& p = players[local_player_id];
+    network_send_packet(
+        PacketSetColor{local_player_id, packet_color_rgb(p.block_red, p.block_green, p.block_blue)});
+}
+
+void network_disconnect() {
+    if (!network_connected)
+        return;
+    network_connected = 0;
+    network_joined = 0;
+    if (!server_peer || !client_host)
+        return;
+    enet_peer_disconnect(server_peer, 0);
+    ENetEvent event;
+    for (;;) {
+        if (enet_host_service(client_host, &event, 3000) <= 0) {
+            enet_peer_reset(server_peer);
+            break;
+        }
+        if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT)
+            break;
+    }
+    server_peer = nullptr;
+}
+
+int network_ping() {
+    return network_connected && server_peer ? int(server_peer->roundTripTime) : 0;
+}
+
+const char* network_reason_text(int code) {
+    if (code < 1 || code > 10)
+        return "Unknown";
+    return reason_texts[code - 1];
+}
+
+const NetworkReader packet_handlers[PACKET_ID_COUNT] = {
+    read_PacketPositionData,     // 0
+    read_PacketOrientationData,  // 1
+    read_PacketWorldUpdate,      // 2
+    read_PacketInputData,        // 3
+    read_PacketWeaponInput,      // 4
+    read_PacketSetHp,            // 5
+    read_PacketGrenade,          // 6
+    read_PacketSetTool,          // 7
+    read_PacketSetColor,         // 8
+    read_PacketExistingPlayer,   // 9
+    read_PacketShortPlayerData,  // 10
+    read_PacketMoveObject,       // 11
+    read_PacketCreatePlayer,     // 12
+    read_PacketBlockAction,      // 13
+    read_PacketBlockLine,        // 14
+    read_PacketStateData,        // 15
+    read_PacketKillAction,       // 16
+    read_PacketChatMessage,      // 17
+    read_PacketMapStart,         // 18
+    read_PacketMapChunk,         // 19
+    read_PacketPlayerLeft,       // 20
+    read_PacketTerritoryCapture, // 21
+    read_PacketProgressBar,      // 22
+    read_PacketIntelCapture,     // 23
+    read_PacketIntelPickup,      // 24
+    read_PacketIntelDrop,        // 25
+    read_PacketRestock,          // 26
+    read_PacketFogColor,         // 27
+    read_PacketWeaponReload,     // 28
+    nullptr,                     // 29 PacketChangeTeam: client to server only
+    read_PacketChangeWeapon,     // 30
+    read_PacketEcho,             // 31
+    nullptr,                     // 32 PacketEchoReply: client to server only
+    read_PacketVersionRequest,   // 33
+    nullptr,                     // 34 PacketVersionReply: client to server only
+};

@@ -1,0 +1,55 @@
+#pragma once
+// The one ENet connection to a game server: address parsing, the versioned
+// handshake with its probation second, the dispatch of received packets to
+// their readers, the local player's state going out, and disconnect reasons.
+#include <cstddef>
+#include <cstdint>
+#include <span>
+
+#include "net/packets.h"
+
+inline constexpr int NETWORK_DEFAULT_PORT = 32887;
+inline constexpr int NETWORK_SEND_BUFFER = 512;      // id byte + at most 511 payload bytes
+inline constexpr float NETWORK_POSITION_PERIOD = 1.0f;      // seconds between position sends
+inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f;  // seconds between orientation sends
+
+extern int network_connected;  // 1 from the connect event until either side disconnects
+extern int network_joined;     // 1 while the local player exists in the running game
+extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
+
+// A reader gets the payload (the bytes after the id) and its length.
+using NetworkReader = void (*)(const uint8_t* data, int length);
+extern const NetworkReader packet_handlers[PACKET_ID_COUNT];
+
+// Starts ENet and creates the client host (1 peer, 1 channel, range coder). Once at start-up.
+void network_init();
+// Connects to the server named by the text ("...zpl://host[:port]..."), trying
+// protocol version 3 then 4; 1 on success (after a second of probation), 0 on failure.
+int network_connect(const char* address);
+// Services the connection without waiting and sends the local player's state.
+// 0 when the server disconnected during this call, else 1.
+int network_update();
+// Sends id + payload reliably on channel 0; nothing when not connected or too long.
+void network_send(uint8_t id, const void* payload, int length);
+// Encodes a record and sends it.
+template <typename T>
+void network_send_packet(const T& p) {
+    uint8_t payload[NETWORK_SEND_BUFFER - 1];
+    int n = packet_encode(p, payload);
+    if (n >= 0)
+        network_send(T::id, payload, n);
+}
+// PacketSetColor with the local player's block colour.
+void network_send_color();
+// Graceful disconnect (waits up to 3 s per event for the server's answer).
+void network_disconnect();
+// Round-trip time to the server in milliseconds, 0 when not connected.
+int network_ping();
+// Text of a disconnect reason code ("Banned", ..., "Unknown").
+const char* network_reason_text(int code);
+
+// Splits an address text into host text and port; false when "zpl://" is missing.
+// A host without '.' is a number holding an IPv4 address, lowest byte first.
+bool network_parse_address(const char* address, char* host, size_t host_size, int* port);
+// Hands one received packet (id byte first) to its reader, or prints why not.
+void network_dispatch(std::span<const uint8_t> packet);

@@ -1,0 +1,558 @@
+// Readers of server packets: players, blocks, game state, kill feed and chat.
+// Every reader decodes its payload first; what does not fit is dropped there.
+#include "net/read.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/chat.h"
+#include "core/window.h"
+#include "game/camera.h"
+#include "game/player.h"
+#include "net/network.h"
+#include "net/network_map.h"
+#include "render/kv6.h"
+#include "render/texture.h"
+#include "ui/hud_ingame.h"
+#include "ui/ingame_menu.h"
+#include "world/map.h"
+
+GameState gamestate;
+
+namespace {
+
+// Weapon names of the kill feed, by weapon; other values have no name.
+constexpr const char* weapon_names[PACKET_WEAPON_COUNT] = {"Rifle", "SMG", "Shotgun"};
+constexpr uint8_t DEFAULT_BLOCK = 111;  // grey of a fresh player's blocks
+constexpr float YAW_TEAM_0 = 1.57075f;
+constexpr float YAW_TEAM_1 = 4.71225f;
+constexpr float PITCH_LEVEL = 1.57075f;
+
+float now() {
+    return float(window_time());
+}
+
+Vec3f to_vec(PacketVec3 v) {
+    return {v.x, v.y, v.z};
+}
+
+bool in_team(uint8_t team) {
+    return team == 0 || team == 1;
+}
+
+void local_restock() {
+    local_player_health = 100;
+    local_player_blocks = 50;
+    local_player_grenades = 3;
+}
+
+// fog_color from a wire colour, and the gradient texture recoloured with it.
+void set_fog(PacketColor c) {
+    fog_color[0] = c.red / 255.0f;
+    fog_color[1] = c.green / 255.0f;
+    fog_color[2] = c.blue / 255.0f;
+    if (texture_gradient.pixels) {
+        texture_gradient_fog(texture_gradient.pixels);
+        texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE,
+                              texture_gradient.pixels);
+    }
+}
+
+void chat_joined(std::string_view name, uint8_t team) {
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%.*s joined the %s team", int(name.size()), name.data(), read_team_name(team));
+    chat_add(0, READ_RED, line);
+}
+
+// Clears a voxel that a block action destroys (client frame).
+void destroy_voxel(int x, int y, int z) {
+    map_set(x, y, z, MAP_EMPTY);
+}
+
+uint32_t block_color_of(const Player& p) {
+    return uint32_t(p.block_red) | uint32_t(p.block_green) << 8 | uint32_t(p.block_blue) << 16;
+}
+
+// Territory grid cell "A0" .. "H7" from a wire position; never outside the grid.
+char grid_letter(float v, char first) {
+    int cell = v < 0.0f ? 0 : (v >= 511.0f ? 7 : int(v) / 64);
+    return char(first + cell);
+}
+
+}  // namespace
+
+void read_dropped(const char* name, int length) {
+    printf("Dropped %s: %i bytes do not fit its layout\n", name, length);
+}
+
+uint32_t read_team_color(uint8_t team) {
+    if (!in_team(team))
+        return 0;
+    const GameStateTeam& t = gamestate.team[team];
+    return uint32_t(t.red) | uint32_t(t.green) << 8 | uint32_t(t.blue) << 16;
+}
+
+const char* read_team_name(uint8_t team) {
+    return in_team(team) ? gamestate.team[team].name : "Spectator";
+}
+
+void read_PacketPositionData(const uint8_t* data, int length) {
+    PacketPositionData p;
+    if (read_decode(data, length, p))
+        players[local_player_id].position = to_vec(packet_position_to_client(p.position));
+}
+
+void read_PacketOrientationData(const uint8_t* data, int length) {
+    PacketOrientationData p;
+    if (read_decode(data, length, p))
+        players[local_player_id].orientation = to_vec(packet_direction_to_client(p.orientation));
+}
+
+void read_PacketWorldUpdate(const uint8_t* data, int length) {
+    static PacketWorldUpdate p;  // 7 KiB of entries: kept off the stack
+    if (!read_decode(data, length, p))
+        return;
+    for (int i = 0; i < p.count; i++) {
+        const PacketWorldUpdateEntry& e = p.entries[size_t(i)];
+        Player& pl = players[e.player_id];
+        if (!pl.connected || !pl.alive || e.player_id == local_player_id)
+            continue;
+        Vec3f pos = to_vec(packet_position_to_client(e.position));
+        float dx = pos.x - pl.position.x, dy = pos.y - pl.position.y, dz = pos.z - pl.position.z;
+        // Small corrections are left to the local movement step, which stays smooth.
+        if (dx * dx + dy * dy + dz * dz > 0.01f)
+            pl.position = pos;
+        pl.orientation = to_vec(packet_direction_to_client(e.orientation));
+    }
+}
+
+void read_PacketInputData(const uint8_t* data, int length) {
+    PacketInputData p;
+    if (!read_decode(data, length, p))
+        return;
+    Player& pl = players[p.player_id];
+    if (p.player_id != local_player_id)
+        pl.keys = p.keys;
+    pl.jump = (p.keys & PLAYER_KEY_JUMP) ? 1 : 0;
+}
+
+void read_PacketWeaponInput(const uint8_t* data, int length) {
+    PacketWeaponInput p;
+    if (!read_decode(data, length, p) || p.player_id == local_player_id)
+        return;
+    Player& pl = players[p.player_id];
+    pl.fire = p.input & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
+    if (p.input & PLAYER_FIRE_PRIMARY)
+        pl.primary_time = now();
+    if (p.input & PLAYER_FIRE_SECONDARY)
+        pl.secondary_time = now();
+}
+
+void read_PacketSetHp(const uint8_t* data, int length) {
+    PacketSetHp p;
+    if (!read_decode(data, length, p))
+        return;
+    local_player_health = p.health;
+    if (p.type == 1)
+        local_player_hurt_time = now();
+    local_player_hurt_source = to_vec(packet_position_to_client(p.source));
+}
+
+void read_PacketGrenade(const uint8_t* data, int length) {
+    PacketGrenade p;
+    if (!read_decode(data, length, p))
+        return;
+}
+
+void read_PacketSetTool(const uint8_t* data, int length) {
+    PacketSetTool p;
+    if (read_decode(data, length, p))
+        players[p.player_id].tool = p.tool;
+}
+
+void read_PacketSetColor(const uint8_t* data, int length) {
+    PacketSetColor p;
+    if (!read_decode(data, length, p))
+        return;
+    Player& pl = players[p.player_id];
+    pl.block_red = p.color.red;
+    pl.block_green = p.color.green;
+    pl.block_blue = p.color.blue;
+}
+
+void read_PacketExistingPlayer(const uint8_t* data, int length) {
+    PacketExistingPlayer p;
+    if (!read_decode(data, length, p))
+        return;
+    Player& pl = players[p.player_id];
+    if (!pl.connected)
+        chat_joined(p.player_name, p.team);
+    player_reset(&pl);
+    pl.connected = 1;
+    pl.alive = 1;
+    pl.team = p.team;
+    pl.weapon = p.weapon;
+    pl.tool = p.tool;
+    pl.score = int32_t(p.kills);
+    pl.block_red = p.color.red;
+    pl.block_green = p.color.green;
+    pl.block_blue = p.color.blue;
+    player_set_name(&pl, p.player_name);
+}
+
+void read_PacketShortPlayerData(const uint8_t*, int) {
+    printf("Unexpected ShortPlayerDataPacket!!!\n");
+}
+
+void read_PacketMoveObject(const uint8_t* data, int length) {
+    PacketMoveObject p;
+    if (!read_decode(data, length, p))
+        return;
+    if (gamestate.mode == PACKET_MODE_CTF) {
+        PacketCtfState& c = gamestate.ctf;
+        if (p.object_id < 2) {
+            c.intel[p.object_id].position = p.position;
+            c.intel_flags &= uint8_t(~(1 << p.object_id));
+        } else if (p.object_id < 4) {
+            c.base[p.object_id - 2] = p.position;
+        }
+    } else if (gamestate.mode == PACKET_MODE_TC && p.object_id < gamestate.tc.territory_count) {
+        gamestate.tc.territory[p.object_id].position = p.position;
+        gamestate.tc.territory[p.object_id].team = p.team;
+    }
+}
+
+void read_PacketCreatePlayer(const uint8_t* data, int length) {
+    PacketCreatePlayer p;
+    if (!read_decode(data, length, p))
+        return;
+    Player& pl = players[p.player_id];
+    if (!pl.connected)
+        chat_joined(p.player_name, p.team);
+    player_reset(&pl);
+    pl.connected = 1;
+    pl.alive = 1;
+    pl.tool = PLAYER_TOOL_GUN;
+    pl.team = p.team;
+    pl.weapon = p.weapon;
+    pl.position = to_vec(packet_position_to_client(p.position));
+    player_set_name(&pl, p.player_name);
+    Vec3f facing = p.team == 0 ? Vec3f{1.0f, 0.0f, 0.0f} : Vec3f{-1.0f, 0.0f, 0.0f};
+    pl.orientation = facing;
+    pl.orientation_smooth = facing;
+    pl.block_red = pl.block_green = pl.block_blue = DEFAULT_BLOCK;
+
+    if (p.player_id != local_player_id)
+        return;
+    if (p.team == PLAYER_TEAM_SPECTATOR) {
+        camera_mode = CAMERA_MODE_FREE;
+        camera_x = pl.position.x;
+        camera_y = pl.position.y;
+        camera_z = pl.position.z;
+        camera_rot_x = YAW_TEAM_1;
+    } else {
+        camera_mode = CAMERA_MODE_FIRSTPERSON;
+        camera_rot_x = p.team == 0 ? YAW_TEAM_0 : YAW_TEAM_1;
+    }
+    camera_rot_y = PITCH_LEVEL;
+    network_joined = 1;
+    local_restock();
+}
+
+void read_PacketBlockAction(const uint8_t* data, int length) {
+    PacketBlockAction p;
+    if (!read_decode(data, length, p))
+        return;
+    PacketBlock b = packet_block_to_client(p.block);
+    int x = b.x, y = b.y, z = b.z;
+    switch (p.action) {
+        case PACKET_BLOCK_BUILD:
+            map_set(x, y, z, block_color_of(players[p.player_id]));
+            break;
+        case PACKET_BLOCK_DESTROY:
+            if (y > 0)
+                destroy_voxel(x, y, z);
+            break;
+        case PACKET_BLOCK_DESTROY3:
+            for (int h = y - 1; h <= y + 1; h++)
+                if (h > 1)
+                    destroy_voxel(x, h, z);
+            break;
+        case PACKET_BLOCK_GRENADE:
+            for (int h = y - 1; h <= y + 1; h++)
+                for (int i = x - 1; i <= x + 1; i++)
+                    for (int k = z - 1; k <= z + 1; k++)
+                        if (h > 1)
+                            destroy_voxel(i, h, k);
+            break;
+        default:
+            break;
+    }
+}
+
+void read_PacketBlockLine(const uint8_t* data, int length) {
+    PacketBlockLine p;
+    if (!read_decode(data, length, p))
+        return;
+    uint32_t color = block_color_of(players[p.player_id]);
+    const PacketBlock& s = p.start;
+    const PacketBlock& e = p.end;
+    if (s.x == e.x && s.y == e.y && s.z == e.z) {
+        PacketBlock b = packet_block_to_client(s);
+        map_set(b.x, b.y, b.z, color);
+        return;
+    }
+    Point points[64];
+    int n = map_cube_line(s.x, s.y, s.z, e.x, e.y, e.z, points);
+    if (n > 64)
+        n = 64;
+    for (int i = n - 1; i >= 0; i--) {
+        PacketBlock b = packet_block_to_client({points[i].x, points[i].y, points[i].z});
+        map_set(b.x, b.y, b.z, color);
+    }
+}
+
+void read_PacketStateData(const uint8_t* data, int length) {
+    PacketStateData p;
+    if (!read_decode(data, length, p))
+        return;
+    for (int t = 0; t < 2; t++) {
+        memcpy(gamestate.team[t].name, p.team_name[t], sizeof gamestate.team[t].name);
+        gamestate.team[t].red = p.team_color[t].red;
+        gamestate.team[t].green = p.team_color[t].green;
+        gamestate.team[t].blue = p.team_color[t].blue;
+    }
+    gamestate.mode = p.mode;
+    if (p.mode == PACKET_MODE_CTF)
+        gamestate.ctf = p.ctf;
+    else if (p.mode == PACKET_MODE_TC)
+        gamestate.tc = p.tc;
+    else
+        printf("Unknown gamemode!\n");
+    set_fog(p.fog);
+    local_restock();
+    local_player_id = p.player_id;
+    camera_mode = CAMERA_MODE_OVERVIEW;
+    selection_menu = INGAME_MENU_TEAM;
+    network_map_finish();
+    Player& local = players[local_player_id];
+    local.block_red = local.block_green = local.block_blue = DEFAULT_BLOCK;
+    kv6_rebuild_all();
+}
+
+void read_PacketKillAction(const uint8_t* data, int length) {
+    PacketKillAction p;
+    if (!read_decode(data, length, p) || p.kill_type > PACKET_KILL_TYPE_MAX)
+        return;
+    Player& victim = players[p.victim];
+    Player& killer = players[p.killer];
+    if (p.victim == local_player_id) {
+        camera_mode = CAMERA_MODE_FOLLOW;
+        camera_follow = local_player_id;
+        local_player_death_time = now();
+        local_player_respawn_delay = p.respawn_time;
+        if (p.killer != p.victim) {
+            local_player_hurt_time = local_player_death_time;
+            local_player_hurt_source = killer.position;
+        }
+    }
+    victim.alive = 0;
+    victim.keys = 0;
+    victim.fire = 0;
+    if (p.killer != p.victim)
+        killer.score += 1;
+
+    char line[CHAT_LINE_SIZE];
+    const char* k = killer.name;
+    const char* v = victim.name;
+    switch (p.kill_type) {
+        case 0:
+            if (killer.weapon < PACKET_WEAPON_COUNT)
+                snprintf(line, sizeof line, "%s killed %s (%s)", k, v, weapon_names[killer.weapon]);
+            else
+                snprintf(line, sizeof line, "%s killed %s", k, v);
+            break;
+        case 1: snprintf(line, sizeof line, "%s killed %s (Headshot)", k, v); break;
+        case 2: snprintf(line, sizeof line, "%s killed %s (Spade)", k, v); break;
+        case 3: snprintf(line, sizeof line, "%s killed %s (Grenade)", k, v); break;
+        case 4: snprintf(line, sizeof line, "%s fell to far", v); break;
+        case 5: snprintf(line, sizeof line, "%s changed teams", v); break;
+        default: snprintf(line, sizeof line, "%s changed weapons", v); break;
+    }
+    if (p.killer == local_player_id || p.victim == local_player_id)
+        chat_add(1, READ_RED, line);
+    else if (in_team(killer.team))
+        chat_add(1, read_team_color(killer.team), line);
+}
+
+void read_PacketChatMessage(const uint8_t* data, int length) {
+    PacketChatMessage p;
+    if (!read_decode(data, length, p))
+        return;
+    const Player& sender = players[p.player_id];
+    char line[CHAT_LINE_SIZE];
+    int used = 0;
+    if (p.chat_type != PACKET_CHAT_SYSTEM) {
+        if (sender.connected && (in_team(sender.team) || sender.team == PLAYER_TEAM_SPECTATOR))
+            used = snprintf(line, sizeof line, "%s (%s): ", sender.name, read_team_name(sender.team));
+        else
+            used = snprintf(line, sizeof line, ": ");
+    }
+    if (used < 0)
+        used = 0;
+    if (used > int(sizeof line) - 1)
+        used = int(sizeof line) - 1;
+    // The text is cut so that prefix and text fit one 255-character line.
+    size_t room = sizeof line - 1 - size_t(used);
+    size_t n = p.text.size() < room ? p.text.size() : room;
+    memcpy(line + used, p.text.data(), n);
+    line[size_t(used) + n] = 0;
+    printf("%s\n", line);
+
+    uint32_t color = READ_WHITE;
+    if (p.chat_type == PACKET_CHAT_TEAM)
+        color = read_team_color(sender.connected ? sender.team : players[local_player_id].team);
+    else if (p.chat_type == PACKET_CHAT_SYSTEM)
+        color = READ_RED;
+    chat_add(0, color, line);
+}
+
+void read_PacketPlayerLeft(const uint8_t* data, int length) {
+    PacketPlayerLeft p;
+    if (!read_decode(data, length, p))
+        return;
+    Player& pl = players[p.player_id];
+    pl.connected = 0;
+    pl.alive = 0;
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%s disconnected", pl.name);
+    chat_add(0, READ_RED, line);
+}
+
+void read_PacketTerritoryCapture(const uint8_t* data, int length) {
+    PacketTerritoryCapture p;
+    if (!read_decode(data, length, p))
+        return;
+    if (gamestate.mode != PACKET_MODE_TC || p.territory >= gamestate.tc.territory_count)
+        return;
+    PacketTerritory& t = gamestate.tc.territory[p.territory];
+    t.team = p.team;
+    const char* team = gamestate.team[p.team == 1 ? 1 : 0].name;
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%s have captured %c%c", team, grid_letter(t.position.x, 'A'),
+             grid_letter(t.position.y, '0'));
+    chat_add(0, READ_RED, line);
+    if (p.winning) {
+        snprintf(line, sizeof line, "%s Team Wins!", team);
+        chat_showpopup(line, 5.0f);
+    }
+}
+
+void read_PacketProgressBar(const uint8_t* data, int length) {
+    PacketProgressBar p;
+    if (!read_decode(data, length, p))
+        return;
+    if (gamestate.mode != PACKET_MODE_TC || p.territory >= gamestate.tc.territory_count)
+        return;
+    gamestate.progress_territory = p.territory;
+    gamestate.progress_team = p.team;
+    gamestate.progress = p.progress < 0.0f ? 0.0f : (p.progress > 1.0f ? 1.0f : p.progress);
+    gamestate.progress_rate = float(p.rate);
+    gamestate.progress_start = now();
+}
+
+void read_PacketIntelCapture(const uint8_t* data, int length) {
+    PacketIntelCapture p;
+    if (!read_decode(data, length, p) || gamestate.mode != PACKET_MODE_CTF)
+        return;
+    Player& carrier = players[p.player_id];
+    carrier.score += 10;
+    if (!in_team(carrier.team))
+        return;
+    uint8_t team = carrier.team;
+    gamestate.ctf.score[team]++;
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%s has captured the %s Intel", carrier.name, gamestate.team[1 - team].name);
+    chat_add(0, READ_RED, line);
+    if (p.winning) {
+        snprintf(line, sizeof line, "%s Team Wins!", gamestate.team[team].name);
+        chat_showpopup(line, 5.0f);
+    }
+}
+
+void read_PacketIntelPickup(const uint8_t* data, int length) {
+    PacketIntelPickup p;
+    if (!read_decode(data, length, p) || gamestate.mode != PACKET_MODE_CTF)
+        return;
+    const Player& pl = players[p.player_id];
+    if (!in_team(pl.team))
+        return;
+    int intel = 1 - pl.team;  // a player carries the other team's intel
+    gamestate.ctf.intel_flags |= uint8_t(1 << intel);
+    gamestate.ctf.intel[intel].carrier = p.player_id;
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%s has the %s Intel", pl.name, gamestate.team[intel].name);
+    chat_add(0, READ_RED, line);
+}
+
+void read_PacketIntelDrop(const uint8_t* data, int length) {
+    PacketIntelDrop p;
+    if (!read_decode(data, length, p) || gamestate.mode != PACKET_MODE_CTF)
+        return;
+    const Player& pl = players[p.player_id];
+    if (!in_team(pl.team))
+        return;
+    int intel = 1 - pl.team;
+    gamestate.ctf.intel_flags &= uint8_t(~(1 << intel));
+    gamestate.ctf.intel[intel].position = p.position;
+    char line[CHAT_LINE_SIZE];
+    snprintf(line, sizeof line, "%s has dropped the %s Intel", pl.name, gamestate.team[intel].name);
+    chat_add(0, READ_RED, line);
+}
+
+void read_PacketRestock(const uint8_t* data, int length) {
+    PacketRestock p;
+    if (read_decode(data, length, p))
+        local_restock();
+}
+
+void read_PacketFogColor(const uint8_t* data, int length) {
+    PacketFogColor p;
+    if (read_decode(data, length, p))
+        set_fog(p.color);
+}
+
+void read_PacketWeaponReload(const uint8_t* data, int length) {
+    PacketWeaponReload p;
+    if (!read_decode(data, length, p))
+        return;
+    if (p.player_id != local_player_id)
+        players[p.player_id].ammo = p.ammo;
+}
+
+void read_PacketChangeWeapon(const uint8_t* data, int length) {
+    PacketChangeWeapon p;
+    if (!read_decode(data, length, p))
+        return;
+    if (p.player_id == local_player_id)
+        printf("Unexpected ChangeWeaponPacket!!!\n");
+    else
+        players[p.player_id].weapon = p.weapon;
+}
+
+void read_PacketEcho(const uint8_t* data, int length) {
+    PacketEcho p;
+    if (!read_decode(data, length, p) || !network_connected)
+        return;
+    if (p.data.size() > size_t(PACKET_MAX_PAYLOAD)) {
+        read_dropped(PacketEcho::name, length);
+        return;
+    }
+    network_send_packet(PacketEchoReply{p.data});
+}
+
+void read_PacketVersionRequest(const uint8_t* data, int length) {
+    PacketVersionRequest p;
+    if (read_decode(data, length, p) && network_connected)
+        network_send_packet(PacketVersionReply{'S', 0, 1, 3, "Stonewick (Windows)"});
+}

@@ -1,0 +1,77 @@
+#pragma once
+// What every server packet does to the game: one reader per packet id, and
+// the game state they keep (teams, mode, scores, intel, territories, progress).
+#include <cstdint>
+
+#include "net/packets.h"
+
+inline constexpr uint32_t READ_WHITE = 0xFFFFFF;  // chat colours, 0x00BBGGRR
+inline constexpr uint32_t READ_RED = 0x0000FF;
+
+struct GameStateTeam {
+    char name[PACKET_TEAM_NAME_LENGTH + 1];  // always terminated
+    uint8_t red, green, blue;
+};
+
+// Positions of intel, bases and territories stay in the wire frame.
+struct GameState {
+    GameStateTeam team[2];
+    uint8_t mode;        // PacketMode; other values keep the last mode data
+    PacketCtfState ctf;  // mode 0
+    PacketTcState tc;    // mode 1; territory_count never above 16
+    uint8_t progress_team;
+    uint8_t progress_territory;
+    float progress;       // 0..1 at progress_start
+    float progress_rate;  // signed, per second
+    float progress_start; // window_time of the last PacketProgressBar
+};
+extern GameState gamestate;
+
+// Team colour packed 0x00BBGGRR; 0 (black) for a team other than 0 and 1.
+uint32_t read_team_color(uint8_t team);
+// Team name for 0 and 1, "Spectator" otherwise.
+const char* read_team_name(uint8_t team);
+
+// Readers of server packets: payload after the id byte and its length. A
+// payload that does not fit its layout is dropped with one console line.
+void read_PacketPositionData(const uint8_t* data, int length);
+void read_PacketOrientationData(const uint8_t* data, int length);
+void read_PacketWorldUpdate(const uint8_t* data, int length);
+void read_PacketInputData(const uint8_t* data, int length);
+void read_PacketWeaponInput(const uint8_t* data, int length);
+void read_PacketSetHp(const uint8_t* data, int length);
+void read_PacketGrenade(const uint8_t* data, int length);
+void read_PacketSetTool(const uint8_t* data, int length);
+void read_PacketSetColor(const uint8_t* data, int length);
+void read_PacketExistingPlayer(const uint8_t* data, int length);
+void read_PacketShortPlayerData(const uint8_t* data, int length);
+void read_PacketMoveObject(const uint8_t* data, int length);
+void read_PacketCreatePlayer(const uint8_t* data, int length);
+void read_PacketBlockAction(const uint8_t* data, int length);
+void read_PacketBlockLine(const uint8_t* data, int length);
+void read_PacketStateData(const uint8_t* data, int length);
+void read_PacketKillAction(const uint8_t* data, int length);
+void read_PacketChatMessage(const uint8_t* data, int length);
+void read_PacketPlayerLeft(const uint8_t* data, int length);
+void read_PacketTerritoryCapture(const uint8_t* data, int length);
+void read_PacketProgressBar(const uint8_t* data, int length);
+void read_PacketIntelCapture(const uint8_t* data, int length);
+void read_PacketIntelPickup(const uint8_t* data, int length);
+void read_PacketIntelDrop(const uint8_t* data, int length);
+void read_PacketRestock(const uint8_t* data, int length);
+void read_PacketFogColor(const uint8_t* data, int length);
+void read_PacketWeaponReload(const uint8_t* data, int length);
+void read_PacketChangeWeapon(const uint8_t* data, int length);
+void read_PacketEcho(const uint8_t* data, int length);
+void read_PacketVersionRequest(const uint8_t* data, int length);
+
+// Prints the one line that drops a packet which does not fit its layout.
+void read_dropped(const char* name, int length);
+// Decodes a payload into a record, or drops it with read_dropped.
+template <typename T>
+bool read_decode(const uint8_t* data, int length, T& out) {
+    if (length >= 0 && packet_decode(std::span<const uint8_t>(data, size_t(length)), out))
+        return true;
+    read_dropped(T::name, length);
+    return false;
+}

@@ -1,0 +1,152 @@
+// Team and weapon menus, and the chat line: typed keys become join requests,
+// team and weapon changes and chat messages.
+#include "ui/ingame_menu.h"
+
+#include <cstdio>
+#include <cstring>
+
+#include "core/chat.h"
+#include "core/window.h"
+#include "game/player.h"
+#include "net/network.h"
+#include "ui/config.h"
+#include "ui/hud_ingame.h"
+
+uint8_t selected_team;
+
+namespace {
+
+constexpr int KEY_RELEASE = 0;  // GLFW's action codes as keyboard operations get them
+constexpr int KEY_REPEAT = 2;
+
+// Options 1, 2, 3 of the menus.
+constexpr uint8_t team_options[3] = {0, 1, PLAYER_TEAM_SPECTATOR};
+constexpr uint8_t weapon_options[3] = {PLAYER_WEAPON_RIFLE, PLAYER_WEAPON_SMG, PLAYER_WEAPON_SHOTGUN};
+
+// 0, 1, 2 for select_1 .. select_3, else -1.
+int option_of(int action_id) {
+    if (action_id >= CONFIG_ACTION_SELECT_1 && action_id <= CONFIG_ACTION_SELECT_3)
+        return action_id - CONFIG_ACTION_SELECT_1;
+    return -1;
+}
+
+void send_join(uint8_t team, uint8_t weapon) {
+    const Player& p = players[local_player_id];
+    PacketExistingPlayer join{};
+    join.player_id = local_player_id;
+    join.team = team;
+    join.weapon = weapon;
+    join.tool = PLAYER_TOOL_GUN;
+    join.kills = 0;
+    join.color = packet_color_rgb(p.block_red, p.block_green, p.block_blue);
+    join.player_name = std::string_view(settings.name, strnlen(settings.name, sizeof settings.name));
+    network_send_packet(join);
+}
+
+// A player who has not joined a connected game cannot leave the menu.
+void close_menu() {
+    if (!(network_connected && !network_joined))
+        selection_menu = INGAME_MENU_NONE;
+}
+
+void open_chat(int32_t mode, const char* text) {
+    chat_input_mode = mode;
+    chat_input_swallow = 1;
+    snprintf(chat[0][0], CHAT_LINE_SIZE, "%s", text);
+}
+
+bool typing_key(int action_id, int action, int mods) {
+    if (action == KEY_RELEASE && action_id == CONFIG_ACTION_VIEW_SCORE)
+        return false;
+    if (action != KEY_RELEASE && action != KEY_REPEAT)
+        return true;
+    char* line = chat[0][0];
+    size_t length = strnlen(line, CHAT_LINE_SIZE - 1);
+    if (action_id == CONFIG_ACTION_CHAT_PASTE && mods) {
+        const char* clip = window_clipboard();
+        if (clip)
+            snprintf(line + length, CHAT_LINE_SIZE - length, "%s", clip);  // cut at 255 characters
+    }
+    if (action_id == CONFIG_ACTION_QUIT_GAME || action_id == CONFIG_ACTION_CHAT_SEND) {
+        if (action_id == CONFIG_ACTION_CHAT_SEND && length > 0) {
+            uint8_t type = chat_input_mode == 2 ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
+            network_send_packet(PacketChatMessage{local_player_id, type, std::string_view(line, length)});
+        }
+        chat_input_mode = 0;
+        return true;
+    }
+    if (action_id == CONFIG_ACTION_CHAT_ERASE && length > 0)
+        line[length - 1] = 0;
+    return true;
+}
+
+bool menu_key(int action_id) {
+    int option = option_of(action_id);
+    if (selection_menu == INGAME_MENU_NONE) {
+        if (action_id == CONFIG_ACTION_CHANGE_TEAM)
+            selection_menu = INGAME_MENU_TEAM;
+        else if (action_id == CONFIG_ACTION_CHANGE_WEAPON)
+            selection_menu = INGAME_MENU_WEAPON;
+        else
+            return false;
+        return true;
+    }
+    if (selection_menu == INGAME_MENU_TEAM) {
+        if (option >= 0) {
+            uint8_t team = team_options[option];
+            if (network_joined) {
+                network_send_packet(PacketChangeTeam{local_player_id, team});
+                selection_menu = INGAME_MENU_NONE;
+            } else if (team != PLAYER_TEAM_SPECTATOR) {
+                selected_team = team;
+                selection_menu = INGAME_MENU_WEAPON;
+            } else {
+                send_join(team, PLAYER_WEAPON_RIFLE);
+                selection_menu = INGAME_MENU_NONE;
+            }
+            return true;
+        }
+        if (action_id == CONFIG_ACTION_CHANGE_TEAM) {
+            close_menu();
+            return true;
+        }
+        return false;
+    }
+    if (selection_menu == INGAME_MENU_WEAPON) {
+        if (option >= 0) {
+            uint8_t weapon = weapon_options[option];
+            if (network_joined)
+                network_send_packet(PacketChangeWeapon{local_player_id, weapon});
+            else
+                send_join(selected_team, weapon);
+            selection_menu = INGAME_MENU_NONE;
+            return true;
+        }
+        if (action_id == CONFIG_ACTION_CHANGE_WEAPON) {
+            close_menu();
+            return true;
+        }
+    }
+    return false;
+}
+
+}  // namespace
+
+bool ingame_menu_keyboard(int action_id, int action, int mods, int key) {
+    (void)key;
+    if (chat_input_mode != 0)
+        return typing_key(action_id, action, mods);
+    if (action != KEY_RELEASE)
+        return false;
+    switch (action_id) {
+        case CONFIG_ACTION_CHAT_GLOBAL: open_chat(1, ""); return true;
+        case CONFIG_ACTION_CHAT_COMMAND: open_chat(1, "/"); return true;
+        case CONFIG_ACTION_CHAT_TEAM:
+            if (exit_prompt)
+                return false;  // Y answers the exit question
+            open_chat(2, "");
+            return true;
+        default: break;
+    }
+    return menu_key(action_id);
+}
