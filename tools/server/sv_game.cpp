@@ -1,0 +1,767 @@
+#include "sv_game.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+
+#include "sv_log.h"
+#include "world/map.h"
+
+namespace {
+
+// Spawn areas in wire x and y: the first team in the west, the second in the east.
+struct SpawnArea {
+    int x0, x1, y0, y1;
+};
+constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}};
+
+// Damage of one hit by weapon (rifle, SMG, shotgun pellet) and hit type
+// (torso, head, arms, legs); melee is the same for every weapon.
+constexpr int DAMAGE[PACKET_WEAPON_COUNT][4] = {
+    {49, 100, 33, 33},
+    {29, 75, 18, 18},
+    {27, 37, 16, 16},
+};
+constexpr int DAMAGE_MELEE = 50;
+constexpr uint8_t HIT_MELEE = 4;
+
+constexpr uint8_t TOOL_SPADE = 0, TOOL_BLOCK = 1, TOOL_GUN = 2;
+constexpr int BUILD_Z_MAX = 61;   // wire z: nothing is built into the two bottom layers
+constexpr int DESTROY_Z_MAX = 62; // wire z: the bottom layer cannot be destroyed
+constexpr float LINE_REACH = 12;  // blocks to either end of a block line (the player walks while dragging)
+constexpr double RESTOCK_PERIOD = 15;
+
+template <typename T>
+void queue(SvGame* g, const T& p, int to, int except = -1, int team = -1) {
+    static std::array<uint8_t, 8192> buf;
+    int n = packet_build(p, buf);
+    if(n < 0) {
+        sv_log("cannot encode %s", T::name);
+        return;
+    }
+    SvOut o;
+    o.to = to;
+    o.except = except;
+    o.team = team;
+    o.bytes.assign(buf.begin(), buf.begin() + n);
+    g->out.push_back(std::move(o));
+}
+
+template <typename T>
+void broadcast(SvGame* g, const T& p, int except = -1) {
+    queue(g, p, -1, except);
+}
+
+void refuse(int slot, const char* what, const char* why) {
+    sv_log("refused %s from %d: %s", what, slot, why);
+}
+
+// Joined, alive and in a team: may build, shoot and be hit.
+bool active(const SvPlayer& p) {
+    return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR;
+}
+
+float distance2(PacketVec3 a, PacketVec3 b) {
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+PacketVec3 ground(const SvMap* map, int x, int y) {
+    return {x + 0.5f, y + 0.5f, (float)std::min(sv_map_top(map, x, y), 63)};
+}
+
+void spawn(SvGame* g, int slot, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    p.alive = true;
+    p.health = 100;
+    p.keys = p.fire = 0;
+    p.tool = TOOL_GUN;
+    p.respawn_at = -1;
+    p.position = sv_game_spawn_point(g, p.team);
+    p.orientation = {p.team == 0 ? 1.0f : -1.0f, 0, 0};
+    p.restock_at = now;
+    PacketCreatePlayer c = {};
+    c.player_id = (uint8_t)slot;
+    c.weapon = p.weapon;
+    c.team = p.team;
+    c.position = p.position;
+    c.player_name = p.name;
+    broadcast(g, c);
+    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y,
+           p.position.z);
+}
+
+// The intel carried by slot falls where the carrier is.
+void drop_intel(SvGame* g, int slot) {
+    if(g->state.mode != PACKET_MODE_CTF)
+        return;
+    PacketCtfState& ctf = g->state.ctf;
+    for(int t = 0; t < 2; t++) {
+        if(!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
+            continue;
+        const SvPlayer& p = g->players[(size_t)slot];
+        int x = std::clamp((int)p.position.x, 0, map_size_x - 1);
+        int y = std::clamp((int)p.position.y, 0, map_size_z - 1);
+        ctf.intel_flags &= (uint8_t)~(1 << t);
+        ctf.intel[t].position = ground(&g->map, x, y);
+        PacketIntelDrop d = {(uint8_t)slot, ctf.intel[t].position};
+        broadcast(g, d);
+        sv_log("intel of team %d dropped by %d", t, slot);
+    }
+}
+
+void kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now) {
+    SvPlayer& v = g->players[(size_t)victim];
+    v.alive = false;
+    v.health = 0;
+    v.keys = v.fire = 0;
+    if(killer != victim)
+        g->players[(size_t)killer].kills++;
+    uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
+    PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
+    broadcast(g, k);
+    v.respawn_at = now + g->options.respawn_delay;
+    sv_log("killed %d by %d (type %d)", victim, killer, kill_type);
+    drop_intel(g, victim);
+}
+
+void damage(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source,
+            double now) {
+    SvPlayer& v = g->players[(size_t)victim];
+    v.health -= amount;
+    if(v.health <= 0) {
+        kill(g, victim, killer, kill_type, now);
+        return;
+    }
+    PacketSetHp hp = {(uint8_t)v.health, 1, source};
+    queue(g, hp, victim);
+}
+
+void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    if(p.joined) {
+        refuse(slot, j.name, "already joined");
+        return;
+    }
+    p.joined = true;
+    p.team = j.team;
+    p.weapon = j.weapon;
+    p.color = j.color;
+    p.kills = 0;
+    p.name = sv_game_clean_name(g, slot, j.player_name);
+    sv_log("joined %d team %d weapon %d as \"%s\"", slot, p.team, p.weapon, p.name.c_str());
+    spawn(g, slot, now);
+}
+
+void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
+    SvPlayer& s = g->players[(size_t)slot];
+    if(!active(s))
+        return refuse(slot, h.name, "shooter not playing");
+    if(h.player_id == slot || !active(g->players[h.player_id]))
+        return refuse(slot, h.name, "no such target");
+    SvPlayer& t = g->players[h.player_id];
+    if(t.team == s.team)
+        return refuse(slot, h.name, "same team");
+    bool melee = h.hit_type == HIT_MELEE;
+    if(s.tool != (melee ? TOOL_SPADE : TOOL_GUN))
+        return refuse(slot, h.name, "wrong tool");
+    if(melee && distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
+        return refuse(slot, h.name, "out of reach");
+    int amount = sv_game_damage(s.weapon, h.hit_type);
+    if(amount <= 0)
+        return refuse(slot, h.name, "unknown hit type");
+    uint8_t kill_type = melee ? 2 : h.hit_type == 1 ? 1 : 0;
+    damage(g, h.player_id, amount, slot, kill_type, s.position, now);
+}
+
+void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
+    SvPlayer& p = g->players[(size_t)slot];
+    PacketBlock b = a.block;
+    if(!active(p))
+        return refuse(slot, a.name, "not playing");
+    if(!sv_map_inside(b.x, b.y, b.z))
+        return refuse(slot, a.name, "outside the map");
+    float d2 = sv_game_block_distance2(p.position, b);
+    float reach = p.tool == TOOL_GUN && a.action == PACKET_BLOCK_DESTROY ? SV_GUN_REACH : SV_BUILD_REACH;
+    if(d2 > reach * reach)
+        return refuse(slot, a.name, "out of reach");
+    switch(a.action) {
+    case PACKET_BLOCK_BUILD:
+        if(p.tool != TOOL_BLOCK)
+            return refuse(slot, a.name, "wrong tool");
+        if(b.z > BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
+            return refuse(slot, a.name, "no room");
+        sv_map_set(&g->map, b.x, b.y, b.z, packet_color_to_client(p.color));
+        break;
+    case PACKET_BLOCK_DESTROY:
+        if(p.tool != TOOL_SPADE && p.tool != TOOL_GUN)
+            return refuse(slot, a.name, "wrong tool");
+        if(b.z > DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
+            return refuse(slot, a.name, "nothing to destroy");
+        sv_map_set(&g->map, b.x, b.y, b.z, MAP_EMPTY);
+        break;
+    case PACKET_BLOCK_DESTROY3:
+        if(p.tool != TOOL_SPADE)
+            return refuse(slot, a.name, "wrong tool");
+        for(int z = b.z - 1; z <= b.z + 1; z++)
+            if(z <= BUILD_Z_MAX)
+                sv_map_set(&g->map, b.x, b.y, z, MAP_EMPTY);
+        break;
+    default:
+        return refuse(slot, a.name, "unknown action");
+    }
+    PacketBlockAction out = a;
+    out.player_id = (uint8_t)slot;
+    broadcast(g, out);
+}
+
+void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
+    SvPlayer& p = g->players[(size_t)slot];
+    if(!active(p))
+        return refuse(slot, l.name, "not playing");
+    if(p.tool != TOOL_BLOCK)
+        return refuse(slot, l.name, "wrong tool");
+    for(PacketBlock b : {l.start, l.end}) {
+        if(!sv_map_inside(b.x, b.y, b.z) || b.z > BUILD_Z_MAX)
+            return refuse(slot, l.name, "outside the map");
+        if(sv_game_block_distance2(p.position, b) > LINE_REACH * LINE_REACH)
+            return refuse(slot, l.name, "out of reach");
+    }
+    Point points[64];
+    int n = map_cube_line(l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, points);
+    uint32_t color = packet_color_to_client(p.color);
+    for(int i = 0; i < n; i++)
+        if(points[i].z <= BUILD_Z_MAX)
+            sv_map_set(&g->map, points[i].x, points[i].y, points[i].z, color);
+    PacketBlockLine out = l;
+    out.player_id = (uint8_t)slot;
+    broadcast(g, out);
+}
+
+void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
+    SvPlayer& p = g->players[(size_t)slot];
+    if(!p.joined)
+        return refuse(slot, c.name, "not joined");
+    // Control bytes would break the chat line and the console.
+    std::string text(c.text.substr(0, 200));
+    for(char& ch : text)
+        if((unsigned char)ch < 32)
+            ch = ' ';
+    PacketChatMessage out = {};
+    out.player_id = (uint8_t)slot;
+    out.chat_type = c.chat_type == PACKET_CHAT_TEAM ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
+    out.text = text;
+    sv_log("chat %d %s: %s", slot, out.chat_type == PACKET_CHAT_TEAM ? "team" : "all", text.c_str());
+    queue(g, out, -1, -1, out.chat_type == PACKET_CHAT_TEAM ? p.team : -1);
+}
+
+// A team or weapon change kills a playing player, who comes back after the delay.
+void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    bool was_playing = active(p);
+    bool was_spectator = p.alive && p.team == PACKET_TEAM_SPECTATOR;
+    if(was_playing)
+        kill(g, slot, slot, kill_type, now);
+    p.team = team;
+    p.weapon = weapon;
+    if(was_spectator)
+        spawn(g, slot, now);
+}
+
+void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
+    SvPlayer& p = g->players[(size_t)slot];
+    uint8_t expected[8] = {'e', 'c', 'h', 'o'};
+    memcpy(expected + 4, &p.echo_counter, 4);
+    if(!p.echo_pending)
+        sv_log("echo reply from %d: none expected", slot);
+    else if(data.size() == sizeof expected && memcmp(data.data(), expected, sizeof expected) == 0)
+        sv_log("echo reply from %d: ok", slot);
+    else
+        sv_log("echo reply from %d: mismatch", slot);
+    p.echo_pending = false;
+}
+
+void receive_version(SvGame* g, int slot, const PacketVersionReply& v) {
+    g->players[(size_t)slot].version_answered = true;
+    bool ok = v.client == 'S' && v.major == 0 && v.minor == 1 && v.revision == 3;
+    sv_log("version reply from %d: %s", slot, ok ? "ok" : "unexpected");
+}
+
+void world_update(SvGame* g) {
+    int top = -1; // highest joined slot
+    for(int i = 0; i < SV_SLOTS; i++)
+        if(g->players[(size_t)i].joined)
+            top = i;
+    if(top < 0)
+        return;
+    static PacketWorldUpdate fixed, keyed;
+    fixed.keyed = false;
+    fixed.count = top + 1;
+    keyed.keyed = true;
+    keyed.count = 0;
+    for(int i = 0; i <= top; i++) {
+        const SvPlayer& p = g->players[(size_t)i];
+        PacketWorldUpdateEntry e = {(uint8_t)i, p.position, p.orientation};
+        if(!p.joined || !p.alive)
+            e.position = e.orientation = {0, 0, 0};
+        fixed.entries[(size_t)i] = e;
+        if(p.joined && p.alive)
+            keyed.entries[(size_t)keyed.count++] = e;
+    }
+    for(int s = 0; s < SV_SLOTS; s++) {
+        if(!g->players[(size_t)s].connected)
+            continue;
+        if(g->players[(size_t)s].version != 4) {
+            queue(g, fixed, s);
+            continue;
+        }
+        // Keyed form in pieces of 20 entries: 25 * n is then never a multiple of 24,
+        // which the reader would take for the fixed form.
+        for(int first = 0; first < keyed.count; first += 20) {
+            static PacketWorldUpdate piece;
+            piece.keyed = true;
+            piece.count = std::min(20, keyed.count - first);
+            std::copy_n(keyed.entries.begin() + first, piece.count, piece.entries.begin());
+            queue(g, piece, s);
+        }
+    }
+}
+
+void explode(SvGame* g, const SvGrenade& n, double now) {
+    PacketBlock b = {(int)std::floor(n.position.x), (int)std::floor(n.position.y),
+                     (int)std::floor(n.position.z)};
+    for(int z = b.z - 1; z <= b.z + 1; z++)
+        for(int y = b.y - 1; y <= b.y + 1; y++)
+            for(int x = b.x - 1; x <= b.x + 1; x++)
+                if(z <= BUILD_Z_MAX)
+                    sv_map_set(&g->map, x, y, z, MAP_EMPTY);
+    PacketBlockAction a = {n.owner, PACKET_BLOCK_GRENADE, b};
+    broadcast(g, a);
+    const SvPlayer& owner = g->players[n.owner];
+    for(int i = 0; i < SV_SLOTS; i++) {
+        SvPlayer& p = g->players[(size_t)i];
+        if(!active(p) || (i != n.owner && owner.joined && p.team == owner.team))
+            continue;
+        float d2 = distance2(p.position, n.position);
+        if(d2 >= SV_GRENADE_RADIUS * SV_GRENADE_RADIUS)
+            continue;
+        int amount = (int)std::min(100.0f, 2000.0f / std::max(d2, 1.0f));
+        if(amount > 0)
+            damage(g, i, amount, n.owner, 3, n.position, now);
+    }
+}
+
+void intel_rules(SvGame* g, int slot, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    PacketCtfState& ctf = g->state.ctf;
+    int own = p.team, enemy = 1 - p.team;
+    auto near = [&](PacketVec3 at) {
+        float dx = p.position.x - at.x, dy = p.position.y - at.y;
+        return dx * dx + dy * dy <= SV_INTEL_REACH * SV_INTEL_REACH && std::fabs(p.position.z - at.z) < 4;
+    };
+    if(!(ctf.intel_flags & (1 << enemy)) && near(ctf.intel[enemy].position)) {
+        ctf.intel_flags |= (uint8_t)(1 << enemy);
+        ctf.intel[enemy].carrier = (uint8_t)slot;
+        broadcast(g, PacketIntelPickup{(uint8_t)slot});
+        sv_log("intel of team %d picked up by %d", enemy, slot);
+    }
+    if(!near(ctf.base[own]))
+        return;
+    if((ctf.intel_flags & (1 << enemy)) && ctf.intel[enemy].carrier == slot) {
+        ctf.score[own]++;
+        bool winning = ctf.score[own] >= ctf.capture_limit;
+        broadcast(g, PacketIntelCapture{(uint8_t)slot, (uint8_t)winning});
+        p.kills += 10;
+        ctf.intel_flags &= (uint8_t)~(1 << enemy);
+        ctf.intel[enemy].position = g->intel_home[enemy];
+        broadcast(g, PacketMoveObject{(uint8_t)enemy, (uint8_t)enemy, g->intel_home[enemy]});
+        sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
+        if(winning)
+            ctf.score[0] = ctf.score[1] = 0;
+    }
+    if(now >= p.restock_at) {
+        queue(g, PacketRestock{(uint8_t)slot}, slot);
+        p.restock_at = now + RESTOCK_PERIOD;
+    }
+}
+
+} // namespace
+
+int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
+    if(weapon >= PACKET_WEAPON_COUNT)
+        return 0;
+    if(hit_type == HIT_MELEE)
+        return DAMAGE_MELEE;
+    return hit_type < 4 ? DAMAGE[weapon][hit_type] : 0;
+}
+
+float sv_game_block_distance2(PacketVec3 p, PacketBlock b) {
+    return distance2(p, {b.x + 0.5f, b.y + 0.5f, b.z + 0.5f});
+}
+
+std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name) {
+    std::string n;
+    for(char c : name.substr(0, 15))
+        n += c >= 32 && c < 127 ? c : '?';
+    size_t start = n.find_first_not_of(' ');
+    n = start == std::string::npos ? "" : n.substr(start);
+    if(n.empty())
+        n = "Player";
+    auto taken = [&](const std::string& candidate) {
+        for(int i = 0; i < SV_SLOTS; i++)
+            if(i != slot && g->players[(size_t)i].joined && g->players[(size_t)i].name == candidate)
+                return true;
+        return false;
+    };
+    std::string base = n;
+    for(int k = 2; taken(n); k++) {
+        std::string suffix = std::to_string(k);
+        n = base.substr(0, 15 - suffix.size()) + suffix;
+    }
+    return n;
+}
+
+PacketVec3 sv_game_spawn_point(SvGame* g, uint8_t team) {
+    if(team > 1) {
+        int top = sv_map_top(&g->map, 256, 256);
+        return {256.5f, 256.5f, (float)std::max(top - 10, 0)};
+    }
+    const SpawnArea& a = SPAWN_AREAS[team];
+    int x = a.x0, y = a.y0, top = 64;
+    // Prefer dry land: the two bottom layers are water in most maps.
+    for(int tries = 0; tries < 64; tries++) {
+        x = std::uniform_int_distribution<int>(a.x0, a.x1 - 1)(g->rng);
+        y = std::uniform_int_distribution<int>(a.y0, a.y1 - 1)(g->rng);
+        top = sv_map_top(&g->map, x, y);
+        if(top < 62)
+            break;
+    }
+    // The eye 2.4 blocks above the ground puts the feet (eye + 2.25) just on it.
+    return {x + 0.5f, y + 0.5f, std::min(top, 64) - 2.4f};
+}
+
+PacketVec3 sv_game_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
+    auto solid = [map](int x, int y, int z) {
+        if(x < 0)
+            x += map_size_x;
+        else if(x >= map_size_x)
+            x -= map_size_x;
+        if(y < 0)
+            y += map_size_z;
+        else if(y >= map_size_z)
+            y -= map_size_z;
+        if(z < 0)
+            return false;
+        if(z > 63)
+            return true;
+        return sv_map_get(map, x, y, std::min(z, 62)) != MAP_EMPTY;
+    };
+    const float dt = 1.0f / 60;
+    for(float t = 0; t < fuse; t += dt) {
+        PacketVec3 old = p;
+        v.z += dt;
+        float s = 32 * dt;
+        p = {p.x + v.x * s, p.y + v.y * s, p.z + v.z * s};
+        int nx = (int)std::floor(p.x), ny = (int)std::floor(p.y), nz = (int)std::floor(p.z);
+        if(!solid(nx, ny, nz))
+            continue;
+        int ox = (int)std::floor(old.x), oy = (int)std::floor(old.y), oz = (int)std::floor(old.z);
+        if(nz != oz && ((nx == ox && ny == oy) || !solid(nx, ny, oz)))
+            v.z = -v.z;
+        else if(nx != ox && ((ny == oy && nz == oz) || !solid(ox, ny, nz)))
+            v.x = -v.x;
+        else if(ny != oy && ((nx == ox && nz == oz) || !solid(nx, oy, nz)))
+            v.y = -v.y;
+        p = old;
+        v = {v.x * 0.36f, v.y * 0.36f, v.z * 0.36f};
+    }
+    return p;
+}
+
+void sv_game_init(SvGame* g, const SvOptions& options) {
+    g->options = options;
+    g->rng.seed(options.seed);
+    PacketStateData& s = g->state;
+    s = {};
+    s.fog = packet_color_rgb(128, 232, 255);
+    s.team_color[0] = packet_color_rgb(44, 117, 179);
+    s.team_color[1] = packet_color_rgb(137, 179, 44);
+    strcpy(s.team_name[0], "Blue");
+    strcpy(s.team_name[1], "Green");
+    s.mode = (uint8_t)options.mode;
+    if(s.mode == PACKET_MODE_CTF) {
+        s.ctf.capture_limit = SV_CAPTURE_LIMIT;
+        for(int t = 0; t < 2; t++) {
+            int x = t == 0 ? 48 : 463;
+            g->intel_home[t] = ground(&g->map, x, 256);
+            s.ctf.intel[t].position = g->intel_home[t];
+            s.ctf.base[t] = ground(&g->map, t == 0 ? 80 : 431, 256);
+        }
+    } else {
+        s.tc.territory_count = SV_TERRITORIES;
+        for(int i = 0; i < SV_TERRITORIES; i++) {
+            s.tc.territory[i].position = ground(&g->map, 32 + 64 * i, 256);
+            s.tc.territory[i].team = i < 3 ? 0 : i >= 5 ? 1 : SV_TEAM_NEUTRAL;
+        }
+    }
+}
+
+int sv_game_free_slot(const SvGame* g) {
+    for(int i = 0; i < g->options.max_players && i < SV_SLOTS; i++)
+        if(!g->players[(size_t)i].connected)
+            return i;
+    return -1;
+}
+
+int sv_game_player_count(const SvGame* g) {
+    int n = 0;
+    for(const SvPlayer& p : g->players)
+        n += p.connected;
+    return n;
+}
+
+void sv_game_connect(SvGame* g, int slot, int version, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    p = SvPlayer{};
+    p.connected = true;
+    p.version = version;
+    p.connected_at = now;
+    p.echo_sent = now - SV_ECHO_PERIOD + 1; // first echo a second after the map
+    sv_map_stream(&g->map);
+    PacketMapStart start = {};
+    start.total = (uint32_t)g->map.zlib.size();
+    start.extended = true;
+    // Most significant byte first, so the client's look-up and save names agree.
+    start.crc_bytes = {(uint8_t)(g->map.crc >> 24), (uint8_t)(g->map.crc >> 16), (uint8_t)(g->map.crc >> 8),
+                       (uint8_t)g->map.crc};
+    start.map_name = g->map.name;
+    queue(g, start, slot);
+    for(size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {
+        PacketMapChunk c;
+        c.data = std::span<const uint8_t>(g->map.zlib).subspan(off, std::min<size_t>(SV_MAP_CHUNK, g->map.zlib.size() - off));
+        queue(g, c, slot);
+    }
+    PacketStateData state = g->state;
+    state.player_id = (uint8_t)slot;
+    queue(g, state, slot);
+    for(int i = 0; i < SV_SLOTS; i++) {
+        const SvPlayer& o = g->players[(size_t)i];
+        if(i == slot || !o.joined)
+            continue;
+        PacketExistingPlayer e = {};
+        e.player_id = (uint8_t)i;
+        e.team = o.team;
+        e.weapon = o.weapon;
+        e.tool = o.tool;
+        e.kills = o.kills;
+        e.color = o.color;
+        e.player_name = o.name;
+        queue(g, e, slot);
+    }
+    queue(g, PacketVersionRequest{}, slot);
+    sv_log("connected %d protocol %d, map %zu bytes crc %08X", slot, version, g->map.zlib.size(), g->map.crc);
+}
+
+void sv_game_disconnect(SvGame* g, int slot, double) {
+    SvPlayer& p = g->players[(size_t)slot];
+    if(!p.connected)
+        return;
+    if(p.joined && p.alive)
+        drop_intel(g, slot);
+    bool joined = p.joined;
+    p = SvPlayer{};
+    if(joined)
+        broadcast(g, PacketPlayerLeft{(uint8_t)slot});
+    sv_log("disconnected %d", slot);
+}
+
+void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
+    sv_log("%s", sv_log_packet(slot, packet).c_str());
+    SvPlayer& p = g->players[(size_t)slot];
+    if(!p.connected || packet.empty())
+        return;
+    std::span<const uint8_t> in = packet.subspan(1);
+    switch(packet[0]) {
+    case PACKET_ID_POSITION_DATA: {
+        PacketPositionData d;
+        if(!packet_decode(in, d) || !p.joined)
+            return;
+        PacketVec3 v = d.position;
+        if(v.x < -1 || v.x > 513 || v.y < -1 || v.y > 513 || v.z < -64 || v.z > 64)
+            return refuse(slot, d.name, "outside the map");
+        p.position = v;
+        return;
+    }
+    case PACKET_ID_ORIENTATION_DATA: {
+        PacketOrientationData d;
+        if(packet_decode(in, d) && p.joined)
+            p.orientation = d.orientation;
+        return;
+    }
+    case PACKET_ID_INPUT_DATA: {
+        PacketInputData d;
+        if(!packet_decode(in, d) || !active(p))
+            return;
+        p.keys = d.keys;
+        broadcast(g, PacketInputData{(uint8_t)slot, d.keys}, slot);
+        return;
+    }
+    case PACKET_ID_WEAPON_INPUT: {
+        PacketWeaponInput d;
+        if(!packet_decode(in, d) || !active(p))
+            return;
+        p.fire = d.input & 3;
+        broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
+        return;
+    }
+    case PACKET_ID_HIT: {
+        PacketHit d;
+        if(packet_decode(in, d))
+            receive_hit(g, slot, d, now);
+        return;
+    }
+    case PACKET_ID_GRENADE: {
+        PacketGrenade d;
+        if(!packet_decode(in, d))
+            return;
+        if(!active(p))
+            return refuse(slot, d.name, "not playing");
+        d.player_id = (uint8_t)slot;
+        d.fuse = std::clamp(d.fuse, 0.0f, 3.0f);
+        broadcast(g, d, slot);
+        g->grenades.push_back({(uint8_t)slot, now + d.fuse, sv_game_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
+        return;
+    }
+    case PACKET_ID_SET_TOOL: {
+        PacketSetTool d;
+        if(!packet_decode(in, d) || !p.joined)
+            return;
+        p.tool = d.tool;
+        broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
+        return;
+    }
+    case PACKET_ID_SET_COLOR: {
+        PacketSetColor d;
+        if(!packet_decode(in, d))
+            return;
+        p.color = d.color;
+        if(p.joined)
+            broadcast(g, PacketSetColor{(uint8_t)slot, d.color}, slot);
+        return;
+    }
+    case PACKET_ID_EXISTING_PLAYER: {
+        PacketExistingPlayer d;
+        if(packet_decode(in, d))
+            receive_join(g, slot, d, now);
+        return;
+    }
+    case PACKET_ID_BLOCK_ACTION: {
+        PacketBlockAction d;
+        if(packet_decode(in, d))
+            receive_block_action(g, slot, d);
+        return;
+    }
+    case PACKET_ID_BLOCK_LINE: {
+        PacketBlockLine d;
+        if(packet_decode(in, d))
+            receive_block_line(g, slot, d);
+        return;
+    }
+    case PACKET_ID_CHAT_MESSAGE: {
+        PacketChatMessage d;
+        if(packet_decode(in, d))
+            receive_chat(g, slot, d);
+        return;
+    }
+    case PACKET_ID_WEAPON_RELOAD: {
+        PacketWeaponReload d;
+        if(!packet_decode(in, d) || !active(p))
+            return;
+        d.player_id = (uint8_t)slot;
+        broadcast(g, d, slot);
+        return;
+    }
+    case PACKET_ID_CHANGE_TEAM: {
+        PacketChangeTeam d;
+        if(!packet_decode(in, d) || !p.joined || d.team == p.team)
+            return;
+        change(g, slot, d.team, p.weapon, 5, now);
+        return;
+    }
+    case PACKET_ID_CHANGE_WEAPON: {
+        PacketChangeWeapon d;
+        if(!packet_decode(in, d) || !p.joined || d.weapon == p.weapon)
+            return;
+        change(g, slot, p.team, d.weapon, 6, now);
+        return;
+    }
+    case PACKET_ID_MAP_CACHED:
+        return;
+    case PACKET_ID_ECHO_REPLY:
+        receive_echo_reply(g, slot, in);
+        return;
+    case PACKET_ID_VERSION_REPLY: {
+        PacketVersionReply d;
+        if(packet_decode(in, d))
+            receive_version(g, slot, d);
+        return;
+    }
+    default:
+        sv_log("refused id %d from %d: not a client packet", packet[0], slot);
+        return;
+    }
+}
+
+void sv_game_tick(SvGame* g, double now) {
+    if(now >= g->next_world_update) {
+        g->next_world_update = now + SV_WORLD_PERIOD;
+        world_update(g);
+    }
+    for(size_t i = 0; i < g->grenades.size();) {
+        if(now >= g->grenades[i].explode_at) {
+            SvGrenade n = g->grenades[i];
+            g->grenades.erase(g->grenades.begin() + (long)i);
+            explode(g, n, now);
+        } else {
+            i++;
+        }
+    }
+    for(int s = 0; s < SV_SLOTS; s++) {
+        SvPlayer& p = g->players[(size_t)s];
+        if(!p.connected)
+            continue;
+        if(p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at)
+            spawn(g, s, now);
+        if(g->state.mode == PACKET_MODE_CTF && active(p))
+            intel_rules(g, s, now);
+        if(p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {
+            sv_log("echo reply from %d: none in time", s);
+            p.echo_pending = false;
+        }
+        if(!p.echo_pending && now - p.echo_sent >= SV_ECHO_PERIOD) {
+            p.echo_counter++;
+            uint8_t data[8] = {'e', 'c', 'h', 'o'};
+            memcpy(data + 4, &p.echo_counter, 4);
+            PacketEcho e;
+            e.data = data;
+            queue(g, e, s);
+            p.echo_pending = true;
+            p.echo_sent = now;
+        }
+        while(p.script_next < g->script.size() && now - p.connected_at >= g->script[p.script_next].time) {
+            SvOut o;
+            o.to = s;
+            o.bytes = g->script[p.script_next++].bytes;
+            sv_log("script packet %zu to %d: %zu bytes", p.script_next, s, o.bytes.size());
+            g->out.push_back(std::move(o));
+        }
+        if(g->options.kick_after >= 0 && !p.kicked && now - p.connected_at >= g->options.kick_after) {
+            SvOut o;
+            o.to = s;
+            o.kick = g->options.kick_reason;
+            g->out.push_back(std::move(o));
+            p.kicked = true;
+            sv_log("kicking %d with reason %d", s, o.kick);
+        }
+    }
+}

@@ -1,0 +1,111 @@
+#pragma once
+// The game rules of stonewick-server: player slots, the map transfer on connect,
+// joins and spawns, relays, block changes with reach checks, damage, kills and
+// respawns, grenades, the intel, echo and version checks and scripted packets.
+// Pure logic: packets go out through SvGame::out, which the network layer empties.
+// Positions are in the wire frame throughout (z down, 0 = top).
+
+#include <array>
+#include <cstdint>
+#include <random>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "net/packets.h"
+#include "sv_map.h"
+#include "sv_options.h"
+#include "sv_script.h"
+
+constexpr int SV_SLOTS = 256;
+constexpr int SV_MAP_CHUNK = 8192;        // bytes of zlib stream per PacketMapChunk
+constexpr double SV_WORLD_PERIOD = 0.1;   // seconds between PacketWorldUpdate
+constexpr double SV_ECHO_PERIOD = 5.0;    // seconds between PacketEcho
+constexpr float SV_BUILD_REACH = 6.0f;    // blocks from the player to a block it builds or digs
+constexpr float SV_GUN_REACH = 130.0f;    // blocks a shot may break
+constexpr float SV_MELEE_REACH = 5.0f;    // blocks between a spade striker and its target
+constexpr float SV_INTEL_REACH = 3.0f;    // blocks to pick up the intel or to capture at a base
+constexpr float SV_GRENADE_RADIUS = 16.0f;
+constexpr int SV_CAPTURE_LIMIT = 10;
+constexpr int SV_TERRITORIES = 8;
+constexpr uint8_t SV_TEAM_NEUTRAL = 2;    // territory owned by nobody
+
+struct SvPlayer {
+    bool connected = false; // has a peer and was sent the map
+    bool joined = false;    // answered the join request
+    bool alive = false;
+    int version = 3;        // protocol of the connection (3 or 4)
+    double connected_at = 0;
+    uint8_t team = PACKET_TEAM_SPECTATOR, weapon = 0, tool = 2;
+    std::string name;
+    PacketColor color = {111, 111, 111};
+    PacketVec3 position = {256, 256, 0}, orientation = {1, 0, 0};
+    uint8_t keys = 0, fire = 0;
+    int health = 100;
+    uint32_t kills = 0;
+    double respawn_at = -1; // < 0: no respawn pending
+    double restock_at = 0;  // earliest next restock at the own base
+    // Echo and version checks.
+    uint32_t echo_counter = 0;
+    bool echo_pending = false;
+    double echo_sent = 0;
+    bool version_answered = false;
+    size_t script_next = 0; // next scripted packet
+    bool kicked = false;
+};
+
+struct SvGrenade {
+    uint8_t owner;
+    double explode_at;
+    PacketVec3 position; // where it explodes
+};
+
+// One packet to send. to >= 0: that slot only; to < 0: every connected slot except
+// `except`, and only team `team` when team >= 0. kick >= 0 disconnects `to` with it.
+struct SvOut {
+    int to = -1;
+    int except = -1;
+    int team = -1;
+    int kick = -1;
+    std::vector<uint8_t> bytes;
+};
+
+struct SvGame {
+    SvOptions options;
+    SvMap map;
+    std::array<SvPlayer, SV_SLOTS> players;
+    PacketStateData state = {}; // team names and colours, fog, mode and its block
+    PacketVec3 intel_home[2] = {};
+    std::vector<SvGrenade> grenades;
+    std::vector<SvScriptPacket> script;
+    std::vector<SvOut> out;
+    std::mt19937 rng;
+    double next_world_update = 0;
+};
+
+// Sets teams, mode state and spawn areas from the options; the map must be loaded.
+void sv_game_init(SvGame* g, const SvOptions& options);
+// Lowest free slot below max_players, or -1 when full.
+int sv_game_free_slot(const SvGame* g);
+// A new connection in slot: map transfer, game state, the players already there.
+void sv_game_connect(SvGame* g, int slot, int version, double now);
+// The peer of slot is gone: tells the others.
+void sv_game_disconnect(SvGame* g, int slot, double now);
+// One packet (id byte first) from slot: printed decoded, checked and applied.
+void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now);
+// Timers: world updates, respawns, grenades, intel, echo, script, kicks.
+void sv_game_tick(SvGame* g, double now);
+// Connected players, for the server list.
+int sv_game_player_count(const SvGame* g);
+
+// Rules, exposed for tests.
+// A spawn point for team (255: spectator) on top of the ground of its area.
+PacketVec3 sv_game_spawn_point(SvGame* g, uint8_t team);
+// Damage of one hit; 0 for an unknown weapon or hit type.
+int sv_game_damage(uint8_t weapon, uint8_t hit_type);
+// Squared distance from a position to the centre of a block.
+float sv_game_block_distance2(PacketVec3 p, PacketBlock b);
+// Where a grenade thrown from p with velocity v (blocks per 1/32 s) lies after fuse seconds.
+PacketVec3 sv_game_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse);
+// Player name as sent: printable ASCII, at most 15 characters, unique among the others.
+std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name);

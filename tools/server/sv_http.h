@@ -1,0 +1,47 @@
+#pragma once
+// The practice web service: HTTP/1.0 on loopback TCP, non-blocking, serviced from
+// the server's main loop. It answers the server list and the version text.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+#include <vector>
+
+constexpr size_t SV_HTTP_REQUEST_MAX = 8192; // a longer request header is refused
+constexpr double SV_HTTP_TIMEOUT = 5.0;      // seconds a connection may stay open
+constexpr int SV_HTTP_CONNECTIONS = 16;      // open connections at most
+
+// What the service answers; refreshed by the caller before each service call.
+struct SvHttpContent {
+    std::string serverlist; // body of /serverlist.json
+    std::string version;    // body of /stwk/version/
+};
+
+struct SvHttpConnection {
+    int fd = -1;
+    std::string in;  // request bytes so far
+    std::string out; // response, once known
+    size_t sent = 0;
+    double opened = 0; // seconds, the caller's clock
+};
+
+struct SvHttp {
+    int listen_fd = -1;
+    int port = 0; // the bound port
+    std::vector<SvHttpConnection> connections;
+};
+
+// Response to a request header (all bytes received so far), or "" while the header
+// is incomplete. Paths: /serverlist.json, /stwk/version/; others 404.
+std::string sv_http_respond(std::string_view request, const SvHttpContent& content);
+// Full HTTP/1.0 response with the given status line text, content type and body.
+std::string sv_http_response(int code, const char* reason, const char* type, std::string_view body);
+// Listens on 127.0.0.1:port (0 picks one); false with a console line on failure.
+bool sv_http_open(SvHttp* http, int port);
+// Accepts, reads and writes whatever the sockets allow without waiting.
+// content is built lazily: fill is called only when a request is complete.
+void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void*), void* user);
+void sv_http_close(SvHttp* http);
+// The serverlist entry of this server, as the browser reads it.
+std::string sv_http_serverlist_json(const char* name, const char* identifier, const char* map,
+                                    const char* mode, int players, int max_players);

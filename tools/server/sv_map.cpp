@@ -1,0 +1,73 @@
+#include "sv_map.h"
+
+#include <cstdio>
+#include <libdeflate.h>
+
+#include "core/fatal.h"
+#include "mapgen.h"
+#include "world/map.h"
+
+static size_t wire_index(int x, int y, int z) {
+    return map_index(x, 63 - z, y); // wire (x, y, z) is map (x, 63 - z, y)
+}
+
+void sv_map_clear(SvMap* map) {
+    map->colors.assign((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
+    map->dirty = true;
+}
+
+bool sv_map_inside(int x, int y, int z) {
+    return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_z && z < map_size_y;
+}
+
+uint32_t sv_map_get(const SvMap* map, int x, int y, int z) {
+    return sv_map_inside(x, y, z) ? map->colors[wire_index(x, y, z)] : MAP_EMPTY;
+}
+
+void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color) {
+    if(!sv_map_inside(x, y, z))
+        return;
+    map->colors[wire_index(x, y, z)] = color;
+    map->dirty = true;
+}
+
+int sv_map_top(const SvMap* map, int x, int y) {
+    for(int z = 0; z < map_size_y; z++)
+        if(sv_map_get(map, x, y, z) != MAP_EMPTY)
+            return z;
+    return map_size_y;
+}
+
+bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
+    map_locks_init(); // the decoder takes the column locks
+    std::vector<uint32_t> decoded((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
+    if(!map_vxl_load(vxl, decoded.data()))
+        return false;
+    map->colors = std::move(decoded);
+    map->dirty = true;
+    return true;
+}
+
+void sv_map_generate(SvMap* map, uint32_t seed) {
+    map->colors = mapgen_generate(seed);
+    map->dirty = true;
+}
+
+void sv_map_stream(SvMap* map) {
+    if(!map->dirty && !map->zlib.empty())
+        return;
+    std::vector<uint8_t> vxl;
+    if(!mapgen_vxl_encode(map->colors.data(), vxl)) {
+        // Only a column dug through to its bottom can fail; the last stream stays in use.
+        printf("map: cannot encode the changed map; clients get the previous one\n");
+        return;
+    }
+    map->crc = libdeflate_crc32(0, vxl.data(), vxl.size());
+    libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+    CHECK_ALLOCATION(c);
+    map->zlib.resize(libdeflate_zlib_compress_bound(c, vxl.size()));
+    size_t n = libdeflate_zlib_compress(c, vxl.data(), vxl.size(), map->zlib.data(), map->zlib.size());
+    libdeflate_free_compressor(c);
+    map->zlib.resize(n);
+    map->dirty = false;
+}

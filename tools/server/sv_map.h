@@ -1,0 +1,34 @@
+#pragma once
+// The server's copy of the world: a voxel array in the client's map layout, the
+// wire-frame accessors the game rules use, and the zlib stream sent to clients.
+
+#include <cstdint>
+#include <span>
+#include <string>
+#include <vector>
+
+struct SvMap {
+    std::vector<uint32_t> colors; // map_index layout, MAP_EMPTY for air
+    std::string name;             // sent in PacketMapStart
+    // The stream of the last encoding; rebuilt after the map changed.
+    bool dirty = true;
+    std::vector<uint8_t> zlib;
+    uint32_t crc = 0; // CRC-32 of the uncompressed VXL bytes
+};
+
+// All air (colors sized for the whole map).
+void sv_map_clear(SvMap* map);
+// Decodes a VXL stream; false (map unchanged) when it is malformed.
+bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl);
+// Fills the map with the deterministic generator.
+void sv_map_generate(SvMap* map, uint32_t seed);
+// Voxel at wire (x, y, z) (z down); MAP_EMPTY outside.
+uint32_t sv_map_get(const SvMap* map, int x, int y, int z);
+// Writes a voxel at wire (x, y, z); outside: ignored. Marks the stream stale.
+void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color);
+// True when the wire block lies inside the map.
+bool sv_map_inside(int x, int y, int z);
+// Wire z of the highest solid voxel of column (x, y); 64 for an empty column.
+int sv_map_top(const SvMap* map, int x, int y);
+// Makes map->zlib and map->crc current (VXL encode, then zlib at level 6).
+void sv_map_stream(SvMap* map);
