@@ -56,8 +56,9 @@ extern const float kv6_normals[256][3];
 void kv6_init();
 // Parses KV6 bytes into sizes, pivots and voxels (scale and flags untouched).
 // A file that is short, oversized or whose column counts do not match its
-// voxels is refused: the model is left empty and false is returned.
-bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size);
+// voxels is refused with one line "Could not load model <name>: <reason>",
+// leaving the model empty; returns false then.
+bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* name = "model");
 // Frees the voxels, meshes and arrays; sizes become 0.
 void kv6_clear(Kv6Model* model);
 
