@@ -1,0 +1,429 @@
+// Map store: voxel array, column locks, point queries, VXL decoding and damage marks.
+#include "world/map.h"
+
+#include <GL/gl.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "core/fatal.h"
+#include "core/rand.h"
+#include "core/window.h"
+#include "render/matrix.h"
+#include "world/chunk.h"
+
+uint32_t* map_colors = nullptr;
+pthread_rwlock_t* map_locks = nullptr;
+uint8_t* map_minimap = nullptr;
+
+const std::array<uint32_t, 9> map_dirt_colors = {
+	0x506050, 0x605848, 0x705040, 0x804838, 0x704030, 0x603828, 0x503020, 0x402818, 0x302010,
+};
+
+std::array<MapDamagedVoxel, MAP_DAMAGE_SLOTS> map_damaged_voxels{};
+
+namespace {
+
+constexpr size_t MAP_VOXELS = static_cast<size_t>(map_size_x) * map_size_y * map_size_z;
+constexpr size_t MAP_COLUMNS = static_cast<size_t>(map_size_x) * map_size_z;
+constexpr size_t MAP_LAYER = MAP_COLUMNS; // entries between y and y + 1 of one column
+
+struct ReadLock {
+	pthread_rwlock_t* lock;
+	explicit ReadLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_rdlock(lock); }
+	~ReadLock() { pthread_rwlock_unlock(lock); }
+	ReadLock(const ReadLock&) = delete;
+	ReadLock& operator=(const ReadLock&) = delete;
+};
+
+struct WriteLock {
+	pthread_rwlock_t* lock;
+	explicit WriteLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_wrlock(lock); }
+	~WriteLock() { pthread_rwlock_unlock(lock); }
+	WriteLock(const WriteLock&) = delete;
+	WriteLock& operator=(const WriteLock&) = delete;
+};
+
+} // namespace
+
+void map_init() {
+	if (!map_colors) {
+		map_colors = static_cast<uint32_t*>(malloc(MAP_VOXELS * sizeof(uint32_t)));
+		CHECK_ALLOCATION(map_colors);
+		// Filling also takes the page faults now instead of during the first map load.
+		memset(map_colors, 0xFF, MAP_VOXELS * sizeof(uint32_t));
+	}
+	if (!map_minimap) {
+		map_minimap = static_cast<uint8_t*>(malloc(MAP_COLUMNS * 4));
+		CHECK_ALLOCATION(map_minimap);
+		memset(map_minimap, 0xFF, MAP_COLUMNS * 4);
+	}
+}
+
+void map_locks_init() {
+	if (map_locks)
+		return;
+	pthread_rwlock_t* locks = static_cast<pthread_rwlock_t*>(malloc(MAP_COLUMNS * sizeof(pthread_rwlock_t)));
+	CHECK_ALLOCATION_NAMED(locks, "chunk_init");
+	for (size_t i = 0; i < MAP_COLUMNS; i++)
+		pthread_rwlock_init(&locks[i], nullptr);
+	map_locks = locks;
+}
+
+uint32_t map_get(int x, int y, int z) {
+	if (!map_inside(x, y, z))
+		return MAP_EMPTY;
+	ReadLock lock(x, z);
+	return map_colors[map_index(x, y, z)];
+}
+
+void map_set(int x, int y, int z, uint32_t color) {
+	if (!map_inside(x, y, z))
+		return;
+	{
+		WriteLock lock(x, z);
+		map_colors[map_index(x, y, z)] = color;
+	}
+	// A voxel on a chunk border also shows in the neighbours' meshes, and the
+	// outermost columns are seen through the horizontal wrap-around.
+	constexpr int W = map_size_x, D = map_size_z;
+	const int cx = x % 16, cz = z % 16;
+	chunk_block_update(x, y, z);
+	if (x > 0 && cx == 0)
+		chunk_block_update(x - 1, y, z);
+	if (z > 0 && cz == 0)
+		chunk_block_update(x, y, z - 1);
+	if (x < W - 1 && cx == 15)
+		chunk_block_update(x + 1, y, z);
+	if (z < D - 1 && cz == 15)
+		chunk_block_update(x, y, z + 1);
+	if (x > 0 && z > 0 && cx == 0 && cz == 0)
+		chunk_block_update(x - 1, y, z - 1);
+	if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
+		chunk_block_update(x + 1, y, z + 1);
+	if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
+		chunk_block_update(x - 1, y, z + 1);
+	if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
+		chunk_block_update(x + 1, y, z - 1);
+	if (x == 0)
+		chunk_block_update(W - 1, y, z);
+	else if (x == W - 1)
+		chunk_block_update(0, y, z);
+	if (z == 0)
+		chunk_block_update(x, y, D - 1);
+	else if (z == D - 1)
+		chunk_block_update(x, y, 0);
+}
+
+float map_sunblock(int x, int y, int z) {
+	if (y > 63)
+		return 1.0f;
+	int v = 127;
+	for (int w = 18; w > 0; w -= 2) {
+		z--;
+		y++;
+		if (y > 63)
+			break;
+		if (map_get(x, y, z) != MAP_EMPTY)
+			v -= w;
+	}
+	return static_cast<float>(v) * 0.007874016f;
+}
+
+int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points) {
+	const int d[3] = {x2 - x1, y2 - y1, z2 - z1};
+	int step[3], inc[3], err[3];
+	for (int a = 0; a < 3; a++)
+		step[a] = d[a] < 0 ? -1 : 1;
+	const int ad[3] = {abs(d[0]), abs(d[1]), abs(d[2])};
+	// Ties go to x, then y.
+	const int major = (ad[0] >= ad[1] && ad[0] >= ad[2]) ? 0 : (ad[1] >= ad[2] ? 1 : 2);
+	for (int a = 0; a < 3; a++) {
+		if (a == major) {
+			inc[a] = 1024;
+			err[a] = 512;
+		} else if (d[a] == 0) {
+			inc[a] = 0x1FFFFF;
+			err[a] = 0xFFFFF;
+		} else {
+			inc[a] = abs(d[major] * 1024 / d[a]);
+			err[a] = inc[a] >> 1;
+		}
+		if (step[a] > 0)
+			err[a] = inc[a] - err[a];
+	}
+
+	int c[3] = {x1, y1, z1};
+	int count = 0;
+	for (;;) {
+		if (points)
+			points[count] = Point{c[0], c[1], c[2]};
+		if (count == 63)
+			return 64;
+		count++;
+		if (c[0] == x2 && c[1] == y2 && c[2] == z2)
+			return count;
+		int a;
+		unsigned limit;
+		if (err[2] <= err[0] && err[2] <= err[1]) {
+			a = 2;
+			limit = 64;
+		} else if (err[0] < err[1]) {
+			a = 0;
+			limit = 512;
+		} else {
+			a = 1;
+			limit = 512;
+		}
+		c[a] += step[a];
+		if (static_cast<unsigned>(c[a]) >= limit)
+			return count;
+		err[a] += inc[a];
+	}
+}
+
+// VXL decoding. A stream is walked twice: once to prove that every span stays
+// inside the data and inside the column, and only then to write the voxels.
+namespace {
+
+constexpr int VXL_HEIGHT = 64;
+constexpr int VXL_COLUMN_SIDE = 512;
+
+struct VxlFault {
+	const char* what = nullptr;
+	size_t column = 0;
+	size_t offset = 0;
+};
+
+// Checks the whole stream; on a fault fills fault and returns false.
+bool vxl_check(std::span<const uint8_t> data, VxlFault& fault) {
+	const uint8_t* p = data.data();
+	const size_t size = data.size();
+	size_t pos = 0;
+	for (size_t column = 0; column < MAP_COLUMNS; column++) {
+		int h = 0; // first height not yet covered; the first span's A is not used
+		for (;;) {
+			auto fail = [&](const char* what) {
+				fault = VxlFault{what, column, pos};
+				return false;
+			};
+			if (size - pos < 4)
+				return fail("span header past the end of the data");
+			const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+			if (s > e)
+				return fail("top run starts below its end");
+			if (e >= VXL_HEIGHT)
+				return fail("top run below the bottom of the column");
+			if (s < h) // h is this span's A: air must not start below the solid
+				return fail("top run overlaps the span above");
+			const int top = e - s + 1;
+			if (n == 0) {
+				if (size - pos < 4u * (top + 1))
+					return fail("top colours past the end of the data");
+				pos += 4u * (top + 1);
+				break;
+			}
+			const int bottom = n - 1 - top;
+			if (bottom < 0)
+				return fail("span shorter than its top colours");
+			if (size - pos < 4u * n + 4)
+				return fail("span past the end of the data");
+			const int next_a = p[pos + 4u * n + 3];
+			if (next_a - bottom <= e)
+				return fail("bottom run above the top run");
+			pos += 4u * n;
+			h = next_a; // > e, so every column ends within 64 spans
+		}
+	}
+	if (pos != size) {
+		fault = VxlFault{"data after the last column", MAP_COLUMNS, pos};
+		return false;
+	}
+	return true;
+}
+
+// ms_rand's step raised to the k-th power: s_k = mul[k] * s_0 + add[k] (mod 2^32), so the
+// 64 draws of a column are independent of each other and the loop vectorises. The values
+// and their order are exactly those of 64 calls to ms_rand.
+struct RandJump {
+	std::array<uint32_t, VXL_HEIGHT + 1> mul, add;
+};
+constexpr RandJump rand_jump_make() {
+	RandJump j{};
+	j.mul[0] = 1;
+	j.add[0] = 0;
+	for (int k = 1; k <= VXL_HEIGHT; k++) {
+		j.mul[k] = j.mul[k - 1] * 214013u;
+		j.add[k] = j.add[k - 1] * 214013u + 2531011u;
+	}
+	return j;
+}
+constexpr RandJump rand_jump = rand_jump_make();
+
+int abs_diff4(int v) {
+	return v < 4 ? 4 - v : v - 4;
+}
+
+// Dirt colour of wire height h without the per-voxel parts: interpolated table
+// colour plus the blue ripple of h, packed 0x00BBGGRR.
+struct DirtTable {
+	std::array<uint32_t, VXL_HEIGHT> base;
+};
+DirtTable dirt_table_make() {
+	DirtTable t{};
+	for (int h = 0; h < VXL_HEIGHT; h++) {
+		const int i = h / 8, f = h % 8;
+		const uint32_t c0 = map_dirt_colors[i], c1 = map_dirt_colors[i + 1];
+		auto channel = [&](int shift) {
+			const int a = (c0 >> shift) & 0xFF, b = (c1 >> shift) & 0xFF;
+			return a + (b - a) * f / 8;
+		};
+		const int r = channel(16), g = channel(8), b = channel(0) + 4 * abs_diff4(h % 8);
+		t.base[h] = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
+	}
+	return t;
+}
+
+// File colour B, G, R, A to 0x00BBGGRR.
+inline uint32_t vxl_color(const uint8_t* c) {
+	return static_cast<uint32_t>(c[2]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[0]) << 16);
+}
+
+void vxl_decode(const uint8_t* p, uint32_t* target) {
+	static const DirtTable dirt = dirt_table_make();
+	uint32_t seed = ms_seed;
+	size_t pos = 0;
+	alignas(64) uint32_t col[VXL_HEIGHT];
+	for (int z = 0; z < VXL_COLUMN_SIDE; z++) {
+		const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
+		for (int x = 0; x < VXL_COLUMN_SIDE; x++) {
+			const uint32_t xz = zterm | static_cast<uint32_t>(4 * abs_diff4(x % 8));
+			for (int h = 0; h < VXL_HEIGHT; h++) {
+				const uint32_t s = rand_jump.mul[h + 1] * seed + rand_jump.add[h + 1];
+				const uint32_t n = (s >> 16) & 7;
+				col[h] = dirt.base[h] + xz + n * 0x010101u;
+			}
+			seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
+
+			int h = 0;
+			for (;;) {
+				const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+				for (; h < s; h++)
+					col[h] = MAP_EMPTY;
+				const uint8_t* c = p + pos + 4;
+				for (int k = s; k <= e; k++, c += 4)
+					col[k] = vxl_color(c);
+				if (n == 0) {
+					pos += 4u * (e - s + 2);
+					break;
+				}
+				const int bottom = n - 1 - (e - s + 1);
+				pos += 4u * n;
+				const int a = p[pos + 3];
+				for (int k = a - bottom; k < a; k++, c += 4)
+					col[k] = vxl_color(c);
+				h = a;
+			}
+
+			uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + x;
+			for (int k = 0; k < VXL_HEIGHT; k++)
+				dst[static_cast<size_t>(VXL_HEIGHT - 1 - k) * MAP_LAYER] = col[k];
+		}
+	}
+	ms_seed = seed;
+}
+
+} // namespace
+
+bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
+	VxlFault fault;
+	if (!vxl_check(data, fault)) {
+		if (fault.column < MAP_COLUMNS)
+			printf("Map refused: %s (column x %zu, y %zu, byte %zu of %zu)\n", fault.what,
+			       fault.column % VXL_COLUMN_SIDE, fault.column / VXL_COLUMN_SIDE, fault.offset, data.size());
+		else
+			printf("Map refused: %s (byte %zu of %zu)\n", fault.what, fault.offset, data.size());
+		return false;
+	}
+	for (size_t i = 0; i < MAP_COLUMNS; i++)
+		pthread_rwlock_wrlock(&map_locks[i]);
+	vxl_decode(data.data(), target);
+	for (size_t i = 0; i < MAP_COLUMNS; i++)
+		pthread_rwlock_unlock(&map_locks[i]);
+	return true;
+}
+
+int map_damage_at(int x, int y, int z, int amount, float now) {
+	// A slot whose time is 0 is free: cleared when its voxel went, or never used.
+	auto live = [now](const MapDamagedVoxel& d) { return d.time != 0.0f && now - d.time <= MAP_DAMAGE_LIFETIME; };
+	for (MapDamagedVoxel& d : map_damaged_voxels) {
+		if (live(d) && d.x == x && d.y == y && d.z == z) {
+			const int sum = d.damage + amount;
+			d.damage = static_cast<int8_t>(sum < 100 ? sum : 100);
+			d.time = now;
+			return d.damage;
+		}
+	}
+	MapDamagedVoxel* slot = &map_damaged_voxels[0];
+	for (MapDamagedVoxel& d : map_damaged_voxels) {
+		if (!live(d)) {
+			slot = &d;
+			break;
+		}
+	}
+	*slot = MapDamagedVoxel{x, y, z, static_cast<int8_t>(amount & 0xFF), now};
+	return amount;
+}
+
+int map_damage(int x, int y, int z, int amount) {
+	return map_damage_at(x, y, z, amount, static_cast<float>(window_time()));
+}
+
+void map_damage_render() {
+	// Corner k of the unit cube is (k & 1, k >> 1 & 1, k >> 2 & 1); two triangles per
+	// face, counter-clockwise from outside.
+	static const uint8_t faces[36] = {
+		0, 2, 3, 0, 3, 1, // -z
+		4, 5, 7, 4, 7, 6, // +z
+		0, 4, 6, 0, 6, 2, // -x
+		1, 3, 7, 1, 7, 5, // +x
+		2, 6, 7, 2, 7, 3, // +y
+		0, 1, 5, 0, 5, 4, // -y
+	};
+	matrix_identity();
+	matrix_upload();
+	glEnable(GL_POLYGON_OFFSET_FILL);
+	glPolygonOffset(0.0f, -100.0f);
+	glEnable(GL_BLEND);
+	const float now = static_cast<float>(window_time());
+	for (MapDamagedVoxel& d : map_damaged_voxels) {
+		if (map_get(d.x, d.y, d.z) == MAP_EMPTY) {
+			d.time = 0.0f;
+			continue;
+		}
+		if (d.time == 0.0f || now - d.time > MAP_DAMAGE_LIFETIME)
+			continue;
+		float vertices[36 * 3];
+		uint8_t colors[36 * 4];
+		const uint8_t alpha = static_cast<uint8_t>(d.damage * 1.9125f);
+		for (int i = 0; i < 36; i++) {
+			const int k = faces[i];
+			vertices[i * 3 + 0] = static_cast<float>(d.x + (k & 1));
+			vertices[i * 3 + 1] = static_cast<float>(d.y + ((k >> 1) & 1));
+			vertices[i * 3 + 2] = static_cast<float>(d.z + ((k >> 2) & 1));
+			colors[i * 4 + 0] = colors[i * 4 + 1] = colors[i * 4 + 2] = 0;
+			colors[i * 4 + 3] = alpha;
+		}
+		glEnableClientState(GL_VERTEX_ARRAY);
+		glEnableClientState(GL_COLOR_ARRAY);
+		glVertexPointer(3, GL_FLOAT, 0, vertices);
+		glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
+		glDrawArrays(GL_TRIANGLES, 0, 36);
+		glDisableClientState(GL_COLOR_ARRAY);
+		glDisableClientState(GL_VERTEX_ARRAY);
+	}
+	glDisable(GL_BLEND);
+	glPolygonOffset(0.0f, 0.0f);
+	glDisable(GL_POLYGON_OFFSET_FILL);
+}
