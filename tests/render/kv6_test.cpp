@@ -1,0 +1,289 @@
+#include "render/kv6.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+namespace {
+
+struct FileVoxel {
+    uint32_t x, y; // column
+    uint16_t z;    // file z, 0 = top
+    uint32_t color;
+    uint8_t faces;
+    uint8_t normal;
+};
+
+void put32(std::vector<uint8_t>& b, uint32_t v) {
+    for(int i = 0; i < 4; i++)
+        b.push_back((uint8_t)(v >> (8 * i)));
+}
+
+void put16(std::vector<uint8_t>& b, uint16_t v) {
+    b.push_back((uint8_t)v);
+    b.push_back((uint8_t)(v >> 8));
+}
+
+void putf(std::vector<uint8_t>& b, float f) {
+    uint32_t v;
+    memcpy(&v, &f, 4);
+    put32(b, v);
+}
+
+// A KV6 file; voxels must be given column by column (x outer, y inner).
+std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::vector<FileVoxel>& voxels,
+                              float px = 0, float py = 0, float pz = 0) {
+    std::vector<uint8_t> b = {'K', 'v', 'x', 'l'};
+    put32(b, xs);
+    put32(b, ys);
+    put32(b, zs);
+    putf(b, px);
+    putf(b, py);
+    putf(b, pz);
+    put32(b, (uint32_t)voxels.size());
+    for(const FileVoxel& v : voxels) {
+        put32(b, v.color | 0xFF000000u); // the top byte is not colour
+        put16(b, v.z);
+        b.push_back(v.faces);
+        b.push_back(v.normal);
+    }
+    std::vector<uint16_t> columns(xs * ys);
+    std::vector<uint32_t> per_x(xs);
+    for(const FileVoxel& v : voxels) {
+        columns[v.x * ys + v.y]++;
+        per_x[v.x]++;
+    }
+    for(uint32_t x : per_x)
+        put32(b, x);
+    for(uint16_t c : columns)
+        put16(b, c);
+    return b;
+}
+
+struct Kv6Test : ::testing::Test {
+    Kv6Model model{};
+    void TearDown() override {
+        kv6_clear(&model);
+    }
+    bool load(const std::vector<uint8_t>& bytes, std::string* output = nullptr) {
+        testing::internal::CaptureStdout();
+        bool ok = kv6_load(&model, bytes.data(), bytes.size(), "test.kv6");
+        std::string out = testing::internal::GetCapturedStdout();
+        if(output)
+            *output = out;
+        return ok;
+    }
+    // Meshes one slot into fresh arrays.
+    int mesh(int slot, std::vector<float>& v, std::vector<uint8_t>& c, std::vector<int8_t>& n) {
+        static const uint8_t teams[2][3] = {{200, 100, 40}, {12, 64, 255}};
+        size_t count = (size_t)model.voxel_count * 24;
+        v.assign(count * 3, 0);
+        c.assign(count * 4, 0);
+        n.assign(count * 3, 0);
+        return kv6_mesh(&model, slot, teams, v.data(), c.data(), n.data());
+    }
+};
+
+TEST_F(Kv6Test, LoadsSizesPivotsAndFlipsZ) {
+    auto bytes = kv6_file(2, 3, 4,
+                          {{0, 0, 0, 0x112233, 0x10, 7}, {0, 0, 3, 0x445566, 0x20, 255}, {1, 2, 1, 0x000000, 0x3F, 0}},
+                          1.0F, 1.5F, 3.0F);
+    ASSERT_TRUE(load(bytes));
+    EXPECT_EQ(model.xsiz, 2);
+    EXPECT_EQ(model.ysiz, 3);
+    EXPECT_EQ(model.zsiz, 4);
+    EXPECT_FLOAT_EQ(model.xpiv, 1.0F);
+    EXPECT_FLOAT_EQ(model.ypiv, 1.5F);
+    EXPECT_FLOAT_EQ(model.zpiv, 1.0F); // size z - file pivot z
+    ASSERT_EQ(model.voxel_count, 3);
+    const Kv6Voxel& a = model.voxels[0];
+    EXPECT_EQ(a.x, 0);
+    EXPECT_EQ(a.y, 0);
+    EXPECT_EQ(a.z, 3);
+    EXPECT_EQ(a.visfaces, 0x10);
+    EXPECT_EQ(a.color, 0x07112233u);
+    EXPECT_EQ(model.voxels[1].z, 0);
+    EXPECT_EQ(model.voxels[1].color >> 24, 255u);
+    EXPECT_EQ(model.voxels[2].x, 1);
+    EXPECT_EQ(model.voxels[2].y, 2);
+    EXPECT_EQ(model.voxels[2].z, 2);
+}
+
+TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
+    const auto good = kv6_file(2, 2, 4, {{0, 0, 1, 0xFF0000, 0x10, 0}, {1, 1, 2, 0x00FF00, 0x01, 0}});
+    auto with32 = [&](size_t at, uint32_t v) {
+        auto b = good;
+        for(int i = 0; i < 4; i++)
+            b[at + i] = (uint8_t)(v >> (8 * i));
+        return b;
+    };
+    const size_t columns = 32 + 2 * 8 + 2 * 4;
+    auto column = [&](int index, uint16_t v) {
+        auto b = good;
+        b[columns + 2 * index] = (uint8_t)v;
+        b[columns + 2 * index + 1] = (uint8_t)(v >> 8);
+        return b;
+    };
+    auto voxel_z = [&](uint16_t z) {
+        auto b = good;
+        b[32 + 4] = (uint8_t)z;
+        b[32 + 5] = (uint8_t)(z >> 8);
+        return b;
+    };
+    struct Case {
+        const char* name;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"empty", {}},
+        {"header only partly", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
+        {"truncated voxels", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
+        {"truncated column counts", std::vector<uint8_t>(good.begin(), good.end() - 1)},
+        {"bad magic", [&] { auto b = good; b[0] = 'X'; return b; }()},
+        {"voxel count beyond the file", with32(28, 3)},
+        {"voxel count overflows", with32(28, 0x20000000)},
+        {"huge x size", with32(4, 0xFFFFFFFF)},
+        {"huge y size", with32(8, 70000)},
+        {"zero height with voxels", with32(12, 0)},
+        {"columns add up to less", column(3, 0)},
+        {"columns add up to more", column(1, 1)},
+        {"column longer than the model", [&] {
+             auto b = column(0, 5); // 5 > height 4; the other columns make up for it
+             return b;
+         }()},
+        {"voxel below the model", voxel_z(4)},
+    };
+    for(const Case& c : cases) {
+        // A good model first, so the refusal must also clear it.
+        ASSERT_TRUE(load(good));
+        std::string out;
+        EXPECT_FALSE(load(c.bytes, &out)) << c.name;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << c.name << ": " << out;
+        EXPECT_EQ(out.rfind("Could not load model test.kv6: ", 0), 0u) << c.name << ": " << out;
+        EXPECT_EQ(model.voxel_count, 0) << c.name;
+        EXPECT_EQ(model.voxels, nullptr) << c.name;
+        EXPECT_EQ(model.xsiz + model.ysiz + model.zsiz, 0) << c.name;
+    }
+}
+
+TEST_F(Kv6Test, TrailingBytesAndEmptyModelsAreAccepted) {
+    auto bytes = kv6_file(1, 1, 1, {{0, 0, 0, 0x808080, 0x10, 0}});
+    bytes.insert(bytes.end(), {1, 2, 3});
+    EXPECT_TRUE(load(bytes));
+    EXPECT_EQ(model.voxel_count, 1);
+    EXPECT_TRUE(load(kv6_file(0, 0, 0, {})));
+    EXPECT_EQ(model.voxel_count, 0);
+    std::vector<float> v;
+    std::vector<uint8_t> c;
+    std::vector<int8_t> n;
+    EXPECT_EQ(mesh(0, v, c, n), 0);
+}
+
+TEST_F(Kv6Test, TopFaceIsOneFullBrightQuadFacingUp) {
+    ASSERT_TRUE(load(kv6_file(1, 1, 1, {{0, 0, 0, 0x204060, 0x10, 255}}, 0.5F, 0.5F, 0.0F)));
+    model.scale = 2.0F;
+    std::vector<float> v;
+    std::vector<uint8_t> c;
+    std::vector<int8_t> n;
+    ASSERT_EQ(mesh(2, v, c, n), 4);
+    // Cube from ((0 - 0.5) * 2, (0 - 1) * 2, (0 - 0.5) * 2): the top at Y = 0.
+    const float expected[4][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
+    for(int i = 0; i < 4; i++) {
+        for(int k = 0; k < 3; k++)
+            EXPECT_FLOAT_EQ(v[i * 3 + k], expected[i][k]) << i << "," << k;
+        EXPECT_EQ(c[i * 4 + 0], 0x20);
+        EXPECT_EQ(c[i * 4 + 1], 0x40);
+        EXPECT_EQ(c[i * 4 + 2], 0x60);
+        EXPECT_EQ(c[i * 4 + 3], 255);
+        // Normal 255 is file +z (down), which is model -Y.
+        EXPECT_EQ(n[i * 3 + 0], 0);
+        EXPECT_EQ(n[i * 3 + 1], -128);
+        EXPECT_EQ(n[i * 3 + 2], 0);
+    }
+    // Counter-clockwise seen from above: (b - a) x (c - a) points up.
+    float ax = v[3] - v[0], az = v[5] - v[2], bx = v[6] - v[0], bz = v[8] - v[2];
+    EXPECT_GT(az * bx - ax * bz, 0.0F);
+}
+
+TEST_F(Kv6Test, FacesFollowTheirBitsInOrderWithBrightness) {
+    ASSERT_TRUE(load(kv6_file(1, 1, 1, {{0, 0, 0, 0xC8C8C8, 0x3F, 0}}, 0, 0, 1.0F))); // the cube spans 0 ... 1
+    model.scale = 1.0F;
+    std::vector<float> v;
+    std::vector<uint8_t> c;
+    std::vector<int8_t> n;
+    ASSERT_EQ(mesh(0, v, c, n), 24);
+    // +Y, -Y, -Z, +Z, -X, +X with brightness 1, 0.6, 0.95, 0.9, 0.85, 0.8 of 200.
+    const uint8_t red[6] = {200, 120, 190, 180, 170, 160};
+    const int axis[6] = {1, 1, 2, 2, 0, 0};
+    const float side[6] = {1, 0, 0, 1, 0, 1};
+    for(int f = 0; f < 6; f++) {
+        EXPECT_EQ(c[f * 16], red[f]) << "face " << f;
+        for(int k = 0; k < 4; k++)
+            EXPECT_FLOAT_EQ(v[(f * 4 + k) * 3 + axis[f]], side[f]) << "face " << f << " vertex " << k;
+    }
+}
+
+TEST_F(Kv6Test, BlackVoxelsTakeTheSlotsTeamColour) {
+    ASSERT_TRUE(load(kv6_file(1, 1, 1, {{0, 0, 0, 0x000000, 0x10, 0}})));
+    struct Case {
+        int team;
+        uint8_t rgb[3];
+    };
+    // Teams (200, 100, 40) and (12, 64, 255) darkened to 3/4; slot 2 stays black.
+    const Case cases[] = {{0, {150, 75, 30}}, {1, {9, 48, 191}}, {2, {0, 0, 0}}, {255, {150, 75, 30}}};
+    for(const Case& k : cases) {
+        std::vector<float> v;
+        std::vector<uint8_t> c;
+        std::vector<int8_t> n;
+        ASSERT_EQ(mesh(k.team % 3, v, c, n), 4);
+        for(int i = 0; i < 3; i++)
+            EXPECT_EQ(c[i], k.rgb[i]) << "team " << k.team << " channel " << i;
+    }
+}
+
+TEST_F(Kv6Test, ColorizeTintsAndClamps) {
+    uint8_t colors[2 * 2 * 4] = {};
+    const uint8_t base[8] = {111, 111, 111, 255, 50, 100, 200, 255};
+    memcpy(colors + 8, base, 8);
+    model.colors = colors;
+    model.size = 2;
+    struct Case {
+        float tint[3];
+        uint8_t first[3], second[3];
+    };
+    const Case cases[] = {
+        {{1, 1, 1}, {255, 255, 255}, {115, 230, 255}},
+        {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
+        {{0.5F, 0, 1}, {128, 0, 255}, {57, 0, 255}},
+    };
+    for(const Case& k : cases) {
+        model.red = k.tint[0];
+        model.green = k.tint[1];
+        model.blue = k.tint[2];
+        kv6_colorize(&model);
+        for(int i = 0; i < 3; i++) {
+            EXPECT_EQ(colors[i], k.first[i]) << i;
+            EXPECT_EQ(colors[4 + i], k.second[i]) << i;
+        }
+        EXPECT_EQ(colors[3], 255);
+    }
+    model.colors = nullptr;
+    model.size = 0;
+}
+
+TEST(Kv6Normals, GoldenSpiralTable) {
+    EXPECT_NEAR(kv6_normals[0][0], 0.08847F, 1e-6F);
+    EXPECT_NEAR(kv6_normals[0][2], -0.99608F, 1e-6F);
+    EXPECT_NEAR(kv6_normals[1][0], -0.11277F, 1e-6F);
+    EXPECT_NEAR(kv6_normals[2][1], -0.1963F, 1e-6F);
+    EXPECT_EQ(kv6_normals[255][2], 1.0F);
+    for(int i = 0; i < 256; i++) {
+        float l = kv6_normals[i][0] * kv6_normals[i][0] + kv6_normals[i][1] * kv6_normals[i][1]
+            + kv6_normals[i][2] * kv6_normals[i][2];
+        EXPECT_NEAR(l, 1.0F, 1e-4F) << i;
+    }
+}
+
+} // namespace
