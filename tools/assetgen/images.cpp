@@ -1,0 +1,2 @@
+#include "assetgen.h"
+void assetgen_images(AssetList&) {}

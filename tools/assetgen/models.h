@@ -1,0 +1,16 @@
+#pragma once
+// The model set: file name, the client's scale for it (world units per voxel) and its grid.
+
+#include "vox.h"
+
+#include <string>
+#include <vector>
+
+struct ModelDef {
+    std::string path;
+    float scale;
+    VoxGrid grid;
+};
+
+// All 21 models in the client's load order.
+const std::vector<ModelDef>& model_defs();
