@@ -19,15 +19,17 @@ protected:
         solid_box(200, FLOOR, 200, 260, FLOOR, 260);
     }
 
+    // A player at rest on the floor, then given the keys (a crouch is taken before settling).
     Player standing(float x, float z, uint8_t keys = 0) {
         Player p{};
         p.connected = 1;
         p.alive = 1;
-        p.keys = keys;
+        p.keys = keys & PLAYER_KEY_CROUCH;
         p.orientation = {1.0f, 0.0f, 0.0f};
         p.position = {x, FLOOR + 3.0f, z};
         p.climb_time = -10.0f;
         run(&p, 1.0f);
+        p.keys = keys;
         return p;
     }
 
@@ -65,8 +67,9 @@ TEST_F(PlayerTest, StandsOnTheFloor) {
     Player p = standing(230.5f, 230.5f);
     EXPECT_EQ(p.airborne, 0);
     EXPECT_EQ(p.wade, 0);
-    // Feet (2.25 below the position) rest on the top face of the floor block.
-    EXPECT_NEAR(p.position.y - 2.25f, FLOOR + 1.0f, 0.02f);
+    // The wire layer of a voxel reaches one block lower than the voxel is drawn:
+    // feet (2.25 below the position) rest at the floor voxel's own height.
+    EXPECT_NEAR(p.position.y - 2.25f, FLOOR, 0.02f);
     EXPECT_FLOAT_EQ(p.eye.y, p.position.y);
 }
 
@@ -132,8 +135,8 @@ TEST_F(PlayerTest, LandingThresholds) {
         p.alive = 1;
         p.airborne = 1;
         p.orientation = {1, 0, 0};
-        // Feet just above the floor's top face, so this step lands.
-        p.position = {230.5f, FLOOR + 1.0f + 2.25f + 0.01f, 230.5f};
+        // Feet just above the floor, so this step lands.
+        p.position = {230.5f, FLOOR + 2.25f + 0.01f, 230.5f};
         p.velocity = {0.2f, -(c.vz0 * (DT + 1.0f) - DT), 0.0f};
         const unsigned events = step(&p);
         EXPECT_EQ(events & (PLAYER_EVENT_LAND | PLAYER_EVENT_FALLHURT | PLAYER_EVENT_WATERLAND), c.event) << c.vz0;
