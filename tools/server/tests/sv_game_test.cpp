@@ -1,0 +1,428 @@
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <libdeflate.h>
+#include <memory>
+
+#include "sv_game.h"
+#include "world/map.h"
+
+namespace {
+
+constexpr int GROUND = 40; // wire z of the flat test ground
+constexpr uint32_t GRASS = 0x208040;
+
+// A game on flat ground, shared by every test (the map is 64 MiB).
+class SvGameTest : public ::testing::Test {
+  protected:
+    static void SetUpTestSuite() {
+        flat = new SvMap;
+        sv_map_clear(flat);
+        for(int z = GROUND; z < 64; z++)
+            for(int y = 0; y < map_size_z; y++)
+                for(int x = 0; x < map_size_x; x++)
+                    sv_map_set(flat, x, y, z, GRASS);
+        flat->name = "flat";
+    }
+    static void TearDownTestSuite() {
+        delete flat;
+    }
+    void SetUp() override {
+        g = std::make_unique<SvGame>();
+        g->map = *flat;
+        SvOptions o;
+        o.respawn_delay = 3;
+        sv_game_init(g.get(), o);
+    }
+
+    void connect(int slot, int version = 3) {
+        sv_game_connect(g.get(), slot, version, now);
+    }
+    template <typename T>
+    void send(int slot, const T& p) {
+        std::array<uint8_t, 1024> buf;
+        int n = packet_build(p, buf);
+        ASSERT_GT(n, 0);
+        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+    }
+    // Connects and joins slot into team with weapon; the queue is emptied.
+    void join(int slot, uint8_t team, uint8_t weapon = 0) {
+        connect(slot);
+        PacketExistingPlayer j = {};
+        j.player_id = 99; // whatever the client claims, the slot decides
+        j.team = team;
+        j.weapon = weapon;
+        j.tool = 2;
+        j.player_name = "P";
+        send(slot, j);
+        g->out.clear();
+    }
+    void place(int slot, float x, float y, float z) {
+        g->players[(size_t)slot].position = {x, y, z};
+    }
+    // Decoded packets of type T in the queue that reach slot.
+    template <typename T>
+    std::vector<T> sent_to(int slot) {
+        std::vector<T> r;
+        for(const SvOut& o : g->out) {
+            bool reaches = o.to >= 0 ? o.to == slot
+                                     : o.except != slot && (o.team < 0 || g->players[(size_t)slot].team == o.team);
+            if(!reaches || o.kick >= 0 || o.bytes.empty() || o.bytes[0] != T::id)
+                continue;
+            T p;
+            if(packet_decode(std::span<const uint8_t>(o.bytes).subspan(1), p))
+                r.push_back(p);
+        }
+        return r;
+    }
+
+    static SvMap* flat;
+    std::unique_ptr<SvGame> g;
+    double now = 100;
+};
+SvMap* SvGameTest::flat = nullptr;
+
+TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
+    join(0, 1);
+    g->players[0].name = "Alice";
+    connect(1, 4);
+    auto start = sent_to<PacketMapStart>(1);
+    ASSERT_EQ(start.size(), 1u);
+    EXPECT_TRUE(start[0].extended);
+    EXPECT_EQ(start[0].map_name, "flat");
+    // CRC most significant byte first, as the client names its cache file.
+    uint32_t crc = g->map.crc;
+    EXPECT_EQ(start[0].crc_bytes, (std::array<uint8_t, 4>{uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)}));
+    size_t total = 0;
+    for(const SvOut& o : g->out)
+        if(o.to == 1 && o.bytes[0] == PACKET_ID_MAP_CHUNK)
+            total += o.bytes.size() - 1;
+    EXPECT_EQ(total, start[0].total);
+    auto state = sent_to<PacketStateData>(1);
+    ASSERT_EQ(state.size(), 1u);
+    EXPECT_EQ(state[0].player_id, 1);
+    EXPECT_EQ(state[0].mode, PACKET_MODE_CTF);
+    auto existing = sent_to<PacketExistingPlayer>(1);
+    ASSERT_EQ(existing.size(), 1u);
+    EXPECT_EQ(existing[0].player_id, 0);
+    EXPECT_EQ(existing[0].team, 1);
+    EXPECT_EQ(sent_to<PacketVersionRequest>(1).size(), 1u);
+    EXPECT_TRUE(sent_to<PacketMapStart>(0).empty());
+    // The stream is the map: it inflates to a VXL that decodes to the same surface.
+    std::vector<uint8_t> vxl(8 << 20);
+    size_t size = 0;
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    ASSERT_EQ(libdeflate_zlib_decompress(d, g->map.zlib.data(), g->map.zlib.size(), vxl.data(), vxl.size(), &size),
+              LIBDEFLATE_SUCCESS);
+    libdeflate_free_decompressor(d);
+    EXPECT_EQ(libdeflate_crc32(0, vxl.data(), size), crc);
+    SvMap copy;
+    ASSERT_TRUE(sv_map_load_vxl(&copy, std::span<const uint8_t>(vxl.data(), size)));
+    for(int x : {0, 17, 511})
+        for(int z : {GROUND - 1, GROUND})
+            EXPECT_EQ(sv_map_get(&copy, x, 300, z), sv_map_get(&g->map, x, 300, z)) << x << " " << z;
+}
+
+TEST_F(SvGameTest, JoinCreatesThePlayerForEveryoneAtItsTeamsSpawn) {
+    connect(0);
+    join(1, 0);
+    PacketExistingPlayer j = {};
+    j.player_id = 7;
+    j.team = 1;
+    j.weapon = 2;
+    j.player_name = "P"; // taken by slot 1
+    send(0, j);
+    for(int slot : {0, 1}) {
+        auto c = sent_to<PacketCreatePlayer>(slot);
+        ASSERT_EQ(c.size(), 1u) << slot;
+        EXPECT_EQ(c[0].player_id, 0);
+        EXPECT_EQ(c[0].team, 1);
+        EXPECT_EQ(c[0].weapon, 2);
+        EXPECT_EQ(c[0].player_name, "P2");
+        EXPECT_GE(c[0].position.x, 400);
+        EXPECT_FLOAT_EQ(c[0].position.z, GROUND - 2.4f);
+    }
+    g->out.clear();
+    send(0, j); // a second join changes nothing
+    EXPECT_TRUE(g->out.empty());
+}
+
+TEST_F(SvGameTest, SpawnPointsLieOnTheGroundOfTheTeamsSide) {
+    for(int i = 0; i < 20; i++) {
+        PacketVec3 a = sv_game_spawn_point(g.get(), 0), b = sv_game_spawn_point(g.get(), 1);
+        EXPECT_TRUE(a.x >= 16 && a.x < 112 && a.y >= 128 && a.y < 384);
+        EXPECT_TRUE(b.x >= 400 && b.x < 496 && b.y >= 128 && b.y < 384);
+        EXPECT_FLOAT_EQ(a.z, GROUND - 2.4f);
+        EXPECT_EQ(a.x - std::floor(a.x), 0.5f);
+    }
+    PacketVec3 s = sv_game_spawn_point(g.get(), PACKET_TEAM_SPECTATOR);
+    EXPECT_LT(s.z, GROUND);
+}
+
+TEST_F(SvGameTest, BlockActionsAreCheckedAppliedAndBroadcast) {
+    join(0, 0);
+    connect(1);
+    place(0, 100.5f, 100.5f, GROUND - 2.4f);
+    struct Case {
+        uint8_t tool, action;
+        PacketBlock block;
+        bool accepted;
+        uint32_t after; // voxel afterwards
+    };
+    const Case cases[] = {
+        {1, PACKET_BLOCK_BUILD, {101, 100, GROUND - 1}, true, 0x00000000},
+        {1, PACKET_BLOCK_BUILD, {101, 100, GROUND - 1}, false, 0x00000000}, // occupied now
+        {1, PACKET_BLOCK_BUILD, {110, 100, GROUND - 1}, false, MAP_EMPTY},  // out of reach
+        {0, PACKET_BLOCK_BUILD, {100, 101, GROUND - 1}, false, MAP_EMPTY},  // spade cannot build
+        {1, PACKET_BLOCK_BUILD, {-1, 100, GROUND - 1}, false, MAP_EMPTY},   // outside the map
+        {0, PACKET_BLOCK_DESTROY, {100, 101, GROUND}, true, MAP_EMPTY},
+        {0, PACKET_BLOCK_DESTROY, {100, 101, GROUND}, false, MAP_EMPTY},    // already air
+        {2, PACKET_BLOCK_DESTROY, {140, 100, GROUND}, true, MAP_EMPTY},     // a shot reaches far
+        {0, PACKET_BLOCK_DESTROY, {140, 101, GROUND}, false, GRASS},        // a spade does not
+        {0, PACKET_BLOCK_GRENADE, {100, 100, GROUND}, false, GRASS},        // only the server explodes
+        {0, PACKET_BLOCK_DESTROY3, {99, 100, GROUND + 1}, true, MAP_EMPTY},
+    };
+    for(const Case& k : cases) {
+        g->out.clear();
+        g->players[0].tool = k.tool;
+        g->players[0].color = {0, 0, 0};
+        PacketBlockAction a = {9, k.action, k.block};
+        send(0, a);
+        auto seen = sent_to<PacketBlockAction>(1);
+        EXPECT_EQ(seen.size(), k.accepted ? 1u : 0u) << k.block.x << " action " << int(k.action);
+        if(!seen.empty()) {
+            EXPECT_EQ(seen[0].player_id, 0);
+        }
+        EXPECT_EQ(sv_map_get(&g->map, k.block.x, k.block.y, k.block.z), k.after) << k.block.x;
+    }
+    // The three-block dig took the blocks above and below too.
+    EXPECT_EQ(sv_map_get(&g->map, 99, 100, GROUND), MAP_EMPTY);
+    EXPECT_EQ(sv_map_get(&g->map, 99, 100, GROUND + 2), MAP_EMPTY);
+    EXPECT_EQ(sv_map_get(&g->map, 99, 100, GROUND + 3), GRASS);
+}
+
+TEST_F(SvGameTest, BlockLineBuildsTheVoxelLine) {
+    join(0, 0);
+    place(0, 100.5f, 100.5f, GROUND - 2.4f);
+    g->players[0].tool = 1;
+    g->players[0].color = {0x30, 0x20, 0x10};
+    send(0, PacketBlockLine{0, {100, 100, GROUND - 1}, {104, 100, GROUND - 1}});
+    for(int x = 100; x <= 104; x++)
+        EXPECT_EQ(sv_map_get(&g->map, x, 100, GROUND - 1), 0x302010u) << x;
+    EXPECT_EQ(sent_to<PacketBlockLine>(0).size(), 1u);
+    g->out.clear();
+    send(0, PacketBlockLine{0, {100, 100, GROUND - 1}, {140, 100, GROUND - 1}});
+    EXPECT_TRUE(sent_to<PacketBlockLine>(0).empty());
+}
+
+TEST_F(SvGameTest, HitsDamageKillAndRespawn) {
+    join(0, 0, 0); // rifle
+    join(1, 1);
+    join(2, 0);
+    place(1, 101, 100, 30);
+    send(0, PacketHit{1, 0}); // torso: 49
+    auto hp = sent_to<PacketSetHp>(1);
+    ASSERT_EQ(hp.size(), 1u);
+    EXPECT_EQ(hp[0].health, 51);
+    EXPECT_EQ(hp[0].type, 1);
+    g->out.clear();
+    send(2, PacketHit{1, 1}); // head: 100, kills
+    auto k = sent_to<PacketKillAction>(0);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].victim, 1);
+    EXPECT_EQ(k[0].killer, 2);
+    EXPECT_EQ(k[0].kill_type, 1);
+    EXPECT_EQ(k[0].respawn_time, 3);
+    EXPECT_EQ(g->players[2].kills, 1u);
+    g->out.clear();
+    sv_game_tick(g.get(), now + 2.9);
+    EXPECT_TRUE(sent_to<PacketCreatePlayer>(0).empty());
+    sv_game_tick(g.get(), now + 3.0);
+    ASSERT_EQ(sent_to<PacketCreatePlayer>(0).size(), 1u);
+    EXPECT_EQ(g->players[1].health, 100);
+}
+
+TEST_F(SvGameTest, HitsThatAreNotPossibleAreRefused) {
+    join(0, 0);
+    join(1, 1);
+    join(2, 0);
+    place(0, 100, 100, 30);
+    place(1, 110, 100, 30);
+    struct Case {
+        int shooter;
+        PacketHit hit;
+        uint8_t tool;
+    };
+    const Case cases[] = {
+        {0, {2, 0}, 2},   // same team
+        {0, {0, 0}, 2},   // itself
+        {0, {5, 0}, 2},   // nobody in that slot
+        {0, {1, 255}, 2}, // no body part
+        {0, {1, 4}, 0},   // spade from 10 blocks
+        {0, {1, 0}, 0},   // gun hit while holding the spade
+    };
+    for(const Case& c : cases) {
+        g->players[(size_t)c.shooter].tool = c.tool;
+        send(c.shooter, c.hit);
+        EXPECT_TRUE(g->out.empty()) << int(c.hit.player_id) << " " << int(c.hit.hit_type);
+        EXPECT_EQ(g->players[1].health, 100);
+    }
+    EXPECT_EQ(sv_game_damage(3, 0), 0);
+    EXPECT_EQ(sv_game_damage(1, 1), 75);
+    EXPECT_EQ(sv_game_damage(2, 4), 50);
+}
+
+TEST_F(SvGameTest, RelaysCarryTheSendersSlotToTheOthersOnly) {
+    join(0, 0);
+    join(1, 1);
+    send(0, PacketInputData{42, 0x11});
+    EXPECT_TRUE(sent_to<PacketInputData>(0).empty());
+    auto in = sent_to<PacketInputData>(1);
+    ASSERT_EQ(in.size(), 1u);
+    EXPECT_EQ(in[0].player_id, 0);
+    EXPECT_EQ(in[0].keys, 0x11);
+    g->out.clear();
+    send(1, PacketChatMessage{7, PACKET_CHAT_TEAM, "hi\x01there"});
+    EXPECT_TRUE(sent_to<PacketChatMessage>(0).empty()); // other team
+    auto chat = sent_to<PacketChatMessage>(1);
+    ASSERT_EQ(chat.size(), 1u);
+    EXPECT_EQ(chat[0].player_id, 1);
+    EXPECT_EQ(chat[0].text, "hi there");
+}
+
+TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
+    for(int i = 0; i < 24; i++)
+        join(i, uint8_t(i % 2));
+    g->players[5].version = 4;
+    sv_game_tick(g.get(), now);
+    for(const SvOut& o : g->out) {
+        if(o.bytes[0] != PACKET_ID_WORLD_UPDATE)
+            continue;
+        size_t n = o.bytes.size() - 1;
+        if(o.to == 5) {
+            EXPECT_TRUE(n % 25 == 0 && n % 24 != 0) << n;
+        } else {
+            EXPECT_EQ(n, 24u * 24u);
+        }
+    }
+    auto keyed = sent_to<PacketWorldUpdate>(5);
+    int entries = 0;
+    for(const auto& w : keyed)
+        entries += w.count;
+    EXPECT_EQ(entries, 24);
+}
+
+TEST_F(SvGameTest, GrenadeFallsToTheGroundThenBreaksBlocksAndHurts) {
+    PacketVec3 rest = sv_game_grenade_flight(&g->map, {100.5f, 100.5f, 30}, {0, 0, 0}, 3);
+    EXPECT_GT(rest.z, GROUND - 1);
+    EXPECT_LT(rest.z, GROUND);
+    join(0, 0);
+    join(1, 1);
+    place(0, 100.5f, 100.5f, 30);
+    place(1, 102.5f, 100.5f, GROUND - 2.4f);
+    send(0, PacketGrenade{0, 1.0f, {100.5f, 100.5f, 30}, {0, 0, 0}});
+    EXPECT_EQ(sent_to<PacketGrenade>(1).size(), 1u);
+    g->out.clear();
+    sv_game_tick(g.get(), now + 0.5);
+    EXPECT_TRUE(sent_to<PacketBlockAction>(1).empty());
+    sv_game_tick(g.get(), now + 1.0);
+    auto a = sent_to<PacketBlockAction>(1);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].action, PACKET_BLOCK_GRENADE);
+    EXPECT_EQ(sv_map_get(&g->map, a[0].block.x + 1, a[0].block.y + 1, a[0].block.z + 1), MAP_EMPTY);
+    EXPECT_LT(g->players[1].health, 100);
+}
+
+TEST_F(SvGameTest, IntelIsPickedUpCarriedHomeAndScored) {
+    join(0, 0);
+    PacketVec3 intel = g->state.ctf.intel[1].position;
+    place(0, intel.x, intel.y, intel.z - 2.4f);
+    sv_game_tick(g.get(), now);
+    ASSERT_EQ(sent_to<PacketIntelPickup>(0).size(), 1u);
+    EXPECT_EQ(g->state.ctf.intel_flags, 2);
+    PacketVec3 base = g->state.ctf.base[0];
+    place(0, base.x, base.y, base.z - 2.4f);
+    g->out.clear();
+    sv_game_tick(g.get(), now + 1);
+    ASSERT_EQ(sent_to<PacketIntelCapture>(0).size(), 1u);
+    EXPECT_EQ(g->state.ctf.score[0], 1);
+    EXPECT_EQ(g->state.ctf.intel_flags, 0);
+    EXPECT_EQ(sent_to<PacketMoveObject>(0).size(), 1u);
+    EXPECT_EQ(sent_to<PacketRestock>(0).size(), 1u);
+}
+
+TEST_F(SvGameTest, EchoScriptAndKickTimers) {
+    g->options.kick_after = 4;
+    g->options.kick_reason = 10;
+    g->script = {{0.5f, {0x05, 0x01}}, {2.0f, {}}};
+    connect(0);
+    g->out.clear();
+    double t0 = now;
+    sv_game_tick(g.get(), t0 + 0.4);
+    EXPECT_TRUE(g->out.empty());
+    sv_game_tick(g.get(), t0 + 1.0); // first script packet and the first echo
+    ASSERT_EQ(sent_to<PacketEcho>(0).size(), 1u);
+    std::vector<uint8_t> echo = g->out[0].bytes[0] == PACKET_ID_ECHO ? g->out[0].bytes : g->out[1].bytes;
+    int scripted = 0;
+    for(const SvOut& o : g->out)
+        scripted += o.bytes == std::vector<uint8_t>{0x05, 0x01};
+    EXPECT_EQ(scripted, 1);
+    echo[0] = PACKET_ID_ECHO_REPLY;
+    testing::internal::CaptureStdout();
+    sv_game_receive(g.get(), 0, echo, t0 + 1.1);
+    echo.back() ^= 1;
+    g->players[0].echo_pending = true;
+    sv_game_receive(g.get(), 0, echo, t0 + 1.2);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_NE(log.find("echo reply from 0: ok"), std::string::npos) << log;
+    EXPECT_NE(log.find("echo reply from 0: mismatch"), std::string::npos) << log;
+    g->out.clear();
+    sv_game_tick(g.get(), t0 + 4.0);
+    int kicks = 0, empties = 0;
+    for(const SvOut& o : g->out) {
+        kicks += o.kick == 10 && o.to == 0;
+        empties += o.kick < 0 && o.bytes.empty();
+    }
+    EXPECT_EQ(kicks, 1);
+    EXPECT_EQ(empties, 1);
+}
+
+TEST_F(SvGameTest, MalformedPacketsArePrintedAndIgnored) {
+    join(0, 0);
+    const std::vector<std::vector<uint8_t>> bad = {
+        {},
+        {PACKET_ID_HIT, 1},
+        {PACKET_ID_BLOCK_ACTION, 0, 0, 1, 2},
+        {PACKET_ID_EXISTING_PLAYER, 0, 9},
+        {PACKET_ID_SET_TOOL, 0, 9},             // no such tool
+        {PACKET_ID_POSITION_DATA, 0, 0, 0xc0, 0x7f, 0, 0, 0, 0, 0, 0, 0, 0}, // NaN
+        {PACKET_ID_WORLD_UPDATE, 1, 2, 3},       // not a client packet
+        {200, 1, 2},
+    };
+    testing::internal::CaptureStdout();
+    for(const auto& p : bad)
+        sv_game_receive(g.get(), 0, p, now);
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(g->out.empty());
+    EXPECT_NE(log.find("recv 0 PacketHit malformed length=1"), std::string::npos) << log;
+    EXPECT_NE(log.find("recv 0 unknown id=200 length=2"), std::string::npos) << log;
+    EXPECT_NE(log.find("recv 0 empty"), std::string::npos) << log;
+    EXPECT_EQ(g->players[0].tool, 2);
+}
+
+TEST_F(SvGameTest, NamesArePrintableShortAndUnique) {
+    join(0, 0);
+    g->players[0].name = "Deuce";
+    const std::pair<std::string_view, std::string> cases[] = {
+        {"Bob", "Bob"},
+        {"", "Player"},
+        {"   ", "Player"},
+        {"a\x01" "b\xff", "a?b?"},
+        {"abcdefghijklmnopqrst", "abcdefghijklmno"},
+        {"Deuce", "Deuce2"},
+    };
+    for(const auto& [in, out] : cases)
+        EXPECT_EQ(sv_game_clean_name(g.get(), 1, in), out) << in;
+}
+
+} // namespace
