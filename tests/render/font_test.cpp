@@ -1,0 +1,126 @@
+#include "render/font.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/file.h"
+
+namespace {
+
+constexpr const char* FACE = "/usr/share/fonts/truetype/dejavu/DejaVuSansMono.ttf";
+
+struct FontTest : ::testing::Test {
+    std::vector<uint8_t> ttf;
+    Font font{};
+    stbtt_bakedchar glyphs[FONT_GLYPH_COUNT];
+    uint8_t* bitmap = nullptr;
+
+    void SetUp() override {
+        size_t size = 0;
+        uint8_t* bytes = file_try_load(FACE, &size);
+        ASSERT_NE(bytes, nullptr) << FACE;
+        ttf.assign(bytes, bytes + size);
+        free(bytes);
+        bitmap = font_bake(ttf.data(), ttf.size(), 16.0F, 4096, glyphs, &font.width, &font.height);
+        ASSERT_NE(bitmap, nullptr);
+        font.glyphs = glyphs;
+        font.size = 16.0F;
+    }
+    void TearDown() override {
+        free(bitmap);
+    }
+};
+
+TEST_F(FontTest, BakesIntoTheSmallestDoublingAtlas) {
+    // 64 x 64 -> 64 x 128 -> 128 x 128 -> 128 x 256 ...: width never exceeds height.
+    EXPECT_GE(font.height, font.width);
+    EXPECT_EQ(font.width & (font.width - 1), 0);
+    EXPECT_EQ(font.height & (font.height - 1), 0);
+    EXPECT_GT(glyphs['A' - FONT_FIRST_CHAR].xadvance, 0.0F);
+    // A larger size needs at least as large an atlas.
+    stbtt_bakedchar big[FONT_GLYPH_COUNT];
+    int w = 0, h = 0;
+    uint8_t* b = font_bake(ttf.data(), ttf.size(), 64.0F, 4096, big, &w, &h);
+    ASSERT_NE(b, nullptr);
+    EXPECT_GE(w * h, font.width * font.height);
+    free(b);
+}
+
+TEST_F(FontTest, LengthAddsAdvancesAndAnEighthOfTheSize) {
+    const float advance = glyphs['M' - FONT_FIRST_CHAR].xadvance; // monospaced face
+    struct Case {
+        const char* text;
+        float size;
+        float length;
+    };
+    const Case cases[] = {
+        {"", 16, 2},
+        {"MMM", 16, 2 + 3 * advance},
+        {"\t\n\x01", 16, 2},        // control bytes are skipped
+        {"M\xC3\xA9M", 16, 2 + 2 * advance}, // bytes of 128 and more are ignored
+        {"", 12, 1.5F},             // the caller's size, not the atlas's
+    };
+    for(const Case& c : cases)
+        EXPECT_NEAR(font_length_glyphs(&font, c.size, c.text), c.length, 1e-3F) << c.text;
+}
+
+TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
+    std::vector<int16_t> pos(FONT_MAX_CHARS * 12), tex(FONT_MAX_CHARS * 12);
+    EXPECT_EQ(font_layout(&font, 10, 100, 16, "\x01\x02\xFF", pos.data(), tex.data()), 0);
+    ASSERT_EQ(font_layout(&font, 10, 100, 16, "A", pos.data(), tex.data()), 6);
+    // Two triangles (x0,y1) (x1,y1) (x1,y0) and (x0,y1) (x1,y0) (x0,y0) in the y-up frame.
+    EXPECT_EQ(pos[0], pos[6]);
+    EXPECT_EQ(pos[2], pos[4]);
+    EXPECT_EQ(pos[1], pos[3]);
+    EXPECT_EQ(pos[5], pos[11]);
+    EXPECT_LT(pos[1], pos[5]); // the glyph's bottom lies below its top
+    EXPECT_LE(pos[5], 100);    // and nothing rises above the line's top
+    EXPECT_GE(pos[0], 10);
+    const stbtt_bakedchar& a = glyphs['A' - FONT_FIRST_CHAR];
+    EXPECT_EQ(tex[0], (int16_t)(a.x0 * 8192.0F / font.width));
+    EXPECT_EQ(tex[1], (int16_t)(a.y1 * 8192.0F / font.height));
+
+    // A blank advances by 0.49 x size.
+    int16_t shifted[12], unused[12];
+    font_layout(&font, 10, 100, 16, "\x05" "A", shifted, unused);
+    std::vector<int16_t> plain(12);
+    font_layout(&font, 10 + 16 * 0.49F, 100, 16, "A", plain.data(), unused);
+    EXPECT_EQ(shifted[0], plain[0]);
+
+    std::string longer(FONT_MAX_CHARS + 50, 'x');
+    EXPECT_EQ(font_layout(&font, 0, 0, 16, longer.c_str(), pos.data(), tex.data()), FONT_MAX_CHARS * 6);
+}
+
+TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
+    stbtt_bakedchar g[FONT_GLYPH_COUNT];
+    int w = 0, h = 0;
+    // Truncations of the face at many lengths: none may crash; most are refused.
+    const size_t sizes[] = {0, 4, 12, 100, 1000, ttf.size() / 4, ttf.size() / 2, ttf.size() - 1};
+    for(size_t size : sizes) {
+        std::vector<uint8_t> cut(ttf.begin(), ttf.begin() + (long)size);
+        uint8_t* b = font_bake(cut.data(), cut.size(), 16, 1024, g, &w, &h);
+        if(size <= ttf.size() / 2) {
+            EXPECT_EQ(b, nullptr) << size;
+        }
+        free(b);
+    }
+    // Bytes flipped across the table directory and the tables themselves.
+    srand(7);
+    for(int round = 0; round < 40; round++) {
+        std::vector<uint8_t> bad = ttf;
+        for(int k = 0; k < 16; k++) {
+            size_t at = round < 20 ? (size_t)(rand() % 300) : (size_t)rand() % bad.size();
+            bad[at] = (uint8_t)rand();
+        }
+        free(font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h));
+    }
+    EXPECT_EQ(font_bake(nullptr, 0, 16, 1024, g, &w, &h), nullptr);
+    EXPECT_EQ(font_bake(ttf.data(), ttf.size(), 0, 1024, g, &w, &h), nullptr);
+    EXPECT_EQ(font_bake(ttf.data(), ttf.size(), 500, 256, g, &w, &h), nullptr); // wider than any atlas
+}
+
+} // namespace
