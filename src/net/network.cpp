@@ -162,7 +162,7 @@ int network_connect(const char* address) {
 
 void network_dispatch(std::span<const uint8_t> packet) {
     if (packet.empty()) {
-        printf("Invalid packet id %i, length: %i\n", -1, 0);
+        printf("Empty packet dropped\n");
         return;
     }
     uint8_t id = packet[0];

@@ -137,6 +137,11 @@ struct Writer {
     int done() const { return ok ? int(pos) : -1; }
 };
 
+// Wire block coordinates inside the 512 x 512 x 64 map.
+bool valid_block(PacketBlock b) {
+    return b.x >= 0 && b.x < 512 && b.y >= 0 && b.y < 512 && b.z >= 0 && b.z < 64;
+}
+
 bool valid_team(uint8_t t) {
     return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR;
 }
@@ -418,7 +423,7 @@ bool packet_decode(std::span<const uint8_t> in, PacketBlockAction& out) {
     out.player_id = r.u8();
     out.action = r.u8();
     out.block = r.block();
-    return r.ok;
+    return r.ok && valid_block(out.block);
 }
 
 int packet_encode(const PacketBlockLine& p, std::span<uint8_t> out) {
@@ -433,7 +438,7 @@ bool packet_decode(std::span<const uint8_t> in, PacketBlockLine& out) {
     out.player_id = r.u8();
     out.start = r.block();
     out.end = r.block();
-    return r.ok;
+    return r.ok && valid_block(out.start) && valid_block(out.end);
 }
 
 // ---- 15: game state

@@ -418,8 +418,8 @@ struct PacketVersionReply {  // C->S: identifier, version, then text to the end
 // Encoders write the payload (no id byte) into `out` and return its length,
 // or -1 when `out` is too small. Decoders read a payload (the bytes after the
 // id), return false when it is shorter than the layout, a required terminator
-// is missing, a float is not finite or a team, weapon or tool is outside its
-// table; on false `out` is unspecified.
+// is missing, a float is not finite, a block lies outside the map or a team,
+// weapon or tool is outside its table; on false `out` is unspecified.
 #define PACKET_CODEC(T)                                   \
     int packet_encode(const T& p, std::span<uint8_t> out); \
     bool packet_decode(std::span<const uint8_t> in, T& out);

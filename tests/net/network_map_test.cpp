@@ -1,0 +1,227 @@
+#include "net/network_map.h"
+
+#include <gtest/gtest.h>
+#include <libdeflate.h>
+#include <unistd.h>
+
+#include <cstdlib>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <vector>
+
+#include "net/network.h"
+#include "net/read.h"
+#include "game/player.h"
+#include "world/map.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+namespace fs = std::filesystem;
+
+template <typename T>
+void deliver(const T& p) {
+    std::vector<uint8_t> buf(NETWORK_MAP_STEP + 64);
+    int n = packet_build(p, buf);
+    ASSERT_GT(n, 0);
+    network_dispatch(std::span<const uint8_t>(buf.data(), size_t(n)));
+}
+
+// The smallest valid map: every column one solid voxel at the bottom (2 MiB).
+Bytes tiny_map(uint8_t red) {
+    Bytes vxl;
+    vxl.reserve(512 * 512 * 8);
+    for (int i = 0; i < 512 * 512; i++)
+        vxl.insert(vxl.end(), {0, 63, 63, 0, 0x10, 0x20, red, 0x7F});
+    return vxl;
+}
+
+Bytes zlib(const Bytes& raw) {
+    libdeflate_compressor* c = libdeflate_alloc_compressor(1);
+    Bytes out(libdeflate_zlib_compress_bound(c, raw.size()));
+    out.resize(libdeflate_zlib_compress(c, raw.data(), raw.size(), out.data(), out.size()));
+    libdeflate_free_compressor(c);
+    return out;
+}
+
+uint32_t crc(const Bytes& raw) {
+    return libdeflate_crc32(0, raw.data(), raw.size());
+}
+
+PacketMapStart map_start(uint32_t total, uint32_t crc_value) {
+    // The CRC field most significant byte first names the same file as the save.
+    return PacketMapStart{total, true,
+                          {uint8_t(crc_value >> 24), uint8_t(crc_value >> 16), uint8_t(crc_value >> 8),
+                           uint8_t(crc_value)},
+                          "tiny"};
+}
+
+PacketStateData state() {
+    PacketStateData s{};
+    std::strcpy(s.team_name[0], "Blue");
+    std::strcpy(s.team_name[1], "Green");
+    s.mode = PACKET_MODE_CTF;
+    s.ctf.capture_limit = 5;
+    return s;
+}
+
+void send_stream(const Bytes& z) {
+    for (size_t at = 0; at < z.size(); at += 8192) {
+        size_t n = std::min<size_t>(8192, z.size() - at);
+        deliver(PacketMapChunk{std::span<const uint8_t>(z.data() + at, n)});
+    }
+}
+
+// Runs in a fresh folder so cache/ starts missing.
+class MapTransfer : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!map_colors)
+            map_init();
+        map_locks_init();
+    }
+    void SetUp() override {
+        old_ = fs::current_path();
+        dir_ = fs::temp_directory_path() / ("sw_net_map_" + std::to_string(getpid()));
+        fs::remove_all(dir_);
+        fs::create_directories(dir_);
+        fs::current_path(dir_);
+        map_set(5, 0, 5, 0x0000AA);  // marks "the previous map"
+    }
+    void TearDown() override {
+        fs::current_path(old_);
+        fs::remove_all(dir_);
+    }
+    static bool cache_empty() { return !fs::exists("cache") || fs::is_empty("cache"); }
+    fs::path old_, dir_;
+};
+
+TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
+    Bytes vxl = tiny_map(0x30);
+    Bytes z = zlib(vxl);
+    testing::internal::CaptureStdout();
+    deliver(map_start(uint32_t(z.size()), crc(vxl)));
+    EXPECT_EQ(network_map_loading, 1);
+    send_stream(z);
+    EXPECT_EQ(network_map_received, int(z.size()));
+    deliver(state());
+    std::string out = testing::internal::GetCapturedStdout();
+    char name[32];
+    network_map_cache_name(crc(vxl), name, sizeof name);
+    EXPECT_NE(out.find("map name: tiny\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("map data was " + std::to_string(z.size()) + " bytes"), std::string::npos) << out;
+    EXPECT_EQ(network_map_loading, 0);
+    EXPECT_EQ(network_map_buffer, nullptr);
+    EXPECT_TRUE(fs::exists(name)) << out;
+    EXPECT_EQ(fs::file_size(name), vxl.size());
+    const uint32_t solid = map_get(5, 0, 5);
+    EXPECT_NE(solid, MAP_EMPTY);
+    EXPECT_NE(solid, 0x0000AAu);
+    EXPECT_EQ(map_get(5, 1, 5), MAP_EMPTY);
+
+    // The same map again comes from cache/ at map start; the stream is not inflated.
+    map_set(5, 0, 5, 0x0000AA);
+    deliver(map_start(uint32_t(z.size()), crc(vxl)));
+    EXPECT_EQ(network_map_cached, 1);
+    EXPECT_EQ(map_get(5, 0, 5), solid);
+    send_stream(Bytes{1, 2, 3});  // would not inflate: proves it is not used
+    deliver(state());
+    EXPECT_EQ(map_get(5, 0, 5), solid);
+}
+
+TEST_F(MapTransfer, FailuresKeepThePreviousMapAndWriteNoCache) {
+    Bytes vxl = tiny_map(0x30);
+    Bytes bad_map = vxl;
+    bad_map.resize(bad_map.size() - 3);  // the decoder refuses a cut map
+    Bytes corrupt = zlib(vxl);
+    corrupt[corrupt.size() / 2] ^= 0xFF;
+    corrupt.resize(corrupt.size() - 10);
+    struct Case {
+        const char* what;
+        Bytes stream;
+    };
+    const Case cases[] = {
+        {"corrupt stream", corrupt},
+        {"not zlib at all", Bytes(100, 0x55)},
+        {"map the decoder refuses", zlib(bad_map)},
+        {"empty stream", Bytes{}},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        deliver(map_start(uint32_t(c.stream.size()), 0x01020304));
+        send_stream(c.stream);
+        deliver(state());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu) << c.what;
+        EXPECT_TRUE(cache_empty()) << c.what;
+        EXPECT_EQ(network_map_loading, 0) << c.what;
+    }
+}
+
+TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
+    testing::internal::CaptureStdout();
+    deliver(PacketMapStart{100, false, {}, {}});
+    // calloc'd and never copied: the cap is checked before any byte moves.
+    size_t big = NETWORK_MAP_STREAM_MAX + 1;
+    uint8_t* huge = static_cast<uint8_t*>(calloc(big, 1));
+    ASSERT_NE(huge, nullptr);
+    read_PacketMapChunk(huge, int(big));
+    free(huge);
+    EXPECT_EQ(network_map_refused, 1);
+    EXPECT_EQ(network_map_buffer, nullptr);
+    deliver(state());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("refused"), std::string::npos) << out;
+    EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
+    EXPECT_TRUE(cache_empty());
+}
+
+TEST_F(MapTransfer, BufferGrowsInSteps) {
+    deliver(PacketMapStart{100, false, {}, {}});
+    Bytes piece(NETWORK_MAP_STEP, 0);
+    read_PacketMapChunk(piece.data(), int(piece.size()));
+    EXPECT_EQ(network_map_capacity, NETWORK_MAP_STEP);  // exactly 1 MiB fits
+    read_PacketMapChunk(piece.data(), 1);
+    EXPECT_EQ(network_map_capacity, 2 * NETWORK_MAP_STEP);
+    EXPECT_EQ(network_map_received, NETWORK_MAP_STEP + 1);
+    testing::internal::CaptureStdout();
+    deliver(state());
+    testing::internal::GetCapturedStdout();
+}
+
+TEST_F(MapTransfer, InflateStopsAtItsLimit) {
+    Bytes zeros(3 * NETWORK_MAP_STEP + 5, 0);
+    Bytes z = zlib(zeros);
+    uint8_t* out = nullptr;
+    size_t size = 0;
+    EXPECT_EQ(network_map_inflate(z, 2 * size_t(NETWORK_MAP_STEP), &out, &size), NETWORK_MAP_INFLATE_TOO_LARGE);
+    EXPECT_EQ(out, nullptr);
+    ASSERT_EQ(network_map_inflate(z, 4 * size_t(NETWORK_MAP_STEP), &out, &size), NETWORK_MAP_INFLATE_OK);
+    EXPECT_EQ(size, zeros.size());
+    free(out);
+}
+
+TEST_F(MapTransfer, StateWithoutTransferKeepsTheMap) {
+    ASSERT_EQ(network_map_loading, 0);
+    PacketStateData s = state();
+    s.player_id = 7;
+    std::strcpy(s.team_name[0], "Red");
+    testing::internal::CaptureStdout();
+    deliver(s);
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(out.find("map data"), std::string::npos) << out;
+    EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
+    EXPECT_STREQ(gamestate.team[0].name, "Red");
+    EXPECT_EQ(local_player_id, 7);
+}
+
+TEST(MapTransferNames, CacheNames) {
+    char name[32];
+    network_map_cache_name(0x12345678, name, sizeof name);
+    EXPECT_STREQ(name, "cache/12345678.vxl");
+    network_map_cache_name(0xAB, name, sizeof name);
+    EXPECT_STREQ(name, "cache/000000AB.vxl");
+}
+
+}  // namespace

@@ -1,0 +1,224 @@
+#include "net/read.h"
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+#include <vector>
+
+#include "core/chat.h"
+#include "game/player.h"
+#include "net/network.h"
+#include "world/map.h"
+
+namespace {
+
+using Bytes = std::vector<uint8_t>;
+
+template <typename T>
+void deliver(const T& p) {
+    std::array<uint8_t, 2048> buf{};
+    int n = packet_build(p, buf);
+    ASSERT_GT(n, 0);
+    network_dispatch(std::span<const uint8_t>(buf.data(), size_t(n)));
+}
+
+// Two teams, the local player 0 in team 1, a few connected players.
+class Read : public testing::Test {
+protected:
+    static void SetUpTestSuite() {
+        if (!map_colors)
+            map_init();
+        map_locks_init();
+    }
+    void SetUp() override {
+        players_init();
+        std::memset(chat, 0, sizeof chat);
+        gamestate = {};
+        std::strcpy(gamestate.team[0].name, "Blue");
+        gamestate.team[0].blue = 255;
+        std::strcpy(gamestate.team[1].name, "Green");
+        gamestate.team[1].green = 200;
+        local_player_id = 0;
+        join(0, "Me", 1);
+        join(1, "Ann", 0);
+        join(2, "Bob", 1);
+        join(3, "Eve", PLAYER_TEAM_SPECTATOR);
+    }
+    static void join(uint8_t id, const char* name, uint8_t team) {
+        Player& p = players[id];
+        p.connected = 1;
+        p.alive = 1;
+        p.team = team;
+        p.weapon = 0;
+        player_set_name(&p, name);
+    }
+    static std::string line(int channel) { return chat[channel][1]; }
+};
+
+TEST_F(Read, WorldUpdateMovesOnlyBeyondSmallCorrections) {
+    players[1].position = {10.0f, 20.0f, 30.0f};
+    players[2].position = {10.0f, 20.0f, 30.0f};
+    players[0].position = {1.0f, 1.0f, 1.0f};
+    PacketWorldUpdate u{};
+    u.keyed = true;
+    u.count = 3;
+    PacketVec3 up = packet_direction_to_wire({0.0f, 1.0f, 0.0f});
+    u.entries[0] = {1, packet_position_to_wire({10.05f, 20.0f, 30.0f}), up};  // 0.0025: kept
+    u.entries[1] = {2, packet_position_to_wire({10.2f, 20.0f, 30.0f}), up};   // 0.04: applied
+    u.entries[2] = {0, packet_position_to_wire({5.0f, 5.0f, 5.0f}), up};      // the local player
+    deliver(u);
+    EXPECT_FLOAT_EQ(players[1].position.x, 10.0f);
+    EXPECT_FLOAT_EQ(players[1].orientation.y, 1.0f);
+    EXPECT_FLOAT_EQ(players[2].position.x, 10.2f);
+    EXPECT_FLOAT_EQ(players[0].position.x, 1.0f);
+}
+
+TEST_F(Read, ChatLinesAndColours) {
+    uint32_t blue = 0xFF0000, green = 0x00C800;
+    struct Case {
+        uint8_t sender, type;
+        const char* text;
+        std::string want;
+        uint32_t color;
+    };
+    const Case cases[] = {
+        {1, PACKET_CHAT_ALL, "hi", "Ann (Blue): hi", READ_WHITE},
+        {3, PACKET_CHAT_ALL, "hi", "Eve (Spectator): hi", READ_WHITE},
+        {1, PACKET_CHAT_TEAM, "hi", "Ann (Blue): hi", blue},
+        {9, PACKET_CHAT_TEAM, "hi", ": hi", green},  // not connected: the local team's colour
+        {9, PACKET_CHAT_SYSTEM, "server", "server", READ_RED},
+        {3, PACKET_CHAT_TEAM, "x", "Eve (Spectator): x", 0},
+    };
+    for (const Case& c : cases) {
+        deliver(PacketChatMessage{c.sender, c.type, c.text});
+        EXPECT_EQ(line(0), c.want);
+        EXPECT_EQ(chat_color[0][1], c.color) << c.want;
+    }
+    // 300 bytes of text: prefix and text fill exactly one 255-character line.
+    std::string text(300, 'x');
+    deliver(PacketChatMessage{1, PACKET_CHAT_ALL, text});
+    EXPECT_EQ(line(0).size(), 255u);
+    EXPECT_EQ(line(0).substr(0, 13), "Ann (Blue): x");
+}
+
+TEST_F(Read, KillFeed) {
+    struct Case {
+        uint8_t victim, killer, type;
+        std::string want;  // "" = no line
+        int killer_score;
+    };
+    const Case cases[] = {
+        {2, 1, 0, "Ann killed Bob (Rifle)", 1},
+        {2, 2, 1, "Bob killed Bob (Headshot)", 0},  // suicide: nobody scores
+        {1, 3, 3, "", 1},                            // killer in neither team: no line
+        {2, 1, 7, "", 0},                            // unknown kill type: nothing at all
+        {1, 0, 4, "Ann fell to far", 1},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        deliver(PacketKillAction{c.victim, c.killer, c.type, 5});
+        EXPECT_EQ(line(1), c.want) << int(c.type);
+        EXPECT_EQ(players[c.killer].score, c.killer_score) << int(c.type);
+        EXPECT_EQ(players[c.victim].alive, c.type > 6 ? 1 : 0);
+    }
+    players[1].weapon = 9;  // unchecked from the server: no name, no read past the table
+    deliver(PacketKillAction{2, 1, 0, 5});
+    EXPECT_EQ(line(1), "Ann killed Bob");
+}
+
+TEST_F(Read, BlockActionsKeepTheBottomLayers) {
+    // Wire z 63 is client y 0.
+    for (int y = 0; y < 4; y++)
+        map_set(100, y, 100, 0x123456);
+    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY, {100, 100, 63}});
+    EXPECT_EQ(map_get(100, 0, 100), 0x123456u);
+    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY3, {100, 100, 62}});  // client y 1
+    EXPECT_EQ(map_get(100, 0, 100), 0x123456u);
+    EXPECT_EQ(map_get(100, 1, 100), 0x123456u);
+    EXPECT_EQ(map_get(100, 2, 100), MAP_EMPTY);
+    players[1].block_red = 1;
+    players[1].block_green = 2;
+    players[1].block_blue = 3;
+    deliver(PacketBlockAction{1, PACKET_BLOCK_BUILD, {100, 100, 60}});
+    EXPECT_EQ(map_get(100, 3, 100), 0x030201u);
+    deliver(PacketBlockLine{1, {10, 20, 30}, {10, 25, 30}});
+    for (int z = 20; z <= 25; z++)
+        EXPECT_EQ(map_get(10, 33, z), 0x030201u) << z;
+}
+
+TEST_F(Read, GameModePackets) {
+    gamestate.mode = PACKET_MODE_TC;
+    gamestate.tc.territory_count = 2;
+    gamestate.tc.territory[1].position = {130.5f, 70.2f, 0.0f};
+    deliver(PacketTerritoryCapture{1, 0, 0});
+    EXPECT_EQ(line(0), "Blue have captured C1");
+    deliver(PacketTerritoryCapture{5, 0, 1});  // past the count: ignored
+    deliver(PacketIntelPickup{1});             // wrong mode: nothing
+    EXPECT_EQ(line(0), "Blue have captured C1");
+    deliver(PacketProgressBar{1, 1, -2, 3.0f});
+    EXPECT_EQ(gamestate.progress, 1.0f);
+    EXPECT_EQ(gamestate.progress_rate, -2.0f);
+
+    gamestate.mode = PACKET_MODE_CTF;
+    deliver(PacketIntelPickup{1});
+    EXPECT_EQ(gamestate.ctf.intel_flags, 2);
+    EXPECT_EQ(gamestate.ctf.intel[1].carrier, 1);
+    EXPECT_EQ(line(0), "Ann has the Green Intel");
+    deliver(PacketIntelCapture{1, 0});
+    EXPECT_EQ(gamestate.ctf.score[0], 1);
+    EXPECT_EQ(players[1].score, 10);
+    EXPECT_EQ(line(0), "Ann has captured the Green Intel");
+    deliver(PacketIntelDrop{2, {1, 2, 3}});
+    EXPECT_EQ(line(0), "Bob has dropped the Blue Intel");
+    deliver(PacketIntelCapture{3, 1});  // a spectator: no team score, no text
+    EXPECT_EQ(players[3].score, 10);
+    EXPECT_EQ(line(0), "Bob has dropped the Blue Intel");
+}
+
+TEST_F(Read, CreatePlayerJoinsOnce) {
+    players[5].connected = 0;
+    deliver(PacketCreatePlayer{5, 1, 0, {10, 20, 30}, "Zed"});
+    EXPECT_EQ(line(0), "Zed joined the Blue team");
+    EXPECT_FLOAT_EQ(players[5].position.y, 33.0f);
+    EXPECT_FLOAT_EQ(players[5].orientation.x, 1.0f);
+    chat[0][1][0] = 0;
+    deliver(PacketCreatePlayer{5, 1, 0, {10, 20, 30}, "Zed"});
+    EXPECT_EQ(line(0), "");  // already connected: no second line
+}
+
+// Short and malformed payloads are dropped with one line naming the packet,
+// and nothing they name changes.
+TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
+    struct Case {
+        Bytes packet;
+        const char* name;
+    };
+    const Case cases[] = {
+        {{0, 1, 2, 3}, "PacketPositionData"},
+        {{3, 1}, "PacketInputData"},
+        {{7, 1, 4}, "PacketSetTool"},
+        {{9, 1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'n', 'o'}, "PacketExistingPlayer"},
+        {{12, 1, 0, 0}, "PacketCreatePlayer"},
+        {{13, 1, 0, 5}, "PacketBlockAction"},
+        {{15, 1, 2, 3}, "PacketStateData"},
+        {{16, 1, 2, 3}, "PacketKillAction"},
+        {{17, 1}, "PacketChatMessage"},
+        {{18, 1, 2}, "PacketMapStart"},
+        {{20}, "PacketPlayerLeft"},
+        {{25, 1, 0}, "PacketIntelDrop"},
+        {{30, 2, 3}, "PacketChangeWeapon"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        network_dispatch(c.packet);
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find(c.name), std::string::npos) << out;
+        EXPECT_EQ(std::count(out.begin(), out.end(), '\n'), 1) << out;
+    }
+    EXPECT_EQ(players[1].tool, PLAYER_TOOL_GUN);
+    EXPECT_EQ(players[1].connected, 1);
+    EXPECT_EQ(players[2].weapon, 0);
+}
+
+}  // namespace
