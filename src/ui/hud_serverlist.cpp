@@ -2,6 +2,8 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -90,9 +92,23 @@ void render_fitted(float x, float y, float size, const char* text, float width)
     font_render(x, y, size, buf);
 }
 
-void render_right(float x, float y, float size, const char* text)
+// The size at which text is at most width wide: size itself unless the face is
+// wider than the layout's columns allow. Whole pixels, so few atlases are baked.
+float fit_size(float size, const char* text, float width)
 {
+    float length = font_length(size, text);
+    return length > width && length > 0 ? std::max(1.0f, std::floor(size * width / length)) : size;
+}
+
+void render_right(float x, float y, float size, const char* text, float width)
+{
+    size = fit_size(size, text, width);
     font_render(x - font_length(size, text), y, size, text);
+}
+
+void render_shrunk(float x, float y, float size, const char* text, float width)
+{
+    font_render(x, y, fit_size(size, text, width), text);
 }
 
 // Tab hit test in top-down window coordinates.
@@ -153,7 +169,7 @@ void render_rows(float x0, float s)
             std::snprintf(players, sizeof players, "-");
         else
             std::snprintf(players, sizeof players, "%i/%i", e.players_current, e.players_max);
-        render_fitted(x0, top, 16 * s, players, 55 * s);
+        render_fitted(x0, top, 16 * s, players, 54 * s);
         render_fitted(x0 + 75 * s, top, 16 * s, e.name, 270 * s);
         render_fitted(x0 + 350 * s, top, 16 * s, e.map, 125 * s);
         render_fitted(x0 + 480 * s, top, 16 * s, e.game_mode, 75 * s);
@@ -172,7 +188,7 @@ void render_rows(float x0, float s)
             glColor3f(c, 0.0f, 0.0f);
         char ping[32];
         std::snprintf(ping, sizeof ping, "%ims", e.latency);
-        render_fitted(x0 + 560 * s, top, 16 * s, ping, 40 * s);
+        render_fitted(x0 + 560 * s, top, 16 * s, ping, 56 * s);
     }
     serverlist_hover = hover;
     glDisable(GL_SCISSOR_TEST);
@@ -314,25 +330,29 @@ void hud_serverlist_render(float scalex, float scaley)
     texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
     glDisable(GL_BLEND);
 
-    glColor3f(1.0f, 1.0f, 0.0f);
-    font_render(x0, 535 * s, 36 * s, "Server list");
-    char text[64];
-    std::snprintf(text, sizeof text, "%i players", serverlist_players);
-    render_right(xres / 2 + 300 * s, 535 * s, 36 * s, text);
-    std::snprintf(text, sizeof text, "on %i servers", serverlist_count);
-    render_right(xres / 2 + 300 * s, 499 * s, 18 * s, text);
+    // Tabs first: the title and the counts keep clear of them.
+    float settings_half = font_length(20 * s, "Settings") / 2, controls_half = font_length(20 * s, "Controls") / 2;
     gray(0.5f);
     font_centered(x0 + 250 * s, 523 * s, 20 * s, "Settings");
     font_centered(x0 + 340 * s, 523 * s, 20 * s, "Controls");
+    glColor3f(1.0f, 1.0f, 0.0f);
+    render_shrunk(x0, 535 * s, 36 * s, "Server list", 250 * s - settings_half - 8 * s);
+    char text[64];
+    float right = xres / 2 + 300 * s;
+    float count_room = right - (x0 + 340 * s + controls_half + 8 * s);
+    std::snprintf(text, sizeof text, "%i players", serverlist_players);
+    render_right(right, 535 * s, 36 * s, text, count_room);
+    std::snprintf(text, sizeof text, "on %i servers", serverlist_count);
+    render_right(right, 499 * s, 18 * s, text, count_room);
 
     render_address_box(x0, s);
 
     gray(1.0f);
-    font_render(x0, 450 * s, 18 * s, "Players");
-    font_render(x0 + 75 * s, 450 * s, 18 * s, "Name");
-    font_render(x0 + 350 * s, 450 * s, 18 * s, "Map");
-    font_render(x0 + 480 * s, 450 * s, 18 * s, "Mode");
-    font_render(x0 + 560 * s, 450 * s, 18 * s, "Ping");
+    render_shrunk(x0, 450 * s, 18 * s, "Players", 71 * s);
+    render_shrunk(x0 + 75 * s, 450 * s, 18 * s, "Name", 271 * s);
+    render_shrunk(x0 + 350 * s, 450 * s, 18 * s, "Map", 126 * s);
+    render_shrunk(x0 + 480 * s, 450 * s, 18 * s, "Mode", 76 * s);
+    render_shrunk(x0 + 560 * s, 450 * s, 18 * s, "Ping", 56 * s);
 
     render_rows(x0, s);
     if (serverlist_update)
