@@ -142,7 +142,7 @@ void camera_free(float dt) {
     look_along(d);
 }
 
-void camera_followed(float /*dt*/) {
+void camera_followed() {
     const Player* local = &players[local_player_id];
     camera_follow = ((camera_follow % PLAYERS_MAX) + PLAYERS_MAX) % PLAYERS_MAX;
     for (int k = 0; k < 2 * PLAYERS_MAX; k++) {
@@ -155,8 +155,8 @@ void camera_followed(float /*dt*/) {
     }
     const Player* f = &players[camera_follow];
     const Vec3f t = {f->position.x, f->position.y + (f->alive ? 0.0f : 1.0f), f->position.z};
-    const float distance = camera_follow_distance(t, camera_direction());
     const Vec3f d = camera_direction();
+    const float distance = camera_follow_distance(t, d);
     camera_x = t.x - d.x * distance;
     camera_y = t.y - d.y * distance;
     camera_z = t.z - d.z * distance;
@@ -272,7 +272,7 @@ void camera_update(float dt) {
         camera_free(dt);
         break;
     case CAMERA_MODE_FOLLOW:
-        camera_followed(dt);
+        camera_followed();
         break;
     default:
         break;
