@@ -54,10 +54,62 @@ void frames_until_ready() {
 	ASSERT_EQ(chunk_pending(), 0);
 }
 
-TEST(ChunkThreads, WorkersMeshWhileTheMapChanges) {
+void start_workers() {
 	map_init();
 	chunk_set_sink(&sink);
 	chunk_init();
+}
+
+// Random voxel writes while the workers mesh, a few per frame, then frames until all is uploaded.
+void write_voxels(int count) {
+	for (int i = 0; i < count; i++) {
+		int x = rand() % 512, y = rand() % 64, z = rand() % 512;
+		map_set(x, y, z, (i & 1) ? MAP_EMPTY : static_cast<uint32_t>(rand() & 0xFFFFFF));
+		if (i % 4 == 0)
+			chunk_update_all();
+	}
+	frames_until_ready();
+}
+
+// What was uploaded last is the mesh of the map as it stands now: no older
+// mesh overtook a newer one.
+void expect_meshes_current() {
+	ChunkMesh mesh;
+	for (int i = 0; i < CHUNK_COUNT; i++) {
+		mesh.x0 = (i % 32) * 16;
+		mesh.z0 = (i / 32) * 16;
+		if (settings.greedy_meshing)
+			chunk_generate_greedy(mesh);
+		else
+			chunk_generate_naive(mesh);
+		ASSERT_EQ(uploaded_vertices[i], mesh.vertex_count) << "chunk " << i;
+	}
+}
+
+// Runs with the lock-order checker on: the map is filled before the workers
+// start, since a whole-map load holds every column lock at once, more locks
+// than the checker can follow.
+TEST(ChunkThreads, LockOrderHoldsWhileVoxelsChange) {
+	map_init();
+	for (int z = 0; z < 512; z++)
+		for (int x = 0; x < 512; x++)
+			for (int y = 0; y < 10 + (x * 7 + z * 3) % 40; y++)
+				map_colors[map_index(x, y, z)] = static_cast<uint32_t>(x | z << 8 | y << 18);
+	start_workers();
+	srand(3);
+	for (int round = 0; round < 2; round++) {
+		settings.greedy_meshing = round;
+		chunk_rebuild_all();
+		camera_x = static_cast<float>(rand() % 512);
+		camera_z = static_cast<float>(rand() % 512);
+		write_voxels(3000);
+	}
+	expect_meshes_current();
+}
+
+// Whole-map loads between the voxel writes, with both meshers.
+TEST(ChunkThreads, WorkersMeshWhileMapsLoad) {
+	start_workers();
 	srand(7);
 	for (int round = 0; round < 4; round++) {
 		settings.greedy_meshing = round % 2;
@@ -66,26 +118,10 @@ TEST(ChunkThreads, WorkersMeshWhileTheMapChanges) {
 		chunk_rebuild_all();
 		camera_x = static_cast<float>(rand() % 512);
 		camera_z = static_cast<float>(rand() % 512);
-		// Voxel writes while the workers are busy, a few per frame.
-		for (int i = 0; i < 3000; i++) {
-			int x = rand() % 512, y = rand() % 64, z = rand() % 512;
-			map_set(x, y, z, (i & 1) ? MAP_EMPTY : static_cast<uint32_t>(rand() & 0xFFFFFF));
-			if (i % 4 == 0)
-				chunk_update_all();
-		}
-		frames_until_ready();
+		write_voxels(3000);
 	}
 	EXPECT_GE(upload_count, 4 * CHUNK_COUNT);
-
-	// What is uploaded last is the mesh of the map as it stands now: no
-	// older mesh overtook a newer one.
-	ChunkMesh mesh;
-	for (int i = 0; i < CHUNK_COUNT; i++) {
-		mesh.x0 = (i % 32) * 16;
-		mesh.z0 = (i / 32) * 16;
-		chunk_generate_greedy(mesh);
-		ASSERT_EQ(uploaded_vertices[i], mesh.vertex_count) << "chunk " << i;
-	}
+	expect_meshes_current();
 }
 
 } // namespace
