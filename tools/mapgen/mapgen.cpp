@@ -90,8 +90,11 @@ Rgb mix(Rgb a, Rgb b, float t) {
 	t = std::clamp(t, 0.0f, 1.0f);
 	return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t};
 }
+// Channels in steps of 4, so smooth shading changes in visible bands, not per voxel.
 uint32_t pack(Rgb c, int jitter = 0) {
-	auto ch = [jitter](float v) { return static_cast<uint32_t>(std::clamp(static_cast<int>(v) + jitter, 0, 255)); };
+	auto ch = [jitter](float v) {
+		return static_cast<uint32_t>(std::clamp((static_cast<int>(v) & ~3) + jitter, 0, 255));
+	};
 	return ch(c.r) | (ch(c.g) << 8) | (ch(c.b) << 16);
 }
 
@@ -116,8 +119,10 @@ struct Gen {
 	uint32_t get(int x, int y, int z) const {
 		return y < 0 || y >= H ? MAP_EMPTY : map[idx(wrap_x(x), y, wrap_z(z))];
 	}
+	// Colour variation in patches of 4 x 2 x 4 voxels: lively up close, yet neighbours
+	// mostly share a colour (and merge in the greedy mesh).
 	int jitter(int x, int y, int z) const {
-		return static_cast<int>(hash(seed, x, y, z) % 9) - 4;
+		return static_cast<int>(hash(seed, wrap_x(x) >> 2, y >> 1, wrap_z(z) >> 2) % 3) * 4 - 4;
 	}
 	float river_x(int z) const {
 		return 256.0f + 22.0f * std::sin(z * (6.2831853f / D) * 2.0f + river_phase);
