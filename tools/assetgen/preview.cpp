@@ -15,16 +15,15 @@
 
 namespace {
 
-struct Box {
-    float x, y, z, s;   // min corner and edge, world units (Y up)
-    uint32_t color;
-};
+using Box = VoxBox;
 
 struct View {
     float yaw, pitch;   // radians
 };
 
-void add_model(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, float ty, float tz, uint32_t team) {
+} // namespace
+
+void voxel_scene_add(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, float ty, float tz, uint32_t team) {
     for (int y = 0; y < g.sy; y++)
         for (int z = 0; z < g.sz; z++)
             for (int x = 0; x < g.sx; x++) {
@@ -37,8 +36,9 @@ void add_model(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, f
             }
 }
 
-Canvas render(const std::vector<Box>& boxes, int w, int h, View v) {
-    Canvas cv = canvas_make(w, h, rgb(0x9AB8CC));
+Canvas voxel_render(const std::vector<Box>& boxes, int w, int h, float yaw, float pitch, Rgba background, float zoom) {
+    View v{yaw, pitch};
+    Canvas cv = canvas_make(w, h, background);
     if (boxes.empty())
         return cv;
     float cy = std::cos(v.yaw), sy = std::sin(v.yaw), cp = std::cos(v.pitch), sp = std::sin(v.pitch);
@@ -55,7 +55,7 @@ Canvas render(const std::vector<Box>& boxes, int w, int h, View v) {
         }
     }
     float c[3] = {(lo[0] + hi[0]) / 2, (lo[1] + hi[1]) / 2, (lo[2] + hi[2]) / 2};
-    float ext = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) * 0.62f;
+    float ext = std::max({hi[0] - lo[0], hi[1] - lo[1], hi[2] - lo[2]}) * 0.62f / zoom;
     float ppu = float(std::min(w, h)) / (2 * ext);
     std::vector<float> depth(size_t(w) * h, std::numeric_limits<float>::max());
     const float light[3] = {0.45f, 0.8f, 0.4f};
@@ -112,6 +112,12 @@ Canvas render(const std::vector<Box>& boxes, int w, int h, View v) {
     return cv;
 }
 
+namespace {
+
+Canvas render(const std::vector<Box>& boxes, int w, int h, View v) {
+    return voxel_render(boxes, w, h, v.yaw, v.pitch, rgb(0x9AB8CC), 1.0f);
+}
+
 bool save(const std::string& path, const Canvas& cv) {
     std::vector<uint8_t> png = canvas_png(cv);
     std::ofstream o(path, std::ios::binary);
@@ -133,15 +139,15 @@ std::vector<Box> figure(bool crouched, const char* tool, uint32_t team) {
     const VoxGrid& torso = grid(crouched ? "kv6/playertorsoc.kv6" : "kv6/playertorso.kv6");
     const VoxGrid& leg = grid(crouched ? "kv6/playerlegc.kv6" : "kv6/playerleg.kv6");
     float c = crouched ? 0.6f : 1.0f;
-    add_model(b, grid("kv6/playerhead.kv6"), 0.1f, 0, 0, 0, team);
-    add_model(b, torso, 0.1f, 0, 0, -0.01f, team);
+    voxel_scene_add(b, grid("kv6/playerhead.kv6"), 0.1f, 0, 0, 0, team);
+    voxel_scene_add(b, torso, 0.1f, 0, 0, -0.01f, team);
     float lx = float(torso.sx - leg.sx) * 0.05f, ly = -float(torso.sy) * c * 0.1f,
           lz = crouched ? -float(torso.sy) * 0.075f : 0.0f;
-    add_model(b, leg, 0.1f, lx, ly, lz, team);
-    add_model(b, leg, 0.1f, -lx, ly, lz, team);
+    voxel_scene_add(b, leg, 0.1f, lx, ly, lz, team);
+    voxel_scene_add(b, leg, 0.1f, -lx, ly, lz, team);
     float ay = crouched ? -0.1f : -0.2f;
-    add_model(b, grid("kv6/playerarms.kv6"), 0.1f, 0, ay, 0, team);
-    add_model(b, grid(tool), 0.05f, -0.34f, ay, 1.0f, team);
+    voxel_scene_add(b, grid("kv6/playerarms.kv6"), 0.1f, 0, ay, 0, team);
+    voxel_scene_add(b, grid(tool), 0.05f, -0.34f, ay, 1.0f, team);
     return b;
 }
 
@@ -153,7 +159,7 @@ bool assetgen_preview(const std::string& dir) {
     bool ok = true;
     for (const ModelDef& m : model_defs()) {
         std::vector<Box> b;
-        add_model(b, m.grid, 1.0f, 0, 0, 0, 0x3050D0);
+        voxel_scene_add(b, m.grid, 1.0f, 0, 0, 0, 0x3050D0);
         std::string name = std::filesystem::path(m.path).stem().string();
         ok &= save(dir + "/" + name + ".png", render(b, 256, 256, {0.7f, 0.45f}));
     }
