@@ -68,7 +68,7 @@ void fill_content(SvHttpContent* c, void* user) {
 bool load_map(SvGame* g, const SvOptions& o) {
     if(o.map_file.empty()) {
         sv_map_generate(&g->map, o.seed);
-        g->map.name = "generated " + std::to_string(o.seed);
+        g->map.name = "generated-" + std::to_string(o.seed);
         return true;
     }
     size_t size = 0;

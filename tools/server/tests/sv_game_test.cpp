@@ -4,32 +4,20 @@
 #include <libdeflate.h>
 #include <memory>
 
+#include "sv_fixture.h"
 #include "sv_game.h"
 #include "world/map.h"
 
 namespace {
 
-constexpr int GROUND = 40; // wire z of the flat test ground
-constexpr uint32_t GRASS = 0x208040;
+constexpr int GROUND = SV_TEST_GROUND;
+constexpr uint32_t GRASS = SV_TEST_GRASS;
 
-// A game on flat ground, shared by every test (the map is 64 MiB).
 class SvGameTest : public ::testing::Test {
   protected:
-    static void SetUpTestSuite() {
-        flat = new SvMap;
-        sv_map_clear(flat);
-        for(int z = GROUND; z < 64; z++)
-            for(int y = 0; y < map_size_z; y++)
-                for(int x = 0; x < map_size_x; x++)
-                    sv_map_set(flat, x, y, z, GRASS);
-        flat->name = "flat";
-    }
-    static void TearDownTestSuite() {
-        delete flat;
-    }
     void SetUp() override {
         g = std::make_unique<SvGame>();
-        g->map = *flat;
+        g->map = sv_test_flat_map();
         SvOptions o;
         o.respawn_delay = 3;
         sv_game_init(g.get(), o);
@@ -76,11 +64,9 @@ class SvGameTest : public ::testing::Test {
         return r;
     }
 
-    static SvMap* flat;
     std::unique_ptr<SvGame> g;
     double now = 100;
 };
-SvMap* SvGameTest::flat = nullptr;
 
 TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
     join(0, 1);
