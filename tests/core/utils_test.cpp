@@ -4,6 +4,8 @@
 #include <cstdlib>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/file.h"
 #include "core/list.h"
 #include "core/rand.h"
@@ -83,7 +85,7 @@ TEST(List, ClearThenAdd) {
 }
 
 TEST(File, LoadsWithTerminatorAndSize) {
-    std::string path = testing::TempDir() + "sw_file_test.bin";
+    std::string path = testing::TempDir() + std::to_string(getpid()) + "_sw_file_test.bin";
     FILE* f = fopen(path.c_str(), "wb");
     ASSERT_TRUE(f);
     fclose(f);

@@ -6,13 +6,16 @@
 #include <sstream>
 #include <string>
 
+#include <unistd.h>
+
 #include "core/window.h"
 #include "ui/config.h"
 
 namespace {
 
+// ctest runs each test in its own process, side by side: names carry the pid.
 std::string temp_path(const char* name) {
-    return testing::TempDir() + name;
+    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
 }
 
 void write_file(const std::string& path, const std::string& bytes) {
