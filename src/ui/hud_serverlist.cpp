@@ -292,6 +292,18 @@ void join_server(const char* address)
 #endif
 }
 
+// Ctrl+V appends the clipboard's printable characters to the typed line.
+void paste_clipboard()
+{
+    const char* clip = window_clipboard();
+    char* line = typed_line();
+    size_t n = std::strlen(line);
+    for (; clip && *clip && n < (size_t)CHAT_INPUT_MAX; clip++)
+        if ((unsigned char)*clip >= 32 && *clip != 127)
+            line[n++] = *clip;
+    line[n] = 0;
+}
+
 } // namespace
 
 void hud_serverlist_init()
@@ -367,8 +379,9 @@ void hud_serverlist_render(float scalex, float scaley)
 
 void hud_serverlist_keyboard(int action_id, int action, int mods, int key)
 {
-    (void)mods;
-    (void)key;
+    constexpr int KEY_V = 86, MOD_CONTROL = 2;
+    if (key == KEY_V && (mods & MOD_CONTROL) && action == 1)
+        paste_clipboard();
     if (action == 1)
         return; // GLFW press: the screen acts on release and repeat
     switch (action_id) {
