@@ -109,6 +109,24 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
             EXPECT_EQ(sv_map_get(&copy, x, 300, z), sv_map_get(&g->map, x, 300, z)) << x << " " << z;
 }
 
+TEST_F(SvGameTest, MapStreamIsCutIntoWholeChunks) {
+    std::vector<uint8_t> stream(2 * SV_MAP_CHUNK + 100);
+    for(size_t i = 0; i < stream.size(); i++)
+        stream[i] = uint8_t(i * 7);
+    g->map.zlib = stream;
+    g->map.dirty = false;
+    connect(0);
+    std::vector<uint8_t> joined;
+    std::vector<size_t> sizes;
+    for(const SvOut& o : g->out)
+        if(o.bytes[0] == PACKET_ID_MAP_CHUNK) {
+            joined.insert(joined.end(), o.bytes.begin() + 1, o.bytes.end());
+            sizes.push_back(o.bytes.size() - 1);
+        }
+    EXPECT_EQ(sizes, (std::vector<size_t>{SV_MAP_CHUNK, SV_MAP_CHUNK, 100}));
+    EXPECT_EQ(joined, stream);
+}
+
 TEST_F(SvGameTest, JoinCreatesThePlayerForEveryoneAtItsTeamsSpawn) {
     connect(0);
     join(1, 0);
