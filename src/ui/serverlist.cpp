@@ -69,17 +69,17 @@ void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int
     if (doc.is_array()) {
         rows->reserve(doc.size() + 1);
         for (const json& item : doc) {
+            if (!item.is_object())
+                continue; // no server in it: a row of zeros would join nothing
             ServerEntry e{};
-            if (item.is_object()) {
-                e.players_current = field_number(item, "players_current");
-                e.players_max = field_number(item, "players_max");
-                field_text(e.name, item, "name");
-                field_text(e.map, item, "map");
-                field_text(e.game_mode, item, "game_mode");
-                e.latency = field_number(item, "latency");
-                field_text(e.identifier, item, "identifier");
-                field_text(e.country, item, "country");
-            }
+            e.players_current = field_number(item, "players_current");
+            e.players_max = field_number(item, "players_max");
+            field_text(e.name, item, "name");
+            field_text(e.map, item, "map");
+            field_text(e.game_mode, item, "game_mode");
+            e.latency = field_number(item, "latency");
+            field_text(e.identifier, item, "identifier");
+            field_text(e.country, item, "country");
             sum += e.players_current;
             rows->push_back(e);
         }

@@ -26,8 +26,8 @@ constexpr const char* SERVERLIST_LOCAL_ADDRESS = "zpl://16777343:32887"; // 127.
 
 // The row for a server on this machine.
 ServerEntry serverlist_local_entry();
-// Replaces rows with the local row followed by one row per array element of
-// body (none when body is no JSON array); players gets the sum of the fetched
+// Replaces rows with the local row followed by one row per object in the array
+// of body (none when body is no JSON array); players gets the sum of the fetched
 // players_current. Missing or mistyped fields become 0 or empty text.
 void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int32_t* players);
 // Strict order: local row first, then more players first, ties by lower latency.

@@ -64,7 +64,7 @@ TEST(Serverlist, MalformedBodiesGiveTheRowsThatFit)
         size_t rows;
     } cases[] = {
         {"", 1}, {"{}", 1}, {"null", 1}, {"[", 1}, {"[1,2] trailing", 1}, {"\"[]\"", 1}, {"[]", 1},
-        {"[1, \"x\", null, [], {}]", 6}, // non-objects give zeroed rows, as the array length says
+        {"[1, \"x\", null, [], {}, true]", 2}, // only objects are servers
         {"[{\"name\":\"a\"},{\"name\":", 1},
     };
     for (const Case& c : cases) {
