@@ -15,24 +15,18 @@
 #include "core/file.h"
 #include "core/url.h"
 #include "core/window.h"
+#include "net/network.h"
 #include "game/camera.h"
 #include "game/player.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "ui/config.h"
 #include "ui/http.h"
+#include "ui/hud_ingame.h"
 #include "ui/serverlist.h"
 #include "world/chunk.h"
 #include "world/map.h"
 
-#if __has_include("net/network.h")
-#include "net/network.h"
-#define SERVERLIST_HAS_NETWORK 1
-#endif
-#if __has_include("ui/hud_ingame.h")
-#include "ui/hud_ingame.h"
-#define SERVERLIST_HAS_INGAME 1
-#endif
 #if __has_include("ui/hud_settings.h")
 #include "ui/hud_settings.h"
 #define SERVERLIST_HAS_SETTINGS 1
@@ -282,14 +276,10 @@ void render_wait(float s)
 // Connects to a server; a failed attempt comes back here and fetches again.
 void join_server(const char* address)
 {
-#if defined(SERVERLIST_HAS_NETWORK) && defined(SERVERLIST_HAS_INGAME)
     if (network_connect(address))
         hud_change(&hud_ingame);
     else
         hud_change(&hud_serverlist);
-#else
-    std::printf("cannot join %s: no network in this build\n", address);
-#endif
 }
 
 // Ctrl+V appends the clipboard's printable characters to the typed line.
@@ -308,9 +298,7 @@ void paste_clipboard()
 
 void hud_serverlist_init()
 {
-#ifdef SERVERLIST_HAS_NETWORK
     network_disconnect();
-#endif
     window_mousemode(1);
     serverlist_players = 0;
     serverlist_count = 0;
@@ -467,9 +455,7 @@ void hud_serverlist_join(const char* address)
         camera_mode = CAMERA_MODE_FIRSTPERSON;
         Player& p = players[local_player_id];
         p.position = {map_size_x / 2.0f, map_size_y - 1.0f, map_size_z / 2.0f};
-#ifdef SERVERLIST_HAS_INGAME
         hud_change(&hud_ingame);
-#endif
         return;
     }
     join_server(address);
