@@ -212,6 +212,27 @@ static bool font_face_valid(const uint8_t* ttf, size_t size) {
     return r.ok;
 }
 
+// The rasteriser sizes each glyph's bitmap from the box in the glyph's header
+// and fails on an outline that leaves it.
+static bool font_outline_in_box(const stbtt_fontinfo* info, int glyph) {
+    int x0, y0, x1, y1;
+    if(!stbtt_GetGlyphBox(info, glyph, &x0, &y0, &x1, &y1))
+        return true;
+    stbtt_vertex* vertices = nullptr;
+    int count = stbtt_GetGlyphShape(info, glyph, &vertices);
+    bool inside = true;
+    for(int i = 0; i < count && inside; i++) {
+        const stbtt_vertex& v = vertices[i];
+        inside = v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
+        if(v.type == STBTT_vcurve || v.type == STBTT_vcubic)
+            inside = inside && v.cx >= x0 && v.cx <= x1 && v.cy >= y0 && v.cy <= y1;
+        if(v.type == STBTT_vcubic)
+            inside = inside && v.cx1 >= x0 && v.cx1 <= x1 && v.cy1 >= y0 && v.cy1 <= y1;
+    }
+    stbtt_FreeShape(info, vertices);
+    return inside;
+}
+
 uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs,
                    int* width, int* height) {
     memset(glyphs, 0, sizeof(stbtt_bakedchar) * FONT_GLYPH_COUNT);
@@ -229,13 +250,15 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
     // A glyph wider than the atlas breaks the baker: start no narrower than the widest one.
     float scale = stbtt_ScaleForPixelHeight(&info, size);
     int widest = 0;
+    bool outlines_fit = true;
     for(int i = 0; i < FONT_GLYPH_COUNT; i++) {
+        int glyph = stbtt_FindGlyphIndex(&info, FONT_FIRST_CHAR + i);
         int x0, y0, x1, y1;
-        stbtt_GetGlyphBitmapBox(&info, stbtt_FindGlyphIndex(&info, FONT_FIRST_CHAR + i), scale, scale, &x0, &y0, &x1,
-                                &y1);
+        stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
         widest = std::max(widest, x1 - x0);
+        outlines_fit = outlines_fit && font_outline_in_box(&info, glyph);
     }
-    if(widest + 2 >= max_size) {
+    if(!outlines_fit || widest + 2 >= max_size) {
         free(face);
         return nullptr;
     }
