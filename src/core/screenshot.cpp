@@ -29,6 +29,19 @@ void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int wid
     }
 }
 
+static bool screenshot_pending;
+
+void screenshot_request() {
+    screenshot_pending = true;
+}
+
+void screenshot_before_swap() {
+    if(screenshot_pending) {
+        screenshot_pending = false;
+        screenshot_take();
+    }
+}
+
 void screenshot_take() {
     const int32_t t = (int32_t)time(nullptr);
     const int w = settings.xres;
@@ -40,6 +53,7 @@ void screenshot_take() {
     CHECK_ALLOCATION_NAMED(pixels, "keys");
 
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
+    glReadBuffer(GL_BACK);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, pixels);
     screenshot_flip_opaque(pixels, pixels + half, w, h);
 

@@ -4,7 +4,12 @@
 #include <cstdint>
 #include <string>
 
-// Reads the window's framebuffer, writes screenshots/<unix time>.png and tells the chat.
+// Asks for a screenshot of the next finished frame (the key runs after the
+// swap, when the back buffer no longer holds what the window shows).
+void screenshot_request();
+// Takes a requested screenshot; called with the frame complete, before the swap.
+void screenshot_before_swap();
+// Reads the back buffer, writes screenshots/<unix time>.png and tells the chat.
 void screenshot_take();
 // Turns width x height RGBA rows read bottom-up into top-down rows with alpha 255.
 void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height);

@@ -127,6 +127,7 @@ void window_deinit() {
 }
 
 void window_update() {
+    screenshot_before_swap();
     glfwSwapBuffers(window);
     glfwPollEvents();
 }
@@ -191,7 +192,7 @@ static void window_keystate(int id, int code) {
             window_toggle_fullscreen();
     }
     if(id == CONFIG_ACTION_SCREENSHOT && code == WINDOW_RELEASE)
-        screenshot_take();
+        screenshot_request();
 }
 
 void window_on_key(int key, int, int action, int mods) {

@@ -31,11 +31,13 @@ for i in $(seq 1 50); do ls "$RUN"/game/screenshots/*.png >/dev/null 2>&1 && bre
 shot=$(ls "$RUN"/game/screenshots/*.png 2>/dev/null | head -n1)
 [ -n "$shot" ] || fail "F5 wrote no screenshot"
 e2e_shot game window
-[ "$(identify -format '%w %h' "$shot")" = "800 600" ] || fail "screenshot size $(identify -format '%w %h' "$shot")"
-diff=$(compare -metric AE "$shot" "$ART/window.png" null: 2>&1)
-[ "${diff%% *}" -lt 200 ] 2>/dev/null || fail "screenshot differs from the window in $diff pixels"
-[ "$(identify -format '%[opaque]' "$shot")" = "True" ] || fail "screenshot is not opaque"
 cp "$shot" "$ART/f5.png"
+[ "$(identify -format '%w %h' "$shot")" = "800 600" ] || fail "screenshot size $(identify -format '%w %h' "$shot")"
+# The browser's background moves, so the two grabs are compared by correlation:
+# about 0.94 for the same screen, 0.15 for the same screen upside down.
+ncc=$(compare -metric NCC "$shot" "$ART/window.png" null: 2>&1)
+awk -v n="$ncc" 'BEGIN { exit !(n >= 0.8) }' || fail "screenshot does not match the window (correlation $ncc)"
+[ "$(identify -format '%[opaque]' "$shot" | tr A-Z a-z)" = true ] || fail "screenshot is not opaque"
 
 e2e_close game
 [ "$RC_game" = 0 ] || fail "closing gave status $RC_game"
