@@ -205,15 +205,9 @@ void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out
     }
 }
 
-void texture_resize_pow2(Texture* texture, int floor) {
+void texture_resize(Texture* texture, int limit, bool npot) {
     if(!texture->pixels || texture->width <= 0 || texture->height <= 0)
         return;
-    GLint max_size = 0;
-    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
-    int limit = std::max((int)max_size, floor);
-    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
-    bool npot = extensions && strstr(extensions, "ARB_texture_non_power_of_two");
-
     int new_width, new_height;
     texture_resize_target(texture->width, texture->height, limit, npot, &new_width, &new_height);
     if(new_width == texture->width && new_height == texture->height)
@@ -226,6 +220,14 @@ void texture_resize_pow2(Texture* texture, int floor) {
     texture->pixels = out;
     texture->width = new_width;
     texture->height = new_height;
+}
+
+void texture_resize_pow2(Texture* texture, int floor) {
+    GLint max_size = 0;
+    glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
+    const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
+    bool npot = extensions && strstr(extensions, "ARB_texture_non_power_of_two");
+    texture_resize(texture, std::max((int)max_size, floor), npot);
 }
 
 void texture_filter(Texture* texture, int mode) {

@@ -57,8 +57,11 @@ void texture_create_buffer(Texture* texture, int width, int height, uint8_t* pix
 void texture_resize_target(int width, int height, int limit, bool npot, int* new_width, int* new_height);
 // Bilinear resample of RGBA pixels into a new_width x new_height buffer.
 void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out, int new_width, int new_height);
-// Resamples the texture's pixels to what the driver accepts; the limit is
-// max(driver maximum, floor). Needs the GL context.
+// Resamples the texture's pixels to the target size for limit and npot,
+// printing "original: w:h now: w:h limit: n" when the size changes.
+void texture_resize(Texture* texture, int limit, bool npot);
+// texture_resize with the limit max(driver maximum, floor) and the driver's
+// non-power-of-two support. Needs the GL context.
 void texture_resize_pow2(Texture* texture, int floor);
 
 // TEXTURE_FILTER_NEAREST or TEXTURE_FILTER_LINEAR for min and mag; other modes change nothing.

@@ -95,6 +95,29 @@ TEST(TextureResize, TargetSizes) {
     }
 }
 
+TEST(TextureResize, ResizesThePixelsAndSaysSo) {
+    struct Case {
+        int limit;
+        bool npot;
+        const char* message;
+        int w, h;
+    };
+    const Case cases[] = {
+        {4096, false, "original: 100:50 now: 128:64 limit: 4096\n", 128, 64},
+        {4096, true, "", 100, 50},
+        {64, true, "original: 100:50 now: 64:50 limit: 64\n", 64, 50},
+    };
+    for(const Case& c : cases) {
+        Texture t{100, 50, 0, static_cast<uint8_t*>(calloc(100 * 50, 4))};
+        testing::internal::CaptureStdout();
+        texture_resize(&t, c.limit, c.npot);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
+        EXPECT_EQ(t.width, c.w);
+        EXPECT_EQ(t.height, c.h);
+        free(t.pixels);
+    }
+}
+
 TEST(TextureResize, BilinearResampleStaysInsideTheImage) {
     // 2 x 1 image, black then white: upscaled to 4 x 2.
     const uint8_t pixels[8] = {0, 0, 0, 255, 200, 200, 200, 255};
