@@ -57,13 +57,20 @@ struct FontTable {
     bool found = false;
 };
 
-// Length in bytes of a simple glyph's data, or 0 if it does not fit in length.
+// Length in bytes of a simple glyph's data, or 0 if it does not fit in length
+// or has contours stb_truetype mishandles: contour ends must increase, and the
+// last contour must not be a single off-curve point (read past its outline).
 size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contours) {
     size_t end_points = g + 10;
+    for(int c = 1; c < contours; c++)
+        if(r.u16(end_points + (size_t)c * 2) <= r.u16(end_points + (size_t)c * 2 - 2))
+            return 0;
     uint32_t points = 1 + r.u16(end_points + (size_t)contours * 2 - 2);
+    uint32_t last_start = contours > 1 ? 1 + r.u16(end_points + (size_t)contours * 2 - 4) : 0;
     size_t pos = end_points + (size_t)contours * 2;
     pos += 2 + r.u16(pos);
     size_t x_bytes = 0, y_bytes = 0;
+    uint8_t last_flags = 0;
     for(uint32_t i = 0; i < points && r.ok;) {
         uint8_t flags = r.u8(pos++);
         uint32_t repeat = 1;
@@ -72,7 +79,10 @@ size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contou
         x_bytes += (size_t)repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
         y_bytes += (size_t)repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
         i += repeat;
+        last_flags = flags;
     }
+    if(last_start + 1 == points && !(last_flags & 1))
+        return 0;
     pos += x_bytes + y_bytes;
     return r.ok && pos <= g + length ? pos - g : 0;
 }
