@@ -15,6 +15,7 @@
 #include "render/font.h"
 #include "ui/config.h"
 #include "ui/hud_serverlist.h"
+#include "ui/ingame_menu.h"
 
 int32_t selection_menu;
 int32_t exit_prompt;
@@ -77,9 +78,9 @@ void hud_ingame_mouseclick(int button, int action, int mods) {
 }
 
 void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
-	(void)mods;
-	(void)key;
-	// Typing is handled by the chat line; here only releases act.
+	// The chat line and the team and weapon menus come first.
+	if (ingame_menu_keyboard(action_id, action, mods, key))
+		return;
 	if (chat_input_mode != 0 || action != GLFW_RELEASE_CODE)
 		return;
 	if (action_id == CONFIG_ACTION_QUIT_GAME) {
