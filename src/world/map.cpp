@@ -2,6 +2,9 @@
 #include "world/map.h"
 
 #include <GL/gl.h>
+#if defined(__SSE2__)
+#include <emmintrin.h>
+#endif
 
 #include <cstdio>
 #include <cstdlib>
@@ -290,47 +293,102 @@ inline uint32_t vxl_color(const uint8_t* c) {
 	return static_cast<uint32_t>(c[2]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[0]) << 16);
 }
 
-void vxl_decode(const uint8_t* p, uint32_t* target) {
+constexpr int VXL_BLOCK = 64; // columns decoded side by side before they go to the store
+
+// Air of the column at p + pos as bits by wire height; sets *end to the offset after it.
+// The stream has been checked.
+inline uint64_t vxl_column_air(const uint8_t* p, size_t pos, size_t* end) {
+	uint64_t air = 0;
+	int h = 0;
+	for (;;) {
+		const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+		if (s > h)
+			air |= (~uint64_t{0} >> (64 - (s - h))) << h;
+		if (n == 0) {
+			*end = pos + 4u * (e - s + 2);
+			return air;
+		}
+		pos += 4u * n;
+		h = p[pos + 3];
+	}
+}
+
+// Writes the colours of the column at p + pos into col[h * VXL_BLOCK] for wire height h.
+inline void vxl_column_colors(const uint8_t* p, size_t pos, uint32_t* col) {
+	for (;;) {
+		const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+		const uint8_t* c = p + pos + 4;
+		for (int k = s; k <= e; k++, c += 4)
+			col[k * VXL_BLOCK] = vxl_color(c);
+		if (n == 0)
+			return;
+		const int bottom = n - 1 - (e - s + 1);
+		pos += 4u * n;
+		const int a = p[pos + 3];
+		for (int k = a - bottom; k < a; k++, c += 4)
+			col[k * VXL_BLOCK] = vxl_color(c);
+	}
+}
+
+// Copies one layer of a block (VXL_BLOCK voxels, 256 bytes, whole cache lines) to the
+// store. The store is far larger than the caches: streaming stores skip reading the
+// lines that are about to be overwritten.
+inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
+#if defined(__SSE2__)
+	if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+		for (int i = 0; i < VXL_BLOCK; i += 4)
+			_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_load_si128(reinterpret_cast<const __m128i*>(src + i)));
+		return;
+	}
+#endif
+	memcpy(dst, src, VXL_BLOCK * sizeof(uint32_t));
+}
+
+// A block of 64 neighbouring columns is decoded at a time, layer-major, in 16 KiB that
+// stay in the first-level cache: the spans' air first, then the dirt fill of every column
+// (each column's own 64 draws, vectorised across the columns) where there is no air, then
+// the spans' colours over it. Each layer of the block then goes to the store as one
+// contiguous run instead of 1 MiB strides. The draws vectorise far better with 32-bit
+// lane multiplies.
+__attribute__((target_clones("avx2", "default"))) void vxl_decode(const uint8_t* p, uint32_t* target) {
 	static const DirtTable dirt = dirt_table_make();
+	alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
+	alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
+	size_t start[VXL_BLOCK];
 	uint32_t seed = ms_seed;
 	size_t pos = 0;
-	alignas(64) uint32_t col[VXL_HEIGHT];
 	for (int z = 0; z < VXL_COLUMN_SIDE; z++) {
 		const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
-		for (int x = 0; x < VXL_COLUMN_SIDE; x++) {
-			const uint32_t xz = zterm | static_cast<uint32_t>(4 * abs_diff4(x % 8));
+		for (int xb = 0; xb < VXL_COLUMN_SIDE; xb += VXL_BLOCK) {
+			for (int i = 0; i < VXL_BLOCK; i++) {
+				seeds[i] = seed; // state before the column's first draw
+				seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
+				xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4((xb + i) % 8));
+				start[i] = pos;
+				const uint64_t air = vxl_column_air(p, pos, &pos);
+				air_lo[i] = static_cast<uint32_t>(air);
+				air_hi[i] = static_cast<uint32_t>(air >> 32);
+			}
 			for (int h = 0; h < VXL_HEIGHT; h++) {
-				const uint32_t s = rand_jump.mul[h + 1] * seed + rand_jump.add[h + 1];
-				const uint32_t n = (s >> 16) & 7;
-				col[h] = dirt.base[h] + xz + n * 0x010101u;
-			}
-			seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
-
-			int h = 0;
-			for (;;) {
-				const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
-				for (; h < s; h++)
-					col[h] = MAP_EMPTY;
-				const uint8_t* c = p + pos + 4;
-				for (int k = s; k <= e; k++, c += 4)
-					col[k] = vxl_color(c);
-				if (n == 0) {
-					pos += 4u * (e - s + 2);
-					break;
+				const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
+				const uint32_t* air = h < 32 ? air_lo : air_hi;
+				const int bit = h & 31;
+				for (int i = 0; i < VXL_BLOCK; i++) {
+					const uint32_t s = mul * seeds[i] + add;
+					const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
+					block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
 				}
-				const int bottom = n - 1 - (e - s + 1);
-				pos += 4u * n;
-				const int a = p[pos + 3];
-				for (int k = a - bottom; k < a; k++, c += 4)
-					col[k] = vxl_color(c);
-				h = a;
 			}
-
-			uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + x;
-			for (int k = 0; k < VXL_HEIGHT; k++)
-				dst[static_cast<size_t>(VXL_HEIGHT - 1 - k) * MAP_LAYER] = col[k];
+			for (int i = 0; i < VXL_BLOCK; i++)
+				vxl_column_colors(p, start[i], &block[0][i]);
+			uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + xb;
+			for (int h = 0; h < VXL_HEIGHT; h++)
+				vxl_put_layer(dst + static_cast<size_t>(VXL_HEIGHT - 1 - h) * MAP_LAYER, block[h]);
 		}
 	}
+#if defined(__SSE2__)
+	_mm_sfence(); // streaming stores are visible before the locks are released
+#endif
 	ms_seed = seed;
 }
 
