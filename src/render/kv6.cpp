@@ -169,6 +169,8 @@ bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* na
     uint64_t end = columns_at + 2ull * xsiz * ysiz;
     if(end > size)
         return kv6_refuse(model, name, "file too short");
+    if(count > (uint32_t)KV6_MAX_VOXELS)
+        return kv6_refuse(model, name, "too many voxels");
     if((uint64_t)count > (uint64_t)xsiz * ysiz * zsiz)
         return kv6_refuse(model, name, "more voxels than the model holds");
 

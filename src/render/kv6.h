@@ -12,6 +12,7 @@
 constexpr int KV6_MODEL_COUNT = 21;
 constexpr int KV6_TEAM_MODEL_COUNT = 9; // model_playerdead ... model_cp carry team colours
 constexpr int KV6_MAX_SIZE = 1024;      // largest accepted size on any axis
+constexpr int KV6_MAX_VOXELS = 1 << 20; // largest accepted voxel count (meshes take 288 bytes a voxel)
 
 // Face bits of a voxel as stored in the file.
 constexpr uint8_t KV6_FACE_TOP = 0x10;    // file -z, model +Y
