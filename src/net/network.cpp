@@ -20,6 +20,7 @@
 int network_connected = 0;
 int network_joined = 0;
 int network_last_reason = 0;
+double (*network_clock)() = window_time;
 
 namespace {
 
@@ -64,9 +65,9 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
         return false;
     }
     network_connected = 1;
-    double start = window_time();
+    double start = network_clock();
     // Probation: a server that refuses this version disconnects within it.
-    while (window_time() - start < 1.0) {
+    while (network_clock() - start < 1.0) {
         if (!network_update()) {
             if (server_peer)
                 enet_peer_reset(server_peer);
@@ -98,7 +99,7 @@ void send_local_state() {
         sent_tool = p.tool;
         network_send_packet(PacketSetTool{local_player_id, p.tool});
     }
-    float now = float(window_time());
+    float now = float(network_clock());
     if (now - sent_position_time > NETWORK_POSITION_PERIOD) {
         sent_position_time = now;
         PacketVec3 pos{p.position.x, p.position.y, p.position.z};

@@ -16,6 +16,8 @@ inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f;  // seconds between o
 extern int network_connected;  // 1 from the connect event until either side disconnects
 extern int network_joined;     // 1 while the local player exists in the running game
 extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
+// Seconds for the probation and the send timers: window_time, or a test's own clock.
+extern double (*network_clock)();
 
 // A reader gets the payload (the bytes after the id) and its length.
 using NetworkReader = void (*)(const uint8_t* data, int length);
