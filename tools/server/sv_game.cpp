@@ -61,6 +61,11 @@ bool active(const SvPlayer& p) {
     return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR;
 }
 
+// Inside the map or just over its edges and top: where a player or grenade can be.
+bool near_map(PacketVec3 v) {
+    return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64;
+}
+
 float distance2(PacketVec3 a, PacketVec3 b) {
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
     return dx * dx + dy * dy + dz * dz;
@@ -586,10 +591,9 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         PacketPositionData d;
         if(!packet_decode(in, d) || !p.joined)
             return;
-        PacketVec3 v = d.position;
-        if(v.x < -1 || v.x > 513 || v.y < -1 || v.y > 513 || v.z < -64 || v.z > 64)
+        if(!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
-        p.position = v;
+        p.position = d.position;
         return;
     }
     case PACKET_ID_ORIENTATION_DATA: {
@@ -626,8 +630,13 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return;
         if(!active(p))
             return refuse(slot, d.name, "not playing");
+        if(!near_map(d.position))
+            return refuse(slot, d.name, "outside the map");
         d.player_id = (uint8_t)slot;
         d.fuse = std::clamp(d.fuse, 0.0f, 3.0f);
+        // A throw adds the orientation (unit) to the thrower's velocity: far below this.
+        d.velocity = {std::clamp(d.velocity.x, -4.0f, 4.0f), std::clamp(d.velocity.y, -4.0f, 4.0f),
+                      std::clamp(d.velocity.z, -4.0f, 4.0f)};
         broadcast(g, d, slot);
         g->grenades.push_back({(uint8_t)slot, now + d.fuse, sv_game_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
         return;
