@@ -389,7 +389,7 @@ Canvas make_reload() {
 // Menu backdrop: a wall of bevelled voxels, 16 x 16 cells of 32 pixels, seamless at 512.
 Canvas make_bg() {
     Canvas c = canvas_make(512, 512);
-    const uint32_t stones[] = {0x6E7A86, 0x7C8A72, 0x8A7C6A, 0x6A7280, 0x808890, 0x76806A};
+    const uint32_t stones[] = {0x8A96A4, 0x96A68A, 0xA69682, 0x86909E, 0x9CA4AC, 0x929C84};
     for (int y = 0; y < 512; y++)
         for (int x = 0; x < 512; x++) {
             int cx = x / 32, cy = y / 32, lx = x % 32, ly = y % 32;
@@ -399,9 +399,9 @@ Canvas make_bg() {
             if ((h >> 16) % 11 == 0)
                 k *= 0.7f; // the odd dug-out block
             if (lx < 3 || ly < 3)
-                k *= 1.18f; // lit top-left bevel
+                k *= 1.3f; // lit top-left bevel
             if (lx > 28 || ly > 28)
-                k *= 0.7f; // shadowed bottom-right bevel
+                k *= 0.6f; // shadowed bottom-right bevel
             float n = float(asset_hash(9, uint32_t(x), uint32_t(y)) % 64) / 64.0f;
             k *= 0.95f + n * 0.1f;
             c.px[size_t(y) * 512 + x] = {std::min(1.0f, col.r * k), std::min(1.0f, col.g * k), std::min(1.0f, col.b * k), 1};
