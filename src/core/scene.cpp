@@ -14,7 +14,9 @@
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/packets.h"
+#include "net/read.h"
 #include "render/glx.h"
+#include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/texture.h"
 #include "ui/config.h"
@@ -214,15 +216,47 @@ void world_steps(float dt) {
 	glx_disable_sphericalfog();
 }
 
+// A model at a wire position (z down), lit by the map around it.
+void draw_object(Kv6Model* model, uint8_t team, PacketVec3 wire) {
+	float y = 64.0f - wire.z;
+	matrix_push();
+	matrix_translate(wire.x, y, wire.y);
+	kv6_calclight(static_cast<int>(wire.x), static_cast<int>(y), static_cast<int>(wire.y));
+	matrix_upload();
+	kv6_render(model, team);
+	matrix_pop();
+}
+
+// Intel and command posts; only a server's game state places them.
+void draw_objectives() {
+	if (!network_connected)
+		return;
+	if (gamestate.mode == PACKET_MODE_CTF) {
+		for (uint8_t t = 0; t < 2; t++)
+			if (!(gamestate.ctf.intel_flags & (1 << t)))
+				draw_object(&model_intel, t, gamestate.ctf.intel[t].position);
+		for (uint8_t t = 0; t < 2; t++)
+			draw_object(&model_cp, t, gamestate.ctf.base[t]);
+	} else if (gamestate.mode == PACKET_MODE_TC) {
+		for (int i = 0; i < gamestate.tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
+			uint8_t team = gamestate.tc.territory[i].team;
+			draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
+		}
+	}
+}
+
 } // namespace
 
 void world_render() {
 	glShadeModel(GL_FLAT);
 	matrix_upload();
 	chunk_draw_visible();
+	// Models get the default half-bright light unless placed on the map.
+	kv6_calclight(-1, -1, -1);
 	matrix_upload();
 	map_damage_render();
 	matrix_upload();
+	draw_objectives();
 }
 
 void frame_render(float dt) {
