@@ -173,8 +173,8 @@ void gen_columns(Gen& g) {
 			surface = mix(surface, GRASS_DARK, (wet - 0.6f) * 2.5f);
 			if (top >= 34)
 				surface = mix(surface, ROCK, (top - 34) / 6.0f);
-			if (top >= 44)
-				surface = mix(ROCK, SNOW, (top - 44) / 3.0f);
+			if (top >= 46)
+				surface = mix(ROCK, SNOW, (top - 46) / 3.0f);
 			if (slope >= 3)
 				surface = mix(ROCK, ROCK_DARK, (slope - 3) / 5.0f);
 			if (top <= WATER + 3)
@@ -350,7 +350,7 @@ std::vector<uint32_t> mapgen_generate(uint32_t seed) {
 		gen_building(g, x, z, 9 + static_cast<int>(hash(g.seed, 70 + i) % 6), 8 + static_cast<int>(hash(g.seed, 80 + i) % 5),
 		             1 + static_cast<int>(hash(g.seed, 90 + i) % 2), wall);
 	}
-	for (int i = 0; i < 120; i++) {
+	for (int i = 0; i < 400; i++) {
 		const int x = static_cast<int>(hash(g.seed, 100 + i) % W), z = static_cast<int>(hash(g.seed, 300 + i) % D);
 		const int bx = std::min(std::abs(x - 56), std::abs(x - 456));
 		if (bx < 70 && std::abs(z - 256) < 70)
