@@ -15,6 +15,7 @@ gallery() { # NAME [ENV...]: runs the gallery in its own folder, shots into $ART
 
 gallery vbo || fail "the gallery exited with $?"
 grep -q '^GL layer: buffer objects$' "$RUN/vbo/client.log" || fail "the default driver did not select buffer objects"
+grep -q '^Fog state after disabling: restored$' "$RUN/vbo/client.log" || fail "disabling the fog left texturing on"
 for shot in vbo-first vbo; do
     [ -s "$ART/$shot.png" ] || fail "no screenshot $shot.png"
     colors=$(convert "$ART/$shot.png" -format '%k' info:)
@@ -27,14 +28,20 @@ read -r r g b <<<"$(e2e_pixel "$ART/vbo-first.png" 1080 20)"
 read -r r g b <<<"$(e2e_pixel "$ART/vbo.png" 1080 20)"
 [ "$g" -gt 150 ] && [ "$r" -lt 100 ] || fail "first team swatch is $r $g $b after the switch, not green"
 
+# The terrain strip fades into the fog colour (127, 232, 255) far away, but not near the camera.
+read -r r g b <<<"$(e2e_pixel "$ART/vbo.png" 600 360)"
+[ "$r" -ge 120 ] && [ "$r" -le 134 ] && [ "$g" -ge 225 ] && [ "$b" -ge 240 ] || fail "far terrain is $r $g $b, not fogged"
+read -r r g b <<<"$(e2e_pixel "$ART/vbo.png" 700 425)"
+[ "$b" -lt 200 ] || fail "near terrain is $r $g $b, as fogged as the horizon"
+
 # The torso cell (team-coloured) changes with the rebuild; the rifle cell (no team colour) does not.
 crop() { convert "$1" -crop "$2" +repage "$3"; }
-crop "$ART/vbo-first.png" 171x160+342+344 "$RUN/torso-a.png"
-crop "$ART/vbo.png" 171x160+342+344 "$RUN/torso-b.png"
+crop "$ART/vbo-first.png" 171x160+342+444 "$RUN/torso-a.png"
+crop "$ART/vbo.png" 171x160+342+444 "$RUN/torso-b.png"
 changed=$(compare -metric AE "$RUN/torso-a.png" "$RUN/torso-b.png" null: 2>&1)
 [ "${changed%% *}" -gt 500 ] || fail "team-coloured models did not change after the rebuild ($changed pixels)"
-crop "$ART/vbo-first.png" 171x160+342+530 "$RUN/semi-a.png"
-crop "$ART/vbo.png" 171x160+342+530 "$RUN/semi-b.png"
+crop "$ART/vbo-first.png" 171x160+342+630 "$RUN/semi-a.png"
+crop "$ART/vbo.png" 171x160+342+630 "$RUN/semi-b.png"
 same=$(compare -metric AE "$RUN/semi-a.png" "$RUN/semi-b.png" null: 2>&1)
 [ "${same%% *}" = 0 ] || fail "a model without team colour changed after the rebuild ($same pixels)"
 

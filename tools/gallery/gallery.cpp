@@ -8,6 +8,7 @@
 #include <lodepng.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,6 +18,7 @@
 #include "core/hud.h"
 #include "core/screenshot.h"
 #include "core/window.h"
+#include "game/camera.h"
 #include "net/read.h"
 #include "render/font.h"
 #include "render/glx.h"
@@ -29,7 +31,10 @@
 namespace {
 
 constexpr int GALLERY_WIDTH = 1200;
-constexpr int GALLERY_HEIGHT = 900;
+constexpr int GALLERY_HEIGHT = 1000;
+constexpr int GALLERY_MODELS_TOP = 560; // the model grid fills the window up to here
+constexpr int GALLERY_TERRAIN_HEIGHT = 110; // the fogged terrain strip above it
+constexpr int GALLERY_TERRAIN_SIZE = 96;  // columns per side
 
 struct GalleryModel {
     Kv6Model* model;
@@ -115,6 +120,81 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
     matrix_pop();
 }
 
+GlxDisplayList gallery_terrain;
+
+int gallery_height(int x, int z) {
+    return 2 + (int)(3.0F * (1.0F + sinf((float)x * 0.21F) * cosf((float)z * 0.17F)));
+}
+
+// A small voxel landscape in the chunks' vertex format: top faces and the sides
+// that face lower neighbours, as quads counter-clockwise from outside.
+void gallery_build_terrain() {
+    std::vector<int16_t> positions;
+    std::vector<uint8_t> colors;
+    static const int8_t top[4][3] = {{0, 1, 0}, {0, 1, 1}, {1, 1, 1}, {1, 1, 0}};
+    static const int8_t sides[4][4][3] = {
+        {{0, 0, 0}, {0, 0, 1}, {0, 1, 1}, {0, 1, 0}}, // -x
+        {{1, 0, 0}, {1, 1, 0}, {1, 1, 1}, {1, 0, 1}}, // +x
+        {{0, 0, 0}, {0, 1, 0}, {1, 1, 0}, {1, 0, 0}}, // -z
+        {{0, 0, 1}, {1, 0, 1}, {1, 1, 1}, {0, 1, 1}}, // +z
+    };
+    static const int neighbour[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
+    auto quad = [&](const int8_t corners[4][3], int x, int y, int z, uint8_t r, uint8_t g, uint8_t b) {
+        for(int c = 0; c < 4; c++) {
+            positions.push_back((int16_t)(x + corners[c][0]));
+            positions.push_back((int16_t)(y + corners[c][1]));
+            positions.push_back((int16_t)(z + corners[c][2]));
+            colors.insert(colors.end(), {r, g, b});
+        }
+    };
+    for(int x = 0; x < GALLERY_TERRAIN_SIZE; x++)
+        for(int z = 0; z < GALLERY_TERRAIN_SIZE; z++) {
+            int h = gallery_height(x, z);
+            bool checker = (x + z) % 2;
+            quad(top, x, h, z, (uint8_t)(60 + 8 * h), (uint8_t)(130 + 10 * h - 12 * checker), 50);
+            for(int side = 0; side < 4; side++) {
+                int nx = x + neighbour[side][0], nz = z + neighbour[side][1];
+                int nh = nx < 0 || nz < 0 || nx >= GALLERY_TERRAIN_SIZE || nz >= GALLERY_TERRAIN_SIZE
+                    ? 0
+                    : gallery_height(nx, nz);
+                for(int y = nh + 1; y <= h; y++)
+                    quad(sides[side], x, y, z, (uint8_t)(110 + 6 * side), (uint8_t)(80 + 4 * side), 50);
+            }
+        }
+    glx_displaylist_create(&gallery_terrain);
+    glx_displaylist_update(&gallery_terrain, positions.size() / 3, GLX_FORMAT_SHORT, colors.data(), positions.data(),
+                           nullptr);
+}
+
+// The terrain seen from one edge with the spherical fog centred on the camera.
+void gallery_draw_terrain(int y, int w, int h) {
+    glEnable(GL_SCISSOR_TEST);
+    glScissor(0, y, w, h);
+    glClearColor(fog_color[0], fog_color[1], fog_color[2], 1.0F);
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glDisable(GL_SCISSOR_TEST);
+    glViewport(0, y, w, h);
+    camera_x = 4.0F;
+    camera_y = 16.0F;
+    camera_z = (float)GALLERY_TERRAIN_SIZE / 2;
+    matrix_select(matrix_projection);
+    matrix_identity();
+    matrix_perspective(30.0F, (float)w / (float)h, 0.1F, 200.0F);
+    matrix_upload_p();
+    matrix_select(matrix_view);
+    matrix_identity();
+    matrix_look_at(camera_x, camera_y, camera_z, camera_x + 30.0, 2.0, camera_z, 0.0, 1.0, 0.0);
+    matrix_select(matrix_model);
+    matrix_identity();
+    matrix_upload();
+    // Fog planes are given with the view and an identity model in force.
+    glx_enable_sphericalfog();
+    glShadeModel(GL_FLAT);
+    glx_displaylist_draw(&gallery_terrain, GLX_FORMAT_SHORT);
+    glShadeModel(GL_SMOOTH);
+    glx_disable_sphericalfog();
+}
+
 void gallery_begin_2d() {
     glViewport(0, 0, settings.xres, settings.yres);
     glDisable(GL_DEPTH_TEST);
@@ -136,8 +216,9 @@ void gallery_frame(float turn) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     // Models: 7 per row, each as a pair (team 0, team 1) over its name.
-    const int top = 560, cell_w = W / 7, cell_h = top / 3;
+    const int top = GALLERY_MODELS_TOP, cell_w = W / 7, cell_h = top / 3;
     glEnable(GL_DEPTH_TEST);
+    gallery_draw_terrain(top + 4, W, GALLERY_TERRAIN_HEIGHT);
     for(int i = 0; i < KV6_MODEL_COUNT; i++) {
         int col = i % 7, row = i / 7;
         int x = col * cell_w, y = top - (row + 1) * cell_h + 22;
@@ -163,6 +244,7 @@ void gallery_frame(float turn) {
     // Text in both faces at two sizes.
     const char* sample = "Stonewick 0.1.3 - The quick brown fox jumps: 0123456789 !?#%&";
     float y = (float)(H - 16);
+    glColor3f(1.0F, 1.0F, 1.0F);
     const struct {
         int face;
         float size;
@@ -262,6 +344,8 @@ int main(int argc, char** argv) {
     texture_init();
     gallery_set_colors(0);
     hud_active = &gallery_hud;
+    settings.render_distance = 32.0F; // so that the far half of the terrain strip lies in full fog
+    gallery_build_terrain();
 
     // The first draw of a model only builds its meshes, so shots wait a frame.
     const bool automatic = shot || shot_first;
@@ -273,6 +357,12 @@ int main(int argc, char** argv) {
         }
         gallery_frame(automatic ? 30.0F : (float)window_time() * 20.0F + 30.0F);
         glFinish();
+        if(frame == 0) {
+            GLint mode = 0;
+            glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
+            bool restored = !glIsEnabled(GL_TEXTURE_2D) && !glIsEnabled(GL_TEXTURE_GEN_S) && mode == GL_MODULATE;
+            printf("Fog state after disabling: %s\n", restored ? "restored" : "left on");
+        }
         if(automatic && frame == 2 && shot_first && !gallery_save(shot_first))
             return 1;
         if(automatic && frame == 5) {
