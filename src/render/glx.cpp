@@ -6,6 +6,7 @@
 
 #include <cctype>
 #include <climits>
+#include <cstdio>
 
 #include "game/camera.h"
 #include "render/texture.h"
@@ -44,6 +45,11 @@ void glx_init() {
     glx_delete_buffers = glx_lookup<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
     glx_bind_buffer = glx_lookup<PFNGLBINDBUFFERPROC>("glBindBuffer");
     glx_buffer_data = glx_lookup<PFNGLBUFFERDATAPROC>("glBufferData");
+    // A driver that names a version it cannot back would crash at the first mesh.
+    if(!glx_gen_buffers || !glx_delete_buffers || !glx_bind_buffer || !glx_buffer_data) {
+        printf("GL buffer objects are missing, using display lists\n");
+        glx_version = 0;
+    }
 }
 
 void glx_displaylist_create(GlxDisplayList* list) {
