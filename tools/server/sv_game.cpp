@@ -390,6 +390,43 @@ void intel_rules(SvGame* g, int slot, double now) {
     }
 }
 
+void territory_rules(SvGame* g, double dt) {
+    PacketTcState& tc = g->state.tc;
+    for(int i = 0; i < tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
+        PacketTerritory& t = tc.territory[i];
+        SvCapture& c = g->captures[i];
+        int near[2] = {0, 0};
+        for(const SvPlayer& p : g->players)
+            if(active(p) && distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH)
+                near[p.team]++;
+        // Only an uncontested team that does not own it takes a territory.
+        int attacker = -1;
+        for(int team = 0; team < 2; team++)
+            if(near[team] > 0 && near[1 - team] == 0 && t.team != team)
+                attacker = team;
+        int rate = attacker < 0 ? 0 : std::min(near[attacker], 127);
+        if(attacker >= 0 && attacker != c.team) {
+            c.team = attacker;
+            c.progress = 0;
+        }
+        c.progress = std::min(1.0f, c.progress + (float)(rate * 0.05 * dt));
+        if(c.team >= 0 && c.progress >= 1) {
+            t.team = (uint8_t)c.team;
+            c = SvCapture{};
+            bool winning = true;
+            for(int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
+                winning = winning && tc.territory[k].team == t.team;
+            broadcast(g, PacketTerritoryCapture{(uint8_t)i, (uint8_t)winning, t.team});
+            sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
+            continue;
+        }
+        if(c.team >= 0 && rate != c.rate) {
+            c.rate = rate;
+            broadcast(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)rate, c.progress});
+        }
+    }
+}
+
 } // namespace
 
 int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
@@ -563,6 +600,11 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
         e.player_name = o.name;
         queue(g, e, slot);
     }
+    for(int i = 0; i < PACKET_TERRITORY_MAX; i++) {
+        const SvCapture& c = g->captures[i];
+        if(g->state.mode == PACKET_MODE_TC && c.team >= 0)
+            queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
+    }
     queue(g, PacketVersionRequest{}, slot);
     sv_log("connected %d protocol %d, map %zu bytes crc %08X", slot, version, g->map.zlib.size(), g->map.crc);
 }
@@ -722,6 +764,10 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
 }
 
 void sv_game_tick(SvGame* g, double now) {
+    double dt = g->last_tick < 0 ? 0 : std::max(0.0, now - g->last_tick);
+    g->last_tick = now;
+    if(g->state.mode == PACKET_MODE_TC)
+        territory_rules(g, dt);
     if(now >= g->next_world_update) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);

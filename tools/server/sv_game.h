@@ -26,6 +26,7 @@ constexpr float SV_GUN_REACH = 130.0f;    // blocks a shot may break
 constexpr float SV_MELEE_REACH = 5.0f;    // blocks between a spade striker and its target
 constexpr float SV_INTEL_REACH = 3.0f;    // blocks to pick up the intel or to capture at a base
 constexpr float SV_GRENADE_RADIUS = 16.0f;
+constexpr float SV_TERRITORY_REACH = 20.0f; // blocks from a territory that count for its capture
 constexpr int SV_CAPTURE_LIMIT = 10;
 constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2;    // territory owned by nobody
@@ -52,6 +53,13 @@ struct SvPlayer {
     bool version_answered = false;
     size_t script_next = 0; // next scripted packet
     bool kicked = false;
+};
+
+// A territory being taken: progress grows by rate * 0.05 per second (the client's rule).
+struct SvCapture {
+    int team = -1;      // the capturing team, -1 none
+    float progress = 0; // 0 ... 1
+    int rate = 0;       // as last sent
 };
 
 struct SvGrenade {
@@ -81,6 +89,8 @@ struct SvGame {
     std::vector<SvOut> out;
     std::mt19937 rng;
     double next_world_update = 0;
+    SvCapture captures[PACKET_TERRITORY_MAX];
+    double last_tick = -1;
 };
 
 // Sets teams, mode state and spawn areas from the options; the map must be loaded.

@@ -355,6 +355,47 @@ TEST_F(SvGameTest, IntelIsPickedUpCarriedHomeAndScored) {
     EXPECT_EQ(sent_to<PacketRestock>(0).size(), 1u);
 }
 
+TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
+    SvOptions o;
+    o.mode = 1;
+    sv_game_init(g.get(), o);
+    ASSERT_EQ(g->state.tc.territory_count, SV_TERRITORIES);
+    PacketVec3 t = g->state.tc.territory[4].position; // the second team's nearest
+    ASSERT_EQ(g->state.tc.territory[4].team, SV_TEAM_NEUTRAL);
+    join(0, 0);
+    join(1, 0);
+    join(2, 1);
+    place(0, t.x, t.y, t.z - 2.4f);
+    place(1, t.x + 1, t.y, t.z - 2.4f);
+    place(2, 300, 100, 30);
+    double t0 = now;
+    sv_game_tick(g.get(), t0);
+    auto bar = sent_to<PacketProgressBar>(2);
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_EQ(bar[0].territory, 4);
+    EXPECT_EQ(bar[0].team, 0);
+    EXPECT_EQ(bar[0].rate, 2);
+    // Two players take it in 10 s; an enemy arriving halfway stops the bar.
+    for(int step = 1; step <= 10; step++)
+        sv_game_tick(g.get(), t0 + step * 0.5);
+    place(2, t.x, t.y + 1, t.z - 2.4f);
+    g->out.clear();
+    sv_game_tick(g.get(), t0 + 5.5);
+    bar = sent_to<PacketProgressBar>(2);
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_EQ(bar[0].rate, 0);
+    EXPECT_NEAR(bar[0].progress, 0.5f, 0.06f);
+    place(2, 300, 100, 30);
+    for(int step = 12; step <= 22 && sent_to<PacketTerritoryCapture>(2).empty(); step++)
+        sv_game_tick(g.get(), t0 + step * 0.5);
+    auto cap = sent_to<PacketTerritoryCapture>(2);
+    ASSERT_EQ(cap.size(), 1u);
+    EXPECT_EQ(cap[0].territory, 4);
+    EXPECT_EQ(cap[0].team, 0);
+    EXPECT_EQ(cap[0].winning, 0);
+    EXPECT_EQ(g->state.tc.territory[4].team, 0);
+}
+
 TEST_F(SvGameTest, EchoScriptAndKickTimers) {
     g->options.kick_after = 4;
     g->options.kick_reason = 10;
