@@ -281,18 +281,19 @@ VoxGrid make_shotgun() {
 
 // Spade: D-grip and ash shaft, steel collar and a slightly cupped pointed blade.
 VoxGrid make_spade() {
-    VoxGrid g = vox_grid(5, 3, 24, 2.5f, 1.5f, 4.0f);
-    vox_box(g, 1, 1, 0, 3, 1, 0, WOOD_DARK);         // D-grip
-    vox_box(g, 1, 1, 1, 1, 1, 2, WOOD_DARK);
-    vox_box(g, 3, 1, 1, 3, 1, 2, WOOD_DARK);
-    vox_box(g, 2, 1, 3, 2, 1, 15, WOOD);             // shaft
-    vox_box(g, 2, 1, 16, 2, 1, 17, METAL_LIGHT);     // collar
-    vox_box(g, 1, 1, 17, 3, 1, 17, METAL);
-    vox_box(g, 0, 1, 18, 4, 1, 22, METAL_LIGHT);     // blade
-    vox_box(g, 1, 1, 23, 3, 1, 23, METAL_LIGHT);
-    vox_box(g, 0, 2, 18, 0, 2, 21, METAL);           // raised edges
-    vox_box(g, 4, 2, 18, 4, 2, 21, METAL);
-    vox_box(g, 2, 0, 18, 2, 0, 20, METAL);           // spine under the blade
+    VoxGrid g = vox_grid(7, 3, 26, 3.5f, 1.5f, 6.0f);
+    vox_box(g, 2, 1, 0, 4, 1, 0, WOOD_DARK);         // D-grip
+    vox_box(g, 2, 1, 1, 2, 1, 2, WOOD_DARK);
+    vox_box(g, 4, 1, 1, 4, 1, 2, WOOD_DARK);
+    vox_box(g, 3, 1, 3, 3, 1, 15, WOOD);             // shaft
+    vox_box(g, 3, 1, 16, 3, 1, 17, METAL_LIGHT);     // collar
+    vox_box(g, 2, 1, 17, 4, 1, 17, METAL);
+    vox_box(g, 0, 1, 18, 6, 1, 23, METAL_LIGHT);     // blade
+    vox_box(g, 1, 1, 24, 5, 1, 24, METAL_LIGHT);
+    vox_box(g, 2, 1, 25, 4, 1, 25, METAL_LIGHT);
+    vox_box(g, 0, 2, 18, 0, 2, 22, METAL);           // raised edges
+    vox_box(g, 6, 2, 18, 6, 2, 22, METAL);
+    vox_box(g, 3, 0, 18, 3, 0, 21, METAL);           // spine under the blade
     return g;
 }
 

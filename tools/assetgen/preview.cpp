@@ -118,6 +118,45 @@ Canvas render(const std::vector<Box>& boxes, int w, int h, View v) {
     return voxel_render(boxes, w, h, v.yaw, v.pitch, rgb(0x9AB8CC), 1.0f);
 }
 
+// First-person view: camera at the origin looking along +Z with +Y up (model X is left, so
+// screen right is -X); every pixel tests every box, which is fine for a held tool.
+Canvas render_eye(const std::vector<Box>& boxes, int w, int h, float fov_deg) {
+    Canvas cv = canvas_make(w, h, rgb(0x9AB8CC));
+    float t = std::tan(fov_deg * 0.5f * 3.14159265f / 180.0f);
+    for (int py = 0; py < h; py++)
+        for (int px = 0; px < w; px++) {
+            float d[3] = {-((px + 0.5f) / w * 2 - 1) * t * float(w) / float(h), -((py + 0.5f) / h * 2 - 1) * t, 1.0f};
+            float best = 1e9f;
+            for (const Box& b : boxes) {
+                float mn[3] = {b.x, b.y, b.z}, tmin = 0, tmax = 1e9f;
+                int axis = 0;
+                bool miss = false;
+                for (int i = 0; i < 3 && !miss; i++) {
+                    if (std::fabs(d[i]) < 1e-9f) {
+                        miss = 0 < mn[i] || 0 > mn[i] + b.s;
+                        continue;
+                    }
+                    float t0 = mn[i] / d[i], t1 = (mn[i] + b.s) / d[i];
+                    if (t0 > t1)
+                        std::swap(t0, t1);
+                    if (t0 > tmin) {
+                        tmin = t0;
+                        axis = i;
+                    }
+                    tmax = std::min(tmax, t1);
+                }
+                if (miss || tmin > tmax || tmin >= best)
+                    continue;
+                best = tmin;
+                float bright[3][2] = {{0.85f, 0.8f}, {0.6f, 1.0f}, {0.95f, 0.9f}};
+                float k = bright[axis][d[axis] < 0];
+                Rgba col = rgb(b.color);
+                cv.px[size_t(py) * w + px] = {col.r * k, col.g * k, col.b * k, 1};
+            }
+        }
+    return cv;
+}
+
 bool save(const std::string& path, const Canvas& cv) {
     std::vector<uint8_t> png = canvas_png(cv);
     std::ofstream o(path, std::ios::binary);
@@ -168,5 +207,13 @@ bool assetgen_preview(const std::string& dir) {
     ok &= save(dir + "/figure_back.png", render(figure(false, "kv6/spade.kv6", 0x20A040), 400, 400, {3.6f, 0.3f}));
     ok &= save(dir + "/figure_crouch.png", render(figure(true, "kv6/smg.kv6", 0x2040C0), 400, 400, {1.2f, 0.15f}));
     ok &= save(dir + "/figure_crouch_side.png", render(figure(true, "kv6/smg.kv6", 0x2040C0), 400, 400, {1.5708f, 0.0f}));
+    for (const char* tool : {"kv6/semi.kv6", "kv6/smg.kv6", "kv6/shotgun.kv6", "kv6/spade.kv6", "kv6/block.kv6", "kv6/grenade.kv6"}) {
+        // The view model: 0.2 down and back from the camera, then the tool offset; the
+        // projection is shifted down by a quarter of the half-screen.
+        std::vector<Box> b;
+        voxel_scene_add(b, grid(tool), 0.05f, -0.34f, -0.2f - 0.25f * 0.8f * 0.7f, 0.8f, 0x2040C0);
+        std::string name = std::filesystem::path(tool).stem().string();
+        ok &= save(dir + "/eye_" + name + ".png", render_eye(b, 400, 300, 70.0f));
+    }
     return ok;
 }
