@@ -213,33 +213,16 @@ struct GreedyOut {
 	// in-plane axes (z faces: x, y; x faces: y, z; y faces: x, z). Corners run as for a
 	// single naive face, starting from its second corner: the same winding.
 	void add(GreedyFace face, int p, int a0, int a1, int b0, int b1, uint32_t v) {
+		// Which end of a and of b each corner takes: -z, -x and top faces, then the others.
+		static constexpr int ends[2][4][2] = {{{0, 1}, {1, 1}, {1, 0}, {0, 0}}, {{1, 0}, {1, 1}, {0, 1}, {0, 0}}};
+		// Where x, y and z come from per face pair: 0 = a, 1 = b, 2 = the plane.
+		static constexpr int role[3][3] = {{0, 1, 2}, {2, 0, 1}, {0, 2, 1}};
+		const int a[2] = {a0, a1}, b[2] = {b0, b1};
 		int q[12];
-		auto corner = [&q](int i, int x, int y, int z) {
-			q[i * 3 + 0] = x;
-			q[i * 3 + 1] = y;
-			q[i * 3 + 2] = z;
-		};
-		switch (face) {
-		case G_NZ: // a = x, b = y
-			corner(0, a0, b1, p), corner(1, a1, b1, p), corner(2, a1, b0, p), corner(3, a0, b0, p);
-			break;
-		case G_PZ:
-			corner(0, a1, b0, p), corner(1, a1, b1, p), corner(2, a0, b1, p), corner(3, a0, b0, p);
-			break;
-		case G_NX: // a = y, b = z
-			corner(0, p, a0, b1), corner(1, p, a1, b1), corner(2, p, a1, b0), corner(3, p, a0, b0);
-			break;
-		case G_PX:
-			corner(0, p, a1, b0), corner(1, p, a1, b1), corner(2, p, a0, b1), corner(3, p, a0, b0);
-			break;
-		case G_TOP: // a = x, b = z
-			corner(0, a0, p, b1), corner(1, a1, p, b1), corner(2, a1, p, b0), corner(3, a0, p, b0);
-			break;
-		case G_BOTTOM:
-			corner(0, a1, p, b0), corner(1, a1, p, b1), corner(2, a0, p, b1), corner(3, a0, p, b0);
-			break;
-		default:
-			return;
+		for (int k = 0; k < 4; k++) {
+			const int from[3] = {a[ends[face % 2][k][0]], b[ends[face % 2][k][1]], p};
+			for (int axis = 0; axis < 3; axis++)
+				q[k * 3 + axis] = from[role[face / 2][axis]];
 		}
 		const float f = greedy_factor[face];
 		put_quad(pos + quads * 12, col + quads * 12, q, shade(static_cast<float>(v & 0xFF), f),
