@@ -165,7 +165,12 @@ void chunk_init() {
 		w.chunk = 0;
 		w.state = CHUNK_WORKERSTATE_IDLE;
 		w.greedy = 0;
-		std::thread(chunk_worker, &w).detach();
+		std::thread t(chunk_worker, &w);
+		// Named so that profilers and /proc show which threads mesh.
+		char name[16];
+		snprintf(name, sizeof name, "chunk_worker%d", i);
+		pthread_setname_np(t.native_handle(), name);
+		t.detach();
 	}
 }
 
