@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # The client against the local game server: the fallback from protocol 3 to 4,
-# the map transfer and its cache answer, the version and echo checks, and
-# scripted packets (good and malformed) that the client reads and survives.
+# the map transfer and its cache answer, the version and echo checks, scripted
+# packets (good and malformed) that the client reads and survives.
 source "$(dirname "$0")/lib.sh"
 e2e_init
 [ -x "$SW_BUILD/stonewick-server" ] || fail "stonewick-server is not built"
@@ -32,6 +32,10 @@ e2e_wait_log "$log" 'hello from the script' 15 || fail "the scripted chat line d
 e2e_wait_log "$log" 'Invalid packet id 255' 5 || fail "the unknown id was not reported"
 e2e_wait_log "$log" 'still alive' 5 || fail "the client did not read on after the malformed packets"
 e2e_wait_log "$RUN/server.log" '^echo reply from 0: ok' 15 || fail "no echo reply"
+# Everything the server itself sent fitted the client's layouts: only the two
+# scripted faults were reported.
+[ "$(grep -c '^Dropped' "$log")" = 1 ] || fail "the client dropped server packets: $(grep '^Dropped' "$log" | head -3)"
+[ "$(grep -c '^Invalid packet id' "$log")" = 1 ] || fail "the client refused server packet ids"
 kill -0 "$PID_game" 2>/dev/null || fail "the client died"
 e2e_close game 20
 [ "$RC_game" = 0 ] || fail "closing gave status $RC_game"
