@@ -24,7 +24,9 @@ inline constexpr float MAP_DAMAGE_LIFETIME = 10.0f; // seconds a mark lives afte
 // each row-major in z, so one column's voxels lie 1 MiB apart.
 extern uint32_t* map_colors;
 // Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
-// Lock order: worker mutex, then overview mutex, then column lock.
+// Lock order: worker mutex, then overview mutex, then column lock. A reader that holds
+// several column locks at once takes them in increasing index order, the order of a
+// whole-map load, so the two can never wait on each other.
 extern pthread_rwlock_t* map_locks;
 // Overview image, R G B A per column (x, z) at x + map_size_x * z; starts opaque white.
 // Written by the chunk workers under the overview mutex.
