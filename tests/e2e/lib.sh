@@ -89,8 +89,15 @@ e2e_client() {
     local pid=$!
     E2E_PIDS+=("$pid")
     printf -v "PID_$name" '%s' "$pid"
-    local wid
-    wid=$(timeout 20 xdotool search --sync --onlyvisible --pid "$pid" --name '^Stonewick v0\.1\.3$' 2>/dev/null | head -n1)
+    # Polled rather than --sync: a search fails outright when another window
+    # of the display goes away while it runs.
+    local wid= i
+    for i in $(seq 1 100); do
+        wid=$(timeout 5 xdotool search --onlyvisible --pid "$pid" --name '^Stonewick v0\.1\.3$' 2>/dev/null | head -n1)
+        [ -n "$wid" ] && break
+        kill -0 "$pid" 2>/dev/null || fail "$name ended before its window appeared"
+        sleep 0.2
+    done
     [ -n "$wid" ] || fail "the window of $name did not appear"
     printf -v "WID_$name" '%s' "$wid"
     xdotool windowfocus --sync "$wid" 2>/dev/null
