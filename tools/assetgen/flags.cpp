@@ -24,34 +24,26 @@ constexpr uint32_t RED = 0xD52B1E, WHT = 0xFFFFFF, BLU = 0x0039A6, NAVY = 0x0121
 struct Cell {
     Canvas c = canvas_make(W, H);
     void rect(float x0, float y0, float x1, float y1, uint32_t col) { fill_box(c, x0, y0, x1, y1, 0, rgb(col)); }
-    void hstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) {
+    // Stripes across (horizontal) or along the flag, with relative widths (equal by default).
+    void stripes(bool horizontal, std::initializer_list<uint32_t> cols, std::initializer_list<float> weights) {
         std::vector<float> w(weights);
         if (w.empty())
             w.assign(cols.size(), 1.0f);
-        float total = 0, y = 0;
+        float total = 0, at = 0, span = horizontal ? float(H) : float(W);
         for (float v : w)
-                total += v;
+            total += v;
         size_t i = 0;
         for (uint32_t col : cols) {
-            float h = float(H) * w[i++] / total;
-            rect(0, y, W, y + h, col);
-            y += h;
+            float len = span * w[i++] / total;
+            if (horizontal)
+                rect(0, at, W, at + len, col);
+            else
+                rect(at, 0, at + len, H, col);
+            at += len;
         }
     }
-    void vstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) {
-        std::vector<float> w(weights);
-        if (w.empty())
-            w.assign(cols.size(), 1.0f);
-        float total = 0, x = 0;
-        for (float v : w)
-                total += v;
-        size_t i = 0;
-        for (uint32_t col : cols) {
-            float ww = float(W) * w[i++] / total;
-            rect(x, 0, x + ww, H, col);
-            x += ww;
-        }
-    }
+    void hstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) { stripes(true, cols, weights); }
+    void vstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) { stripes(false, cols, weights); }
     // Nordic cross: the upright sits towards the hoist.
     void nordic(uint32_t field, uint32_t cross, uint32_t inner = 0xFFFFFFFFu) {
         rect(0, 0, W, H, field);

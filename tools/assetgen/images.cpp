@@ -18,14 +18,6 @@ const Rgba WHITE = {1, 1, 1, 1};
 const Rgba RIM = {0.06f, 0.07f, 0.09f, 0.9f};
 const Rgba AMBER = rgb(0xF2B234);
 
-const VoxGrid& model(const char* path) {
-    for (const ModelDef& m : model_defs())
-        if (m.path == path)
-            return m.grid;
-    static VoxGrid none;
-    return none;
-}
-
 // Shrinks a canvas by an integer factor (box filter on premultiplied colour).
 Canvas downsample(const Canvas& big, int f) {
     Canvas c = canvas_make(big.w / f, big.h / f);
@@ -115,12 +107,12 @@ Canvas make_splash() {
         float ground = float(height(gx, gz));
         float ref = ground + 2.1f;
         std::vector<VoxBox> parts;
-        voxel_scene_add(parts, model("kv6/playerhead.kv6"), 0.1f, 0, ref, 0, team);
-        voxel_scene_add(parts, model("kv6/playertorso.kv6"), 0.1f, 0, ref, 0, team);
-        voxel_scene_add(parts, model("kv6/playerleg.kv6"), 0.1f, 0.25f, ref - 0.9f, 0, team);
-        voxel_scene_add(parts, model("kv6/playerleg.kv6"), 0.1f, -0.25f, ref - 0.9f, 0, team);
-        voxel_scene_add(parts, model("kv6/playerarms.kv6"), 0.1f, 0, ref - 0.2f, 0, team);
-        voxel_scene_add(parts, model(flip ? "kv6/shotgun.kv6" : "kv6/semi.kv6"), 0.05f, -0.34f, ref - 0.2f, 1.0f, team);
+        voxel_scene_add(parts, model_grid("kv6/playerhead.kv6"), 0.1f, 0, ref, 0, team);
+        voxel_scene_add(parts, model_grid("kv6/playertorso.kv6"), 0.1f, 0, ref, 0, team);
+        voxel_scene_add(parts, model_grid("kv6/playerleg.kv6"), 0.1f, 0.25f, ref - 0.9f, 0, team);
+        voxel_scene_add(parts, model_grid("kv6/playerleg.kv6"), 0.1f, -0.25f, ref - 0.9f, 0, team);
+        voxel_scene_add(parts, model_grid("kv6/playerarms.kv6"), 0.1f, 0, ref - 0.2f, 0, team);
+        voxel_scene_add(parts, model_grid(flip ? "kv6/shotgun.kv6" : "kv6/semi.kv6"), 0.05f, -0.34f, ref - 0.2f, 1.0f, team);
         for (VoxBox b : parts) {
             if (flip) { // turn 180 degrees about the vertical axis
                 b.x = -b.x - b.s;

@@ -388,6 +388,14 @@ const std::vector<ModelDef>& model_defs() {
     return defs;
 }
 
+const VoxGrid& model_grid(const std::string& path) {
+    for (const ModelDef& m : model_defs())
+        if (m.path == path)
+            return m.grid;
+    static const VoxGrid none;
+    return none;
+}
+
 void assetgen_models(AssetList& out) {
     for (const ModelDef& m : model_defs())
         out.push_back({m.path, kv6_encode(m.grid)});

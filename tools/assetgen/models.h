@@ -14,3 +14,5 @@ struct ModelDef {
 
 // All 21 models in the client's load order.
 const std::vector<ModelDef>& model_defs();
+// The grid of the model with this path ("kv6/semi.kv6"); an empty grid for an unknown path.
+const VoxGrid& model_grid(const std::string& path);

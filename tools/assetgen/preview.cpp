@@ -21,6 +21,33 @@ struct View {
     float yaw, pitch;   // radians
 };
 
+// Slab test of the ray o + t d against a box: entry parameter (at least tmin0) and the axis of
+// the entry face.
+bool ray_box(const float o[3], const float d[3], const Box& b, float tmin0, float& t, int& axis) {
+    float mn[3] = {b.x, b.y, b.z}, tmin = tmin0, tmax = 1e9f;
+    axis = 0;
+    for (int i = 0; i < 3; i++) {
+        if (std::fabs(d[i]) < 1e-9f) {
+            if (o[i] < mn[i] || o[i] > mn[i] + b.s)
+                return false;
+            continue;
+        }
+        float t0 = (mn[i] - o[i]) / d[i], t1 = (mn[i] + b.s - o[i]) / d[i];
+        if (t0 > t1)
+            std::swap(t0, t1);
+        if (t0 > tmin) {
+            tmin = t0;
+            axis = i;
+        }
+        tmax = std::min(tmax, t1);
+    }
+    t = tmin;
+    return tmin <= tmax;
+}
+
+// Face brightness like the client's: [axis][faces the positive side].
+const float FACE_BRIGHT[3][2] = {{0.85f, 0.8f}, {0.6f, 1.0f}, {0.95f, 0.9f}};
+
 } // namespace
 
 void voxel_scene_add(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, float ty, float tz, uint32_t team) {
@@ -76,26 +103,9 @@ Canvas voxel_render(const std::vector<Box>& boxes, int w, int h, float yaw, floa
                 float o[3];
                 for (int i = 0; i < 3; i++)
                     o[i] = c[i] + r[i] * a + u[i] * bb - f[i] * 100.0f;
-                float tmin = -1e9f, tmax = 1e9f;
-                int axis = 0;
-                float mn[3] = {b.x, b.y, b.z};
-                bool miss = false;
-                for (int i = 0; i < 3 && !miss; i++) {
-                    if (std::fabs(f[i]) < 1e-8f) {
-                        if (o[i] < mn[i] || o[i] > mn[i] + b.s)
-                            miss = true;
-                        continue;
-                    }
-                    float t0 = (mn[i] - o[i]) / f[i], t1 = (mn[i] + b.s - o[i]) / f[i];
-                    if (t0 > t1)
-                        std::swap(t0, t1);
-                    if (t0 > tmin) {
-                        tmin = t0;
-                        axis = i;
-                    }
-                    tmax = std::min(tmax, t1);
-                }
-                if (miss || tmin > tmax)
+                float tmin;
+                int axis;
+                if (!ray_box(o, f, b, -1e9f, tmin, axis))
                     continue;
                 float& d = depth[size_t(py) * w + px];
                 if (tmin >= d)
@@ -103,8 +113,7 @@ Canvas voxel_render(const std::vector<Box>& boxes, int w, int h, float yaw, floa
                 d = tmin;
                 float n[3] = {0, 0, 0};
                 n[axis] = f[axis] > 0 ? -1.0f : 1.0f;
-                float bright[3][2] = {{0.85f, 0.8f}, {0.6f, 1.0f}, {0.95f, 0.9f}};
-                float k = bright[axis][n[axis] > 0] * (0.6f + 0.4f * std::max(0.0f, n[0] * light[0] + n[1] * light[1] + n[2] * light[2]));
+                float k = FACE_BRIGHT[axis][n[axis] > 0] * (0.6f + 0.4f * std::max(0.0f, n[0] * light[0] + n[1] * light[1] + n[2] * light[2]));
                 Rgba col = rgb(b.color);
                 cv.px[size_t(py) * w + px] = {col.r * k, col.g * k, col.b * k, 1};
             }
@@ -128,28 +137,13 @@ Canvas render_eye(const std::vector<Box>& boxes, int w, int h, float fov_deg) {
             float d[3] = {-((px + 0.5f) / w * 2 - 1) * t * float(w) / float(h), -((py + 0.5f) / h * 2 - 1) * t, 1.0f};
             float best = 1e9f;
             for (const Box& b : boxes) {
-                float mn[3] = {b.x, b.y, b.z}, tmin = 0, tmax = 1e9f;
-                int axis = 0;
-                bool miss = false;
-                for (int i = 0; i < 3 && !miss; i++) {
-                    if (std::fabs(d[i]) < 1e-9f) {
-                        miss = 0 < mn[i] || 0 > mn[i] + b.s;
-                        continue;
-                    }
-                    float t0 = mn[i] / d[i], t1 = (mn[i] + b.s) / d[i];
-                    if (t0 > t1)
-                        std::swap(t0, t1);
-                    if (t0 > tmin) {
-                        tmin = t0;
-                        axis = i;
-                    }
-                    tmax = std::min(tmax, t1);
-                }
-                if (miss || tmin > tmax || tmin >= best)
+                const float o[3] = {0, 0, 0};
+                float tmin;
+                int axis;
+                if (!ray_box(o, d, b, 0.0f, tmin, axis) || tmin >= best)
                     continue;
                 best = tmin;
-                float bright[3][2] = {{0.85f, 0.8f}, {0.6f, 1.0f}, {0.95f, 0.9f}};
-                float k = bright[axis][d[axis] < 0];
+                float k = FACE_BRIGHT[axis][d[axis] < 0];
                 Rgba col = rgb(b.color);
                 cv.px[size_t(py) * w + px] = {col.r * k, col.g * k, col.b * k, 1};
             }
@@ -164,29 +158,21 @@ bool save(const std::string& path, const Canvas& cv) {
     return bool(o);
 }
 
-const VoxGrid& grid(const char* name) {
-    for (const ModelDef& m : model_defs())
-        if (m.path == name)
-            return m.grid;
-    static VoxGrid none;
-    return none;
-}
-
 // The standing or crouched figure as the player drawing places it (reference point at 0).
 std::vector<Box> figure(bool crouched, const char* tool, uint32_t team) {
     std::vector<Box> b;
-    const VoxGrid& torso = grid(crouched ? "kv6/playertorsoc.kv6" : "kv6/playertorso.kv6");
-    const VoxGrid& leg = grid(crouched ? "kv6/playerlegc.kv6" : "kv6/playerleg.kv6");
+    const VoxGrid& torso = model_grid(crouched ? "kv6/playertorsoc.kv6" : "kv6/playertorso.kv6");
+    const VoxGrid& leg = model_grid(crouched ? "kv6/playerlegc.kv6" : "kv6/playerleg.kv6");
     float c = crouched ? 0.6f : 1.0f;
-    voxel_scene_add(b, grid("kv6/playerhead.kv6"), 0.1f, 0, 0, 0, team);
+    voxel_scene_add(b, model_grid("kv6/playerhead.kv6"), 0.1f, 0, 0, 0, team);
     voxel_scene_add(b, torso, 0.1f, 0, 0, -0.01f, team);
     float lx = float(torso.sx - leg.sx) * 0.05f, ly = -float(torso.sy) * c * 0.1f,
           lz = crouched ? -float(torso.sy) * 0.075f : 0.0f;
     voxel_scene_add(b, leg, 0.1f, lx, ly, lz, team);
     voxel_scene_add(b, leg, 0.1f, -lx, ly, lz, team);
     float ay = crouched ? -0.1f : -0.2f;
-    voxel_scene_add(b, grid("kv6/playerarms.kv6"), 0.1f, 0, ay, 0, team);
-    voxel_scene_add(b, grid(tool), 0.05f, -0.34f, ay, 1.0f, team);
+    voxel_scene_add(b, model_grid("kv6/playerarms.kv6"), 0.1f, 0, ay, 0, team);
+    voxel_scene_add(b, model_grid(tool), 0.05f, -0.34f, ay, 1.0f, team);
     return b;
 }
 
@@ -211,7 +197,7 @@ bool assetgen_preview(const std::string& dir) {
         // The view model: 0.2 down and back from the camera, then the tool offset; the
         // projection is shifted down by a quarter of the half-screen.
         std::vector<Box> b;
-        voxel_scene_add(b, grid(tool), 0.05f, -0.34f, -0.2f - 0.25f * 0.8f * 0.7f, 0.8f, 0x2040C0);
+        voxel_scene_add(b, model_grid(tool), 0.05f, -0.34f, -0.2f - 0.25f * 0.8f * 0.7f, 0.8f, 0x2040C0);
         std::string name = std::filesystem::path(tool).stem().string();
         ok &= save(dir + "/eye_" + name + ".png", render_eye(b, 400, 300, 70.0f));
     }

@@ -5,6 +5,7 @@
 #include "synth.h"
 
 #include <cmath>
+#include <vector>
 
 namespace {
 
@@ -125,12 +126,23 @@ Wave explosion(bool water) {
     return w;
 }
 
+// A struck object: ringing partials over a dull knock and a low thump.
+struct Strike {
+    float len;
+    std::vector<float> freqs, taus, gains;
+    float knock_hz, knock_len, knock_gain, thump_hz, thump_len, thump_gain;
+};
+Wave strike(AssetRand& r, const Strike& s) {
+    Wave w = ring(s.len, s.freqs, s.taus, s.gains);
+    wave_mix(w, burst(r, s.knock_len * 5, Filter::LOW, s.knock_hz, s.knock_hz * 0.3f, 0.8f, 0.0005f, s.knock_len), 0, s.knock_gain);
+    wave_mix(w, thump(s.thump_len * 5, s.thump_hz, s.thump_hz * 0.55f, s.thump_len), 0, s.thump_gain);
+    return w;
+}
+
 Wave grenade_bounce() {
     AssetRand r(410);
-    Wave w = ring(0.3f, {1830, 3120, 4870, 6230}, {0.06f, 0.04f, 0.025f, 0.015f}, {0.5f, 0.35f, 0.25f, 0.12f});
-    wave_mix(w, burst(r, 0.05f, Filter::LOW, 1200, 400, 0.8f, 0.0005f, 0.01f), 0, 0.8f);
-    wave_mix(w, thump(0.1f, 160, 90, 0.02f), 0, 0.5f);
-    return w;
+    return strike(r, {0.3f, {1830, 3120, 4870, 6230}, {0.06f, 0.04f, 0.025f, 0.015f}, {0.5f, 0.35f, 0.25f, 0.12f},
+                      1200, 0.01f, 0.8f, 160, 0.02f, 0.5f});
 }
 
 Wave pin() {
@@ -255,9 +267,8 @@ Wave hitplayer() {
 
 Wave build() {
     AssetRand r(620);
-    Wave w = ring(0.2f, {520, 1170, 1890}, {0.04f, 0.025f, 0.015f}, {0.5f, 0.3f, 0.15f});
-    wave_mix(w, burst(r, 0.03f, Filter::BAND, 3000, 2000, 1.0f, 0.0003f, 0.004f), 0, 0.6f);
-    wave_mix(w, thump(0.12f, 180, 120, 0.03f), 0, 0.7f);
+    Wave w = strike(r, {0.2f, {520, 1170, 1890}, {0.04f, 0.025f, 0.015f}, {0.5f, 0.3f, 0.15f}, 900, 0.006f, 0.4f, 180, 0.025f, 0.7f});
+    wave_mix(w, burst(r, 0.03f, Filter::BAND, 3000, 2000, 1.0f, 0.0003f, 0.004f), 0, 0.6f); // sharp edge tick
     return w;
 }
 
@@ -271,10 +282,8 @@ Wave woosh() {
 
 Wave whack() {
     AssetRand r(640);
-    Wave w = ring(0.35f, {430, 1010, 1730, 2640}, {0.08f, 0.05f, 0.03f, 0.02f}, {0.5f, 0.35f, 0.2f, 0.1f});
-    wave_mix(w, burst(r, 0.1f, Filter::LOW, 1800, 400, 0.8f, 0.0005f, 0.02f), 0, 1.0f);
-    wave_mix(w, thump(0.15f, 110, 60, 0.04f), 0, 0.8f);
-    return w;
+    return strike(r, {0.35f, {430, 1010, 1730, 2640}, {0.08f, 0.05f, 0.03f, 0.02f}, {0.5f, 0.35f, 0.2f, 0.1f},
+                      1800, 0.02f, 1.0f, 110, 0.03f, 0.8f});
 }
 
 Wave death() {

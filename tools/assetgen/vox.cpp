@@ -60,23 +60,6 @@ void vox_cylinder_z(VoxGrid& g, float cx, float cy, float r, int z0, int z1, uin
             }
 }
 
-void vox_cylinder_y(VoxGrid& g, float cx, float cz, float r, int y0, int y1, uint32_t c) {
-    for (int y = y0; y <= y1; y++)
-        for (int z = int(std::floor(cz - r)); z <= int(std::ceil(cz + r)); z++)
-            for (int x = int(std::floor(cx - r)); x <= int(std::ceil(cx + r)); x++) {
-                float dx = x + 0.5f - cx, dz = z + 0.5f - cz;
-                if (dx * dx + dz * dz <= r * r)
-                    vox_set(g, x, y, z, c);
-            }
-}
-
-void vox_mirror_x(VoxGrid& g) {
-    for (int y = 0; y < g.sy; y++)
-        for (int z = 0; z < g.sz; z++)
-            for (int x = 0; x < g.sx / 2; x++)
-                vox_set(g, g.sx - 1 - x, y, z, vox_get(g, x, y, z));
-}
-
 uint32_t vox_shade(uint32_t c, float k) {
     if (c == VOX_TEAM || c == VOX_EMPTY)
         return c;

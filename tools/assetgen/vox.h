@@ -26,8 +26,6 @@ void vox_box(VoxGrid& g, int x0, int y0, int z0, int x1, int y1, int z1, uint32_
 void vox_ellipsoid(VoxGrid& g, float cx, float cy, float cz, float rx, float ry, float rz, uint32_t c);
 // Cylinder along Z from z0 to z1 (inclusive), centre (cx, cy) in X/Y, radius r.
 void vox_cylinder_z(VoxGrid& g, float cx, float cy, float r, int z0, int z1, uint32_t c);
-// Cylinder along Y.
-void vox_cylinder_y(VoxGrid& g, float cx, float cz, float r, int y0, int y1, uint32_t c);
 // Recolours every filled cell with f(x, y, z, old colour).
 template <typename F> void vox_paint(VoxGrid& g, F f) {
     for (int y = 0; y < g.sy; y++)
@@ -38,8 +36,6 @@ template <typename F> void vox_paint(VoxGrid& g, F f) {
                     c = f(x, y, z, c);
             }
 }
-// Mirror copy of the cells with x < sx/2 onto the other half.
-void vox_mirror_x(VoxGrid& g);
 // Scales the channels of c by k (0 ... 2), never producing pure black from a non-black colour.
 uint32_t vox_shade(uint32_t c, float k);
 // Small per-voxel brightness jitter (deterministic), keeps VOX_TEAM untouched.
