@@ -246,6 +246,27 @@ TEST(Png, StretchedAndCutImagesHaveTheirLayout) {
     EXPECT_EQ(t[3], 0);
 }
 
+TEST(Png, TintedIconsAreGrey) {
+    // The HUD colours these by the GL colour (health, ammunition, markers): any hue of their
+    // own would distort the tint.
+    for (const char* p : {"png/health.png", "png/block.png", "png/grenade.png", "png/semiammo.png", "png/smgammo.png",
+                          "png/shotgunammo.png", "png/player.png", "png/medical.png", "png/intel.png",
+                          "png/command.png", "png/target.png", "png/ui/wait.png", "png/ui/arrow.png"}) {
+        std::vector<unsigned char> px;
+        unsigned w, h;
+        ASSERT_EQ(lodepng::decode(px, w, h, find(p)->bytes), 0u) << p;
+        int opaque = 0, coloured = 0;
+        for (size_t i = 0; i < px.size(); i += 4) {
+            if (px[i + 3] < 16)
+                continue;
+            opaque++;
+            coloured += std::abs(px[i] - px[i + 1]) > 4 || std::abs(px[i + 1] - px[i + 2]) > 4;
+        }
+        EXPECT_GT(opaque, int(w * h / 20)) << p;
+        EXPECT_EQ(coloured, 0) << p;
+    }
+}
+
 TEST(Png, FlagAtlasHasOneDistinctCellPerCode) {
     const auto& codes = flag_codes();
     ASSERT_EQ(codes.size(), 250u);

@@ -15,7 +15,7 @@ namespace {
 
 constexpr float PI = 3.14159265f;
 const Rgba WHITE = {1, 1, 1, 1};
-const Rgba RIM = {0.06f, 0.07f, 0.09f, 0.9f};
+const Rgba RIM = {0.07f, 0.07f, 0.07f, 0.9f};
 const Rgba AMBER = rgb(0xF2B234);
 
 // Shrinks a canvas by an integer factor (box filter on premultiplied colour).
