@@ -1,0 +1,35 @@
+# Shared by the network end-to-end tests (sourced after lib.sh and browser_lib.sh).
+#
+#   net_server NAME [ARGS...]   stonewick-server on a free UDP port, no web service;
+#                               log $RUN/NAME.log; sets NET_PORT once it listens
+#   net_flat_map FILE [TOP]     a 512 x 512 VXL map, every column solid from wire z TOP (50) down
+#   net_count FILE REGEX        lines of FILE matching REGEX
+#   net_join NAME OPTION [WEAPON]  team menu option 1, 2 or 3 (spectator), then the weapon option
+
+net_server() {
+    local name=$1; shift
+    [ -x "$SW_BUILD/stonewick-server" ] || fail "stonewick-server is not built"
+    e2e_bg "$name" "$SW_BUILD/stonewick-server" --port 0 --http-port -1 "$@"
+    e2e_wait_log "$RUN/$name.log" 'listening on udp port [0-9]+' 20 || fail "the game server did not start"
+    NET_PORT=$(grep -Eo 'listening on udp port [0-9]+' "$RUN/$name.log" | grep -Eo '[0-9]+$' | head -n1)
+}
+
+net_flat_map() {
+    python3 - "$1" "${2:-50}" <<'PY'
+import struct, sys
+top = int(sys.argv[2])
+column = bytes([0, top, top, 0]) + struct.pack("<I", 0x7F3F9F5F)
+with open(sys.argv[1], "wb") as f:
+    f.write(column * (512 * 512))
+PY
+}
+
+net_count() {
+    grep -Ec -- "$2" "$1" 2>/dev/null
+}
+
+net_join() {
+    e2e_key "$1" "$2"
+    [ -n "${3:-}" ] && e2e_key "$1" "$3"
+    return 0
+}
