@@ -119,6 +119,10 @@ int main(int argc, char** argv) {
     sv_map_stream(&game.map);
     sv_log("map \"%s\": %zu bytes compressed, crc %08X", game.map.name.c_str(), game.map.zlib.size(), game.map.crc);
     sv_game_init(&game, options);
+    for(int i = 0; i < options.bots; i++)
+        if(sv_game_add_bot(&game, seconds_now()) < 0)
+            sv_log("no slot left for bot %d", i + 1);
+    game.out.clear(); // nobody is there to hear of them yet
 
     SvNet net;
     if(!sv_net_open(&net, options.port, options.max_players))

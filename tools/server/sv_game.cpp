@@ -314,7 +314,7 @@ void world_update(SvGame* g) {
             keyed.entries[(size_t)keyed.count++] = e;
     }
     for(int s = 0; s < SV_SLOTS; s++) {
-        if(!g->players[(size_t)s].connected)
+        if(!g->players[(size_t)s].connected || g->players[(size_t)s].bot)
             continue;
         if(g->players[(size_t)s].version != 4) {
             queue(g, fixed, s);
@@ -388,6 +388,19 @@ void intel_rules(SvGame* g, int slot, double now) {
         queue(g, PacketRestock{(uint8_t)slot}, slot);
         p.restock_at = now + RESTOCK_PERIOD;
     }
+}
+
+// Bots walk along x over the ground, turning at the ends of a 16-block track.
+void bot_rules(SvGame* g, int slot, double dt) {
+    SvPlayer& p = g->players[(size_t)slot];
+    float speed = (float)(4 * dt) * (p.orientation.x < 0 ? -1.0f : 1.0f); // blocks per second
+    float x = p.position.x + speed;
+    if(x < p.bot_home - 8 || x > p.bot_home + 8 || x < 1 || x > 511) {
+        p.orientation.x = -p.orientation.x;
+        return;
+    }
+    p.position.x = x;
+    p.position.z = std::min(sv_map_top(&g->map, (int)x, (int)p.position.y), 64) - 2.4f;
 }
 
 void territory_rules(SvGame* g, double dt) {
@@ -553,6 +566,26 @@ int sv_game_free_slot(const SvGame* g) {
         if(!g->players[(size_t)i].connected)
             return i;
     return -1;
+}
+
+int sv_game_add_bot(SvGame* g, double now) {
+    int slot = sv_game_free_slot(g);
+    if(slot < 0)
+        return -1;
+    SvPlayer& p = g->players[(size_t)slot];
+    p = SvPlayer{};
+    p.connected = true;
+    p.bot = true;
+    p.connected_at = now;
+    PacketExistingPlayer j = {};
+    j.team = (uint8_t)(slot % 2);
+    j.weapon = (uint8_t)(slot % PACKET_WEAPON_COUNT);
+    j.color = {40, 40, 200};
+    std::string name = "Bot " + std::to_string(slot + 1);
+    j.player_name = name;
+    receive_join(g, slot, j, now);
+    p.bot_home = p.position.x;
+    return slot;
 }
 
 int sv_game_player_count(const SvGame* g) {
@@ -785,8 +818,15 @@ void sv_game_tick(SvGame* g, double now) {
         SvPlayer& p = g->players[(size_t)s];
         if(!p.connected)
             continue;
-        if(p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at)
+        if(p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
             spawn(g, s, now);
+            p.bot_home = p.position.x;
+        }
+        if(p.bot) {
+            if(p.alive)
+                bot_rules(g, s, dt);
+            continue;
+        }
         if(g->state.mode == PACKET_MODE_CTF && active(p))
             intel_rules(g, s, now);
         if(p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {

@@ -53,6 +53,8 @@ struct SvPlayer {
     bool version_answered = false;
     size_t script_next = 0; // next scripted packet
     bool kicked = false;
+    bool bot = false; // played by the server itself, no peer
+    float bot_home = 0; // wire x at the middle of a bot's walk
 };
 
 // A territory being taken: progress grows by rate * 0.05 per second (the client's rule).
@@ -105,6 +107,8 @@ void sv_game_disconnect(SvGame* g, int slot, double now);
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now);
 // Timers: world updates, respawns, grenades, intel, echo, script, kicks.
 void sv_game_tick(SvGame* g, double now);
+// Adds a server-side player that joins at once and walks to and fro; -1 when full.
+int sv_game_add_bot(SvGame* g, double now);
 // Connected players, for the server list.
 int sv_game_player_count(const SvGame* g);
 

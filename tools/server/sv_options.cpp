@@ -60,6 +60,7 @@ const char* sv_options_usage() {
            "  --name TEXT           server name in the server list\n"
            "  --max-players N       player slots, 1 to 255 (default 32)\n"
            "  --respawn SECONDS     delay from death to respawn (default 5)\n"
+           "  --bots N              N server-side players that join and walk about\n"
            "  --refuse-v3           refuse protocol 3 with reason 3 (the client retries with 4)\n"
            "  --script FILE         packets played to each client after it joins; one per line:\n"
            "                        <seconds after the join> <hex bytes, id first>\n"
@@ -122,6 +123,11 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
             if(!parse_long(value(1), 1, 255, &v))
                 return fail("max players must be 1 to 255");
             o->max_players = (int)v;
+            i++;
+        } else if(!strcmp(a, "--bots")) {
+            if(!parse_long(value(1), 0, 255, &v))
+                return fail("bad bot count");
+            o->bots = (int)v;
             i++;
         } else if(!strcmp(a, "--respawn")) {
             if(!parse_seconds(value(1), 255, &o->respawn_delay))

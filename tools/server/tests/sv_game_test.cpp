@@ -396,6 +396,28 @@ TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     EXPECT_EQ(g->state.tc.territory[4].team, 0);
 }
 
+TEST_F(SvGameTest, BotsJoinAndWalkOnTheGround) {
+    connect(0);
+    int bot = sv_game_add_bot(g.get(), now);
+    ASSERT_EQ(bot, 1);
+    auto c = sent_to<PacketCreatePlayer>(0);
+    ASSERT_EQ(c.size(), 1u);
+    EXPECT_EQ(c[0].player_id, 1);
+    EXPECT_EQ(c[0].player_name, "Bot 2");
+    PacketVec3 start = g->players[1].position;
+    for(int i = 1; i <= 10; i++)
+        sv_game_tick(g.get(), now + i * 0.1);
+    PacketVec3 p = g->players[1].position;
+    EXPECT_NEAR(std::fabs(p.x - start.x), 4.0f, 0.5f);
+    EXPECT_FLOAT_EQ(p.z, GROUND - 2.4f);
+    // Bots are never kicked, echoed or scripted at.
+    g->options.kick_after = 0;
+    g->out.clear();
+    sv_game_tick(g.get(), now + 20);
+    for(const SvOut& o : g->out)
+        EXPECT_NE(o.to, 1);
+}
+
 TEST_F(SvGameTest, EchoScriptAndKickTimers) {
     g->options.kick_after = 4;
     g->options.kick_reason = 10;

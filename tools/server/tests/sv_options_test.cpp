@@ -21,7 +21,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
 
     ASSERT_EQ(parse({"--port", "0", "--http-port", "-1", "--map", "a.vxl", "--seed", "42", "--mode", "tc",
                      "--refuse-v3", "--script", "s.txt", "--kick-after", "2.5", "full", "--name", "Test",
-                     "--max-players", "4", "--version-text", "v9", "--serverlist", "l.json", "--respawn", "1"},
+                     "--max-players", "4", "--version-text", "v9", "--serverlist", "l.json", "--respawn", "1", "--bots", "3"},
                     &o, &error),
               SvParse::OK)
         << error;
@@ -39,6 +39,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.version_text, "v9");
     EXPECT_EQ(o.serverlist_file, "l.json");
     EXPECT_FLOAT_EQ(o.respawn_delay, 1);
+    EXPECT_EQ(o.bots, 3);
 }
 
 TEST(SvOptions, RefusesBadArguments) {
