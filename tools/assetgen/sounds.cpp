@@ -368,6 +368,7 @@ Wave impact() {
 }
 
 void put(AssetList& out, const char* path, Wave w, float peak) {
+    wave_dcblock(w);
     wave_trim(w, 0.002f);
     wave_fade(w, 0.001f, 0.03f);
     wave_normalize(w, peak);
@@ -396,9 +397,9 @@ void assetgen_sounds(AssetList& out) {
     put(out, "wav/pickup.wav", pickup(), 0.7f);
     put(out, "wav/horn.wav", horn(), 0.8f);
     put(out, "wav/semishoot.wav", gunshot(500, 2400, 0.07f, 90, 1.0f, 1.0f), 0.95f);
-    put(out, "wav/semireload.wav", semi_reload(), 0.6f);
+    put(out, "wav/semireload.wav", semi_reload(), 0.8f);
     put(out, "wav/smgshoot.wav", gunshot(501, 3200, 0.04f, 120, 0.5f, 0.8f), 0.85f);
-    put(out, "wav/smgreload.wav", smg_reload(), 0.6f);
+    put(out, "wav/smgreload.wav", smg_reload(), 0.8f);
     put(out, "wav/shotgunshoot.wav", gunshot(502, 1600, 0.11f, 70, 1.3f, 0.9f), 0.95f);
     put(out, "wav/shotgunreload.wav", shotgun_reload(), 0.6f);
     put(out, "wav/cock.wav", cock(), 0.7f);

@@ -84,6 +84,17 @@ void wave_normalize(Wave& w, float peak) {
             v *= peak / m;
 }
 
+void wave_dcblock(Wave& w) {
+    const float k = std::exp(-2 * PI * 20.0f * DT);
+    float px = 0, py = 0;
+    for (float& v : w) {
+        float y = v - px + k * py;
+        px = v;
+        py = y;
+        v = y;
+    }
+}
+
 void wave_trim(Wave& w, float floor) {
     float m = 0;
     for (float v : w)

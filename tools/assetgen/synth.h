@@ -16,6 +16,8 @@ Wave wave_make(float seconds);
 void wave_mix(Wave& dst, const Wave& src, float t, float gain = 1.0f);
 // Scales so that the peak is `peak` (0 ... 1); silence stays silent.
 void wave_normalize(Wave& w, float peak);
+// Removes any DC offset (a 20 Hz high-pass).
+void wave_dcblock(Wave& w);
 // Cuts the tail below `floor` of the peak (a reverb's silent end).
 void wave_trim(Wave& w, float floor);
 // Short fades at both ends so no click is heard.
