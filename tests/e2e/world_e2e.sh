@@ -51,6 +51,8 @@ press_v() {
 }
 
 fog="127 232 255"
+# Falling from the top of the map to the ground and settling.
+land() { sleep 4; }
 
 # Buffer objects: the start camera (free, at 256 60 256) over the loaded map.
 e2e_client vbo
@@ -72,10 +74,10 @@ done
 # Walking: V puts the player at (256, 63, 256); after landing, W for a second moves him.
 e2e_key vbo F2
 press_v vbo
-sleep 2.5
+land
 press_v vbo
 start=$(last_camera vbo)
-sleep 2.5
+land
 xdotool keydown w; sleep 1; xdotool keyup w
 sleep 0.2
 press_v vbo
@@ -85,8 +87,30 @@ moved=$(awk -F, -v a="$start" -v b="$end" 'BEGIN { split(a, p, ","); split(b, q,
 echo "walked from $start to $end"
 [ "$moved" -ge 2 ] || fail "W for a second moved the player only $moved blocks ($start -> $end)"
 
+# Crouching lowers the view; a jump raises it. V puts the player back at the
+# start point each time, so every check starts from the same landed stance.
+camera_y() { last_camera "$1" | cut -d, -f2; }
+land
+press_v vbo
+land
+press_v vbo
+stand=$(camera_y vbo)
+land
+xdotool keydown Control_L; sleep 0.5
+press_v vbo
+xdotool keyup Control_L
+crouch=$(camera_y vbo)
+awk -v s="$stand" -v c="$crouch" 'BEGIN { exit !(s - c > 0.8 && s - c < 1.1) }' || fail "crouching moved the view from $stand to $crouch"
+land
+xdotool keydown space; sleep 0.2
+press_v vbo
+xdotool keyup space
+jump=$(camera_y vbo)
+awk -v s="$stand" -v j="$jump" 'BEGIN { exit !(j - s > 0.2) }' || fail "a jump moved the view from $stand to $jump"
+echo "standing $stand, crouching $crouch, jumping $jump"
+
 # The camera keys: F1 looks down from (256, 125, 256); each view differs from the last.
-sleep 2.5
+land
 e2e_shot vbo f2
 e2e_key vbo F1
 sleep 0.5
