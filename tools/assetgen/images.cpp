@@ -76,6 +76,8 @@ Canvas make_splash() {
         float fx = float(x), fz = float(z);
         float h = 4.0f + 1.4f * std::sin(fx * 0.5f) + 1.2f * std::cos(fz * 0.42f + 1.0f) + 0.8f * std::sin((fx - fz) * 0.3f);
         float d = std::hypot(fx - 9.5f, fz - 9.5f);
+        if (x >= 9 && x <= 17 && z >= 13 && z <= 17)
+            return 3; // a flat clearing where the two soldiers meet
         return std::clamp(int(h - std::max(0.0f, d - 6.5f) * 1.2f), 1, 8);
     };
     for (int x = 0; x < N; x++)
@@ -102,7 +104,9 @@ Canvas make_splash() {
                                          vox_shade(0x3E7A30, 0.9f + 0.1f * float((dx + dz + 3) % 3))});
         scene.push_back({float(tx) - N / 2.0f, float(h + 5), float(tz) - N / 2.0f, 1.0f, 0x4A8A38});
     }
-    auto soldier = [&](float x, float z, uint32_t team, bool flip) {
+    // facing: 0 = +Z, 1 = +X, 2 = -Z, 3 = -X (quarter turns keep the voxels axis-aligned)
+    auto soldier = [&](float x, float z, uint32_t team, int facing) {
+        bool flip = facing >= 2;
         int gx = int(std::floor(x + N / 2.0f)), gz = int(std::floor(z + N / 2.0f));
         float ground = float(height(gx, gz));
         float ref = ground + 2.1f;
@@ -114,19 +118,20 @@ Canvas make_splash() {
         voxel_scene_add(parts, model_grid("kv6/playerarms.kv6"), 0.1f, 0, ref - 0.2f, 0, team);
         voxel_scene_add(parts, model_grid(flip ? "kv6/shotgun.kv6" : "kv6/semi.kv6"), 0.05f, -0.34f, ref - 0.2f, 1.0f, team);
         for (VoxBox b : parts) {
-            if (flip) { // turn 180 degrees about the vertical axis
-                b.x = -b.x - b.s;
-                b.z = -b.z - b.s;
+            for (int q = 0; q < facing; q++) { // quarter turn: forward +Z becomes +X
+                float bx = b.x;
+                b.x = b.z;
+                b.z = -bx - b.s;
             }
             b.x += x;
             b.z += z;
             scene.push_back(b);
         }
     };
-    soldier(2.5f, 0.5f, 0x2A56C8, false);
-    soldier(2.5f, 5.5f, 0xC83A2A, true);
+    soldier(0.5f, 5.0f, 0x2A56C8, 1);
+    soldier(6.0f, 5.0f, 0xC83A2A, 3);
 
-    Canvas big = voxel_render(scene, W * 2, H * 2, 0.78f, 0.5f, {0, 0, 0, 0}, 1.1f);
+    Canvas big = voxel_render(scene, W * 2, H * 2, 0.78f, 0.5f, {0, 0, 0, 0}, 0.95f);
     Canvas island = downsample(big, 2);
     paste(c, island, 0, 70);
     // Title with a dark rim and a warm glow.
