@@ -124,12 +124,25 @@ void block_outline(const Player& p) {
 	glDepthMask(GL_TRUE);
 }
 
-void primary_actions(Player& p) {
-	if (!(p.fire & PLAYER_FIRE_PRIMARY))
+// Held too long, the grenade goes off in the hand: sent, and applied here as the server would.
+void grenade_in_hand(Player& p) {
+	if (now() - p.primary_time <= SCENE_GRENADE_HOLD)
 		return;
-	if (p.tool == PLAYER_TOOL_BLOCK)
-		place_block(p);
+	PacketGrenade g{};
+	g.player_id = local_player_id;
+	g.fuse = 0.0f;
+	g.position = {p.position.x, p.position.z, 63.0f - p.position.y};
+	g.velocity = {0.0f, 0.0f, 0.0f};
+	local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
+	uint8_t payload[64];
+	int n = packet_encode(g, payload);
+	if (n >= 0) {
+		network_send(PacketGrenade::id, payload, n);
+		read_PacketGrenade(payload, n);
+	}
+	p.primary_time = now();
 }
+
 
 void first_person_model(Player& p) {
 	if (now() - p.gun_block_time < SCENE_TOOL_BLOCK) {
@@ -201,7 +214,7 @@ void world_steps(float dt) {
 	if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
 		p.gun_lowered = 0;
 	if (camera_mode == CAMERA_MODE_FIRSTPERSON)
-		primary_actions(p);
+		scene_primary_actions(p);
 	if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
 		block_outline(p);
 	first_person_model(p);
@@ -246,6 +259,15 @@ void draw_objectives() {
 }
 
 } // namespace
+
+void scene_primary_actions(Player& p) {
+	if (!(p.fire & PLAYER_FIRE_PRIMARY))
+		return;
+	if (p.tool == PLAYER_TOOL_BLOCK)
+		place_block(p);
+	else if (p.tool == PLAYER_TOOL_GRENADE)
+		grenade_in_hand(p);
+}
 
 void world_render() {
 	glShadeModel(GL_FLAT);
