@@ -108,7 +108,7 @@ TEST(Assetgen, WriteRestoresOnlyMissingOrDamagedFiles) {
     std::filesystem::remove_all(dir);
 }
 
-TEST(Kv6, FilesKeepTheFormatInvariants) {
+TEST(AssetgenKv6, FilesKeepTheFormatInvariants) {
     for (const char* m : MODELS) {
         SCOPED_TRACE(m);
         Kv6File k = kv6(m);
@@ -150,7 +150,7 @@ TEST(Kv6, FilesKeepTheFormatInvariants) {
     }
 }
 
-TEST(Kv6, NormalTableMatchesTheReader) {
+TEST(AssetgenKv6, NormalTableMatchesTheReader) {
     const float first[3][3] = {{0.08847f, 0.0f, -0.99608f}, {-0.11277f, 0.10331f, -0.98824f}, {0.01723f, -0.1963f, -0.98039f}};
     for (int i = 0; i < 3; i++)
         for (int c = 0; c < 3; c++)
@@ -159,7 +159,7 @@ TEST(Kv6, NormalTableMatchesTheReader) {
     EXPECT_EQ(kv6_normal_index(0, 0, 1), 255);
 }
 
-TEST(Kv6, OnlyTeamModelsCarryTeamColour) {
+TEST(AssetgenKv6, OnlyTeamModelsCarryTeamColour) {
     const std::set<std::string> team = {"playerdead", "playerhead", "playertorso", "playertorsoc", "playerarms",
                                         "playerleg", "playerlegc", "intel", "cp"};
     const std::set<std::string> legs = {"playerleg", "playerlegc"}; // trousers and boots only
@@ -170,7 +170,7 @@ TEST(Kv6, OnlyTeamModelsCarryTeamColour) {
     }
 }
 
-TEST(Kv6, FigureFitsThePlayerBody) {
+TEST(AssetgenKv6, FigureFitsThePlayerBody) {
     // Parts hang from the reference point 0.85 above the eye; the body spans from 2.25 below
     // to 0.45 above the position (render height = client height + 1), i.e. 2.1 below the
     // reference to 0.6 above it. Pivot z below is the client's flipped one: size z - file pivot z.
@@ -203,7 +203,7 @@ TEST(Kv6, FigureFitsThePlayerBody) {
     EXPECT_EQ(back, 0);
 }
 
-TEST(Png, SizesFitTheirRoles) {
+TEST(AssetgenPng, SizesFitTheirRoles) {
     const std::map<std::string, std::pair<unsigned, unsigned>> sizes = {
         {"png/splash.png", {640, 480}}, {"png/semi.png", {1024, 768}}, {"png/smg.png", {1024, 768}},
         {"png/shotgun.png", {1024, 768}}, {"png/target.png", {16, 16}}, {"png/health.png", {64, 64}},
@@ -221,7 +221,7 @@ TEST(Png, SizesFitTheirRoles) {
     }
 }
 
-TEST(Png, StretchedAndCutImagesHaveTheirLayout) {
+TEST(AssetgenPng, StretchedAndCutImagesHaveTheirLayout) {
     auto load = [](const char* p) {
         std::vector<unsigned char> px;
         unsigned w, h;
@@ -246,7 +246,7 @@ TEST(Png, StretchedAndCutImagesHaveTheirLayout) {
     EXPECT_EQ(t[3], 0);
 }
 
-TEST(Png, TintedIconsAreGrey) {
+TEST(AssetgenPng, TintedIconsAreGrey) {
     // The HUD colours these by the GL colour (health, ammunition, markers): any hue of their
     // own would distort the tint.
     for (const char* p : {"png/health.png", "png/block.png", "png/grenade.png", "png/semiammo.png", "png/smgammo.png",
@@ -267,7 +267,7 @@ TEST(Png, TintedIconsAreGrey) {
     }
 }
 
-TEST(Png, FlagAtlasHasOneDistinctCellPerCode) {
+TEST(AssetgenPng, FlagAtlasHasOneDistinctCellPerCode) {
     const auto& codes = flag_codes();
     ASSERT_EQ(codes.size(), 250u);
     EXPECT_TRUE(std::is_sorted(codes.begin(), codes.end()));
@@ -293,7 +293,7 @@ TEST(Png, FlagAtlasHasOneDistinctCellPerCode) {
     }
 }
 
-TEST(Wav, SoundsAreMono16BitAndUnclipped) {
+TEST(AssetgenWav, SoundsAreMono16BitAndUnclipped) {
     auto dir = std::filesystem::temp_directory_path() / ("assetgen_wav_" + std::to_string(::getpid()));
     const AssetList& wavs = part('w');
     ASSERT_EQ(assetgen_write(dir.string(), wavs), int(wavs.size()));
