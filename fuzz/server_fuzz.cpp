@@ -3,10 +3,10 @@
 // Input: records of [slot byte][length byte][length bytes of packet].
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <memory>
 
 #include "sv_game.h"
+#include "sv_log.h"
 #include "world/map.h"
 
 namespace {
@@ -42,7 +42,7 @@ void build() {
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if(!fresh) {
-        freopen("/dev/null", "w", stdout); // one line per packet would drown the fuzzer's output
+        sv_log_to(nullptr); // one line per packet would drown the fuzzer's output
         build();
     }
     game->options = fresh->options;

@@ -1,8 +1,8 @@
 #include "sv_http.h"
 
+#include <algorithm>
 #include <arpa/inet.h>
 #include <cerrno>
-#include <algorithm>
 #include <cstdio>
 #include <cstring>
 #include <fcntl.h>
@@ -10,6 +10,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
 #include <unistd.h>
+
+#include "sv_log.h"
 
 std::string sv_http_response(int code, const char* reason, const char* type, std::string_view body) {
     char head[256];
@@ -62,7 +64,7 @@ static bool set_nonblocking(int fd) {
 bool sv_http_open(SvHttp* http, int port) {
     int fd = socket(AF_INET, SOCK_STREAM, 0);
     if(fd < 0) {
-        printf("http: no socket: %s\n", strerror(errno));
+        sv_log("http: no socket: %s", strerror(errno));
         return false;
     }
     int one = 1;
@@ -74,7 +76,7 @@ bool sv_http_open(SvHttp* http, int port) {
     socklen_t len = sizeof a;
     if(bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, 16) != 0 || !set_nonblocking(fd)
        || getsockname(fd, (sockaddr*)&a, &len) != 0) {
-        printf("http: cannot listen on tcp port %d: %s\n", port, strerror(errno));
+        sv_log("http: cannot listen on tcp port %d: %s", port, strerror(errno));
         close(fd);
         return false;
     }
@@ -114,10 +116,12 @@ void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void
                 fill(&content, user);
             c.out = sv_http_respond(c.in, content);
             if(!c.out.empty()) {
-                std::string_view line(c.in.data(), std::min(c.in.find("\r\n"), c.in.size()));
-                printf("http: %.*s -> %.*s\n", (int)std::min<size_t>(line.size(), 200), line.data(),
-                       3, c.out.data() + 9);
-                fflush(stdout);
+                // The request line as it can be shown: at most 200 printable characters.
+                std::string line = c.in.substr(0, std::min<size_t>(c.in.find("\r\n"), 200));
+                for(char& ch : line)
+                    if(ch < 32 || ch > 126)
+                        ch = '?';
+                sv_log("http: %s -> %.3s", line.c_str(), c.out.c_str() + 9);
                 done = false;
             }
         }

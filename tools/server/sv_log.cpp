@@ -185,11 +185,19 @@ std::string sv_log_packet(int slot, std::span<const uint8_t> packet) {
     return format("recv %d %s", slot, name) + f;
 }
 
+static FILE* log_out = stdout;
+
+void sv_log_to(FILE* out) {
+    log_out = out;
+}
+
 void sv_log(const char* f, ...) {
+    if(!log_out)
+        return;
     va_list ap;
     va_start(ap, f);
-    vprintf(f, ap);
+    vfprintf(log_out, f, ap);
     va_end(ap);
-    putchar('\n');
-    fflush(stdout);
+    fputc('\n', log_out);
+    fflush(log_out);
 }

@@ -3,6 +3,7 @@
 // what the client did: "recv <slot> <PacketName> field=value ...".
 // A packet that does not decode reads "recv <slot> <PacketName> malformed length=N".
 
+#include <cstdio>
 #include <span>
 #include <string>
 
@@ -10,3 +11,5 @@
 std::string sv_log_packet(int slot, std::span<const uint8_t> packet);
 // Prints a line and flushes, so a reader of the pipe sees it at once.
 void sv_log(const char* format, ...) __attribute__((format(printf, 1, 2)));
+// Where sv_log writes (stdout at start); null silences it, for benchmarks and fuzzing.
+void sv_log_to(FILE* out);

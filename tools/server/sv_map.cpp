@@ -5,6 +5,7 @@
 
 #include "core/fatal.h"
 #include "mapgen.h"
+#include "sv_log.h"
 #include "world/map.h"
 
 static size_t wire_index(int x, int y, int z) {
@@ -59,7 +60,7 @@ void sv_map_stream(SvMap* map) {
     std::vector<uint8_t> vxl;
     if(!mapgen_vxl_encode(map->colors.data(), vxl)) {
         // Only a column dug through to its bottom can fail; the last stream stays in use.
-        printf("map: cannot encode the changed map; clients get the previous one\n");
+        sv_log("map: cannot encode the changed map; clients get the previous one");
         return;
     }
     map->crc = libdeflate_crc32(0, vxl.data(), vxl.size());

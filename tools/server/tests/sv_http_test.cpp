@@ -1,5 +1,10 @@
 #include <gtest/gtest.h>
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
 #include <nlohmann/json.hpp>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "sv_http.h"
 
@@ -62,6 +67,49 @@ TEST(SvHttp, ServerListEntryHasTheFieldsTheBrowserReads) {
     EXPECT_EQ(e["latency"], 0);
     EXPECT_EQ(e["country"], "US");
     EXPECT_TRUE(e["name"].get<std::string>().starts_with("Practice "));
+}
+
+// The socket side: a request sent in two pieces over loopback gets its answer,
+// then the connection closes; a silent connection is dropped after the timeout.
+TEST(SvHttp, ServesOverLoopbackAndCloses) {
+    SvHttp http;
+    ASSERT_TRUE(sv_http_open(&http, 0));
+    ASSERT_GT(http.port, 0);
+    auto dial = [&] {
+        int fd = socket(AF_INET, SOCK_STREAM, 0);
+        sockaddr_in a = {};
+        a.sin_family = AF_INET;
+        a.sin_port = htons((uint16_t)http.port);
+        a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        EXPECT_EQ(connect(fd, (sockaddr*)&a, sizeof a), 0);
+        fcntl(fd, F_SETFL, O_NONBLOCK);
+        return fd;
+    };
+    auto fill = [](SvHttpContent* c, void*) { c->version = "v0.1.3"; };
+    int fd = dial(), idle = dial();
+    send(fd, "GET /stwk/vers", 14, 0);
+    double now = 0;
+    sv_http_service(&http, now, fill, nullptr);
+    send(fd, "ion/ HTTP/1.0\r\n\r\n", 18, 0);
+    std::string got;
+    for(int i = 0; i < 200; i++) {
+        sv_http_service(&http, now, fill, nullptr);
+        char buf[512];
+        ssize_t n = recv(fd, buf, sizeof buf, 0);
+        if(n == 0)
+            break; // closed: the body is complete
+        if(n > 0)
+            got.append(buf, (size_t)n);
+        usleep(1000);
+    }
+    EXPECT_TRUE(got.starts_with("HTTP/1.0 200 OK\r\n")) << got;
+    EXPECT_TRUE(got.ends_with("\r\n\r\nv0.1.3")) << got;
+    EXPECT_EQ(http.connections.size(), 1u); // the idle one
+    sv_http_service(&http, now + SV_HTTP_TIMEOUT + 1, fill, nullptr);
+    EXPECT_TRUE(http.connections.empty());
+    close(fd);
+    close(idle);
+    sv_http_close(&http);
 }
 
 } // namespace
