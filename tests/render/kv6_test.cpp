@@ -1,4 +1,5 @@
 #include "render/kv6.h"
+#include "render/matrix.h"
 
 #include <gtest/gtest.h>
 
@@ -271,6 +272,38 @@ TEST_F(Kv6Test, ColorizeTintsAndClamps) {
     }
     model.colors = nullptr;
     model.size = 0;
+}
+
+TEST_F(Kv6Test, RayTestUsesTheTransformedModelBox) {
+    // 2 x 4 x 6 voxels (x, file y, file z) centred on the pivot: a box of
+    // +-1 on X, +-3 on Y (file z) and +-2 on Z (file y) at scale 1.
+    ASSERT_TRUE(load(kv6_file(2, 4, 6, {{0, 0, 0, 0x808080, 0x10, 0}}, 1.0F, 2.0F, 3.0F)));
+    model.scale = 1.0F;
+    float m[16];
+    matrix_select(m);
+    struct Case {
+        const char* name;
+        float translate_y, rotate_z;
+        Ray ray;
+        bool hit;
+    };
+    const Case cases[] = {
+        {"through the middle", 0, 0, {-5, 0, 0, 1, 0, 0}, true},
+        {"inside the height", 0, 0, {-5, 2.9F, 0, 1, 0, 0}, true},
+        {"above the box", 0, 0, {-5, 3.1F, 0, 1, 0, 0}, false},
+        {"beside it in Z", 0, 0, {0, 0, -5, 0, 0, -1}, false},
+        {"along Z", 0, 0, {0, 0, -5, 0, 0, 1}, true},
+        {"moved up", 10, 0, {-5, 12.5F, 0, 1, 0, 0}, true},
+        {"moved away", 10, 0, {-5, 0, 0, 1, 0, 0}, false},
+        {"laid down: now wide in X", 0, 90, {-5, 0, 0, 1, 0, 0}, true},
+        {"laid down: now flat in Y", 0, 90, {-5, 2.5F, 0, 1, 0, 0}, false},
+    };
+    for(const Case& c : cases) {
+        matrix_identity();
+        matrix_translate(0, c.translate_y, 0);
+        matrix_rotate(c.rotate_z, 0, 0, 1);
+        EXPECT_EQ(kv6_intersection(&model, &c.ray), c.hit) << c.name;
+    }
 }
 
 TEST(Kv6Normals, GoldenSpiralTable) {
