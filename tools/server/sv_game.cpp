@@ -638,6 +638,8 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
         if(g->state.mode == PACKET_MODE_TC && c.team >= 0)
             queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
     }
+    std::string welcome = ("Welcome to " + g->options.name).substr(0, 200);
+    queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, welcome}, slot);
     queue(g, PacketVersionRequest{}, slot);
     sv_log("connected %d protocol %d, map %zu bytes crc %08X", slot, version, g->map.zlib.size(), g->map.crc);
 }

@@ -93,6 +93,10 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
     EXPECT_EQ(existing[0].player_id, 0);
     EXPECT_EQ(existing[0].team, 1);
     EXPECT_EQ(sent_to<PacketVersionRequest>(1).size(), 1u);
+    auto welcome = sent_to<PacketChatMessage>(1);
+    ASSERT_EQ(welcome.size(), 1u);
+    EXPECT_EQ(welcome[0].chat_type, PACKET_CHAT_SYSTEM);
+    EXPECT_EQ(welcome[0].text, "Welcome to Stonewick practice");
     EXPECT_TRUE(sent_to<PacketMapStart>(0).empty());
     // The stream is the map: it inflates to a VXL that decodes to the same surface.
     std::vector<uint8_t> vxl(8 << 20);
