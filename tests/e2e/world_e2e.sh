@@ -87,6 +87,21 @@ moved=$(awk -F, -v a="$start" -v b="$end" 'BEGIN { split(a, p, ","); split(b, q,
 echo "walked from $start to $end"
 [ "$moved" -ge 2 ] || fail "W for a second moved the player only $moved blocks ($start -> $end)"
 
+# Sprinting the same way for the same time goes farther.
+land
+press_v vbo
+land
+xdotool keydown Shift_L keydown w; sleep 1; xdotool keyup w keyup Shift_L
+sleep 0.2
+press_v vbo
+sprint_end=$(last_camera vbo)
+sprinted=$(awk -F, -v a="$start" -v b="$sprint_end" 'BEGIN { split(a, p, ","); split(b, q, ",");
+    printf "%.2f", sqrt((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2) }')
+walked=$(awk -F, -v a="$start" -v b="$end" 'BEGIN { split(a, p, ","); split(b, q, ",");
+    printf "%.2f", sqrt((p[1] - q[1]) ^ 2 + (p[3] - q[3]) ^ 2) }')
+echo "walked $walked blocks, sprinted $sprinted blocks in a second"
+awk -v w="$walked" -v s="$sprinted" 'BEGIN { exit !(s > w * 1.15) }' || fail "sprinting ($sprinted) is not faster than walking ($walked)"
+
 # Crouching lowers the view; a jump raises it. V puts the player back at the
 # start point each time, so every check starts from the same landed stance.
 camera_y() { last_camera "$1" | cut -d, -f2; }
