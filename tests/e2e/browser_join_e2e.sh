@@ -3,8 +3,7 @@
 # row, typing an address, the kick notice, and a typed map file played offline.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
-browser_netns "$@"
-e2e_init
+browser_start "$@"
 [ -x "$SW_BUILD/stonewick-server" ] || fail "stonewick-server is not built"
 
 # The game server on its default ports serves the list and the version; it

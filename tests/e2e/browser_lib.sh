@@ -4,7 +4,8 @@
 # default), so each test re-runs itself in its own network namespace: its
 # loopback and its port 32886 are private, and tests can run side by side.
 #
-#   browser_netns "$@"              first line of a test: re-exec inside the namespace
+#   browser_start "$@"              in place of e2e_init: the display, then the rest of the
+#                                   test again inside the namespace
 #   browser_service NAME LIST VERSION   python web service on the service port serving
 #                                   file LIST as /serverlist.json and file VERSION as
 #                                   /stwk/version/; log $RUN/NAME.log, PID_NAME
@@ -15,12 +16,18 @@
 
 BROWSER_PORT=${BROWSER_PORT:-32886}
 
-browser_netns() {
-    if [ -z "${BROWSER_NETNS:-}" ] && unshare -rn true 2>/dev/null; then
-        BROWSER_NETNS=1 exec unshare -rn bash "$0" "$@"
+browser_start() {
+    if [ -z "${BROWSER_NETNS:-}" ]; then
+        e2e_init
+        # Xvfb stays outside: clients reach it through its socket file.
+        if unshare -rn true 2>/dev/null; then
+            BROWSER_NETNS=1 RUN="$RUN" DISPLAY="$DISPLAY" unshare -rn bash "$0" "$@"
+            exit $?
+        fi
+        return 0
     fi
-    [ -n "${BROWSER_NETNS:-}" ] && ip link set lo up
-    return 0
+    ip link set lo up
+    trap e2e_cleanup EXIT
 }
 
 browser_service() {

@@ -4,9 +4,8 @@
 # 800 x 600 and 1920 x 1080.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
-browser_netns "$@"
 E2E_SCREEN=1920x1200x24
-e2e_init
+browser_start "$@"
 
 printf 'v0.1.3' > "$RUN/version"
 # Full (12/12), live (5/16) and empty (0/16); name lengths tell the rows apart.

@@ -3,8 +3,7 @@
 # shows, a click only closes it, even over a row.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
-browser_netns "$@"
-e2e_init
+browser_start "$@"
 [ -x "$SW_BUILD/stonewick-server" ] || fail "stonewick-server is not built"
 
 browser_list "$RUN/list.json" "5 16 40 Practice zpl://127.0.0.1:32888"
