@@ -11,6 +11,7 @@
 #include <cstdio>
 #include <functional>
 #include <map>
+#include <tuple>
 
 namespace {
 
@@ -100,14 +101,25 @@ const std::map<std::string, Draw>& known() {
         {"AE", [](Cell& f) { f.hstripes({GRN, WHT, BLK}); f.rect(0, 0, 9, H, RED); }},
         {"AR", [](Cell& f) { f.hstripes({SKY, WHT, SKY}); f.disc(18, 12, 2.6f, GOLD); }},
         {"AT", [](Cell& f) { f.hstripes({RED, WHT, RED}); }},
-        {"AU", [](Cell& f) { f.rect(0, 0, W, H, NAVY); f.union_jack(0, 0, 18, 12); f.star(9, 18, 3, WHT); f.star(28, 6, 2, WHT); f.star(28, 18, 2, WHT); f.star(24, 12, 1.6f, WHT); }},
+        {"AU", [](Cell& f) {
+             f.rect(0, 0, W, H, NAVY);
+             f.union_jack(0, 0, 18, 12);
+             f.star(9, 18, 3, WHT);
+             for (auto [x, y, r] : {std::tuple{28.0f, 6.0f, 2.0f}, {28.0f, 18.0f, 2.0f}, {24.0f, 12.0f, 1.6f}})
+                 f.star(x, y, r, WHT);
+         }},
         {"BE", [](Cell& f) { f.vstripes({BLK, YEL, RED}); }},
         {"BG", [](Cell& f) { f.hstripes({WHT, GRN, RED}); }},
         {"BR", [](Cell& f) { f.rect(0, 0, W, H, GRN); fill_polygon(f.c, {18, 3, 33, 12, 18, 21, 3, 12}, rgb(YEL)); f.disc(18, 12, 5.2f, NAVY); }},
         {"CA", [](Cell& f) { f.vstripes({RED, WHT, RED}, {1, 2, 1}); f.star(18, 12, 5.5f, RED); f.rect(17.3f, 13, 18.7f, 18, RED); }},
         {"CH", [](Cell& f) { f.rect(0, 0, W, H, RED); f.rect(15.5f, 5, 20.5f, 19, WHT); f.rect(11, 9.5f, 25, 14.5f, WHT); }},
         {"CL", [](Cell& f) { f.hstripes({WHT, RED}); f.rect(0, 0, 12, 12, BLU); f.star(6, 6, 3, WHT); }},
-        {"CN", [](Cell& f) { f.rect(0, 0, W, H, RED); f.star(7, 7, 4, YEL); f.star(13, 3, 1.3f, YEL); f.star(15, 6, 1.3f, YEL); f.star(15, 10, 1.3f, YEL); f.star(13, 13, 1.3f, YEL); }},
+        {"CN", [](Cell& f) {
+             f.rect(0, 0, W, H, RED);
+             f.star(7, 7, 4, YEL);
+             for (auto [x, y] : {std::pair{13.0f, 3.0f}, {15.0f, 6.0f}, {15.0f, 10.0f}, {13.0f, 13.0f}})
+                 f.star(x, y, 1.3f, YEL);
+         }},
         {"CO", [](Cell& f) { f.hstripes({YEL, BLU, RED}, {2, 1, 1}); }},
         {"CZ", [](Cell& f) { f.hstripes({WHT, RED}); f.triangle(18, 0x11457E); }},
         {"DE", [](Cell& f) { f.hstripes({BLK, 0xDD0000, 0xFFCE00}); }},
@@ -123,7 +135,12 @@ const std::map<std::string, Draw>& known() {
         {"GR", [](Cell& f) {
              for (int i = 0; i < 9; i++) f.rect(0, float(i) * H / 9, W, float(i + 1) * H / 9, i % 2 ? WHT : 0x0D5EAF);
              f.rect(0, 0, 13.3f, 13.3f, 0x0D5EAF); f.rect(5.3f, 0, 8, 13.3f, WHT); f.rect(0, 5.3f, 13.3f, 8, WHT); }},
-        {"HR", [](Cell& f) { f.hstripes({0xFF0000, WHT, 0x171796}); f.rect(15, 6, 21, 14, RED); f.rect(16, 7, 18, 9, WHT); f.rect(18, 9, 20, 11, WHT); }},
+        {"HR", [](Cell& f) {
+             f.hstripes({0xFF0000, WHT, 0x171796});
+             f.rect(15, 6, 21, 14, RED); // chequered shield
+             f.rect(16, 7, 18, 9, WHT);
+             f.rect(18, 9, 20, 11, WHT);
+         }},
         {"HU", [](Cell& f) { f.hstripes({0xCE2939, WHT, 0x477050}); }},
         {"ID", [](Cell& f) { f.hstripes({0xCE1126, WHT}); }},
         {"IE", [](Cell& f) { f.vstripes({0x169B62, WHT, 0xFF883E}); }},
@@ -135,9 +152,15 @@ const std::map<std::string, Draw>& known() {
         {"IS", [](Cell& f) { f.nordic(0x02529C, WHT, 0xDC1E35); }},
         {"IT", [](Cell& f) { f.vstripes({0x009246, WHT, 0xCE2B37}); }},
         {"JP", [](Cell& f) { f.rect(0, 0, W, H, WHT); f.disc(18, 12, 7, 0xBC002D); }},
-        {"KR", [](Cell& f) { f.rect(0, 0, W, H, WHT); f.disc(18, 12, 6, 0xCD2E3A); fill_box(f.c, 12, 12, 24, 18.5f, 0, rgb(WHT, 0));
-             Cell& g = f; canvas_shape(g.c, 11, 11, 25, 19, [](float x, float y) { return std::max(sd_circle(x, y, 18, 12, 6), 12 - y); }, [](float, float) { return rgb(0x0047A0); });
-             for (float x : {5.0f, 31.0f}) for (float y : {5.0f, 19.0f}) f.rect(x - 2.5f, y - 2, x + 2.5f, y + 2, BLK); }},
+        {"KR", [](Cell& f) {
+             f.rect(0, 0, W, H, WHT);
+             f.disc(18, 12, 6, 0xCD2E3A);
+             canvas_shape(f.c, 11, 11, 25, 19, [](float x, float y) { return std::max(sd_circle(x, y, 18, 12, 6), 12 - y); },
+                          [](float, float) { return rgb(0x0047A0); });
+             for (float x : {5.0f, 31.0f})
+                 for (float y : {5.0f, 19.0f})
+                     f.rect(x - 2.5f, y - 2, x + 2.5f, y + 2, BLK);
+         }},
         {"LT", [](Cell& f) { f.hstripes({0xFDB913, 0x006A44, 0xC1272D}); }},
         {"LU", [](Cell& f) { f.hstripes({0xEF3340, WHT, 0x00A3E0}); }},
         {"LV", [](Cell& f) { f.hstripes({0x9E3039, WHT, 0x9E3039}, {2, 1, 2}); }},
@@ -145,18 +168,35 @@ const std::map<std::string, Draw>& known() {
         {"NG", [](Cell& f) { f.vstripes({0x008751, WHT, 0x008751}); }},
         {"NL", [](Cell& f) { f.hstripes({0xAE1C28, WHT, 0x21468B}); }},
         {"NO", [](Cell& f) { f.nordic(0xBA0C2F, WHT, 0x00205B); }},
-        {"NZ", [](Cell& f) { f.rect(0, 0, W, H, NAVY); f.union_jack(0, 0, 18, 12); for (auto [x, y] : {std::pair{27, 6}, std::pair{31, 11}, std::pair{24, 12}, std::pair{27, 19}}) { f.star(float(x), float(y), 2.2f, WHT); f.star(float(x), float(y), 1.3f, RED); } }},
+        {"NZ", [](Cell& f) {
+             f.rect(0, 0, W, H, NAVY);
+             f.union_jack(0, 0, 18, 12);
+             for (auto [x, y] : {std::pair{27.0f, 6.0f}, {31.0f, 11.0f}, {24.0f, 12.0f}, {27.0f, 19.0f}}) {
+                 f.star(x, y, 2.2f, WHT);
+                 f.star(x, y, 1.3f, RED);
+             }
+         }},
         {"PE", [](Cell& f) { f.vstripes({0xD91023, WHT, 0xD91023}); }},
         {"PH", [](Cell& f) { f.hstripes({0x0038A8, 0xCE1126}); f.triangle(16, WHT); f.disc(5.5f, 12, 2, 0xFCD116); }},
         {"PK", [](Cell& f) { f.rect(0, 0, W, H, 0x01411C); f.rect(0, 0, 9, H, WHT); f.crescent(22, 12, 6, WHT, 0x01411C); f.star(25, 9, 2, WHT); }},
         {"PL", [](Cell& f) { f.hstripes({WHT, 0xDC143C}); }},
-        {"PT", [](Cell& f) { f.vstripes({0x046A38, 0xDA291C}, {2, 3}); f.disc(14.4f, 12, 4.2f, 0xFFE900); f.rect(12.4f, 9.5f, 16.4f, 14.5f, 0xDA291C); f.rect(13.4f, 10.5f, 15.4f, 13.5f, WHT); }},
+        {"PT", [](Cell& f) {
+             f.vstripes({0x046A38, 0xDA291C}, {2, 3});
+             f.disc(14.4f, 12, 4.2f, 0xFFE900);
+             f.rect(12.4f, 9.5f, 16.4f, 14.5f, 0xDA291C);
+             f.rect(13.4f, 10.5f, 15.4f, 13.5f, WHT);
+         }},
         {"RO", [](Cell& f) { f.vstripes({0x002B7F, 0xFCD116, 0xCE1126}); }},
         {"RS", [](Cell& f) { f.hstripes({0xC6363C, 0x0C4076, WHT}); f.rect(9, 6, 15, 15, 0xC6363C); f.rect(11, 8, 13, 13, WHT); }},
         {"RU", [](Cell& f) { f.hstripes({WHT, 0x0039A6, 0xD52B1E}); }},
         {"SE", [](Cell& f) { f.nordic(0x006AA7, 0xFECC00); }},
         {"SI", [](Cell& f) { f.hstripes({WHT, 0x0000FF, 0xFF0000}); fill_polygon(f.c, {6, 4, 13, 4, 13, 11, 9.5f, 14, 6, 11}, rgb(0x0000FF)); }},
-        {"SK", [](Cell& f) { f.hstripes({WHT, 0x0B4EA2, 0xEE1C25}); fill_polygon(f.c, {7, 5, 16, 5, 16, 14, 11.5f, 18, 7, 14}, rgb(0xEE1C25)); f.rect(11, 7, 12, 15, WHT); f.rect(9, 9, 14, 10, WHT); }},
+        {"SK", [](Cell& f) {
+             f.hstripes({WHT, 0x0B4EA2, 0xEE1C25});
+             fill_polygon(f.c, {7, 5, 16, 5, 16, 14, 11.5f, 18, 7, 14}, rgb(0xEE1C25));
+             f.rect(11, 7, 12, 15, WHT); // double cross
+             f.rect(9, 9, 14, 10, WHT);
+         }},
         {"TH", [](Cell& f) { f.hstripes({0xA51931, WHT, 0x2D2A4A, WHT, 0xA51931}, {1, 1, 2, 1, 1}); }},
         {"TR", [](Cell& f) { f.rect(0, 0, W, H, 0xE30A17); f.crescent(14, 12, 6, WHT, 0xE30A17); f.star(22, 12, 2.6f, WHT); }},
         {"UA", [](Cell& f) { f.hstripes({0x0057B7, 0xFFD700}); }},
