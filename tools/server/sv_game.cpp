@@ -381,8 +381,8 @@ void intel_rules(SvGame* g, int slot, double now) {
         ctf.intel[enemy].position = g->intel_home[enemy];
         broadcast(g, PacketMoveObject{(uint8_t)enemy, (uint8_t)enemy, g->intel_home[enemy]});
         sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
-        if(winning)
-            ctf.score[0] = ctf.score[1] = 0;
+        if(winning && g->restart_at < 0)
+            g->restart_at = now + SV_RESTART_DELAY;
     }
     if(now >= p.restock_at) {
         queue(g, PacketRestock{(uint8_t)slot}, slot);
@@ -403,7 +403,37 @@ void bot_rules(SvGame* g, int slot, double dt) {
     p.position.z = std::min(sv_map_top(&g->map, (int)x, (int)p.position.y), 64) - 2.4f;
 }
 
-void territory_rules(SvGame* g, double dt) {
+// A new round on the same map: scores, intel and territories as at start-up, and
+// every client gets the map again and joins anew. Bots stay in the game.
+void restart(SvGame* g, double now) {
+    g->restart_at = -1;
+    g->grenades.clear();
+    for(SvCapture& c : g->captures)
+        c = SvCapture{};
+    std::mt19937 rng = g->rng;
+    sv_game_init(g, g->options);
+    g->rng = rng;
+    std::vector<int> humans;
+    for(int s = 0; s < SV_SLOTS; s++) {
+        SvPlayer& p = g->players[(size_t)s];
+        if(p.connected && !p.bot) {
+            humans.push_back(s);
+            p.joined = false; // so that no client hears of another before it joins again
+        }
+    }
+    for(int s : humans) {
+        SvPlayer old = g->players[(size_t)s];
+        sv_game_connect(g, s, old.version, now);
+        SvPlayer& p = g->players[(size_t)s];
+        // Timers of the connection go on.
+        p.connected_at = old.connected_at;
+        p.kicked = old.kicked;
+        p.script_next = old.script_next;
+    }
+    sv_log("new round");
+}
+
+void territory_rules(SvGame* g, double dt, double now) {
     PacketTcState& tc = g->state.tc;
     for(int i = 0; i < tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
         PacketTerritory& t = tc.territory[i];
@@ -431,6 +461,8 @@ void territory_rules(SvGame* g, double dt) {
                 winning = winning && tc.territory[k].team == t.team;
             broadcast(g, PacketTerritoryCapture{(uint8_t)i, (uint8_t)winning, t.team});
             sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
+            if(winning && g->restart_at < 0)
+                g->restart_at = now + SV_RESTART_DELAY;
             continue;
         }
         if(c.team >= 0 && rate != c.rate) {
@@ -802,7 +834,9 @@ void sv_game_tick(SvGame* g, double now) {
     double dt = g->last_tick < 0 ? 0 : std::max(0.0, now - g->last_tick);
     g->last_tick = now;
     if(g->state.mode == PACKET_MODE_TC)
-        territory_rules(g, dt);
+        territory_rules(g, dt, now);
+    if(g->restart_at >= 0 && now >= g->restart_at)
+        restart(g, now);
     if(now >= g->next_world_update) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);

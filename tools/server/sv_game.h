@@ -28,6 +28,7 @@ constexpr float SV_INTEL_REACH = 3.0f;    // blocks to pick up the intel or to c
 constexpr float SV_GRENADE_RADIUS = 16.0f;
 constexpr float SV_TERRITORY_REACH = 20.0f; // blocks from a territory that count for its capture
 constexpr int SV_CAPTURE_LIMIT = 10;
+constexpr double SV_RESTART_DELAY = 5;    // seconds from a won game to the next round
 constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2;    // territory owned by nobody
 
@@ -93,6 +94,7 @@ struct SvGame {
     double next_world_update = 0;
     SvCapture captures[PACKET_TERRITORY_MAX];
     double last_tick = -1;
+    double restart_at = -1; // a won game starts over then; < 0 none
 };
 
 // Sets teams, mode state and spawn areas from the options; the map must be loaded.

@@ -359,6 +359,38 @@ TEST_F(SvGameTest, IntelIsPickedUpCarriedHomeAndScored) {
     EXPECT_EQ(sent_to<PacketRestock>(0).size(), 1u);
 }
 
+TEST_F(SvGameTest, AWonGameStartsANewRound) {
+    g->state.ctf.capture_limit = 1;
+    join(0, 0);
+    connect(1);
+    sv_game_add_bot(g.get(), now);
+    g->state.ctf.intel_flags = 2;
+    g->state.ctf.intel[1].carrier = 0;
+    PacketVec3 base = g->state.ctf.base[0];
+    place(0, base.x, base.y, base.z - 2.4f);
+    sv_game_tick(g.get(), now);
+    auto won = sent_to<PacketIntelCapture>(0);
+    ASSERT_EQ(won.size(), 1u);
+    EXPECT_EQ(won[0].winning, 1);
+    g->out.clear();
+    sv_game_tick(g.get(), now + SV_RESTART_DELAY - 0.1);
+    EXPECT_TRUE(sent_to<PacketMapStart>(0).empty());
+    sv_game_tick(g.get(), now + SV_RESTART_DELAY);
+    for(int slot : {0, 1}) {
+        EXPECT_EQ(sent_to<PacketMapStart>(slot).size(), 1u) << slot;
+        auto state = sent_to<PacketStateData>(slot);
+        ASSERT_EQ(state.size(), 1u);
+        EXPECT_EQ(state[0].ctf.score[0], 0);
+        EXPECT_EQ(state[0].ctf.intel_flags, 0);
+        // The bot is announced; the player who won must join again.
+        auto existing = sent_to<PacketExistingPlayer>(slot);
+        ASSERT_EQ(existing.size(), 1u);
+        EXPECT_EQ(existing[0].player_id, 2);
+    }
+    EXPECT_FALSE(g->players[0].joined);
+    EXPECT_TRUE(g->players[2].joined);
+}
+
 TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     SvOptions o;
     o.mode = 1;
