@@ -209,11 +209,15 @@ VoxGrid make_cp() {
     return g;
 }
 
-// Rounded shading for a long part: top edge lighter, bottom darker.
-void long_shade(VoxGrid& g) {
+// Rounded shading for a long part (top edge lighter, bottom darker) and a light grain, with
+// the wood grain running along the part.
+void long_shade(VoxGrid& g, uint32_t seed) {
+    VoxGrid src = g;
     vox_paint(g, [&](int x, int y, int z, uint32_t c) {
-        bool top = vox_get(g, x, y + 1, z) == VOX_EMPTY, bottom = vox_get(g, x, y - 1, z) == VOX_EMPTY;
-        return vox_shade(c, top ? 1.12f : bottom ? 0.85f : 1.0f);
+        bool top = vox_get(src, x, y + 1, z) == VOX_EMPTY, bottom = vox_get(src, x, y - 1, z) == VOX_EMPTY;
+        bool wood = c == WOOD || c == WOOD_DARK;
+        float grain = float(asset_hash(seed, uint32_t(x), uint32_t(y + (wood ? 0 : z * 7))) % 100) / 100.0f;
+        return vox_shade(c, (top ? 1.12f : bottom ? 0.85f : 1.0f) * (1.0f + (grain - 0.5f) * (wood ? 0.16f : 0.06f)));
     });
 }
 
@@ -235,7 +239,7 @@ VoxGrid make_semi() {
     vox_box(g, 1, 6, 9, 1, 6, 15, METAL_DARK);       // scope
     vox_set(g, 1, 6, 9, LENS);
     vox_set(g, 1, 6, 15, LENS);
-    long_shade(g);
+    long_shade(g, 21);
     return g;
 }
 
@@ -254,7 +258,7 @@ VoxGrid make_smg() {
     vox_box(g, 1, 5, 18, 1, 5, 19, METAL_DARK);      // muzzle
     vox_set(g, 1, 7, 7, METAL_LIGHT);                // sights
     vox_set(g, 1, 7, 16, METAL_LIGHT);
-    long_shade(g);
+    long_shade(g, 22);
     return g;
 }
 
@@ -275,7 +279,7 @@ VoxGrid make_shotgun() {
     vox_box(g, 0, 3, 20, 2, 3, 20, WOOD_DARK);
     vox_box(g, 0, 3, 22, 2, 3, 22, WOOD_DARK);
     vox_set(g, 1, 6, 29, BRASS);                     // bead sight
-    long_shade(g);
+    long_shade(g, 23);
     return g;
 }
 
