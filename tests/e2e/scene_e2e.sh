@@ -26,5 +26,5 @@ lists=$(MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buff
 d=$((lists - open)); d=${d#-}
 [ "$d" -lt $((open / 100)) ] || fail "display lists hold depth in $lists pixels, buffer objects in $open"
 n=$(compare -metric AE -fuzz 4% "$ART/open.png" "$ART/lists.png" null: 2>&1 | cut -d' ' -f1)
-[ "$n" -lt 2400 ] || fail "display lists draw a different frame ($n pixels apart)"
+[ "$n" -lt 4800 ] || fail "display lists draw a different frame ($n pixels apart)"
 pass

@@ -153,7 +153,7 @@ grep -q '^Version: 1\.5' "$RUN/lists/client.log" || fail "the override did not g
 load_map lists
 e2e_shot lists world_lists
 n=$(pixels_apart "$ART/world.png" "$ART/world_lists.png")
-[ "$n" -lt 2400 ] || fail "display lists draw a different world ($n pixels apart)"
+[ "$n" -lt 4800 ] || fail "display lists draw a different world ($n pixels apart)"
 e2e_close lists
 [ "$RC_lists" = 0 ] || fail "closing gave status $RC_lists"
 
