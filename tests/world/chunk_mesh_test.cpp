@@ -3,6 +3,11 @@
 #include <gtest/gtest.h>
 
 #include <array>
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
+#include <thread>
 #include <cstring>
 #include <map>
 #include <vector>
@@ -325,4 +330,42 @@ TEST(ChunkMesh, NaiveReusesItsArraysAfterAGreedyRun) {
 	ASSERT_GE(m.positions.size(), static_cast<size_t>(m.vertex_count) * 3);
 	EXPECT_TRUE(std::equal(fresh.positions.begin(), fresh.positions.begin() + fresh.vertex_count * 3, m.positions.begin()));
 	EXPECT_TRUE(std::equal(fresh.colors.begin(), fresh.colors.begin() + fresh.vertex_count * 3, m.colors.begin()));
+}
+
+// Meshing threads hold several column read locks while a map load takes every write
+// lock in index order: the two must never wait on each other. A deadlock aborts.
+TEST(ChunkMesh, MeshersAndMapLoadsNeverDeadlock) {
+	map_clear();
+	std::vector<uint8_t> vxl;
+	ASSERT_TRUE(mapgen_vxl_encode(mapgen_generate(4).data(), vxl));
+	std::atomic<bool> stop{false}, done{false};
+	std::thread watchdog([&] {
+		for (int i = 0; i < 1200 && !done; i++)
+			std::this_thread::sleep_for(std::chrono::milliseconds(50));
+		if (!done) {
+			fprintf(stderr, "meshers and map loads deadlocked\n");
+			abort();
+		}
+	});
+	std::vector<std::thread> workers;
+	for (int w = 0; w < 3; w++)
+		workers.emplace_back([&, w] {
+			ChunkMesh m;
+			for (int i = 0; !stop; i++) {
+				// Chunks on the map edges take wrapped, out-of-order column locks.
+				m.x0 = (i % 2) ? 496 : 0;
+				m.z0 = ((i / 2 + w) % 2) ? 496 : 0;
+				(i + w) % 2 ? chunk_generate_greedy(m) : chunk_generate_naive(m);
+			}
+		});
+	for (int load = 0; load < 16; load++) {
+		EXPECT_TRUE(map_vxl_load(vxl, map_colors));
+		for (int k = 0; k < 64; k++)
+			map_set(511, k % 64, (k * 37) % 512, MAP_EMPTY);
+	}
+	stop = true;
+	for (std::thread& t : workers)
+		t.join();
+	done = true;
+	watchdog.join();
 }
