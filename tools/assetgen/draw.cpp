@@ -203,10 +203,15 @@ void draw_text_centered(Canvas& cv, int which, const std::string& text, float cx
         // Outline: the text stamped on a ring of offsets, then the text itself.
         Canvas tmp = canvas_make(cv.w, cv.h);
         draw_text(tmp, which, text, x, y, px, {1, 1, 1, 1});
-        Canvas grown = canvas_make(cv.w, cv.h);
-        int r = int(std::ceil(outline));
+        int bx0 = cv.w, by0 = cv.h, bx1 = -1, by1 = -1; // the text's box, grown by the outline
         for (int yy = 0; yy < cv.h; yy++)
-            for (int xx = 0; xx < cv.w; xx++) {
+            for (int xx = 0; xx < cv.w; xx++)
+                if (tmp.px[size_t(yy) * cv.w + xx].a > 0) {
+                    bx0 = std::min(bx0, xx), by0 = std::min(by0, yy), bx1 = std::max(bx1, xx), by1 = std::max(by1, yy);
+                }
+        int r = int(std::ceil(outline));
+        for (int yy = std::max(0, by0 - r); yy <= std::min(cv.h - 1, by1 + r); yy++)
+            for (int xx = std::max(0, bx0 - r); xx <= std::min(cv.w - 1, bx1 + r); xx++) {
                 float best = 0;
                 for (int dy = -r; dy <= r; dy++)
                     for (int dx = -r; dx <= r; dx++) {
