@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 #include <span>
 #include <vector>
 
@@ -256,8 +257,12 @@ bool poll_list()
         return true;
     if (status == HTTP_DONE) {
         std::string_view body(serverlist_request->response_data, serverlist_request->response_size);
-        serverlist_parse(body, &serverlist, &serverlist_players);
-        serverlist_sort(serverlist);
+        try {
+            serverlist_parse(body, &serverlist, &serverlist_players);
+            serverlist_sort(serverlist);
+        } catch (const std::bad_alloc&) {
+            fatal_allocation("hud_serverlist_render", __LINE__);
+        }
         serverlist_count = (int32_t)serverlist.size();
     }
     http_request_free(serverlist_request);
