@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -258,15 +259,16 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
         return nullptr;
     }
     // A glyph wider than the atlas breaks the baker: start no narrower than the widest one.
+    // The scale comes from the face's ascent and descent, which may be anything.
     float scale = stbtt_ScaleForPixelHeight(&info, size);
+    bool outlines_fit = std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
     int widest = 0;
-    bool outlines_fit = true;
-    for(int i = 0; i < FONT_GLYPH_COUNT; i++) {
+    for(int i = 0; i < FONT_GLYPH_COUNT && outlines_fit; i++) {
         int glyph = stbtt_FindGlyphIndex(&info, FONT_FIRST_CHAR + i);
         int x0, y0, x1, y1;
         stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
         widest = std::max(widest, x1 - x0);
-        outlines_fit = outlines_fit && font_outline_in_box(&info, glyph);
+        outlines_fit = x1 >= x0 && y1 >= y0 && font_outline_in_box(&info, glyph);
     }
     if(!outlines_fit || widest + 2 >= max_size) {
         free(face);

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <cstring>
 #include <string>
@@ -93,6 +94,46 @@ TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
 
     std::string longer(FONT_MAX_CHARS + 50, 'x');
     EXPECT_EQ(font_layout(&font, 0, 0, 16, longer.c_str(), pos.data(), tex.data()), FONT_MAX_CHARS * 6);
+}
+
+// Offset of a table of the face, from its table directory.
+size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
+    auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
+    for(size_t i = 0; i < u16(4); i++) {
+        size_t record = 12 + i * 16;
+        if(memcmp(&ttf[record], tag, 4) == 0)
+            return u16(record + 8) << 16 | u16(record + 10);
+    }
+    ADD_FAILURE() << "no table " << tag;
+    return 0;
+}
+
+TEST_F(FontTest, InconsistentFacesAreRefused) {
+    struct Case {
+        const char* name;
+        const char* table;
+        size_t at;
+        std::vector<uint8_t> bytes;
+    };
+    const Case cases[] = {
+        {"line height of zero (ascent = descent)", "hhea", 4, {0x00, 0x00, 0x00, 0x00}},
+        {"negative line height", "hhea", 4, {0xF0, 0x00, 0x10, 0x00}},
+        {"no horizontal metrics", "hhea", 34, {0x00, 0x00}},
+        {"unknown glyph index format", "head", 50, {0x00, 0x07}},
+        {"more glyphs than the index holds", "maxp", 4, {0xFF, 0xFF}},
+        {"table directory beyond the file", "", 4, {0x7F, 0xFF}},
+        {"character map beyond the file", "cmap", 2, {0x7F, 0xFF}},
+    };
+    for(const Case& c : cases) {
+        std::vector<uint8_t> bad = ttf;
+        size_t at = (*c.table ? table_offset(ttf, c.table) : 0) + c.at;
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + (long)at);
+        stbtt_bakedchar g[FONT_GLYPH_COUNT];
+        int w = 0, h = 0;
+        uint8_t* b = font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h);
+        EXPECT_EQ(b, nullptr) << c.name;
+        free(b);
+    }
 }
 
 TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
