@@ -258,8 +258,9 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
         free(face);
         return nullptr;
     }
-    // A glyph wider than the atlas breaks the baker: start no narrower than the widest one.
-    // The scale comes from the face's ascent and descent, which may be anything.
+    // The scale comes from the face's ascent and descent, which may be anything;
+    // and a glyph wider than the atlas breaks the baker, so the atlas starts no
+    // narrower than the widest one.
     float scale = stbtt_ScaleForPixelHeight(&info, size);
     bool outlines_fit = std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
     int widest = 0;

@@ -319,7 +319,7 @@ int main(int argc, char** argv) {
             shot_first = argv[++i];
         else {
             printf("Usage: stonewick-gallery [--shot FILE] [--shot-first FILE]\n");
-            return argv[i][0] == '-' && argv[i][1] == '-' && !strcmp(argv[i], "--help") ? 0 : 1;
+            return strcmp(argv[i], "--help") == 0 ? 0 : 1;
         }
     }
 
