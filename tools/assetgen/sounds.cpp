@@ -19,6 +19,14 @@ Wave burst(AssetRand& r, float len, Filter kind, float f0, float f1, float q, fl
     return w;
 }
 
+// One grit grain (gravel, debris) of 20 ms at a random time within [t0, t0 + spread].
+// Random values are drawn one statement at a time: argument order is unspecified in C++.
+void grain(Wave& w, AssetRand& r, float hz, float hz_end, float t0, float spread, float gain) {
+    Wave g = burst(r, 0.02f, Filter::BAND, hz + hz * r.unit(), hz_end, 2.0f, 0.0005f, 0.004f);
+    float at = t0 + spread * r.unit();
+    wave_mix(w, g, at, gain);
+}
+
 // Low body thump: a sine dropping in pitch.
 Wave thump(float len, float f0, float f1, float tau) {
     Wave w = osc(len, f0, f1);
@@ -48,7 +56,8 @@ Wave footstep(int n) {
     wave_mix(w, thump(0.12f, 110 * p, 60 * p, 0.03f), 0, 0.8f);
     for (int i = 0; i < 7; i++) { // gravel under the sole
         Wave g = burst(r, 0.02f, Filter::BAND, 2500 + 1500 * r.unit(), 2000, 2.0f, 0.0005f, 0.004f);
-        wave_mix(w, g, 0.01f + 0.06f * r.unit(), 0.25f + 0.2f * r.unit());
+        float at = 0.01f + 0.06f * r.unit();
+        wave_mix(w, g, at, 0.25f + 0.2f * r.unit());
     }
     return w;
 }
@@ -89,7 +98,7 @@ Wave land(bool hurt) {
     Wave w = burst(r, 0.3f, Filter::LOW, 900, 250, 0.8f, 0.002f, 0.05f);
     wave_mix(w, thump(0.3f, 95, 45, 0.07f), 0, 1.2f);
     for (int i = 0; i < 10; i++)
-        wave_mix(w, burst(r, 0.02f, Filter::BAND, 2000 + 2000 * r.unit(), 1800, 2.0f, 0.0005f, 0.004f), 0.005f + 0.08f * r.unit(), 0.3f);
+        grain(w, r, 2000, 1800, 0.005f, 0.08f, 0.3f);
     if (hurt) { // a pained grunt after the impact
         Wave v = voice(0.38f, 150, 105, 520, 900, 420, 760, r);
         env_ad(v, 0.03f, 0.15f, 0.2f);
@@ -108,9 +117,10 @@ Wave explosion(bool water) {
     if (!water) {
         Wave crack = burst(r, 0.12f, Filter::HIGH, 1500, 800, 0.7f, 0.0005f, 0.02f);
         wave_mix(w, crack, 0, 1.0f);
-        for (int i = 0; i < 40; i++) // debris raining down
-            wave_mix(w, burst(r, 0.03f, Filter::BAND, 1200 + 2500 * r.unit(), 900, 2.0f, 0.001f, 0.006f),
-                     0.25f + 1.2f * r.unit() * r.unit(), 0.12f);
+        for (int i = 0; i < 40; i++) { // debris raining down
+            Wave g = burst(r, 0.03f, Filter::BAND, 1200 + 2500 * r.unit(), 900, 2.0f, 0.001f, 0.006f);
+            wave_mix(w, g, 0.25f + 1.2f * r.unit() * r.unit(), 0.12f);
+        }
     } else {
         Wave s = splash(r, 1.6f, 1.8f);
         wave_mix(w, s, 0.05f, 0.9f);
@@ -251,7 +261,7 @@ Wave hitground() {
     Wave w = burst(r, 0.2f, Filter::LOW, 2500, 500, 0.8f, 0.0005f, 0.03f);
     wave_mix(w, thump(0.1f, 140, 70, 0.02f), 0, 0.6f);
     for (int i = 0; i < 8; i++)
-        wave_mix(w, burst(r, 0.02f, Filter::BAND, 3000 + 2000 * r.unit(), 2500, 2.0f, 0.0005f, 0.004f), 0.02f + 0.1f * r.unit(), 0.25f);
+        grain(w, r, 3000, 2500, 0.02f, 0.1f, 0.25f);
     return w;
 }
 
@@ -344,7 +354,8 @@ Wave debris() {
     env_exp(w, 0.01f, 0.35f);
     for (int i = 0; i < 45; i++) { // blocks cracking and tumbling
         float t = 1.1f * r.unit() * r.unit();
-        Wave g = burst(r, 0.05f, Filter::BAND, 500 + 2500 * r.unit(), 600 + 1200 * r.unit(), 2.5f, 0.0008f, 0.012f);
+        float f0 = 500 + 2500 * r.unit();
+        Wave g = burst(r, 0.05f, Filter::BAND, f0, 600 + 1200 * r.unit(), 2.5f, 0.0008f, 0.012f);
         wave_mix(w, g, t, 0.3f + 0.4f * r.unit());
     }
     return w;
