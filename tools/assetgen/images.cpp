@@ -291,12 +291,12 @@ Canvas make_indicator() {
     canvas_shape(c, 0, 0, 128, 128,
                  [](float x, float y) {
                      float a = std::atan2(x - 64, 64 - y); // 0 at the top
-                     float ring = std::fabs(sd_circle(x, y, 64, 64, 54)) - 6;
-                     float ang = (std::fabs(a) - 0.62f) * 54;
+                     float ring = std::fabs(sd_circle(x, y, 64, 64, 52)) - 8;
+                     float ang = (std::fabs(a) - 0.75f) * 52;
                      return std::max(ring, ang);
                  },
                  [](float x, float y) {
-                     float a = std::fabs(std::atan2(x - 64, 64 - y)) / 0.62f;
+                     float a = std::fabs(std::atan2(x - 64, 64 - y)) / 0.75f;
                      return Rgba{0.95f, 0.1f, 0.06f, 0.9f * (1.0f - a * a * 0.7f)};
                  });
     fill_polygon(c, {64, 2, 74, 12, 54, 12}, {0.95f, 0.1f, 0.06f, 0.9f});
