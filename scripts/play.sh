@@ -1,14 +1,38 @@
 #!/usr/bin/env bash
-# Sets up, builds and starts the client. Arguments go to the client
-# (for example -zpl://127.0.0.1:32887).
+# Sets up, builds and starts a game: the local practice server on a generated
+# map (with its server-list service), then the client. Arguments go to the
+# client (for example -zpl://127.0.0.1:32887). Without a display the same
+# session runs under Xvfb and leaves screenshots of the browser and the game.
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 bash scripts/setup.sh
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
-if [ -z "${DISPLAY:-}" ]; then
-  echo "stonewick: no display is available (DISPLAY is not set), so the game window cannot open."
-  exit 1
-fi
+echo "play: building (the first build takes a few minutes)"
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build.log 2>&1 || { tail -n 30 build.log; exit 1; }
 cd build
-exec ./stonewick "$@"
+
+server_pid=
+cleanup() {
+  [ -n "$server_pid" ] && kill "$server_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+# A practice server of our own, unless one is already listening.
+if ! (exec 3<>/dev/tcp/127.0.0.1/32886) 2>/dev/null; then
+  ./stonewick-server --port 32887 --http-port 32886 >server.log 2>&1 &
+  server_pid=$!
+  for _ in $(seq 1 100); do
+    grep -q 'listening on tcp port' server.log 2>/dev/null && break
+    sleep 0.1
+  done
+  echo "play: practice server on udp 32887, list service on tcp 32886 (log: build/server.log)"
+fi
+
+if [ -n "${DISPLAY:-}" ]; then
+  ./stonewick "$@"
+  exit $?
+fi
+
+echo "play: no display is available (DISPLAY is not set): running the session under Xvfb instead"
+exec bash "$root/scripts/demo.sh" "$root/build"
