@@ -28,9 +28,15 @@
 #include "world/chunk.h"
 #include "world/map.h"
 
+// The settings and controls screens come in their own modules; the tabs work
+// once those exist.
 #if __has_include("ui/hud_settings.h")
 #include "ui/hud_settings.h"
 #define SERVERLIST_HAS_SETTINGS 1
+#endif
+#if __has_include("ui/hud_controls.h")
+#include "ui/hud_controls.h"
+#define SERVERLIST_HAS_CONTROLS 1
 #endif
 
 // Web page of the project, opened from the update notice; empty opens nothing.
@@ -433,14 +439,19 @@ void hud_serverlist_mouseclick(int button, int action, int mods)
     float s = (float)settings.yres / 600.0f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
 #ifdef SERVERLIST_HAS_SETTINGS
-    if (tab_hit(x, y, x0 + 250 * s, s, "Settings"))
+    if (tab_hit(x, y, x0 + 250 * s, s, "Settings")) {
         hud_change(&hud_settings);
-    else if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
+        return;
+    }
+#endif
+#if defined(SERVERLIST_HAS_CONTROLS) || defined(SERVERLIST_HAS_SETTINGS)
+    if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
         hud_change(&hud_controls);
-#else
+#endif
     (void)tab_hit;
     (void)x0;
-#endif
+    (void)x;
+    (void)y;
 }
 
 void hud_serverlist_join(const char* address)
