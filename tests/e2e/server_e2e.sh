@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # The client against the local game server: the fallback from protocol 3 to 4,
 # the map transfer and its cache answer, the version and echo checks, scripted
-# packets (good and malformed) that the client reads and survives.
+# packets (good and malformed) that the client reads and survives, and a join
+# among the server's bots.
 source "$(dirname "$0")/lib.sh"
 e2e_init
 [ -x "$SW_BUILD/stonewick-server" ] || fail "stonewick-server is not built"
@@ -33,6 +34,14 @@ e2e_wait_log "$log" 'hello from the script' 15 || fail "the scripted chat line d
 e2e_wait_log "$log" 'Invalid packet id 255' 5 || fail "the unknown id was not reported"
 e2e_wait_log "$log" 'still alive' 5 || fail "the client did not read on after the malformed packets"
 e2e_wait_log "$RUN/server.log" '^echo reply from 3: ok' 15 || fail "no echo reply"
+# Joining: the first team and the rifle; the server creates the player among
+# the bots and the client starts sending its state.
+e2e_key game 1
+e2e_key game 1
+e2e_wait_log "$RUN/server.log" '^joined 3 team 0 weapon 0' 10 || fail "the join request did not arrive"
+e2e_wait_log "$RUN/server.log" '^recv 3 PacketPositionData' 10 || fail "the client sent no position after its creation"
+sleep 1
+e2e_shot game joined
 # The bots came with the game and walk about; everything the server itself sent fitted the client's layouts: only the two
 # scripted faults were reported.
 [ "$(grep -c '^Dropped' "$log")" = 1 ] || fail "the client dropped server packets: $(grep '^Dropped' "$log" | head -3)"
