@@ -13,7 +13,7 @@ e2e_client game "-zpl://127.0.0.1:$NET_PORT"
 e2e_wait_log "$RUN/server.log" 'connected [0-9]+ protocol 4' 15 || fail "no second attempt with protocol 4"
 grep -Eq 'connected [0-9]+ protocol 3' "$RUN/server.log" && fail "protocol 3 was accepted"
 e2e_wait_log "$LOG" 'server disconnected! reason: Wrong protocol' 5 || fail "the refusal's reason was not printed"
-e2e_wait_log "$LOG" 'map data was' 30 || fail "no map after the fallback"
+net_ingame game
 net_join game 1 2
 e2e_wait_log "$RUN/server.log" 'spawned [0-9]+ in team 0' 10 || fail "the player did not spawn after the fallback"
 sleep 0.5

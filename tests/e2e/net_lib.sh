@@ -4,6 +4,9 @@
 #                               log $RUN/NAME.log; sets NET_PORT once it listens
 #   net_flat_map FILE [TOP]     a 512 x 512 VXL map, every column solid from wire z TOP (50) down
 #   net_count FILE REGEX        lines of FILE matching REGEX
+#   net_window NAME             WID_NAME from NAME's own process (a search by pid and name
+#                               alone also matches the other clients' windows)
+#   net_ingame NAME             waits until NAME has its map and shows the in-game screen
 #   net_join NAME OPTION [WEAPON]  team menu option 1, 2 or 3 (spectator), then the weapon option
 
 net_server() {
@@ -26,6 +29,21 @@ PY
 
 net_count() {
     grep -Ec -- "$2" "$1" 2>/dev/null
+}
+
+net_window() {
+    local wid
+    wid=$(xdotool search --all --onlyvisible --pid "$(e2e_pid "$1")" --name '^Stonewick v0\.1\.3$' | head -n1)
+    [ -n "$wid" ] || fail "no window of $1"
+    printf -v "WID_$1" '%s' "$wid"
+}
+
+net_ingame() {
+    local log="$RUN/$1/client.log"
+    e2e_wait_log "$log" 'map data was' 30 || fail "$1 got no map"
+    # A small map arrives within the probation second, before the screen changes.
+    e2e_wait_log "$log" '^Connection to .* successfull$' 10 || fail "$1 did not enter the game"
+    sleep 0.3
 }
 
 net_join() {

@@ -56,7 +56,7 @@ net_server server --script "$RUN/bad.txt"
 LOG="$RUN/game/client.log"
 browser_config game 800 600
 e2e_client game "-zpl://127.0.0.1:$NET_PORT"
-e2e_wait_log "$LOG" 'map data was' 30 || fail "no map"
+net_ingame game
 net_join game 1 1
 e2e_wait_log "$RUN/server.log" 'spawned 0 in team 0' 10 || fail "the player did not spawn"
 e2e_wait_log "$LOG" '^still here$' 15 || fail "the client did not read the packet after the bad ones"

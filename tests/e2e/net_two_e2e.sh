@@ -1,0 +1,88 @@
+#!/usr/bin/env bash
+# Two clients on one server over a flat map. B spectates from the fixed
+# spectator point (wire 256.5, 256.5, 40, looking towards -x); A plays in the
+# second team and is put 20 blocks in front of B. Block lines and block
+# actions from the server then change both worlds where both can see them,
+# and B sees A walk.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/browser_lib.sh"
+source "$(dirname "$0")/net_lib.sh"
+E2E_SCREEN=1700x700x24  # room for both windows side by side: a covered window shoots black
+e2e_init
+net_flat_map "$RUN/flat.vxl" 50
+
+# Packets for each client, timed from its connection: A (slot 0) is moved to
+# wire (236.5, 256.5, 47.6), a wall of block lines rises at x 226 from z 36 to
+# the ground, then a grenade blast opens B's line of sight (z 39 to 41) and a
+# three-block dig opens A's (z 46 to 48).
+python3 - "$RUN/script.txt" <<'PY'
+import struct, sys
+def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
+def i(*v): return struct.pack("<" + "i" * len(v), *v).hex()
+lines = ["10.0 00 " + f(236.5, 256.5, 47.6)]
+for z in range(36, 50):
+    lines.append("13.0 0E 00 " + i(226, 250, z, 226, 262, z))
+lines.append("17.0 0D 00 03 " + i(226, 256, 40))
+lines.append("17.0 0D 00 02 " + i(226, 256, 47))
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
+
+browser_config a 800 600
+browser_config b 800 600
+e2e_client a "-zpl://127.0.0.1:$NET_PORT"
+net_ingame a
+net_join a 2 1
+e2e_wait_log "$RUN/server.log" 'spawned 0 in team 1' 10 || fail "A did not spawn"
+e2e_client b "-zpl://127.0.0.1:$NET_PORT"
+net_window b
+xdotool windowmove "$WID_a" 0 0
+xdotool windowmove "$WID_b" 850 0
+net_ingame b
+net_join b 3
+e2e_wait_log "$RUN/server.log" 'spawned 1 in team 255' 10 || fail "B did not spawn as a spectator"
+
+# shots NAME SLOT PACKET SUFFIX: a screenshot of NAME 1.5 s after its script packet
+# (numbered from 1) went out.
+shots() {
+    e2e_wait_log "$RUN/server.log" "script packet $3 to $2:" 30 || fail "script packet $3 never reached slot $2"
+    sleep 1.5
+    e2e_shot "$1" "$1-$4"
+}
+shots a 0 1 before
+shots b 1 1 before
+shots a 0 15 wall
+shots b 1 15 wall
+shots a 0 17 open
+shots b 1 17 open
+for c in a b; do
+    w=$(browser_diff "$ART/$c-before.png" "$ART/$c-wall.png" 350 250 100 100)
+    o=$(browser_diff "$ART/$c-wall.png" "$ART/$c-open.png" 390 290 20 20)
+    echo "$c: wall changed $w centre pixels, the opening $o"
+    [ "$w" -gt 5000 ] || fail "the block lines did not change the world of $c"
+    [ "$o" -gt 200 ] || fail "the block actions did not change the world of $c"
+done
+
+# A walks sideways; B's view of the world is otherwise still. Player figures
+# are drawn only once a figure module installs player_render_fn.
+e2e_shot b b-still1
+sleep 0.5
+e2e_shot b b-still2
+[ "$(browser_diff "$ART/b-still1.png" "$ART/b-still2.png" 0 0 800 600)" -lt 50 ] || fail "B's view is not still"
+xdotool windowfocus --sync "$WID_a"
+xdotool keydown d; sleep 1.5; xdotool keyup d
+sleep 1.5
+e2e_shot b b-moved
+m=$(browser_diff "$ART/b-still2.png" "$ART/b-moved.png" 0 0 800 600)
+echo "B saw $m pixels change while A walked"
+grep -q 'recv 0 PacketPositionData position=(236\.5[0-9]*,2[0-4][0-9]\.' "$RUN/server.log" \
+    || fail "A's walk did not reach the server"
+if grep -rhE 'player_render_fn *= *' --include=*.cpp "$SW_SOURCE/src" | grep -qv nullptr; then
+    [ "$m" -gt 100 ] || fail "B did not see A move"
+else
+    echo "SKIP: this build draws no player figures, so B's view of A is not checked"
+fi
+for c in a b; do kill -0 "$(e2e_pid "$c")" 2>/dev/null || fail "$c died"; done
+e2e_close a 20
+e2e_close b 20
+pass
