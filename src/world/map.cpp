@@ -349,8 +349,8 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
 // (each column's own 64 draws, vectorised across the columns) where there is no air, then
 // the spans' colours over it. Each layer of the block then goes to the store as one
 // contiguous run instead of 1 MiB strides. The draws vectorise far better with 32-bit
-// lane multiplies.
-__attribute__((target_clones("avx2", "default"))) void vxl_decode(const uint8_t* p, uint32_t* target) {
+// lane multiplies, so the body is also built for AVX2 and chosen at run time.
+[[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, uint32_t* target) {
 	static const DirtTable dirt = dirt_table_make();
 	alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
 	alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
@@ -390,6 +390,23 @@ __attribute__((target_clones("avx2", "default"))) void vxl_decode(const uint8_t*
 	_mm_sfence(); // streaming stores are visible before the locks are released
 #endif
 	ms_seed = seed;
+}
+
+__attribute__((target("avx2"))) void vxl_decode_avx2(const uint8_t* p, uint32_t* target) {
+	vxl_decode_body(p, target);
+}
+
+void vxl_decode_plain(const uint8_t* p, uint32_t* target) {
+	vxl_decode_body(p, target);
+}
+
+// A plain run-time test rather than an ifunc: resolvers run before the sanitizers start.
+void vxl_decode(const uint8_t* p, uint32_t* target) {
+	static const bool avx2 = __builtin_cpu_supports("avx2");
+	if (avx2)
+		vxl_decode_avx2(p, target);
+	else
+		vxl_decode_plain(p, target);
 }
 
 } // namespace
