@@ -179,6 +179,15 @@ void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
     damage(g, h.player_id, amount, slot, kill_type, s.position, now);
 }
 
+// Empties a voxel; the pieces it held up fall on the clients and vanish here too.
+void clear(SvGame* g, int x, int y, int z) {
+    if(sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
+        return;
+    sv_map_set(&g->map, x, y, z, MAP_EMPTY);
+    if(int n = sv_map_drop_floating(&g->map, x, y, z))
+        sv_log("%d floating blocks fell at (%d,%d,%d)", n, x, y, z);
+}
+
 void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
     SvPlayer& p = g->players[(size_t)slot];
     PacketBlock b = a.block;
@@ -203,14 +212,14 @@ void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
             return refuse(slot, a.name, "wrong tool");
         if(b.z > DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
             return refuse(slot, a.name, "nothing to destroy");
-        sv_map_set(&g->map, b.x, b.y, b.z, MAP_EMPTY);
+        clear(g, b.x, b.y, b.z);
         break;
     case PACKET_BLOCK_DESTROY3:
         if(p.tool != TOOL_SPADE)
             return refuse(slot, a.name, "wrong tool");
         for(int z = b.z - 1; z <= b.z + 1; z++)
             if(z <= BUILD_Z_MAX)
-                sv_map_set(&g->map, b.x, b.y, z, MAP_EMPTY);
+                clear(g, b.x, b.y, z);
         break;
     default:
         return refuse(slot, a.name, "unknown action");
@@ -339,7 +348,7 @@ void explode(SvGame* g, const SvGrenade& n, double now) {
         for(int y = b.y - 1; y <= b.y + 1; y++)
             for(int x = b.x - 1; x <= b.x + 1; x++)
                 if(z <= BUILD_Z_MAX)
-                    sv_map_set(&g->map, x, y, z, MAP_EMPTY);
+                    clear(g, x, y, z);
     PacketBlockAction a = {n.owner, PACKET_BLOCK_GRENADE, b};
     broadcast(g, a);
     const SvPlayer& owner = g->players[n.owner];

@@ -2,6 +2,7 @@
 
 #include <cstdio>
 #include <libdeflate.h>
+#include <unordered_set>
 
 #include "core/fatal.h"
 #include "mapgen.h"
@@ -37,6 +38,53 @@ int sv_map_top(const SvMap* map, int x, int y) {
         if(sv_map_get(map, x, y, z) != MAP_EMPTY)
             return z;
     return map_size_y;
+}
+
+namespace {
+
+constexpr int GROUND_Z = 62;            // wire z from which a voxel counts as ground
+constexpr size_t SEARCH_LIMIT = 1 << 16; // a piece this big is taken as grounded
+
+struct Voxel {
+    int x, y, z;
+};
+
+// Depth-first from a solid voxel, downwards first: true when it reaches the ground
+// (or the search grows too big). piece receives every voxel looked at.
+bool grounded(const SvMap* map, Voxel start, std::vector<Voxel>* piece) {
+    std::unordered_set<size_t> seen = {wire_index(start.x, start.y, start.z)};
+    std::vector<Voxel> stack = {start};
+    piece->clear();
+    while(!stack.empty()) {
+        Voxel v = stack.back();
+        stack.pop_back();
+        piece->push_back(v);
+        if(v.z >= GROUND_Z || piece->size() >= SEARCH_LIMIT)
+            return true;
+        // Pushed last, popped first: below, then the sides, then above.
+        const Voxel next[6] = {{v.x, v.y, v.z - 1}, {v.x + 1, v.y, v.z}, {v.x - 1, v.y, v.z},
+                               {v.x, v.y + 1, v.z}, {v.x, v.y - 1, v.z}, {v.x, v.y, v.z + 1}};
+        for(const Voxel& n : next)
+            if(sv_map_get(map, n.x, n.y, n.z) != MAP_EMPTY && seen.insert(wire_index(n.x, n.y, n.z)).second)
+                stack.push_back(n);
+    }
+    return false;
+}
+
+} // namespace
+
+int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
+    int removed = 0;
+    std::vector<Voxel> piece;
+    const Voxel next[6] = {{x + 1, y, z}, {x - 1, y, z}, {x, y + 1, z}, {x, y - 1, z}, {x, y, z + 1}, {x, y, z - 1}};
+    for(const Voxel& n : next) {
+        if(sv_map_get(map, n.x, n.y, n.z) == MAP_EMPTY || grounded(map, n, &piece))
+            continue;
+        for(const Voxel& v : piece)
+            sv_map_set(map, v.x, v.y, v.z, MAP_EMPTY);
+        removed += (int)piece.size();
+    }
+    return removed;
 }
 
 bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {

@@ -30,5 +30,9 @@ void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color);
 bool sv_map_inside(int x, int y, int z);
 // Wire z of the highest solid voxel of column (x, y); 64 for an empty column.
 int sv_map_top(const SvMap* map, int x, int y);
+// After the voxel at wire (x, y, z) was cleared: removes every piece next to it that no
+// longer reaches the two bottom layers through shared faces, as the clients let such
+// pieces fall. Returns the number of voxels removed.
+int sv_map_drop_floating(SvMap* map, int x, int y, int z);
 // Makes map->zlib and map->crc current (VXL encode, then zlib at level 6).
 void sv_map_stream(SvMap* map);

@@ -209,6 +209,25 @@ TEST_F(SvGameTest, BlockActionsAreCheckedAppliedAndBroadcast) {
     EXPECT_EQ(sv_map_get(&g->map, 99, 100, GROUND + 3), GRASS);
 }
 
+TEST_F(SvGameTest, PiecesCutOffFromTheGroundFall) {
+    // A pillar on the ground carrying a beam; a second pillar is connected to the beam
+    // only through the first.
+    SvMap& m = g->map;
+    for(int z = GROUND - 5; z < GROUND; z++)
+        sv_map_set(&m, 200, 200, z, GRASS);
+    for(int x = 201; x <= 204; x++)
+        sv_map_set(&m, x, 200, GROUND - 5, GRASS);
+    sv_map_set(&m, 204, 200, GROUND - 4, GRASS); // hangs from the beam
+    sv_map_set(&m, 200, 200, GROUND - 2, MAP_EMPTY);
+    EXPECT_EQ(sv_map_drop_floating(&m, 200, 200, GROUND - 2), 8);
+    for(int x = 200; x <= 204; x++)
+        EXPECT_EQ(sv_map_get(&m, x, 200, GROUND - 5), MAP_EMPTY) << x;
+    EXPECT_EQ(sv_map_get(&m, 200, 200, GROUND - 1), GRASS); // the stump stays
+    // Digging into the flat ground drops nothing.
+    sv_map_set(&m, 300, 300, GROUND, MAP_EMPTY);
+    EXPECT_EQ(sv_map_drop_floating(&m, 300, 300, GROUND), 0);
+}
+
 TEST_F(SvGameTest, BlockLineBuildsTheVoxelLine) {
     join(0, 0);
     place(0, 100.5f, 100.5f, GROUND - 2.4f);
