@@ -214,8 +214,17 @@ static bool font_face_valid(const uint8_t* ttf, size_t size) {
             if(!r.has(map, 16 + (size_t)(r.u16(map + 6) / 2) * 8))
                 return false;
         } else if(format == 12 || format == 13) {
-            if(!r.has(map, 16 + (size_t)r.u32(map + 12) * 12))
+            uint32_t groups = r.u32(map + 12);
+            if(!r.has(map, 16 + (size_t)groups * 12))
                 return false;
+            // Glyph ids are 16-bit; larger ones turn negative inside stb_truetype.
+            for(uint32_t k = 0; k < groups; k++) {
+                size_t group = map + 16 + (size_t)k * 12;
+                uint32_t first = r.u32(group), last = r.u32(group + 4), glyph = r.u32(group + 8);
+                uint64_t highest = format == 12 ? (uint64_t)glyph + (last - first) : glyph;
+                if(last < first || highest > 0xFFFF)
+                    return false;
+            }
         } else if(format != 0 && format != 6) {
             return false;
         }

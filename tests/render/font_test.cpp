@@ -108,6 +108,19 @@ size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
     return 0;
 }
 
+// Offset within the cmap table of its first subtable of a format.
+size_t cmap_subtable(const std::vector<uint8_t>& ttf, unsigned format) {
+    auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
+    size_t cmap = table_offset(ttf, "cmap");
+    for(size_t i = 0; i < u16(cmap + 2); i++) {
+        size_t sub = u16(cmap + 4 + i * 8 + 4) << 16 | u16(cmap + 4 + i * 8 + 6);
+        if(u16(cmap + sub) == format)
+            return sub;
+    }
+    ADD_FAILURE() << "no cmap format " << format;
+    return 0;
+}
+
 TEST_F(FontTest, InconsistentFacesAreRefused) {
     struct Case {
         const char* name;
@@ -123,6 +136,9 @@ TEST_F(FontTest, InconsistentFacesAreRefused) {
         {"more glyphs than the index holds", "maxp", 4, {0xFF, 0xFF}},
         {"table directory beyond the file", "", 4, {0x7F, 0xFF}},
         {"character map beyond the file", "cmap", 2, {0x7F, 0xFF}},
+        {"character map of an unread format", "cmap", cmap_subtable(ttf, 4), {0x00, 0x02}},
+        {"glyph id past 16 bits", "cmap", cmap_subtable(ttf, 12) + 16 + 8, {0x80, 0x00, 0x00, 0x00}},
+        {"character group running backwards", "cmap", cmap_subtable(ttf, 12) + 16 + 4, {0x00, 0x00, 0x00, 0x00}},
     };
     for(const Case& c : cases) {
         std::vector<uint8_t> bad = ttf;
