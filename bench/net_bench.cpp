@@ -1,0 +1,68 @@
+// The network's hot paths: inflating a whole generated map at the end of a
+// transfer (output grown in 1 MiB steps, restarts included), and one frame's
+// world update for 32 players through the real dispatcher.
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+
+#include <cstdlib>
+#include <vector>
+
+#include "game/player.h"
+#include "mapgen.h"
+#include "net/network.h"
+#include "net/network_map.h"
+#include "net/packets.h"
+
+namespace {
+
+const std::vector<uint8_t>& bench_stream() {
+    static const std::vector<uint8_t> stream = [] {
+        std::vector<uint8_t> vxl;
+        mapgen_vxl_encode(mapgen_generate(1).data(), vxl);
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, vxl.size()));
+        out.resize(libdeflate_zlib_compress(c, vxl.data(), vxl.size(), out.data(), out.size()));
+        libdeflate_free_compressor(c);
+        return out;
+    }();
+    return stream;
+}
+
+void BM_network_map_inflate(benchmark::State& state) {
+    const std::vector<uint8_t>& stream = bench_stream();
+    size_t size = 0;
+    for (auto _ : state) {
+        uint8_t* vxl = nullptr;
+        NetworkMapInflate r = network_map_inflate(stream, NETWORK_MAP_INFLATED_MAX, &vxl, &size);
+        benchmark::DoNotOptimize(r);
+        free(vxl);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+    state.counters["stream_bytes"] = static_cast<double>(stream.size());
+    state.counters["map_bytes"] = static_cast<double>(size);
+}
+BENCHMARK(BM_network_map_inflate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_network_world_update(benchmark::State& state) {
+    players_init();
+    local_player_id = 40;
+    for (int i = 0; i < 32; i++) {
+        players[size_t(i)].connected = 1;
+        players[size_t(i)].alive = 1;
+    }
+    static PacketWorldUpdate update;
+    update.keyed = false;
+    update.count = 32;
+    for (int i = 0; i < 32; i++)
+        update.entries[size_t(i)] = {uint8_t(i), {float(i), 100.0f, 40.0f}, {1.0f, 0.0f, 0.0f}};
+    std::vector<uint8_t> packet(1 + 32 * PACKET_WORLD_UPDATE_FIXED);
+    packet_build(update, packet);
+    for (auto _ : state) {
+        network_dispatch(packet);
+        benchmark::ClobberMemory();
+    }
+    state.SetItemsProcessed(static_cast<int64_t>(state.iterations()) * 32);
+}
+BENCHMARK(BM_network_world_update);
+
+}  // namespace
