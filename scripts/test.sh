@@ -23,8 +23,8 @@ fi
 
 stage "thread tests with ThreadSanitizer"
 if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_TSAN=ON -DSW_E2E=OFF; then
-  TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
-    ctest --test-dir build-tsan -L tsan -j "$jobs" --output-on-failure || status=1
+  # Each thread test sets its own TSAN_OPTIONS.
+  ctest --test-dir build-tsan -L tsan -j "$jobs" --output-on-failure || status=1
 else
   status=1
 fi
