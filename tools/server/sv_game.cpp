@@ -4,16 +4,11 @@
 #include <cmath>
 #include <cstring>
 
+#include "sv_game_local.h"
 #include "sv_log.h"
 #include "world/map.h"
 
 namespace {
-
-// Spawn areas in wire x and y: the first team in the west, the second in the east.
-struct SpawnArea {
-    int x0, x1, y0, y1;
-};
-constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}};
 
 // Damage of one hit by weapon (rifle, SMG, shotgun pellet) and hit type
 // (torso, head, arms, legs); melee is the same for every weapon.
@@ -24,122 +19,15 @@ constexpr int DAMAGE[PACKET_WEAPON_COUNT][4] = {
 };
 constexpr int DAMAGE_MELEE = 50;
 constexpr uint8_t HIT_MELEE = 4;
-
-constexpr uint8_t TOOL_SPADE = 0, TOOL_BLOCK = 1, TOOL_GUN = 2;
-constexpr int BUILD_Z_MAX = 61;   // wire z: nothing is built into the two bottom layers
-constexpr int DESTROY_Z_MAX = 62; // wire z: the bottom layer cannot be destroyed
-constexpr float LINE_REACH = 12;  // blocks to either end of a block line (the player walks while dragging)
-constexpr double RESTOCK_PERIOD = 15;
-
-template <typename T>
-void queue(SvGame* g, const T& p, int to, int except = -1, int team = -1) {
-    static std::array<uint8_t, 2 * SV_MAP_CHUNK> buf; // room for a whole map chunk and the id
-    int n = packet_build(p, buf);
-    if(n < 0) {
-        sv_log("cannot encode %s", T::name);
-        return;
-    }
-    SvOut o;
-    o.to = to;
-    o.except = except;
-    o.team = team;
-    o.bytes.assign(buf.begin(), buf.begin() + n);
-    g->out.push_back(std::move(o));
-}
-
-template <typename T>
-void broadcast(SvGame* g, const T& p, int except = -1) {
-    queue(g, p, -1, except);
-}
+constexpr float LINE_REACH = 12; // blocks to either end of a block line (the player walks while dragging)
 
 void refuse(int slot, const char* what, const char* why) {
     sv_log("refused %s from %d: %s", what, slot, why);
 }
 
-// Joined, alive and in a team: may build, shoot and be hit.
-bool active(const SvPlayer& p) {
-    return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR;
-}
-
 // Inside the map or just over its edges and top: where a player or grenade can be.
 bool near_map(PacketVec3 v) {
     return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64;
-}
-
-float distance2(PacketVec3 a, PacketVec3 b) {
-    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
-    return dx * dx + dy * dy + dz * dz;
-}
-
-PacketVec3 ground(const SvMap* map, int x, int y) {
-    return {x + 0.5f, y + 0.5f, (float)std::min(sv_map_top(map, x, y), 63)};
-}
-
-void spawn(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
-    p.alive = true;
-    p.health = 100;
-    p.keys = p.fire = 0;
-    p.tool = TOOL_GUN;
-    p.respawn_at = -1;
-    p.position = sv_game_spawn_point(g, p.team);
-    p.orientation = {p.team == 0 ? 1.0f : -1.0f, 0, 0};
-    p.restock_at = now;
-    PacketCreatePlayer c = {};
-    c.player_id = (uint8_t)slot;
-    c.weapon = p.weapon;
-    c.team = p.team;
-    c.position = p.position;
-    c.player_name = p.name;
-    broadcast(g, c);
-    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y,
-           p.position.z);
-}
-
-// The intel carried by slot falls where the carrier is.
-void drop_intel(SvGame* g, int slot) {
-    if(g->state.mode != PACKET_MODE_CTF)
-        return;
-    PacketCtfState& ctf = g->state.ctf;
-    for(int t = 0; t < 2; t++) {
-        if(!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
-            continue;
-        const SvPlayer& p = g->players[(size_t)slot];
-        int x = std::clamp((int)p.position.x, 0, map_size_x - 1);
-        int y = std::clamp((int)p.position.y, 0, map_size_z - 1);
-        ctf.intel_flags &= (uint8_t)~(1 << t);
-        ctf.intel[t].position = ground(&g->map, x, y);
-        PacketIntelDrop d = {(uint8_t)slot, ctf.intel[t].position};
-        broadcast(g, d);
-        sv_log("intel of team %d dropped by %d", t, slot);
-    }
-}
-
-void kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now) {
-    SvPlayer& v = g->players[(size_t)victim];
-    v.alive = false;
-    v.health = 0;
-    v.keys = v.fire = 0;
-    if(killer != victim)
-        g->players[(size_t)killer].kills++;
-    uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
-    PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
-    broadcast(g, k);
-    v.respawn_at = now + g->options.respawn_delay;
-    sv_log("killed %d by %d (type %d)", victim, killer, kill_type);
-    drop_intel(g, victim);
-}
-
-void damage(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source,
-            double now) {
-    SvPlayer& v = g->players[(size_t)victim];
-    v.health -= amount;
-    if(v.health <= 0) {
-        kill(g, victim, killer, kill_type, now);
-        return;
-    }
-    PacketSetHp hp = {(uint8_t)v.health, 1, source};
-    queue(g, hp, victim);
 }
 
 void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now) {
@@ -155,88 +43,79 @@ void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now
     p.kills = 0;
     p.name = sv_game_clean_name(g, slot, j.player_name);
     sv_log("joined %d team %d weapon %d as \"%s\"", slot, p.team, p.weapon, p.name.c_str());
-    spawn(g, slot, now);
+    sv_game_spawn(g, slot, now);
 }
 
 void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
     SvPlayer& s = g->players[(size_t)slot];
-    if(!active(s))
+    if(!sv_game_active(s))
         return refuse(slot, h.name, "shooter not playing");
-    if(h.player_id == slot || !active(g->players[h.player_id]))
+    if(h.player_id == slot || !sv_game_active(g->players[h.player_id]))
         return refuse(slot, h.name, "no such target");
     SvPlayer& t = g->players[h.player_id];
     if(t.team == s.team)
         return refuse(slot, h.name, "same team");
     bool melee = h.hit_type == HIT_MELEE;
-    if(s.tool != (melee ? TOOL_SPADE : TOOL_GUN))
+    if(s.tool != (melee ? SV_TOOL_SPADE : SV_TOOL_GUN))
         return refuse(slot, h.name, "wrong tool");
-    if(melee && distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
+    if(melee && sv_game_distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
         return refuse(slot, h.name, "out of reach");
     int amount = sv_game_damage(s.weapon, h.hit_type);
     if(amount <= 0)
         return refuse(slot, h.name, "unknown hit type");
     uint8_t kill_type = melee ? 2 : h.hit_type == 1 ? 1 : 0;
-    damage(g, h.player_id, amount, slot, kill_type, s.position, now);
-}
-
-// Empties a voxel; the pieces it held up fall on the clients and vanish here too.
-void clear(SvGame* g, int x, int y, int z) {
-    if(sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
-        return;
-    sv_map_set(&g->map, x, y, z, MAP_EMPTY);
-    if(int n = sv_map_drop_floating(&g->map, x, y, z))
-        sv_log("%d floating blocks fell at (%d,%d,%d)", n, x, y, z);
+    sv_game_hurt(g, h.player_id, amount, slot, kill_type, s.position, now);
 }
 
 void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
     SvPlayer& p = g->players[(size_t)slot];
     PacketBlock b = a.block;
-    if(!active(p))
+    if(!sv_game_active(p))
         return refuse(slot, a.name, "not playing");
     if(!sv_map_inside(b.x, b.y, b.z))
         return refuse(slot, a.name, "outside the map");
     float d2 = sv_game_block_distance2(p.position, b);
-    float reach = p.tool == TOOL_GUN && a.action == PACKET_BLOCK_DESTROY ? SV_GUN_REACH : SV_BUILD_REACH;
+    float reach = p.tool == SV_TOOL_GUN && a.action == PACKET_BLOCK_DESTROY ? SV_GUN_REACH : SV_BUILD_REACH;
     if(d2 > reach * reach)
         return refuse(slot, a.name, "out of reach");
     switch(a.action) {
     case PACKET_BLOCK_BUILD:
-        if(p.tool != TOOL_BLOCK)
+        if(p.tool != SV_TOOL_BLOCK)
             return refuse(slot, a.name, "wrong tool");
-        if(b.z > BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
+        if(b.z > SV_BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
             return refuse(slot, a.name, "no room");
         sv_map_set(&g->map, b.x, b.y, b.z, packet_color_to_client(p.color));
         break;
     case PACKET_BLOCK_DESTROY:
-        if(p.tool != TOOL_SPADE && p.tool != TOOL_GUN)
+        if(p.tool != SV_TOOL_SPADE && p.tool != SV_TOOL_GUN)
             return refuse(slot, a.name, "wrong tool");
-        if(b.z > DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
+        if(b.z > SV_DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
             return refuse(slot, a.name, "nothing to destroy");
-        clear(g, b.x, b.y, b.z);
+        sv_game_clear(g, b.x, b.y, b.z);
         break;
     case PACKET_BLOCK_DESTROY3:
-        if(p.tool != TOOL_SPADE)
+        if(p.tool != SV_TOOL_SPADE)
             return refuse(slot, a.name, "wrong tool");
         for(int z = b.z - 1; z <= b.z + 1; z++)
-            if(z <= BUILD_Z_MAX)
-                clear(g, b.x, b.y, z);
+            if(z <= SV_BUILD_Z_MAX)
+                sv_game_clear(g, b.x, b.y, z);
         break;
     default:
         return refuse(slot, a.name, "unknown action");
     }
     PacketBlockAction out = a;
     out.player_id = (uint8_t)slot;
-    broadcast(g, out);
+    sv_game_broadcast(g, out);
 }
 
 void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
     SvPlayer& p = g->players[(size_t)slot];
-    if(!active(p))
+    if(!sv_game_active(p))
         return refuse(slot, l.name, "not playing");
-    if(p.tool != TOOL_BLOCK)
+    if(p.tool != SV_TOOL_BLOCK)
         return refuse(slot, l.name, "wrong tool");
     for(PacketBlock b : {l.start, l.end}) {
-        if(!sv_map_inside(b.x, b.y, b.z) || b.z > BUILD_Z_MAX)
+        if(!sv_map_inside(b.x, b.y, b.z) || b.z > SV_BUILD_Z_MAX)
             return refuse(slot, l.name, "outside the map");
         if(sv_game_block_distance2(p.position, b) > LINE_REACH * LINE_REACH)
             return refuse(slot, l.name, "out of reach");
@@ -245,11 +124,11 @@ void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
     int n = map_cube_line(l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, points);
     uint32_t color = packet_color_to_client(p.color);
     for(int i = 0; i < n; i++)
-        if(points[i].z <= BUILD_Z_MAX)
+        if(points[i].z <= SV_BUILD_Z_MAX)
             sv_map_set(&g->map, points[i].x, points[i].y, points[i].z, color);
     PacketBlockLine out = l;
     out.player_id = (uint8_t)slot;
-    broadcast(g, out);
+    sv_game_broadcast(g, out);
 }
 
 void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
@@ -266,20 +145,20 @@ void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
     out.chat_type = c.chat_type == PACKET_CHAT_TEAM ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
     out.text = text;
     sv_log("chat %d %s: %s", slot, out.chat_type == PACKET_CHAT_TEAM ? "team" : "all", text.c_str());
-    queue(g, out, -1, -1, out.chat_type == PACKET_CHAT_TEAM ? p.team : -1);
+    sv_game_queue(g, out, -1, -1, out.chat_type == PACKET_CHAT_TEAM ? p.team : -1);
 }
 
 // A team or weapon change kills a playing player, who comes back after the delay.
 void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type, double now) {
     SvPlayer& p = g->players[(size_t)slot];
-    bool was_playing = active(p);
+    bool was_playing = sv_game_active(p);
     bool was_spectator = p.alive && p.team == PACKET_TEAM_SPECTATOR;
     if(was_playing)
-        kill(g, slot, slot, kill_type, now);
+        sv_game_kill(g, slot, slot, kill_type, now);
     p.team = team;
     p.weapon = weapon;
     if(was_spectator)
-        spawn(g, slot, now);
+        sv_game_spawn(g, slot, now);
 }
 
 void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
@@ -326,7 +205,7 @@ void world_update(SvGame* g) {
         if(!g->players[(size_t)s].connected || g->players[(size_t)s].bot)
             continue;
         if(g->players[(size_t)s].version != 4) {
-            queue(g, fixed, s);
+            sv_game_queue(g, fixed, s);
             continue;
         }
         // Keyed form in pieces of 20 entries: 25 * n is then never a multiple of 24,
@@ -336,152 +215,102 @@ void world_update(SvGame* g) {
             piece.keyed = true;
             piece.count = std::min(20, keyed.count - first);
             std::copy_n(keyed.entries.begin() + first, piece.count, piece.entries.begin());
-            queue(g, piece, s);
-        }
-    }
-}
-
-void explode(SvGame* g, const SvGrenade& n, double now) {
-    PacketBlock b = {(int)std::floor(n.position.x), (int)std::floor(n.position.y),
-                     (int)std::floor(n.position.z)};
-    for(int z = b.z - 1; z <= b.z + 1; z++)
-        for(int y = b.y - 1; y <= b.y + 1; y++)
-            for(int x = b.x - 1; x <= b.x + 1; x++)
-                if(z <= BUILD_Z_MAX)
-                    clear(g, x, y, z);
-    PacketBlockAction a = {n.owner, PACKET_BLOCK_GRENADE, b};
-    broadcast(g, a);
-    const SvPlayer& owner = g->players[n.owner];
-    for(int i = 0; i < SV_SLOTS; i++) {
-        SvPlayer& p = g->players[(size_t)i];
-        if(!active(p) || (i != n.owner && owner.joined && p.team == owner.team))
-            continue;
-        float d2 = distance2(p.position, n.position);
-        if(d2 >= SV_GRENADE_RADIUS * SV_GRENADE_RADIUS)
-            continue;
-        int amount = (int)std::min(100.0f, 2000.0f / std::max(d2, 1.0f));
-        if(amount > 0)
-            damage(g, i, amount, n.owner, 3, n.position, now);
-    }
-}
-
-void intel_rules(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
-    PacketCtfState& ctf = g->state.ctf;
-    int own = p.team, enemy = 1 - p.team;
-    auto near = [&](PacketVec3 at) {
-        float dx = p.position.x - at.x, dy = p.position.y - at.y;
-        return dx * dx + dy * dy <= SV_INTEL_REACH * SV_INTEL_REACH && std::fabs(p.position.z - at.z) < 4;
-    };
-    if(!(ctf.intel_flags & (1 << enemy)) && near(ctf.intel[enemy].position)) {
-        ctf.intel_flags |= (uint8_t)(1 << enemy);
-        ctf.intel[enemy].carrier = (uint8_t)slot;
-        broadcast(g, PacketIntelPickup{(uint8_t)slot});
-        sv_log("intel of team %d picked up by %d", enemy, slot);
-    }
-    if(!near(ctf.base[own]))
-        return;
-    if((ctf.intel_flags & (1 << enemy)) && ctf.intel[enemy].carrier == slot) {
-        ctf.score[own]++;
-        bool winning = ctf.score[own] >= ctf.capture_limit;
-        broadcast(g, PacketIntelCapture{(uint8_t)slot, (uint8_t)winning});
-        p.kills += 10;
-        ctf.intel_flags &= (uint8_t)~(1 << enemy);
-        ctf.intel[enemy].position = g->intel_home[enemy];
-        broadcast(g, PacketMoveObject{(uint8_t)enemy, (uint8_t)enemy, g->intel_home[enemy]});
-        sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
-        if(winning && g->restart_at < 0)
-            g->restart_at = now + SV_RESTART_DELAY;
-    }
-    if(now >= p.restock_at) {
-        queue(g, PacketRestock{(uint8_t)slot}, slot);
-        p.restock_at = now + RESTOCK_PERIOD;
-    }
-}
-
-// Bots walk along x over the ground, turning at the ends of a 16-block track.
-void bot_rules(SvGame* g, int slot, double dt) {
-    SvPlayer& p = g->players[(size_t)slot];
-    float speed = (float)(4 * dt) * (p.orientation.x < 0 ? -1.0f : 1.0f); // blocks per second
-    float x = p.position.x + speed;
-    if(x < p.bot_home - 8 || x > p.bot_home + 8 || x < 1 || x > 511) {
-        p.orientation.x = -p.orientation.x;
-        return;
-    }
-    p.position.x = x;
-    p.position.z = std::min(sv_map_top(&g->map, (int)x, (int)p.position.y), 64) - 2.4f;
-}
-
-// A new round on the same map: scores, intel and territories as at start-up, and
-// every client gets the map again and joins anew. Bots stay in the game.
-void restart(SvGame* g, double now) {
-    g->restart_at = -1;
-    g->grenades.clear();
-    for(SvCapture& c : g->captures)
-        c = SvCapture{};
-    std::mt19937 rng = g->rng;
-    sv_game_init(g, g->options);
-    g->rng = rng;
-    std::vector<int> humans;
-    for(int s = 0; s < SV_SLOTS; s++) {
-        SvPlayer& p = g->players[(size_t)s];
-        if(p.connected && !p.bot) {
-            humans.push_back(s);
-            p.joined = false; // so that no client hears of another before it joins again
-        }
-    }
-    for(int s : humans) {
-        SvPlayer old = g->players[(size_t)s];
-        sv_game_connect(g, s, old.version, now);
-        SvPlayer& p = g->players[(size_t)s];
-        // Timers of the connection go on.
-        p.connected_at = old.connected_at;
-        p.kicked = old.kicked;
-        p.script_next = old.script_next;
-    }
-    sv_log("new round");
-}
-
-void territory_rules(SvGame* g, double dt, double now) {
-    PacketTcState& tc = g->state.tc;
-    for(int i = 0; i < tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
-        PacketTerritory& t = tc.territory[i];
-        SvCapture& c = g->captures[i];
-        int near[2] = {0, 0};
-        for(const SvPlayer& p : g->players)
-            if(active(p) && distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH)
-                near[p.team]++;
-        // Only an uncontested team that does not own it takes a territory.
-        int attacker = -1;
-        for(int team = 0; team < 2; team++)
-            if(near[team] > 0 && near[1 - team] == 0 && t.team != team)
-                attacker = team;
-        int rate = attacker < 0 ? 0 : std::min(near[attacker], 127);
-        if(attacker >= 0 && attacker != c.team) {
-            c.team = attacker;
-            c.progress = 0;
-        }
-        c.progress = std::min(1.0f, c.progress + (float)(rate * 0.05 * dt));
-        if(c.team >= 0 && c.progress >= 1) {
-            t.team = (uint8_t)c.team;
-            c = SvCapture{};
-            bool winning = true;
-            for(int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
-                winning = winning && tc.territory[k].team == t.team;
-            broadcast(g, PacketTerritoryCapture{(uint8_t)i, (uint8_t)winning, t.team});
-            sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
-            if(winning && g->restart_at < 0)
-                g->restart_at = now + SV_RESTART_DELAY;
-            continue;
-        }
-        if(c.team >= 0 && rate != c.rate) {
-            c.rate = rate;
-            broadcast(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)rate, c.progress});
+            sv_game_queue(g, piece, s);
         }
     }
 }
 
 } // namespace
+
+// Joined, alive and in a team: may build, shoot and be hit.
+bool sv_game_active(const SvPlayer& p) {
+    return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR;
+}
+
+float sv_game_distance2(PacketVec3 a, PacketVec3 b) {
+    float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
+    return dx * dx + dy * dy + dz * dz;
+}
+
+PacketVec3 sv_game_ground(const SvMap* map, int x, int y) {
+    return {x + 0.5f, y + 0.5f, (float)std::min(sv_map_top(map, x, y), 63)};
+}
+
+void sv_game_spawn(SvGame* g, int slot, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    p.alive = true;
+    p.health = 100;
+    p.keys = p.fire = 0;
+    p.tool = SV_TOOL_GUN;
+    p.respawn_at = -1;
+    p.position = sv_rules_spawn_point(g, p.team);
+    p.orientation = {p.team == 0 ? 1.0f : -1.0f, 0, 0};
+    p.restock_at = now;
+    PacketCreatePlayer c = {};
+    c.player_id = (uint8_t)slot;
+    c.weapon = p.weapon;
+    c.team = p.team;
+    c.position = p.position;
+    c.player_name = p.name;
+    sv_game_broadcast(g, c);
+    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y,
+           p.position.z);
+}
+
+// The intel carried by slot falls where the carrier is.
+static void sv_game_drop_intel(SvGame* g, int slot) {
+    if(g->state.mode != PACKET_MODE_CTF)
+        return;
+    PacketCtfState& ctf = g->state.ctf;
+    for(int t = 0; t < 2; t++) {
+        if(!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
+            continue;
+        const SvPlayer& p = g->players[(size_t)slot];
+        int x = std::clamp((int)p.position.x, 0, map_size_x - 1);
+        int y = std::clamp((int)p.position.y, 0, map_size_z - 1);
+        ctf.intel_flags &= (uint8_t)~(1 << t);
+        ctf.intel[t].position = sv_game_ground(&g->map, x, y);
+        PacketIntelDrop d = {(uint8_t)slot, ctf.intel[t].position};
+        sv_game_broadcast(g, d);
+        sv_log("intel of team %d dropped by %d", t, slot);
+    }
+}
+
+void sv_game_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now) {
+    SvPlayer& v = g->players[(size_t)victim];
+    v.alive = false;
+    v.health = 0;
+    v.keys = v.fire = 0;
+    if(killer != victim)
+        g->players[(size_t)killer].kills++;
+    uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
+    PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
+    sv_game_broadcast(g, k);
+    v.respawn_at = now + g->options.respawn_delay;
+    sv_log("killed %d by %d (type %d)", victim, killer, kill_type);
+    sv_game_drop_intel(g, victim);
+}
+
+void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source,
+            double now) {
+    SvPlayer& v = g->players[(size_t)victim];
+    v.health -= amount;
+    if(v.health <= 0) {
+        sv_game_kill(g, victim, killer, kill_type, now);
+        return;
+    }
+    PacketSetHp hp = {(uint8_t)v.health, 1, source};
+    sv_game_queue(g, hp, victim);
+}
+
+// Empties a voxel; the pieces it held up fall on the clients and vanish here too.
+void sv_game_clear(SvGame* g, int x, int y, int z) {
+    if(sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
+        return;
+    sv_map_set(&g->map, x, y, z, MAP_EMPTY);
+    if(int n = sv_map_drop_floating(&g->map, x, y, z))
+        sv_log("%d floating blocks fell at (%d,%d,%d)", n, x, y, z);
+}
 
 int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
     if(weapon >= PACKET_WEAPON_COUNT)
@@ -492,7 +321,7 @@ int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
 }
 
 float sv_game_block_distance2(PacketVec3 p, PacketBlock b) {
-    return distance2(p, {b.x + 0.5f, b.y + 0.5f, b.z + 0.5f});
+    return sv_game_distance2(p, {b.x + 0.5f, b.y + 0.5f, b.z + 0.5f});
 }
 
 std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name) {
@@ -517,63 +346,6 @@ std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name)
     return n;
 }
 
-PacketVec3 sv_game_spawn_point(SvGame* g, uint8_t team) {
-    if(team > 1) {
-        int top = sv_map_top(&g->map, 256, 256);
-        return {256.5f, 256.5f, (float)std::max(top - 10, 0)};
-    }
-    const SpawnArea& a = SPAWN_AREAS[team];
-    int x = a.x0, y = a.y0, top = 64;
-    // Prefer dry land: the two bottom layers are water in most maps.
-    for(int tries = 0; tries < 64; tries++) {
-        x = std::uniform_int_distribution<int>(a.x0, a.x1 - 1)(g->rng);
-        y = std::uniform_int_distribution<int>(a.y0, a.y1 - 1)(g->rng);
-        top = sv_map_top(&g->map, x, y);
-        if(top < 62)
-            break;
-    }
-    // The eye 2.4 blocks above the ground puts the feet (eye + 2.25) just on it.
-    return {x + 0.5f, y + 0.5f, std::min(top, 64) - 2.4f};
-}
-
-PacketVec3 sv_game_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
-    auto solid = [map](int x, int y, int z) {
-        if(x < 0)
-            x += map_size_x;
-        else if(x >= map_size_x)
-            x -= map_size_x;
-        if(y < 0)
-            y += map_size_z;
-        else if(y >= map_size_z)
-            y -= map_size_z;
-        if(z < 0)
-            return false;
-        if(z > 63)
-            return true;
-        return sv_map_get(map, x, y, std::min(z, 62)) != MAP_EMPTY;
-    };
-    const float dt = 1.0f / 60;
-    for(float t = 0; t < fuse; t += dt) {
-        PacketVec3 old = p;
-        v.z += dt;
-        float s = 32 * dt;
-        p = {p.x + v.x * s, p.y + v.y * s, p.z + v.z * s};
-        int nx = (int)std::floor(p.x), ny = (int)std::floor(p.y), nz = (int)std::floor(p.z);
-        if(!solid(nx, ny, nz))
-            continue;
-        int ox = (int)std::floor(old.x), oy = (int)std::floor(old.y), oz = (int)std::floor(old.z);
-        if(nz != oz && ((nx == ox && ny == oy) || !solid(nx, ny, oz)))
-            v.z = -v.z;
-        else if(nx != ox && ((ny == oy && nz == oz) || !solid(ox, ny, nz)))
-            v.x = -v.x;
-        else if(ny != oy && ((nx == ox && nz == oz) || !solid(nx, oy, nz)))
-            v.y = -v.y;
-        p = old;
-        v = {v.x * 0.36f, v.y * 0.36f, v.z * 0.36f};
-    }
-    return p;
-}
-
 void sv_game_init(SvGame* g, const SvOptions& options) {
     g->options = options;
     g->rng.seed(options.seed);
@@ -589,14 +361,14 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
         s.ctf.capture_limit = SV_CAPTURE_LIMIT;
         for(int t = 0; t < 2; t++) {
             int x = t == 0 ? 48 : 463;
-            g->intel_home[t] = ground(&g->map, x, 256);
+            g->intel_home[t] = sv_game_ground(&g->map, x, 256);
             s.ctf.intel[t].position = g->intel_home[t];
-            s.ctf.base[t] = ground(&g->map, t == 0 ? 80 : 431, 256);
+            s.ctf.base[t] = sv_game_ground(&g->map, t == 0 ? 80 : 431, 256);
         }
     } else {
         s.tc.territory_count = SV_TERRITORIES;
         for(int i = 0; i < SV_TERRITORIES; i++) {
-            s.tc.territory[i].position = ground(&g->map, 32 + 64 * i, 256);
+            s.tc.territory[i].position = sv_game_ground(&g->map, 32 + 64 * i, 256);
             s.tc.territory[i].team = i < 3 ? 0 : i >= 5 ? 1 : SV_TEAM_NEUTRAL;
         }
     }
@@ -651,15 +423,15 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
     start.crc_bytes = {(uint8_t)(g->map.crc >> 24), (uint8_t)(g->map.crc >> 16), (uint8_t)(g->map.crc >> 8),
                        (uint8_t)g->map.crc};
     start.map_name = g->map.name;
-    queue(g, start, slot);
+    sv_game_queue(g, start, slot);
     for(size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {
         PacketMapChunk c;
         c.data = std::span<const uint8_t>(g->map.zlib).subspan(off, std::min<size_t>(SV_MAP_CHUNK, g->map.zlib.size() - off));
-        queue(g, c, slot);
+        sv_game_queue(g, c, slot);
     }
     PacketStateData state = g->state;
     state.player_id = (uint8_t)slot;
-    queue(g, state, slot);
+    sv_game_queue(g, state, slot);
     for(int i = 0; i < SV_SLOTS; i++) {
         const SvPlayer& o = g->players[(size_t)i];
         if(i == slot || !o.joined)
@@ -672,16 +444,16 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
         e.kills = o.kills;
         e.color = o.color;
         e.player_name = o.name;
-        queue(g, e, slot);
+        sv_game_queue(g, e, slot);
     }
     for(int i = 0; i < PACKET_TERRITORY_MAX; i++) {
         const SvCapture& c = g->captures[i];
         if(g->state.mode == PACKET_MODE_TC && c.team >= 0)
-            queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
+            sv_game_queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
     }
     std::string welcome = ("Welcome to " + g->options.name).substr(0, 200);
-    queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, welcome}, slot);
-    queue(g, PacketVersionRequest{}, slot);
+    sv_game_queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, welcome}, slot);
+    sv_game_queue(g, PacketVersionRequest{}, slot);
     sv_log("connected %d protocol %d, map %zu bytes crc %08X", slot, version, g->map.zlib.size(), g->map.crc);
 }
 
@@ -690,11 +462,11 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
     if(!p.connected)
         return;
     if(p.joined && p.alive)
-        drop_intel(g, slot);
+        sv_game_drop_intel(g, slot);
     bool joined = p.joined;
     p = SvPlayer{};
     if(joined)
-        broadcast(g, PacketPlayerLeft{(uint8_t)slot});
+        sv_game_broadcast(g, PacketPlayerLeft{(uint8_t)slot});
     sv_log("disconnected %d", slot);
 }
 
@@ -722,18 +494,18 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_INPUT_DATA: {
         PacketInputData d;
-        if(!packet_decode(in, d) || !active(p))
+        if(!packet_decode(in, d) || !sv_game_active(p))
             return;
         p.keys = d.keys;
-        broadcast(g, PacketInputData{(uint8_t)slot, d.keys}, slot);
+        sv_game_broadcast(g, PacketInputData{(uint8_t)slot, d.keys}, slot);
         return;
     }
     case PACKET_ID_WEAPON_INPUT: {
         PacketWeaponInput d;
-        if(!packet_decode(in, d) || !active(p))
+        if(!packet_decode(in, d) || !sv_game_active(p))
             return;
         p.fire = d.input & 3;
-        broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
+        sv_game_broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
         return;
     }
     case PACKET_ID_HIT: {
@@ -746,7 +518,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         PacketGrenade d;
         if(!packet_decode(in, d))
             return;
-        if(!active(p))
+        if(!sv_game_active(p))
             return refuse(slot, d.name, "not playing");
         if(!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
@@ -755,8 +527,8 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         // A throw adds the orientation (unit) to the thrower's velocity: far below this.
         d.velocity = {std::clamp(d.velocity.x, -4.0f, 4.0f), std::clamp(d.velocity.y, -4.0f, 4.0f),
                       std::clamp(d.velocity.z, -4.0f, 4.0f)};
-        broadcast(g, d, slot);
-        g->grenades.push_back({(uint8_t)slot, now + d.fuse, sv_game_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
+        sv_game_broadcast(g, d, slot);
+        g->grenades.push_back({(uint8_t)slot, now + d.fuse, sv_rules_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
         return;
     }
     case PACKET_ID_SET_TOOL: {
@@ -764,7 +536,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         if(!packet_decode(in, d) || !p.joined)
             return;
         p.tool = d.tool;
-        broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
+        sv_game_broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
         return;
     }
     case PACKET_ID_SET_COLOR: {
@@ -773,7 +545,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return;
         p.color = d.color;
         if(p.joined)
-            broadcast(g, PacketSetColor{(uint8_t)slot, d.color}, slot);
+            sv_game_broadcast(g, PacketSetColor{(uint8_t)slot, d.color}, slot);
         return;
     }
     case PACKET_ID_EXISTING_PLAYER: {
@@ -802,10 +574,10 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_WEAPON_RELOAD: {
         PacketWeaponReload d;
-        if(!packet_decode(in, d) || !active(p))
+        if(!packet_decode(in, d) || !sv_game_active(p))
             return;
         d.player_id = (uint8_t)slot;
-        broadcast(g, d, slot);
+        sv_game_broadcast(g, d, slot);
         return;
     }
     case PACKET_ID_CHANGE_TEAM: {
@@ -843,9 +615,9 @@ void sv_game_tick(SvGame* g, double now) {
     double dt = g->last_tick < 0 ? 0 : std::max(0.0, now - g->last_tick);
     g->last_tick = now;
     if(g->state.mode == PACKET_MODE_TC)
-        territory_rules(g, dt, now);
+        sv_rules_territories(g, dt, now);
     if(g->restart_at >= 0 && now >= g->restart_at)
-        restart(g, now);
+        sv_rules_restart(g, now);
     if(now >= g->next_world_update) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);
@@ -854,7 +626,7 @@ void sv_game_tick(SvGame* g, double now) {
         if(now >= g->grenades[i].explode_at) {
             SvGrenade n = g->grenades[i];
             g->grenades.erase(g->grenades.begin() + (long)i);
-            explode(g, n, now);
+            sv_rules_explode(g, n, now);
         } else {
             i++;
         }
@@ -864,16 +636,16 @@ void sv_game_tick(SvGame* g, double now) {
         if(!p.connected)
             continue;
         if(p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
-            spawn(g, s, now);
+            sv_game_spawn(g, s, now);
             p.bot_home = p.position.x;
         }
         if(p.bot) {
             if(p.alive)
-                bot_rules(g, s, dt);
+                sv_rules_bot(g, s, dt);
             continue;
         }
-        if(g->state.mode == PACKET_MODE_CTF && active(p))
-            intel_rules(g, s, now);
+        if(g->state.mode == PACKET_MODE_CTF && sv_game_active(p))
+            sv_rules_intel(g, s, now);
         if(p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {
             sv_log("echo reply from %d: none in time", s);
             p.echo_pending = false;
@@ -884,7 +656,7 @@ void sv_game_tick(SvGame* g, double now) {
             memcpy(data + 4, &p.echo_counter, 4);
             PacketEcho e;
             e.data = data;
-            queue(g, e, s);
+            sv_game_queue(g, e, s);
             p.echo_pending = true;
             p.echo_sent = now;
         }

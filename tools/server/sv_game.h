@@ -115,13 +115,9 @@ int sv_game_add_bot(SvGame* g, double now);
 int sv_game_player_count(const SvGame* g);
 
 // Rules, exposed for tests.
-// A spawn point for team (255: spectator) on top of the ground of its area.
-PacketVec3 sv_game_spawn_point(SvGame* g, uint8_t team);
 // Damage of one hit; 0 for an unknown weapon or hit type.
 int sv_game_damage(uint8_t weapon, uint8_t hit_type);
 // Squared distance from a position to the centre of a block.
 float sv_game_block_distance2(PacketVec3 p, PacketBlock b);
-// Where a grenade thrown from p with velocity v (blocks per 1/32 s) lies after fuse seconds.
-PacketVec3 sv_game_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse);
 // Player name as sent: printable ASCII, at most 15 characters, unique among the others.
 std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name);

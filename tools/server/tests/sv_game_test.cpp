@@ -6,6 +6,7 @@
 
 #include "sv_fixture.h"
 #include "sv_game.h"
+#include "sv_rules.h"
 #include "world/map.h"
 
 namespace {
@@ -157,13 +158,13 @@ TEST_F(SvGameTest, JoinCreatesThePlayerForEveryoneAtItsTeamsSpawn) {
 
 TEST_F(SvGameTest, SpawnPointsLieOnTheGroundOfTheTeamsSide) {
     for(int i = 0; i < 20; i++) {
-        PacketVec3 a = sv_game_spawn_point(g.get(), 0), b = sv_game_spawn_point(g.get(), 1);
+        PacketVec3 a = sv_rules_spawn_point(g.get(), 0), b = sv_rules_spawn_point(g.get(), 1);
         EXPECT_TRUE(a.x >= 16 && a.x < 112 && a.y >= 128 && a.y < 384);
         EXPECT_TRUE(b.x >= 400 && b.x < 496 && b.y >= 128 && b.y < 384);
         EXPECT_FLOAT_EQ(a.z, GROUND - 2.4f);
         EXPECT_EQ(a.x - std::floor(a.x), 0.5f);
     }
-    PacketVec3 s = sv_game_spawn_point(g.get(), PACKET_TEAM_SPECTATOR);
+    PacketVec3 s = sv_rules_spawn_point(g.get(), PACKET_TEAM_SPECTATOR);
     EXPECT_LT(s.z, GROUND);
 }
 
@@ -340,7 +341,7 @@ TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
 }
 
 TEST_F(SvGameTest, GrenadeFallsToTheGroundThenBreaksBlocksAndHurts) {
-    PacketVec3 rest = sv_game_grenade_flight(&g->map, {100.5f, 100.5f, 30}, {0, 0, 0}, 3);
+    PacketVec3 rest = sv_rules_grenade_flight(&g->map, {100.5f, 100.5f, 30}, {0, 0, 0}, 3);
     EXPECT_GT(rest.z, GROUND - 1);
     EXPECT_LT(rest.z, GROUND);
     join(0, 0);
