@@ -25,6 +25,7 @@ inside=$(probe inside --inside)
 lists=$(MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buffer_object probe lists)
 d=$((lists - open)); d=${d#-}
 [ "$d" -lt $((open / 100)) ] || fail "display lists hold depth in $lists pixels, buffer objects in $open"
-n=$(compare -metric AE -fuzz 4% "$ART/open.png" "$ART/lists.png" null: 2>&1 | cut -d' ' -f1)
-[ "$n" -lt 4800 ] || fail "display lists draw a different frame ($n pixels apart)"
+# Root-mean-square difference in thousandths: the two paths differ only along polygon edges.
+n=$(compare -metric RMSE "$ART/open.png" "$ART/lists.png" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | awk '{ printf "%d", $1 * 1000 }')
+[ "$n" -lt 30 ] || fail "display lists draw a different frame ($n apart)"
 pass

@@ -31,9 +31,10 @@ rgb_gap() {
     done
     echo "$m"
 }
-# Pixels that differ by more than a few percent.
-pixels_apart() {
-    compare -metric AE -fuzz 4% "$1" "$2" null: 2>&1 | cut -d' ' -f1
+# Root-mean-square difference of two pictures, in thousandths of full scale:
+# the two GL paths differ only along polygon edges (below 30), other pictures much more.
+picture_gap() {
+    compare -metric RMSE "$1" "$2" null: 2>&1 | sed -n 's/.*(\([0-9.e-]*\)).*/\1/p' | awk '{ printf "%d", $1 * 1000 }'
 }
 # Last "x,y,z,yaw,pitch" line the V key printed.
 last_camera() {
@@ -141,8 +142,8 @@ sleep 0.5
 e2e_shot vbo f4
 for pair in "f2 f1" "f1 f3" "f3 f4"; do
     set -- $pair
-    n=$(pixels_apart "$ART/$1.png" "$ART/$2.png")
-    [ "$n" -gt 20000 ] || fail "$2 looks like $1 ($n pixels apart)"
+    n=$(picture_gap "$ART/$1.png" "$ART/$2.png")
+    [ "$n" -gt 100 ] || fail "$2 looks like $1 ($n apart)"
 done
 e2e_close vbo
 [ "$RC_vbo" = 0 ] || fail "closing gave status $RC_vbo"
@@ -152,8 +153,8 @@ MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buffer_objec
 grep -q '^Version: 1\.5' "$RUN/lists/client.log" || fail "the override did not give a 1.5 context"
 load_map lists
 e2e_shot lists world_lists
-n=$(pixels_apart "$ART/world.png" "$ART/world_lists.png")
-[ "$n" -lt 4800 ] || fail "display lists draw a different world ($n pixels apart)"
+n=$(picture_gap "$ART/world.png" "$ART/world_lists.png")
+[ "$n" -lt 30 ] || fail "display lists draw a different world ($n apart)"
 e2e_close lists
 [ "$RC_lists" = 0 ] || fail "closing gave status $RC_lists"
 
@@ -163,8 +164,8 @@ printf '[client]\r\ngreedy_meshing = 1\r\n' >"$dir/config.ini"
 e2e_client greedy
 load_map greedy
 e2e_shot greedy world_greedy
-n=$(pixels_apart "$ART/world.png" "$ART/world_greedy.png")
-[ "$n" -gt 20000 ] || fail "greedy meshing shows the same shading as the sunlit mesh ($n pixels apart)"
+n=$(picture_gap "$ART/world.png" "$ART/world_greedy.png")
+[ "$n" -gt 50 ] || fail "greedy meshing shows the same shading as the sunlit mesh ($n apart)"
 e2e_close greedy
 [ "$RC_greedy" = 0 ] || fail "closing gave status $RC_greedy"
 pass
