@@ -194,8 +194,10 @@ void world_update(SvGame* g) {
     keyed.count = 0;
     for(int i = 0; i <= top; i++) {
         const SvPlayer& p = g->players[(size_t)i];
+        // The dead keep their last place: a client that missed the death (it connected
+        // later) then shows them there, not at the map's corner.
         PacketWorldUpdateEntry e = {(uint8_t)i, p.position, p.orientation};
-        if(!p.joined || !p.alive)
+        if(!p.joined)
             e.position = e.orientation = {0, 0, 0};
         fixed.entries[(size_t)i] = e;
         if(p.joined && p.alive)
