@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 
-#include <cmath>
 #include <cstdio>
 #include <limits>
 
