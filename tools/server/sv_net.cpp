@@ -66,6 +66,8 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
         sv_log("enet: range coder unavailable");
         return false;
     }
+    // Clients send at most 512 bytes a packet; nobody may park megabytes in ENet's queues.
+    net->host->maximumPacketSize = 64 * 1024;
     net->port = net->host->address.port;
     return true;
 }
