@@ -241,6 +241,9 @@ void gallery_frame(float turn) {
         texture_draw_empty((float)(W - 150 + t * 70), (float)(H - 20), 60.0F, 30.0F);
     }
 
+    glColor3f(0.75F, 0.8F, 0.85F);
+    font_centered((float)(W - 85), (float)(H - 56), 12.0F, "space: other team colours");
+
     // Text in both faces at two sizes.
     const char* sample = "Stonewick 0.1.3 - The quick brown fox jumps: 0123456789 !?#%&";
     float y = (float)(H - 16);
