@@ -7,6 +7,7 @@
 #include <string>
 
 #include "core/file.h"
+#include "sv_console.h"
 #include "sv_game.h"
 #include "sv_http.h"
 #include "sv_log.h"
@@ -138,9 +139,11 @@ int main(int argc, char** argv) {
 
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
+    signal(SIGTTIN, SIG_IGN); // started in the background of a terminal: the console just reads nothing
     while(!quit) {
         sv_net_service(&net, &game, 5, seconds_now());
         sv_http_service(&http, seconds_now(), fill_content, &source);
+        sv_console_poll(&game);
         sv_game_tick(&game, seconds_now());
         sv_net_flush(&net, &game);
     }

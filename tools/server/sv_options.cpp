@@ -70,7 +70,8 @@ const char* sv_options_usage() {
            "                        REASON (0-255 or banned, limit, protocol, full, kicked)\n"
            "  --version-text TEXT   body of GET /stwk/version/ (default v0.1.3)\n"
            "  --serverlist FILE     serve FILE as GET /serverlist.json instead of this server\n"
-           "  --help                this text\n";
+           "  --help                this text\n"
+           "Standard input takes commands: players, kick SLOT [REASON], say TEXT, help.\n";
 }
 
 SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::string* error) {
