@@ -35,4 +35,4 @@ if [ -n "${DISPLAY:-}" ]; then
 fi
 
 echo "play: no display is available (DISPLAY is not set): running the session under Xvfb instead"
-exec bash "$root/scripts/demo.sh" "$root/build"
+bash "$root/scripts/demo.sh" "$root/build"
