@@ -22,6 +22,6 @@ target_link_libraries(sw_external INTERFACE
 
 # Build settings every module and program sees.
 target_compile_definitions(sw_external INTERFACE
-  SW_NEWS_URL="${SW_NEWS_URL}"
+  SW_NEWS_URL="${SW_NEWS_URL}" SW_PROJECT_URL="${SW_PROJECT_URL}"
   SW_SERVERLIST_HOST="${SW_SERVERLIST_HOST}" SW_SERVERLIST_PORT=${SW_SERVERLIST_PORT}
   SW_VERSION_HOST="${SW_VERSION_HOST}" SW_VERSION_PORT=${SW_VERSION_PORT})

@@ -1,6 +1,7 @@
 #include "core/url.h"
 
 #include <fcntl.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 #include <cstring>
@@ -10,8 +11,13 @@ void url_open(const char* url) {
     if(!url || (strncmp(url, "https://", 8) != 0 && strncmp(url, "http://", 7) != 0))
         return;
     pid_t child = fork();
-    if(child != 0)
+    if(child < 0)
         return;
+    if(child > 0) {
+        // The child leaves at once, once its own child runs the opener.
+        waitpid(child, nullptr, 0);
+        return;
+    }
     // The grandchild runs the opener, so nobody has to wait for it.
     setsid();
     if(fork() != 0)
