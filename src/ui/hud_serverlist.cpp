@@ -39,11 +39,6 @@
 #define SERVERLIST_HAS_CONTROLS 1
 #endif
 
-// Web page of the project, opened from the update notice; empty opens nothing.
-#ifndef SW_PROJECT_URL
-#define SW_PROJECT_URL ""
-#endif
-
 #define SERVERLIST_STR2(x) #x
 #define SERVERLIST_STR(x) SERVERLIST_STR2(x)
 
