@@ -55,4 +55,11 @@ for i in $(seq 1 50); do ls "$dir"/screenshots/*.png >/dev/null 2>&1 && break; s
 ls "$dir"/screenshots/*.png >/dev/null 2>&1 || fail "F8 took no screenshot"
 e2e_close rebound
 [ "$RC_rebound" = 0 ] || fail "closing gave status $RC_rebound"
+
+# A binary config.ini with over-long lines starts the program all the same.
+dir=$(e2e_rundir junk)
+{ head -c 3000 /dev/urandom; printf '\n[client]\nname = %s\nxres = 99999999999\n' "$(head -c 150 /dev/zero | tr '\0' n)"; } > "$dir/config.ini"
+e2e_client junk
+e2e_close junk
+[ "$RC_junk" = 0 ] || fail "closing after a junk config.ini gave status $RC_junk"
 pass
