@@ -13,6 +13,7 @@
 #include "net/network.h"
 #include "render/font.h"
 #include "ui/config.h"
+#include "ui/hud_overlay.h"
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
 
@@ -111,6 +112,7 @@ void hud_ingame_mouselocation(double x, double y) {
 }
 
 void hud_ingame_render(float scalex, float scaley) {
+	hud_ingame_render_overlay(scalex, scaley);
 	(void)scalex;
 	const Player& p = players[local_player_id];
 	hud_ingame.render_localplayer =

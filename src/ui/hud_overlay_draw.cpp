@@ -1,0 +1,463 @@
+// GL drawing of the in-game overlay, in window pixels with y up; every length
+// written k * s follows the window height (s = yres / 600).
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdio>
+#include <cstring>
+
+#include "core/chat.h"
+#include "core/frame.h"
+#include "core/window.h"
+#include "game/camera.h"
+#include "game/player.h"
+#include "net/network.h"
+#include "net/network_map.h"
+#include "net/read.h"
+#include "render/font.h"
+#include "render/texture.h"
+#include "ui/config.h"
+#include "ui/hud_ingame.h"
+#include "ui/hud_overlay.h"
+
+namespace {
+
+constexpr uint32_t WHITE = 0xFFFFFF, RED = 0x0000FF, YELLOW = 0x00FFFF, CYAN = 0xFFFF00;
+constexpr float PI_APPROX = 3.1415f;
+constexpr int CHAT_SHOWN = 6; // newest lines drawn per channel
+constexpr const char* CREDIT_LINE = "Stonewick v0.1.3 - build, dig and fight in a world of coloured blocks";
+
+// Controls help: action, keys.
+const char* const controls_help[18][2] = {
+    {"Movement", "W S A D"},      {"Fire", "L. Mouse"},       {"Gunsight", "R. Mouse"},
+    {"Weapons", "1-4/Wheel"},     {"Reload", "R"},            {"Jump", "Space"},
+    {"Crouch", "CTRL"},           {"Sneak", "V"},             {"Sprint", "SHIFT"},
+    {"View Score", "TAB"},        {"Map", "M"},               {"Change Team", ","},
+    {"Change Weapon", "."},       {"Global Chat", "T"},       {"Team Chat", "Y"},
+    {"Color Select", "Arrow Keys"}, {"Grab Color", "E"},      {"Quit", "ESC"},
+};
+
+struct Frame {
+    float s;
+    float xres, yres;
+    int ixres;
+    float now;
+};
+
+void color(uint32_t c) {
+    glColor3ub(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
+}
+
+// Team colour, white for teams other than 0 and 1.
+uint32_t team_color_or_white(uint8_t team) {
+    return team <= 1 ? read_team_color(team) : WHITE;
+}
+
+void text_right(float x, float y, float size, const char* text) {
+    font_render(x - font_length(size, text), y, size, text);
+}
+
+void terminal() {
+    font_select(FONT_TERMINAL);
+}
+
+void fixedsys() {
+    font_select(FONT_FIXEDSYS);
+}
+
+void draw_loading(const Frame& f) {
+    const float s = f.s;
+    color(WHITE);
+    texture_draw(&texture_splash, (f.xres - 0.93333334f * f.yres) / 2.0f, 560.0f * s, 0.93333334f * f.yres,
+                 0.7f * f.yres);
+    const float w = 440.0f * s, left = (f.xres - w) / 2.0f, top = f.yres / 4.0f;
+    const float fill = hud_overlay_loading_fraction(network_map_received, network_map_total);
+    glColor3ub(68, 68, 68);
+    texture_draw(&texture_white, left + w * fill, top, w * (1.0f - fill), 20.0f * s);
+    glColor3ub(255, 255, 50);
+    texture_draw(&texture_white, left, top, w * fill, 20.0f * s);
+    char text[64];
+    snprintf(text, sizeof text, "Loading Map %iKB/%iKB", network_map_received / 1024, network_map_total / 1024);
+    glColor3ub(69, 69, 69);
+    font_centered(f.xres / 2.0f, 130.0f * s, 27.0f * s, text);
+    terminal();
+    color(YELLOW);
+    font_render(0.0f, 8.0f * s, 8.0f * s, CREDIT_LINE);
+    fixedsys();
+    color(WHITE);
+}
+
+void draw_menus(const Frame& f, uint32_t e) {
+    const float size = 18.0f * f.s, y = 61.0f * f.s;
+    char text[96];
+    color(RED);
+    if (e & HUD_OVERLAY_TEAM_MENU) {
+        snprintf(text, sizeof text, "Press 1 to join %s", gamestate.team[0].name);
+        font_centered(f.xres / 4.0f, y, size, text);
+        snprintf(text, sizeof text, "Press 2 to join %s", gamestate.team[1].name);
+        font_centered(3.0f * f.xres / 4.0f, y, size, text);
+        font_centered(f.xres / 2.0f, y, size, "Press 3 to spectate");
+    }
+    if (e & HUD_OVERLAY_WEAPON_MENU) {
+        font_centered(f.xres / 4.0f, y, size, "Press 1 to select");
+        font_centered(f.xres / 2.0f, y, size, "Press 2 to select");
+        font_centered(3.0f * f.xres / 4.0f, y, size, "Press 3 to select");
+    }
+    color(WHITE);
+}
+
+void draw_scoreboard(const Frame& f) {
+    const float s = f.s;
+    char text[64];
+    if (network_connected && network_joined) {
+        terminal();
+        color(RED);
+        snprintf(text, sizeof text, "PING: %ims", network_ping());
+        font_centered(f.xres / 2.0f, 0.92f * f.yres, 8.0f * s, text);
+        fixedsys();
+    }
+    const float column_x[HUD_OVERLAY_COLUMNS] = {f.xres / 4.0f, f.xres / 2.0f, 3.0f * f.xres / 4.0f};
+    for (int team = 0; team < 2; team++) {
+        int a, b;
+        if (!hud_overlay_team_score(gamestate, team, &a, &b))
+            continue;
+        color(read_team_color(static_cast<uint8_t>(team)));
+        snprintf(text, sizeof text, "%i-%i", a, b);
+        font_centered(column_x[team == 0 ? 0 : 2], 487.0f * s, 53.0f * s, text);
+    }
+    static HudScoreColumns columns; // 6 KiB: kept out of the stack
+    hud_overlay_score_columns(players.data(), PLAYERS_MAX, &columns);
+    color(WHITE);
+    for (int c = 0; c < HUD_OVERLAY_COLUMNS; c++) {
+        const float x = column_x[c];
+        for (int r = 0; r < columns.count[c]; r++) {
+            const HudScoreEntry& entry = columns.entry[c][r];
+            const float y = (427.0f - 18.0f * static_cast<float>(r)) * s, size = 18.0f * s;
+            text_right(x, y, size, players[entry.id].name);
+            snprintf(text, sizeof text, "#%i", entry.id);
+            font_render(x + 8.82f * s, y, size, text);
+            if (c != 1) {
+                snprintf(text, sizeof text, "%i", entry.score);
+                font_render(x + 44.1f * s, y, size, text);
+            }
+        }
+    }
+}
+
+void draw_follow(const Frame& f) {
+    const float s = f.s;
+    if (camera_follow != local_player_id && camera_follow >= 0 && camera_follow < PLAYERS_MAX) {
+        const Player& p = players[camera_follow];
+        terminal();
+        color(team_color_or_white(p.team));
+        font_centered(f.xres / 2.0f, f.yres / 4.0f, 8.0f * s, p.name);
+        fixedsys();
+    }
+    color(YELLOW);
+    font_centered(f.xres / 2.0f, f.yres, 18.0f * s, "Click to switch players");
+    int n = hud_overlay_countdown(f.now, local_player_death_time, local_player_respawn_delay);
+    if (n >= 0) {
+        char text[32];
+        snprintf(text, sizeof text, "INSERT COIN:%i", n);
+        color(RED);
+        font_centered(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
+    }
+    color(WHITE);
+}
+
+void draw_palette(const Frame& f, const Player& p) {
+    const float s = f.s;
+    const uint32_t block = p.block_red | (p.block_green << 8) | (uint32_t(p.block_blue) << 16);
+    int j, i;
+    if (hud_overlay_palette_cell(block, &j, &i)) {
+        // Blinks every quarter second.
+        uint8_t c = (static_cast<int>(f.now * 4.0f) & 1) ? 255 : 0;
+        glColor3ub(c, c, c);
+        texture_draw_empty(f.xres + (8.0f * j - 65.0f) * s, (65.0f - 8.0f * i) * s, 8.0f * s, 8.0f * s);
+    }
+    color(WHITE);
+    texture_draw(&texture_color_selection, f.xres - 64.0f * s, 64.0f * s, 64.0f * s, 64.0f * s);
+}
+
+void draw_playing(const Frame& f) {
+    const float s = f.s;
+    const Player& p = players[local_player_id];
+    color(WHITE);
+    if (p.tool == PLAYER_TOOL_GUN && (p.fire & PLAYER_FIRE_SECONDARY)) {
+        const Texture* scope = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semi
+                               : p.weapon == PLAYER_WEAPON_SHOTGUN ? &texture_shotgun
+                                                                   : &texture_smg;
+        // No shot timing exists here yet: the sight sits still.
+        HudRect r = hud_overlay_scope(0.0f, f.ixres, static_cast<int>(f.yres));
+        texture_draw(scope, r.x, r.y, r.w, r.h);
+    } else {
+        texture_draw(&texture_target, (f.xres - 16.0f) / 2.0f, (f.yres + 16.0f) / 2.0f, 16.0f, 16.0f);
+    }
+    if (f.now - local_player_hurt_time <= 0.5f) {
+        const Vec3f h = local_player_hurt_source;
+        float angle = std::atan2(p.orientation.z, p.orientation.x) + PI_APPROX -
+                      std::atan2(camera_z - h.z, camera_x - h.x);
+        texture_draw_rotated(&texture_indicator, f.xres / 2.0f, f.yres / 2.0f, 200.0f, 200.0f, angle);
+    }
+    char text[32];
+    color(local_player_health < 31 ? RED : WHITE);
+    snprintf(text, sizeof text, "%i", local_player_health);
+    text_right(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
+    texture_draw(&texture_health, f.xres / 2.0f, 44.0f * s, 32.0f * s, 32.0f * s);
+
+    // The gun's magazine is not tracked yet, so only grenades and blocks have a count.
+    if (p.tool != PLAYER_TOOL_GUN) {
+        const bool grenade = p.tool == PLAYER_TOOL_GRENADE;
+        const float o = p.tool == PLAYER_TOOL_BLOCK ? static_cast<float>(static_cast<int>(64.0f * s)) : 0.0f;
+        snprintf(text, sizeof text, "%i", grenade ? local_player_grenades : local_player_blocks);
+        color(YELLOW);
+        texture_draw(grenade ? &texture_grenade : &texture_block, f.xres - 44.0f * s - o, 44.0f * s, 32.0f * s,
+                     32.0f * s);
+        text_right(f.xres - 44.0f * s - o, 53.0f * s, 53.0f * s, text);
+    }
+    if (p.tool == PLAYER_TOOL_BLOCK)
+        draw_palette(f, p);
+    color(WHITE);
+}
+
+void draw_chat(const Frame& f) {
+    const float s = f.s, x = 11.0f * s, size = 8.0f * s, base = 0.15f * f.yres;
+    terminal();
+    if (chat_input_mode == 1 || chat_input_mode == 2) {
+        color(WHITE);
+        font_render(x, base + 20.0f * s, size, chat_input_mode == 1 ? "Global:" : "Team:");
+        char line[CHAT_LINE_SIZE + 1];
+        snprintf(line, sizeof line, "%s_", chat[0][0]);
+        font_render(x, base + 10.0f * s, size, line);
+    }
+    for (int i = 0; i < CHAT_SHOWN; i++) {
+        if (hud_overlay_chat_visible(0, chat_timer[0][i + 1], f.now, chat_input_mode)) {
+            color(chat_color[0][i + 1]);
+            font_render(x, base - 10.0f * s * i, size, chat[0][i + 1]);
+        }
+        if (hud_overlay_chat_visible(1, chat_timer[1][i + 1], f.now, chat_input_mode)) {
+            color(chat_color[1][i + 1]);
+            font_render(x, f.yres - 22.0f * s - 10.0f * s * i, size, chat[1][i + 1]);
+        }
+    }
+    fixedsys();
+    color(WHITE);
+}
+
+void draw_controls(const Frame& f) {
+    const float s = f.s;
+    color(WHITE);
+    texture_draw(&texture_splash, (f.xres - 240.0f * s) / 2.0f, 599.0f * s, 240.0f * s, 180.0f * s);
+    color(YELLOW);
+    font_centered(f.xres / 2.0f, 420.0f * s, 27.0f * s, "CONTROLS");
+    const float size = 18.0f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
+    for (int k = 0; k < 18; k++) {
+        const float y = (393.0f - 18.0f * k) * s;
+        text_right(f.xres / 2.0f, y, size, controls_help[k][0]);
+        font_render(keys_x, y, size, controls_help[k][1]);
+    }
+    color(WHITE);
+}
+
+void draw_capture_bar(const Frame& f) {
+    const Player& p = players[local_player_id];
+    float fill;
+    uint8_t owner, capturer;
+    if (!hud_overlay_capture(gamestate, f.now, p.position.x, p.position.y, p.position.z, &fill, &owner, &capturer))
+        return;
+    const float w = 440.0f * f.s, left = (f.xres - w) / 2.0f, top = f.yres / 4.0f;
+    color(read_team_color(owner));
+    texture_draw(&texture_white, left + w * fill, top, w * (1.0f - fill), 20.0f * f.s);
+    color(read_team_color(capturer));
+    texture_draw(&texture_white, left, top, w * fill, 20.0f * f.s);
+    color(WHITE);
+}
+
+// The objectives on either map; point maps a map position to the overlay.
+template <typename Point>
+void draw_objectives(const Frame& f, Point point, bool intel_first) {
+    const float m = 12.0f * f.s;
+    float x, y;
+    if (gamestate.mode == 0) {
+        for (int team = 0; team < 2; team++) {
+            const uint32_t c = read_team_color(static_cast<uint8_t>(team));
+            const bool held = gamestate.ctf.intel_flags & (1 << team);
+            const PacketVec3& intel = gamestate.ctf.intel[team].position;
+            const PacketVec3& base = gamestate.ctf.base[team];
+            if (intel_first && !held) {
+                point(intel.x, intel.y, &x, &y);
+                color(c);
+                texture_draw_rotated(&texture_intel, x, y, m, m, 0.0f);
+            }
+            point(base.x, base.y, &x, &y);
+            color(hud_overlay_dim(c));
+            texture_draw_empty_rotated(x, y, m, m, 0.0f);
+            color(WHITE);
+            texture_draw_rotated(&texture_medical, x, y, m, m, 0.0f);
+            if (!intel_first && !held) {
+                point(intel.x, intel.y, &x, &y);
+                color(c);
+                texture_draw_rotated(&texture_intel, x, y, m, m, 0.0f);
+            }
+        }
+    } else if (gamestate.mode == 1) {
+        const int n = gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count
+                                                                           : PACKET_TERRITORY_MAX;
+        for (int i = 0; i < n; i++) {
+            const PacketTerritory& t = gamestate.tc.territory[i];
+            point(t.position.x, t.position.y, &x, &y);
+            color(hud_overlay_dim(read_team_color(t.team)));
+            texture_draw_rotated(&texture_command, x, y, m, m, 0.0f);
+        }
+    }
+    color(WHITE);
+}
+
+void draw_marker(float x, float y, float size, uint32_t c, float angle) {
+    color(c);
+    texture_draw_rotated(&texture_player, x, y, size, size, angle);
+}
+
+void draw_minimap(const Frame& f) {
+    const float s = f.s, cx = camera_x, cz = camera_z;
+    const float left = cx - 64.0f, top = cz - 64.0f;
+    color(0);
+    texture_draw_empty(f.xres - 144.0f * s, 586.0f * s, 130.0f * s, 130.0f * s);
+    color(WHITE);
+    texture_draw_sector(&texture_minimap, f.xres - 143.0f * s, 585.0f * s, 128.0f * s, 128.0f * s, left / 512.0f,
+                        top / 512.0f, 0.25f, 0.25f);
+    auto point = [&](float px, float pz, float* x, float* y) {
+        hud_overlay_minimap_point(cx, cz, px, pz, true, f.ixres, s, x, y);
+    };
+    draw_objectives(f, point, false);
+    const Player& me = players[local_player_id];
+    for (int id = 0; id < PLAYERS_MAX; id++) {
+        const Player& p = players[id];
+        if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, false) ||
+            !hud_overlay_minimap_inside(cx, cz, p.position.x, p.position.z))
+            continue;
+        float x, y;
+        hud_overlay_minimap_point(cx, cz, p.position.x, p.position.z, false, f.ixres, s, &x, &y);
+        draw_marker(x, y, 12.0f * s, read_team_color(p.team),
+                    hud_overlay_marker_angle(p.orientation.x, p.orientation.z));
+    }
+    if (me.connected && me.alive) {
+        float x, y;
+        hud_overlay_minimap_point(cx, cz, cx, cz, false, f.ixres, s, &x, &y);
+        draw_marker(x, y, 12.0f * s, CYAN, camera_rot_x + PI_APPROX);
+    }
+    color(WHITE);
+}
+
+void draw_bigmap(const Frame& f) {
+    const float s = f.s;
+    float x0, y0;
+    hud_overlay_bigmap_point(0.0f, 0.0f, f.ixres, s, &x0, &y0);
+    color(WHITE);
+    texture_draw(&texture_minimap, x0, y0, 512.0f * s, 512.0f * s);
+    terminal();
+    for (int k = 0; k < 8; k++) {
+        const char letter[2] = {static_cast<char>('A' + k), 0};
+        const char digit[2] = {static_cast<char>('1' + k), 0};
+        font_centered(x0 + (32.0f + 64.0f * k) * s, y0 + 8.0f * s, 8.0f * s, letter);
+        font_centered(x0 - 8.0f * s, y0 - (28.0f + 64.0f * k) * s, 8.0f * s, digit);
+    }
+    fixedsys();
+    auto point = [&](float px, float pz, float* x, float* y) { hud_overlay_bigmap_point(px, pz, f.ixres, s, x, y); };
+    draw_objectives(f, point, true);
+    const Player& me = players[local_player_id];
+    float x, y;
+    for (int id = 0; id < PLAYERS_MAX; id++) {
+        const Player& p = players[id];
+        if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, true))
+            continue;
+        point(p.position.x, p.position.z, &x, &y);
+        draw_marker(x, y, 12.0f * s, read_team_color(p.team),
+                    hud_overlay_marker_angle(p.orientation.x, p.orientation.z));
+    }
+    point(camera_x, camera_z, &x, &y);
+    draw_marker(x, y, 12.0f * s, CYAN, camera_rot_x + PI_APPROX);
+    color(WHITE);
+}
+
+void draw_target(const Frame& f) {
+    if (camera_target_player < 0 || camera_target_player >= PLAYERS_MAX)
+        return;
+    const Player& t = players[camera_target_player];
+    const uint8_t team = players[local_player_id].team;
+    char text[64];
+    if ((team != PLAYER_TEAM_SPECTATOR && team != t.team) ||
+        !hud_overlay_target_text(t.name, camera_target_part, text, sizeof text))
+        return;
+    terminal();
+    color(team_color_or_white(t.team));
+    font_centered(f.xres / 2.0f, 0.2f * f.yres, 8.0f * f.s, text);
+    fixedsys();
+    color(WHITE);
+}
+
+void draw_popup(const Frame& f) {
+    if (!(f.now - chat_popup_timer < chat_popup_duration))
+        return;
+    const float size = 53.0f * f.s;
+    color(RED);
+    font_render((f.xres - font_length(size, chat_popup)) / 2.0f, f.yres / 2.0f, size, chat_popup);
+    color(WHITE);
+}
+
+void draw_fps(const Frame& f) {
+    const float s = f.s;
+    char text[32];
+    fixedsys();
+    color(WHITE);
+    snprintf(text, sizeof text, "PING: %ims", network_ping());
+    font_render(11.0f * s, 0.33f * f.yres, 20.0f * s, text);
+    snprintf(text, sizeof text, "FPS: %i", fps);
+    font_render(11.0f * s, 0.33f * f.yres - 20.0f * s, 20.0f * s, text);
+}
+
+} // namespace
+
+void hud_ingame_render_overlay(float scalex, float scaley) {
+    (void)scalex;
+    const Frame f = {scaley, static_cast<float>(settings.xres), static_cast<float>(settings.yres), settings.xres,
+                     static_cast<float>(window_time())};
+    const HudOverlayInputs in = {
+        network_map_loading,
+        window_key_down(CONFIG_ACTION_HIDE_HUD),
+        selection_menu,
+        window_key_down(CONFIG_ACTION_VIEW_SCORE),
+        window_key_down(CONFIG_ACTION_VIEW_MAP),
+        camera_mode,
+        gamestate.mode,
+        settings.show_fps,
+    };
+    const uint32_t e = hud_overlay_elements(in);
+    fixedsys();
+    if (e & HUD_OVERLAY_LOADING)
+        draw_loading(f);
+    if (e & (HUD_OVERLAY_TEAM_MENU | HUD_OVERLAY_WEAPON_MENU))
+        draw_menus(f, e);
+    if (e & HUD_OVERLAY_SCOREBOARD)
+        draw_scoreboard(f);
+    if (e & HUD_OVERLAY_FOLLOW)
+        draw_follow(f);
+    if (e & HUD_OVERLAY_PLAYING)
+        draw_playing(f);
+    if (e & HUD_OVERLAY_CHAT)
+        draw_chat(f);
+    if (e & HUD_OVERLAY_CONTROLS)
+        draw_controls(f);
+    if (e & HUD_OVERLAY_CAPTURE_BAR)
+        draw_capture_bar(f);
+    if (e & HUD_OVERLAY_MINIMAP)
+        draw_minimap(f);
+    if (e & HUD_OVERLAY_BIGMAP)
+        draw_bigmap(f);
+    if (e & HUD_OVERLAY_TARGET)
+        draw_target(f);
+    if (e & HUD_OVERLAY_POPUP)
+        draw_popup(f);
+    if (e & HUD_OVERLAY_FPS)
+        draw_fps(f);
+}
