@@ -135,11 +135,13 @@ float map_sunblock(int x, int y, int z) {
 }
 
 int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points) {
-	const int d[3] = {x2 - x1, y2 - y1, z2 - z1};
-	int step[3], inc[3], err[3];
+	// 64-bit throughout: the ends come from the network and may lie anywhere in int32,
+	// where the differences, d * 1024 and the error sums would overflow.
+	const int64_t d[3] = {int64_t{x2} - x1, int64_t{y2} - y1, int64_t{z2} - z1};
+	int64_t step[3], inc[3], err[3];
 	for (int a = 0; a < 3; a++)
 		step[a] = d[a] < 0 ? -1 : 1;
-	const int ad[3] = {abs(d[0]), abs(d[1]), abs(d[2])};
+	const int64_t ad[3] = {std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])};
 	// Ties go to x, then y.
 	const int major = (ad[0] >= ad[1] && ad[0] >= ad[2]) ? 0 : (ad[1] >= ad[2] ? 1 : 2);
 	for (int a = 0; a < 3; a++) {
@@ -150,25 +152,25 @@ int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points)
 			inc[a] = 0x1FFFFF;
 			err[a] = 0xFFFFF;
 		} else {
-			inc[a] = abs(d[major] * 1024 / d[a]);
+			inc[a] = std::llabs(d[major] * 1024 / d[a]);
 			err[a] = inc[a] >> 1;
 		}
 		if (step[a] > 0)
 			err[a] = inc[a] - err[a];
 	}
 
-	int c[3] = {x1, y1, z1};
+	int64_t c[3] = {x1, y1, z1};
 	int count = 0;
 	for (;;) {
-		if (points)
-			points[count] = Point{c[0], c[1], c[2]};
+		if (points) // every stored point is the start or inside the map: it fits in int32
+			points[count] = Point{static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2])};
 		if (count == 63)
 			return 64;
 		count++;
 		if (c[0] == x2 && c[1] == y2 && c[2] == z2)
 			return count;
 		int a;
-		unsigned limit;
+		uint64_t limit;
 		if (err[2] <= err[0] && err[2] <= err[1]) {
 			a = 2;
 			limit = 64;
@@ -180,7 +182,7 @@ int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points)
 			limit = 512;
 		}
 		c[a] += step[a];
-		if (static_cast<unsigned>(c[a]) >= limit)
+		if (static_cast<uint64_t>(c[a]) >= limit)
 			return count;
 		err[a] += inc[a];
 	}

@@ -140,6 +140,10 @@ TEST(Map, CubeLineWalksFaceConnectedVoxels) {
 		{{20, 20, 60}, {25, 17, 40}, 29},
 		{{0, 0, 0}, {-5, 0, 0}, 1},  // leaves the map at once
 		{{3, 3, 62}, {3, 3, 70}, 2}, // stops at the bottom of the map (wire z 63)
+		// Ends far outside, as a hostile packet may give them: the walk still heads for them.
+		{{0, 0, 0}, {1 << 22, 1, 0}, 64},
+		{{0, 0, 0}, {0x7FFFFFFF, -0x7FFFFFFF - 1, 0}, 1},
+		{{0x7FFFFFFF, 5, 5}, {-0x7FFFFFFF - 1, 5, 5}, 1},
 	};
 	for (const Case& c : cases) {
 		Point pts[64];
@@ -154,7 +158,16 @@ TEST(Map, CubeLineWalksFaceConnectedVoxels) {
 			              std::abs(pts[i].z - pts[i - 1].z);
 			EXPECT_EQ(d, 1) << "step " << i;
 		}
-		const int span = std::abs(c.b[0] - c.a[0]) + std::abs(c.b[1] - c.a[1]) + std::abs(c.b[2] - c.a[2]);
+		// Every point lies in the box spanned by the two ends.
+		for (int i = 0; i < n; i++) {
+			const int p[3] = {pts[i].x, pts[i].y, pts[i].z};
+			for (int a = 0; a < 3; a++)
+				EXPECT_TRUE(std::min(c.a[a], c.b[a]) <= p[a] && p[a] <= std::max(c.a[a], c.b[a]))
+				    << "point " << i << " axis " << a << " to " << c.b[0] << "," << c.b[1] << "," << c.b[2];
+		}
+		long long span = 0;
+		for (int a = 0; a < 3; a++)
+			span += std::llabs(static_cast<long long>(c.b[a]) - c.a[a]);
 		if (span + 1 == c.count) {
 			EXPECT_EQ(pts[n - 1].x, c.b[0]);
 			EXPECT_EQ(pts[n - 1].y, c.b[1]);
