@@ -1,0 +1,153 @@
+#include "ui/hud_controls.h"
+
+#include <GLFW/glfw3.h>
+
+#include <cstdio>
+
+#include "core/window.h"
+#include "render/font.h"
+#include "ui/hud_serverlist.h"
+#include "ui/hud_settings.h"
+#include "ui/screen_frame.h"
+
+KeyBinding* controls_selected;
+
+namespace {
+
+constexpr int CONTROLS_ROWS = 11; // bindings per column
+
+// Names of the keys whose GLFW name is missing or layout-independent.
+struct KeyName {
+    int key;
+    const char* name;
+};
+constexpr KeyName controls_fixed_names[] = {
+    {GLFW_KEY_SPACE, "Space"},         {GLFW_KEY_ESCAPE, "Esc"},         {GLFW_KEY_ENTER, "Return"},
+    {GLFW_KEY_TAB, "Tab"},             {GLFW_KEY_BACKSPACE, "Backspace"}, {GLFW_KEY_RIGHT, "Right"},
+    {GLFW_KEY_LEFT, "Left"},           {GLFW_KEY_DOWN, "Down"},          {GLFW_KEY_UP, "Up"},
+    {GLFW_KEY_LEFT_SHIFT, "LShift"},   {GLFW_KEY_LEFT_CONTROL, "LCtrl"}, {GLFW_KEY_RIGHT_SHIFT, "RShift"},
+    {GLFW_KEY_RIGHT_CONTROL, "RCtrl"},
+};
+constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                     "F7", "F8", "F9", "F10", "F11", "F12"};
+
+// Calls fn(binding, column, row) for each listed binding in table order;
+// stops early when fn returns true.
+template <typename Fn> void for_each_shown(Fn fn)
+{
+    int k = 0;
+    for (int i = 0; i < list_size(&config_keys); i++) {
+        auto* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if (!b->display[0])
+            continue;
+        if (fn(b, k / CONTROLS_ROWS, k % CONTROLS_ROWS))
+            return;
+        k++;
+    }
+}
+
+} // namespace
+
+const char* hud_controls_key_name(int key)
+{
+    for (const KeyName& n : controls_fixed_names)
+        if (n.key == key)
+            return n.name;
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
+        return controls_function_names[key - GLFW_KEY_F1];
+    bool printable = key >= GLFW_KEY_APOSTROPHE && key <= GLFW_KEY_WORLD_2;
+    bool keypad = (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_ADD) || key == GLFW_KEY_KP_EQUAL;
+    if (printable || keypad) {
+        const char* name = glfwGetKeyName(key, 0);
+        if (name && name[0])
+            return name;
+    }
+    return "?";
+}
+
+void hud_controls_render(float scalex, float scaley)
+{
+    (void)scalex;
+    float s = scaley;
+    float x0 = ((float)settings.xres - 600 * s) / 2;
+    screen_frame_render(s);
+
+    screen_frame_color(1.0f, 1.0f, 0.0f);
+    font_render(x0, 535 * s, 36 * s, "Controls");
+    screen_frame_color(0.5f, 0.5f, 0.5f);
+    font_centered(x0 + 225 * s, 523 * s, 20 * s, "Server list");
+    font_centered(x0 + 340 * s, 523 * s, 20 * s, "Settings");
+
+    for_each_shown([&](KeyBinding* b, int c, int r) {
+        float left = x0 + 200.0f * (float)c * s;
+        float top = (460.0f - 40.0f * (float)r) * s;
+        screen_frame_color(1.0f, 1.0f, 1.0f);
+        screen_frame_fitted(left, top, 16 * s, b->display, 106 * s);
+        screen_frame_input(left + 110 * s, (466.0f - 40.0f * (float)r) * s, 64 * s, s);
+        if (b == controls_selected)
+            screen_frame_color(1.0f, 0.0f, 0.0f);
+        // Long names ("Backspace") shrink to stay inside the box.
+        const char* name = hud_controls_key_name(b->key);
+        font_centered(left + 150 * s, top, screen_frame_fit(20 * s, name, 76 * s), name);
+        return false;
+    });
+    screen_frame_color(1.0f, 1.0f, 1.0f);
+}
+
+void hud_controls_keyboard(int action_id, int action, int mods, int key)
+{
+    (void)action_id;
+    (void)action;
+    (void)mods;
+    // GLFW's "unknown key" could never be pressed again: the box stays waiting.
+    if (!controls_selected || key == GLFW_KEY_UNKNOWN)
+        return;
+    controls_selected->key = key;
+    controls_selected = nullptr;
+    config_save();
+}
+
+void hud_controls_click_boxes(double x, double y)
+{
+    float s = (float)settings.yres * 0.0016666667f;
+    float x0 = ((float)settings.xres - 600 * s) / 2;
+    int w80 = (int)(80 * s), h32 = (int)(32 * s);
+    for_each_shown([&](KeyBinding* b, int c, int r) {
+        int left = (int)(x0 + (200.0f * (float)c + 110.0f) * s);
+        int bottom = (int)((434.0f - 40.0f * (float)r) * s);
+        if (x >= left && x < left + w80 && y >= bottom && y < bottom + h32) {
+            controls_selected = b;
+            return true;
+        }
+        return false;
+    });
+}
+
+void hud_controls_click(double x, double y)
+{
+    controls_selected = nullptr;
+    float s = (float)settings.yres * 0.0016666667f;
+    float x0 = ((float)settings.xres - 600 * s) / 2;
+    if (screen_frame_tab_hit(x, y, x0 + 225 * s, s, "Server list"))
+        hud_change(&hud_serverlist);
+    if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Settings"))
+        hud_change(&hud_settings);
+    if (hud_active != &hud_controls)
+        return;
+    hud_controls_click_boxes(x, settings.yres - y);
+}
+
+void hud_controls_mouseclick(int button, int action, int mods)
+{
+    (void)button;
+    (void)mods;
+    if (action != WINDOW_PRESS)
+        return;
+    double x = 0, y = 0;
+    window_mouseloc(&x, &y);
+    hud_controls_click(x, y);
+}
+
+Hud hud_controls = {
+    nullptr, nullptr, hud_controls_render, hud_controls_keyboard, nullptr, hud_controls_mouseclick, nullptr, 0, 0,
+};

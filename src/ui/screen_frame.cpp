@@ -1,0 +1,59 @@
+#include "ui/screen_frame.h"
+
+#include <GL/gl.h>
+
+#include <algorithm>
+#include <cmath>
+
+#include "core/window.h"
+#include "render/font.h"
+#include "render/texture.h"
+#include "ui/config.h"
+
+void screen_frame_color(float r, float g, float b) { glColor3f(r, g, b); }
+
+void screen_frame_render(float s)
+{
+    float xres = (float)settings.xres, yres = (float)settings.yres;
+    // The tile repeats every 512 pixels and drifts one tile every 32 s.
+    float drift = (float)window_time() * 0.03125f;
+    glColor3f(0.5f, 0.5f, 0.5f);
+    texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, drift, drift, xres / 512, yres / 512);
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.66f);
+    texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
+    glDisable(GL_BLEND);
+}
+
+void screen_frame_input(float x, float y, float w, float s)
+{
+    glColor3f(1.0f, 1.0f, 1.0f);
+    texture_draw_sector(&texture_ui_input, x, y, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);
+    texture_draw_sector(&texture_ui_input, x + 8 * s, y, w, 32 * s, 0.25f, 0.0f, 0.5f, 1.0f);
+    texture_draw_sector(&texture_ui_input, x + 8 * s + w, y, 8 * s, 32 * s, 0.75f, 0.0f, 0.25f, 1.0f);
+}
+
+bool screen_frame_tab_hit(double x, double y, float centre, float s, const char* text)
+{
+    float half = font_length(20.0f * s, text) / 2.0f;
+    return x >= centre - half && x < centre + half && y >= 77.0f * s && y < 97.0f * s;
+}
+
+float screen_frame_fit(float size, const char* text, float width)
+{
+    float length = font_length(size, text);
+    return length > width && length > 0 ? std::max(1.0f, std::floor(size * width / length)) : size;
+}
+
+void screen_frame_fitted(float x, float y, float size, const char* text, float width)
+{
+    font_render(x, y, screen_frame_fit(size, text, width), text);
+}
+
+const char* screen_frame_tail(float size, const char* text, float width)
+{
+    while (text[0] && text[1] && font_length(size, text) > width)
+        text++;
+    return text;
+}
