@@ -13,6 +13,7 @@
 #include "core/url.h"
 #include "core/window.h"
 #include "game/player.h"
+#include "game/player_draw.h"
 #include "net/network.h"
 #include "render/font.h"
 #include "render/glx.h"
@@ -46,6 +47,7 @@ static void init() {
     glx_init();
     font_init();
     players_init();
+    player_render_fn = player_render;
     network_init();
     kv6_init();
     texture_init();

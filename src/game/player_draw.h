@@ -1,0 +1,46 @@
+#pragma once
+// The jointed player figure: the KV6 parts placed from a player's state, the
+// same placements tested against rays (the hit boxes are the drawn parts), the
+// held tool with its first-person animation, and name tags for spectators.
+
+#include "game/player.h"
+
+struct Ray;
+
+// Height of the drawn body above the eye point for players other than the local one.
+constexpr float PLAYER_DRAW_BODY_STANDING = 0.85f;
+constexpr float PLAYER_DRAW_BODY_CROUCHING = 0.8f;
+constexpr float PLAYER_DRAW_TOOL_SETTLE = 0.5f; // seconds after a tool use before the view model is free
+constexpr float PLAYER_DRAW_TAG_SCALE = 0.010869565f; // name-tag text units to blocks
+constexpr float PLAYER_DRAW_TAG_SIZE = 64.0f;
+
+// Spade swing (degrees) about x and y, written by player_spade_angles and read while drawing.
+extern float player_spade_angle_x;
+extern float player_spade_angle_y;
+
+// What the view-model recoil needs from the local gun. The weapon module
+// installs the source; while it is null the gun never kicks back.
+struct PlayerGunTiming {
+    float last_shot; // window_time of the last local shot
+    float delay;     // shot delay of the held weapon, seconds
+    int magazine;    // rounds left
+};
+using PlayerGunTimingFn = PlayerGunTiming (*)();
+extern PlayerGunTimingFn player_gun_timing_fn;
+
+// Draws the player (render != 0) and/or tests the ray against his parts; returns
+// the CAMERA_PART_* bits crossed. Dead players and spectators report nothing.
+// The current model matrix is the parent when drawing; without drawing the
+// parts are placed in world space. Installed as player_render_fn.
+int player_render(Player* p, int id, const Ray* ray, int render);
+// player_render with an explicit clock (window_time seconds).
+int player_render_at(Player* p, int id, const Ray* ray, int render, float now);
+// View-model offset of the local player's held tool in first person; zero otherwise.
+Vec3f player_tool_translation(const Player* p);
+Vec3f player_tool_translation_at(const Player* p, float now);
+// Sets player_spade_angle_x/y for the spade stroke under way (unchanged once it is over).
+void player_spade_angles(const Player* p);
+void player_spade_angles_at(const Player* p, float now);
+// Name-tag colour (0 ... 1 each): the team colour blended toward the fog by
+// horizontal distance over the render distance (clamped to the fog colour).
+Vec3f player_tag_color(const uint8_t team_rgb[3], const float fog[3], float distance, float render_distance);
