@@ -369,9 +369,9 @@ const BlockHit* camera_raycast(int mode, float ox, float oy, float oz, float dx,
         px = x;
         py = y;
         pz = z;
-        const long long ax = std::llabs(static_cast<long long>(ex));
-        const long long ay = std::llabs(static_cast<long long>(ey));
-        const long long az = std::llabs(static_cast<long long>(ez));
+        // Compared unrounded: when a direction lies almost in an axis plane the
+        // products are far below 1, and rounded ties would walk one axis only.
+        const double ax = std::fabs(ex), ay = std::fabs(ey), az = std::fabs(ez);
         if (sx != 0 && (sy == 0 || ax < ay) && (sz == 0 || ax < az)) {
             x += sx;
             ex += step_ex;

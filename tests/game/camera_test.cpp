@@ -104,6 +104,28 @@ TEST_F(CameraTest, BlockRayFindsFacesAndStopsAtTheEdges) {
     EXPECT_EQ(b->prev_x, 9);
 }
 
+// A direction almost in an axis plane makes the scaled boundary distances of the
+// other two axes tiny; the walk must still follow the line, not one axis.
+TEST_F(CameraTest, NearlyAxisAlignedRaysFollowTheirLine) {
+    solid_box(200, 30, 200, 300, 30, 300); // floor
+    solid_box(266, 35, 200, 266, 45, 300); // wall across x
+    struct Case {
+        const char* what;
+        float o[3], d[3];
+        int x, y, z;
+    } cases[] = {
+        {"down at 45 degrees, x almost 0", {256.5f, 40.3f, 256.5f}, {1e-6f, -0.70710677f, -0.70710677f}, 256, 30, 247},
+        {"level diagonal, y almost 0", {256.5f, 40.5f, 256.2f}, {0.70710677f, 1e-6f, 0.70710677f}, 266, 40, 265},
+    };
+    for (const Case& c : cases) {
+        const BlockHit* b = camera_raycast(CAMERA_RAY_SOLID, c.o[0], c.o[1], c.o[2], c.d[0], c.d[1], c.d[2]);
+        ASSERT_NE(b, nullptr) << c.what;
+        EXPECT_EQ(b->x, c.x) << c.what;
+        EXPECT_EQ(b->y, c.y) << c.what;
+        EXPECT_EQ(b->z, c.z) << c.what;
+    }
+}
+
 TEST_F(CameraTest, DiagonalRayWalksFaceToFace) {
     solid(40, 20, 30);
     const float o[3] = {20.3f, 10.6f, 15.2f};
