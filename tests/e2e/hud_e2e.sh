@@ -1,0 +1,109 @@
+#!/usr/bin/env bash
+# The in-game overlay against the local game server, at 800 x 600 and at
+# 1920 x 1080: the loading bar (when a frame of the transfer is caught), the
+# team and weapon menus, the playing HUD, the scoreboard, the big map and the
+# chat line with its sent message.
+E2E_SCREEN=1920x1200x24
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/browser_lib.sh"
+source "$(dirname "$0")/net_lib.sh"
+e2e_init
+net_server server
+
+# hud_count PNG X Y W H KIND: pixels of the rectangle that are plainly red, yellow or white.
+hud_count() {
+    local fx
+    case $6 in
+        red) fx='r>0.7&&g<0.3&&b<0.3' ;;
+        yellow) fx='r>0.7&&g>0.7&&b<0.3' ;;
+        white) fx='r>0.9&&g>0.9&&b>0.9' ;;
+    esac
+    convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
+}
+
+# hud_session NAME W H: one visit with a window of W x H; screenshots NAME-*.png.
+hud_session() {
+    local name=$1 w=$2 h=$3 log shot
+    log="$RUN/$name/client.log"
+    browser_config "$name" "$w" "$h"
+    printf 'show_fps = 1\r\n' >>"$RUN/$name/config.ini"
+    e2e_client "$name" "-zpl://127.0.0.1:$NET_PORT"
+    S=$(awk "BEGIN { print $h / 600 }")
+    # The transfer of a small map is short: keep shooting until it ends and
+    # keep the first frame that shows the yellow part of the loading bar.
+    local i caught=0
+    for i in $(seq 1 40); do
+        grep -q 'map data was' "$log" && break
+        e2e_shot "$name" "$name-loading-try"
+        if [ "$(hud_count "$ART/$name-loading-try.png" 0 $((h / 4)) "$w" "$(rz 20)" yellow)" -gt 0 ]; then
+            mv "$ART/$name-loading-try.png" "$ART/$name-loading.png"; caught=1; break
+        fi
+    done
+    rm -f "$ART/$name-loading-try.png"
+    echo "$name: loading bar caught: $caught"
+    net_ingame "$name"
+    sleep 1
+
+    # Team menu, with the scoreboard and controls help of the overview.
+    e2e_shot "$name" "$name-team"
+    shot="$ART/$name-team.png"
+    [ "$(hud_count "$shot" 0 $((h - $(rz 61))) "$w" "$(rz 20)" red)" -gt 50 ] || fail "$name: no team menu line"
+    [ "$(hud_count "$shot" $((w / 2 - $(rz 120))) $((h - $(rz 420))) "$(rz 240)" "$(rz 26)" yellow)" -gt 50 ] \
+        || fail "$name: no controls help"
+
+    # Weapon menu: the same row, other words.
+    e2e_key "$name" comma 1
+    sleep 0.7
+    e2e_shot "$name" "$name-weapon"
+    [ "$(browser_diff "$shot" "$ART/$name-weapon.png" 0 $((h - $(rz 61))) "$w" "$(rz 20)")" -gt 50 ] \
+        || fail "$name: the weapon menu did not replace the team menu"
+    [ "$(hud_count "$ART/$name-weapon.png" 0 $((h - $(rz 61))) "$w" "$(rz 20)" red)" -gt 50 ] \
+        || fail "$name: no weapon menu line"
+
+    # Joined: health (white, left of the centre) and the minimap frame top right.
+    e2e_key "$name" 1
+    e2e_wait_log "$RUN/server.log" "spawned [0-9]+ in team" 10 || fail "$name was not spawned"
+    sleep 1.5
+    e2e_shot "$name" "$name-hud"
+    shot="$ART/$name-hud.png"
+    [ "$(hud_count "$shot" $((w / 2 - $(rz 80))) $((h - $(rz 53))) "$(rz 80)" "$(rz 50)" white)" -gt 30 ] \
+        || fail "$name: no health figure"
+    [ "$(hud_count "$shot" 0 $((h - $(rz 53))) "$w" "$(rz 20)" red)" -eq 0 ] || fail "$name: a menu line stayed"
+
+    # Scoreboard while Tab is held: the player's row in the left column.
+    xdotool keydown Tab; sleep 0.7
+    e2e_shot "$name" "$name-score"
+    xdotool keyup Tab; sleep 0.3
+    [ "$(browser_diff "$shot" "$ART/$name-score.png" $((w / 4 - $(rz 120))) $((h - $(rz 427))) \
+        "$(rz 180)" "$(rz 20)")" -gt 30 ] || fail "$name: no scoreboard row"
+
+    # Big map with M, then back to the minimap.
+    e2e_key "$name" m; sleep 0.7
+    e2e_shot "$name" "$name-map"
+    e2e_key "$name" m; sleep 0.3
+    [ "$(browser_diff "$shot" "$ART/$name-map.png" $((w / 2 - $(rz 200))) $((h / 2 - $(rz 200))) \
+        "$(rz 400)" "$(rz 400)")" -gt 10000 ] || fail "$name: no big map"
+
+    # Chat: the open line, then the sent message in the log above it.
+    e2e_key "$name" t; sleep 0.6
+    e2e_type "$name" "hello hud"; sleep 0.5
+    e2e_shot "$name" "$name-typing"
+    [ "$(browser_diff "$shot" "$ART/$name-typing.png" "$(rz 11)" $((h - h * 15 / 100 - $(rz 20))) "$(rz 200)" \
+        "$(rz 20)")" -gt 20 ] || fail "$name: no open chat line"
+    e2e_key "$name" Return; sleep 1
+    e2e_shot "$name" "$name-chat"
+    [ "$(browser_diff "$shot" "$ART/$name-chat.png" "$(rz 11)" $((h - h * 15 / 100)) "$(rz 300)" "$(rz 12)")" \
+        -gt 20 ] || fail "$name: the sent message is not in the chat log"
+
+    e2e_close "$name" 20
+    [ "$(e2e_rc "$name")" = 0 ] || fail "$name: closing gave $(e2e_rc "$name")"
+}
+
+# A length of k * s in whole pixels.
+rz() { awk "BEGIN { printf \"%d\", $1 * $S }"; }
+e2e_rc() { local v="RC_$1"; echo "${!v}"; }
+
+S=1
+hud_session small 800 600
+hud_session large 1920 1080
+pass
