@@ -99,12 +99,13 @@ void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
 }
 
 void hud_ingame_mouselocation(double x, double y) {
-	if (exit_prompt)
-		return;
 	int32_t dx = cursor_delta(x - cursor_last[0]);
 	int32_t dy = cursor_delta(y - cursor_last[1]);
 	cursor_last[0] = x;
 	cursor_last[1] = y;
+	// The question frees the cursor; where it went must not turn the view once it closes.
+	if (exit_prompt)
+		return;
 	float f = aiming() ? 0.5f : 1.0f;
 	camera_rot_x -= f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dx);
 	camera_rot_y += f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dy);

@@ -67,9 +67,13 @@ TEST_F(HudIngameTest, ExitQuestionStopsTheLookAndClosesAgain) {
 	ASSERT_EQ(exit_prompt, 1);
 	hud_ingame_mouselocation(150.0, 150.0);
 	EXPECT_EQ(camera_rot_x, 2.0f);
-	EXPECT_EQ(cursor_last[0], 100.0);
+	EXPECT_EQ(camera_rot_y, 1.5f);
 	hud_ingame_keyboard(CONFIG_ACTION_EXIT_NO, RELEASE, 0, 0);
 	EXPECT_EQ(exit_prompt, 0);
+	// The free cursor's travel while the question was open does not turn the view.
+	hud_ingame_mouselocation(160.0, 150.0);
+	EXPECT_FLOAT_EQ(camera_rot_x, 2.0f - 5.0f * 0.0004f * 10);
+	EXPECT_FLOAT_EQ(camera_rot_y, 1.5f);
 	hud_ingame_keyboard(CONFIG_ACTION_QUIT_GAME, RELEASE, 0, 0);
 	hud_ingame_keyboard(CONFIG_ACTION_QUIT_GAME, RELEASE, 0, 0);
 	EXPECT_EQ(exit_prompt, 0);
