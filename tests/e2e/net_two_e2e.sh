@@ -63,8 +63,7 @@ for c in a b; do
     [ "$o" -gt 200 ] || fail "the block actions did not change the world of $c"
 done
 
-# A walks sideways; B's view of the world is otherwise still. Player figures
-# are drawn only once a figure module installs player_render_fn.
+# A walks sideways; B's view of the world is otherwise still.
 e2e_shot b b-still1
 sleep 0.5
 e2e_shot b b-still2
@@ -77,11 +76,7 @@ m=$(browser_diff "$ART/b-still2.png" "$ART/b-moved.png" 0 0 800 600)
 echo "B saw $m pixels change while A walked"
 grep -q 'recv 0 PacketPositionData position=(236\.5[0-9]*,2[0-4][0-9]\.' "$RUN/server.log" \
     || fail "A's walk did not reach the server"
-if grep -rhE 'player_render_fn *= *' --include=*.cpp "$SW_SOURCE/src" | grep -qv nullptr; then
-    [ "$m" -gt 100 ] || fail "B did not see A move"
-else
-    echo "SKIP: this build draws no player figures, so B's view of A is not checked"
-fi
+[ "$m" -gt 100 ] || fail "B did not see A move"
 for c in a b; do kill -0 "$(e2e_pid "$c")" 2>/dev/null || fail "$c died"; done
 e2e_close a 20
 e2e_close b 20
