@@ -112,5 +112,8 @@ bool hud_overlay_target_text(const char* name, int part, char* text, size_t size
 // Colour 0x00BBGGRR at 94 % per channel.
 uint32_t hud_overlay_dim(uint32_t color);
 
+// The models in front of the world (tool bar, menu figures and guns, objective);
+// drawn first by hud_ingame_render_overlay, leaving the 2D matrices as they were.
+void hud_overlay_render3d();
 // The overlay, in the order it is layered; scaley is the HUD scale yres / 600.
 void hud_ingame_render_overlay(float scalex, float scaley);

@@ -11,6 +11,7 @@
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/player.h"
+#include "game/player_draw.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/read.h"
@@ -187,8 +188,15 @@ void draw_playing(const Frame& f) {
         const Texture* scope = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semi
                                : p.weapon == PLAYER_WEAPON_SHOTGUN ? &texture_shotgun
                                                                    : &texture_smg;
-        // No shot timing exists here yet: the sight sits still.
-        HudRect r = hud_overlay_scope(0.0f, f.ixres, static_cast<int>(f.yres));
+        // The sight kicks up after a shot and settles over the shot delay; it sits
+        // still while no weapon module reports its timing.
+        float k = 0.0f;
+        if (player_gun_timing_fn) {
+            const PlayerGunTiming g = player_gun_timing_fn();
+            if (g.delay > 0.0f)
+                k = ((g.last_shot - f.now) / g.delay + 1.0f) * 0.25f;
+        }
+        HudRect r = hud_overlay_scope(k, f.ixres, static_cast<int>(f.yres));
         texture_draw(scope, r.x, r.y, r.w, r.h);
     } else {
         texture_draw(&texture_target, (f.xres - 16.0f) / 2.0f, (f.yres + 16.0f) / 2.0f, 16.0f, 16.0f);
@@ -433,6 +441,7 @@ void hud_ingame_render_overlay(float scalex, float scaley) {
         settings.show_fps,
     };
     const uint32_t e = hud_overlay_elements(in);
+    hud_overlay_render3d();
     fixedsys();
     if (e & HUD_OVERLAY_LOADING)
         draw_loading(f);
