@@ -62,6 +62,19 @@ void BM_BlockRay(benchmark::State& state) {
 }
 BENCHMARK(BM_BlockRay);
 
+// A ray along another player's view as the server relays it: not normalised, here
+// 100 blocks long and steeply up, so most of its walk lies above the map.
+void BM_BlockRayLongUpwards(benchmark::State& state) {
+    game_bench_world();
+    float angle = 0.0f;
+    for (auto _ : state) {
+        angle += 0.013f;
+        benchmark::DoNotOptimize(
+            camera_raycast(CAMERA_RAY_SOLID, 256.5f, 35.5f, 256.5f, std::cos(angle), 100.0f, std::sin(angle)));
+    }
+}
+BENCHMARK(BM_BlockRayLongUpwards);
+
 // One shot's hit-scan with 32 players around; the part test is a single box each.
 void BM_HitScan(benchmark::State& state) {
     game_bench_world();

@@ -354,6 +354,9 @@ const BlockHit* camera_raycast(int mode, float ox, float oy, float oz, float dx,
     for (int steps = 0;; steps++) {
         if (x < 0 || x >= map_size_x || z < 0 || z >= map_size_z || y < 0)
             return nullptr;
+        // Above the map and not heading down: only empty blocks lie ahead.
+        if (y >= map_size_y && sy >= 0)
+            return nullptr;
         const bool solid = map_get(x, y, z) != MAP_EMPTY;
         if (mode == CAMERA_RAY_EMPTY) {
             if (solid && map_get(px, py, pz) == MAP_EMPTY) {
