@@ -2,6 +2,7 @@
 
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <climits>
 #include <cstdint>
 #include <cstdio>
@@ -30,8 +31,8 @@ namespace {
 constexpr size_t SETTINGS_NUMBER_CHARS = 12;
 
 // What the edit line was filled with when the edit began: an untouched line
-// is not stored, so a real shown rounded ("0.00" for 0.002) keeps its value.
-char settings_edit_start[32];
+// is not stored again.
+char settings_edit_start[CHAT_LINE_SIZE];
 
 char* edit_line() { return chat[0][0]; }
 
@@ -58,12 +59,37 @@ void set_float(const SettingDescriptor* row, double v)
     *static_cast<float*>(row->value) = (float)v;
 }
 
+// Digits with at most one "." and at least one digit; no sign, no exponent,
+// and no locale's decimal mark.
+bool parse_real(const char* line, double* out)
+{
+    double v = 0.0, scale = 1.0;
+    bool point = false, digit = false;
+    for (const char* c = line; *c; c++) {
+        if (*c == '.' && !point) {
+            point = true;
+        } else if (*c >= '0' && *c <= '9') {
+            digit = true;
+            if (point)
+                v += (*c - '0') * (scale /= 10.0);
+            else
+                v = v * 10.0 + (*c - '0');
+        } else {
+            return false;
+        }
+    }
+    *out = v;
+    return digit;
+}
+
 // Keeps the edit line within what the edited row can hold.
 void limit_edit_line()
 {
     if (!settings_edit)
         return;
-    size_t limit = settings_edit->type == CONFIG_TYPE_STRING ? (size_t)settings_edit->max : SETTINGS_NUMBER_CHARS;
+    size_t limit = settings_edit->type == CONFIG_TYPE_STRING
+                       ? (size_t)settings_edit->max
+                       : std::max(SETTINGS_NUMBER_CHARS, std::strlen(settings_edit_start));
     if (limit < CHAT_LINE_SIZE && std::strlen(edit_line()) > limit)
         edit_line()[limit] = 0;
 }
@@ -86,6 +112,17 @@ void begin_edit(SettingDescriptor* row)
 {
     settings_edit = row;
     hud_settings_format(row, edit_line(), CHAT_LINE_SIZE);
+    if (row->type == CONFIG_TYPE_FLOAT) {
+        // The line starts with the exact value, not the rounded one shown:
+        // 0.002 reads "0.002", so an edit never loses digits nobody typed.
+        float v = *static_cast<const float*>(row->value);
+        double back = 0.0;
+        for (int digits = 2; digits <= 9; digits++) {
+            std::snprintf(edit_line(), CHAT_LINE_SIZE, "%.*f", digits, (double)v);
+            if (parse_real(edit_line(), &back) && (float)back == v)
+                break;
+        }
+    }
     std::snprintf(settings_edit_start, sizeof settings_edit_start, "%s", edit_line());
 }
 
@@ -172,24 +209,8 @@ bool hud_settings_commit(const SettingDescriptor* row, const char* line)
         return true;
     }
     if (row->type == CONFIG_TYPE_FLOAT) {
-        // Read by hand: no sign, no exponent, and no locale's decimal mark.
-        double v = 0.0, scale = 1.0;
-        bool point = false, digit = false;
-        for (size_t i = 0; i < n; i++) {
-            char c = line[i];
-            if (c == '.' && !point) {
-                point = true;
-            } else if (c >= '0' && c <= '9') {
-                digit = true;
-                if (point)
-                    v += (c - '0') * (scale /= 10.0);
-                else
-                    v = v * 10.0 + (c - '0');
-            } else {
-                return false;
-            }
-        }
-        if (!digit)
+        double v = 0.0;
+        if (!parse_real(line, &v))
             return false;
         set_float(row, v);
         return true;

@@ -165,8 +165,9 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick)
     double y = row_y("Mouse sensitivity");
     hud_settings_click_rows(340, y);
     ASSERT_EQ(settings_edit, sens);
-    EXPECT_STREQ(chat[0][0], "0.00");
-    // Untouched, the rounded text is not stored: 0.002 stays.
+    // The line holds the exact value, not the rounded "0.00" on show, and an
+    // untouched line stores nothing: 0.002 stays.
+    EXPECT_STREQ(chat[0][0], "0.002");
     hud_settings_end_edit();
     EXPECT_EQ(settings_edit, nullptr);
     EXPECT_FLOAT_EQ(settings_tmp.mouse_sensitivity, 0.002f);
@@ -175,13 +176,29 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick)
     ASSERT_EQ(settings_edit, sens);
     // Backspace acts on release and repeat, not on the press.
     hud_settings_keyboard(CONFIG_ACTION_CHAT_ERASE, 1, 0, 259);
-    EXPECT_STREQ(chat[0][0], "0.00");
+    EXPECT_STREQ(chat[0][0], "0.002");
     hud_settings_keyboard(CONFIG_ACTION_CHAT_ERASE, 0, 0, 259);
     hud_settings_keyboard(CONFIG_ACTION_CHAT_ERASE, 2, 0, 259);
-    EXPECT_STREQ(chat[0][0], "0.");
+    EXPECT_STREQ(chat[0][0], "0.0");
     std::strcat(chat[0][0], "5");
     hud_settings_end_edit();
-    EXPECT_FLOAT_EQ(settings_tmp.mouse_sensitivity, 0.5f);
+    EXPECT_FLOAT_EQ(settings_tmp.mouse_sensitivity, 0.05f);
+
+    // Typed text equal to the rounded display is stored as typed.
+    hud_settings_click_rows(340, y);
+    std::strcpy(chat[0][0], "0.00");
+    hud_settings_end_edit();
+    EXPECT_EQ(settings_tmp.mouse_sensitivity, 0.0f);
+
+    // A number line holds at most 12 characters; a name at most 15.
+    hud_settings_click_rows(340, row_y("Game height"));
+    std::strcpy(chat[0][0], "000000000001080");
+    hud_settings_end_edit();
+    EXPECT_EQ(settings_tmp.yres, 1);
+    hud_settings_click_rows(340, row_y("Name"));
+    std::strcpy(chat[0][0], "ABCDEFGHIJKLMNOPQRST");
+    hud_settings_end_edit();
+    EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNO");
 
     // Without an edited row Backspace leaves the line alone.
     std::strcpy(chat[0][0], "abc");
