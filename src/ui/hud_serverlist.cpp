@@ -451,7 +451,7 @@ void hud_serverlist_mouseclick(int button, int action, int mods)
 
 void hud_serverlist_join(const char* address)
 {
-    if (file_exists(address)) {
+    if (serverlist_map_file(address)) {
         size_t size = 0;
         uint8_t* data = file_try_load(address, &size);
         if (!data) {

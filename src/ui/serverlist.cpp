@@ -5,6 +5,7 @@
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
+#include <sys/stat.h>
 
 namespace {
 
@@ -125,6 +126,12 @@ float serverlist_scroll_clamp(float* scroll, int32_t count, float s)
         return 1.0f;
     }
     return *scroll / limit;
+}
+
+bool serverlist_map_file(const char* path)
+{
+    struct stat st;
+    return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
 int32_t serverlist_row_at(double x, double y, float x0, float s, float scroll, int32_t count)

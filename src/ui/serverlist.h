@@ -40,5 +40,8 @@ bool serverlist_version_current(std::string_view body);
 // Keeps scroll (pixels) within the rows of count entries at scale s; returns
 // the bar position r between 0 (top) and 1 (bottom).
 float serverlist_scroll_clamp(float* scroll, int32_t count, float s);
+// True when the typed text names a regular file, a map to play without a server;
+// folders, pipes and devices are not (they cannot be read whole).
+bool serverlist_map_file(const char* path);
 // The row under the cursor (y bottom-up), or -1.
 int32_t serverlist_row_at(double x, double y, float x0, float s, float scroll, int32_t count);

@@ -44,6 +44,12 @@ count_at_least "$RUN/server.log" '^connected [0-9]+ protocol' 2 || fail "typing 
 count_at_least "$RUN/game/client.log" 'server disconnected! reason: Kicked' 2 || fail "the second game was not kicked"
 sleep 0.5
 
+# A typed folder is no map: the browser stays and the client lives on.
+e2e_type game "$RUN"
+e2e_key game Return
+sleep 1
+kill -0 "$PID_game" 2>/dev/null || fail "the client died on a typed folder"
+
 # A typed path of a VXL file plays it without a server: the browser is gone.
 python3 - "$RUN/flat.vxl" <<'PY'
 import struct, sys

@@ -2,7 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <sys/stat.h>
+#include <unistd.h>
+
 #include <cmath>
+#include <cstdio>
 #include <string>
 
 namespace {
@@ -193,6 +197,28 @@ TEST(Serverlist, RowUnderTheCursor)
     for (const Case& c : cases)
         EXPECT_EQ(serverlist_row_at(c.x, c.y, 100, 1.0f, c.scroll, 30), c.row) << c.x << "," << c.y << " " << c.scroll;
     EXPECT_EQ(serverlist_row_at(100, 300, 100, 1.0f, 0, 3), -1);
+}
+
+TEST(Serverlist, OnlyARegularFileIsATypedMapFile)
+{
+    // A folder reads as endless with fopen/ftell and a named pipe blocks its reader:
+    // neither may reach the map loader.
+    std::string base = testing::TempDir() + "sw_browser_" + std::to_string(getpid());
+    std::string file = base + ".vxl", folder = base + "_dir", pipe = base + "_fifo";
+    std::FILE* f = std::fopen(file.c_str(), "wb");
+    ASSERT_NE(f, nullptr);
+    std::fclose(f);
+    ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
+    ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
+    const std::pair<std::string, bool> cases[] = {
+        {file, true}, {folder, false}, {pipe, false}, {base + "_missing", false},
+        {".", false}, {"zpl://127.0.0.1:32887", false}, {"", false},
+    };
+    for (const auto& [path, ok] : cases)
+        EXPECT_EQ(serverlist_map_file(path.c_str()), ok) << path;
+    std::remove(file.c_str());
+    rmdir(folder.c_str());
+    unlink(pipe.c_str());
 }
 
 } // namespace
