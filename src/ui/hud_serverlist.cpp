@@ -22,22 +22,14 @@
 #include "render/font.h"
 #include "render/texture.h"
 #include "ui/config.h"
+#include "ui/hud_controls.h"
 #include "ui/http.h"
 #include "ui/hud_ingame.h"
+#include "ui/hud_settings.h"
 #include "ui/serverlist.h"
 #include "world/chunk.h"
 #include "world/map.h"
 
-// The settings and controls screens come in their own modules; the tabs work
-// once those exist.
-#if __has_include("ui/hud_settings.h")
-#include "ui/hud_settings.h"
-#define SERVERLIST_HAS_SETTINGS 1
-#endif
-#if __has_include("ui/hud_controls.h")
-#include "ui/hud_controls.h"
-#define SERVERLIST_HAS_CONTROLS 1
-#endif
 
 #define SERVERLIST_STR2(x) #x
 #define SERVERLIST_STR(x) SERVERLIST_STR2(x)
@@ -135,7 +127,7 @@ void render_address_box(float x0, float s)
 
 void render_rows(float x0, float s)
 {
-    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float yres = (float)settings.yres;
     float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
     gray(1.0f);
     texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
@@ -146,7 +138,6 @@ void render_rows(float x0, float s)
     window_mouseloc(&mx, &my);
     my = yres - my;
     int32_t hover = serverlist_row_at(mx, my, x0, s, serverlist_scroll, serverlist_count);
-    (void)xres;
     for (int32_t i = 0; i < serverlist_count; i++) {
         const ServerEntry& e = serverlist[(size_t)i];
         float top = 450 * s - 20 * s * (float)(i + 1) - serverlist_scroll;
@@ -433,20 +424,10 @@ void hud_serverlist_mouseclick(int button, int action, int mods)
     window_mouseloc(&x, &y);
     float s = (float)settings.yres / 600.0f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
-#ifdef SERVERLIST_HAS_SETTINGS
-    if (tab_hit(x, y, x0 + 250 * s, s, "Settings")) {
+    if (tab_hit(x, y, x0 + 250 * s, s, "Settings"))
         hud_change(&hud_settings);
-        return;
-    }
-#endif
-#if defined(SERVERLIST_HAS_CONTROLS) || defined(SERVERLIST_HAS_SETTINGS)
-    if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
+    else if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
         hud_change(&hud_controls);
-#endif
-    (void)tab_hit;
-    (void)x0;
-    (void)x;
-    (void)y;
 }
 
 void hud_serverlist_join(const char* address)
