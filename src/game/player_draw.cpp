@@ -195,8 +195,11 @@ void name_tag(const Player* p) {
     glDisable(GL_ALPHA_TEST);
     glColor3f(1.0f, 1.0f, 1.0f);
     matrix_pop();
-    if (fog)
+    if (fog) {
+        // The fog's eye planes are taken under the uploaded matrix: the caller's again.
+        matrix_upload();
         glx_enable_sphericalfog();
+    }
 }
 
 // Intel carried on the back, in the torso's own voxel size.
