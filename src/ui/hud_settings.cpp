@@ -16,12 +16,6 @@
 #include "ui/hud_serverlist.h"
 #include "ui/screen_frame.h"
 
-// The sound module may not be built yet; without it there is no gain to set.
-#if __has_include("sound/sound.h")
-#include "sound/sound.h"
-#define SETTINGS_HAS_SOUND 1
-#endif
-
 SettingDescriptor* settings_edit;
 
 namespace {
@@ -130,9 +124,6 @@ void apply()
 {
     settings = settings_tmp;
     window_fromsettings();
-#ifdef SETTINGS_HAS_SOUND
-    sound_volume((float)settings.volume * 0.1f);
-#endif
     config_save();
 }
 
