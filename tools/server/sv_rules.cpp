@@ -137,6 +137,7 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
         if(attacker >= 0 && attacker != c.team) {
             c.team = attacker;
             c.progress = 0;
+            c.rate = 0; // so the new team's bar goes out even at the old rate
         }
         c.progress = std::min(1.0f, c.progress + (float)(rate * 0.05 * dt));
         if(c.team >= 0 && c.progress >= 1) {

@@ -452,6 +452,29 @@ TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     EXPECT_EQ(g->state.tc.territory[4].team, 0);
 }
 
+TEST_F(SvGameTest, ANewAttackerAtTheSameRateGetsItsOwnBar) {
+    SvOptions o;
+    o.mode = 1;
+    sv_game_init(g.get(), o);
+    PacketVec3 t = g->state.tc.territory[4].position;
+    join(0, 0);
+    join(1, 1);
+    place(0, t.x, t.y, t.z - 2.4f);
+    place(1, 300, 100, 30);
+    sv_game_tick(g.get(), now);
+    sv_game_tick(g.get(), now + 1);
+    // Both move within one tick: the bar turns to the second team from zero.
+    place(0, 300, 100, 30);
+    place(1, t.x, t.y, t.z - 2.4f);
+    g->out.clear();
+    sv_game_tick(g.get(), now + 1.1);
+    auto bar = sent_to<PacketProgressBar>(0);
+    ASSERT_EQ(bar.size(), 1u);
+    EXPECT_EQ(bar[0].team, 1);
+    EXPECT_EQ(bar[0].rate, 1);
+    EXPECT_LT(bar[0].progress, 0.01f);
+}
+
 TEST_F(SvGameTest, BotsJoinAndWalkOnTheGround) {
     connect(0);
     int bot = sv_game_add_bot(g.get(), now);
