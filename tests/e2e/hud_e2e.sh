@@ -1,8 +1,8 @@
 #!/usr/bin/env bash
 # The in-game overlay against the local game server, at 800 x 600 and at
-# 1920 x 1080: the loading bar (when a frame of the transfer is caught), the
-# team and weapon menus, the playing HUD, the scoreboard, the big map and the
-# chat line with its sent message.
+# 1920 x 1080: the loading bar of a slow transfer, the team and weapon menus,
+# the playing HUD with the tool bar, the scoreboard, the big map
+# and the chat line with its sent message.
 E2E_SCREEN=1920x1200x24
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
@@ -29,18 +29,6 @@ hud_session() {
     printf 'show_fps = 1\r\n' >>"$RUN/$name/config.ini"
     e2e_client "$name" "-zpl://127.0.0.1:$NET_PORT"
     S=$(awk "BEGIN { print $h / 600 }")
-    # The transfer of a small map is short: keep shooting until it ends and
-    # keep the first frame that shows the yellow part of the loading bar.
-    local i caught=0
-    for i in $(seq 1 40); do
-        grep -q 'map data was' "$log" && break
-        e2e_shot "$name" "$name-loading-try"
-        if [ "$(hud_count "$ART/$name-loading-try.png" 0 $((h / 4)) "$w" "$(rz 20)" yellow)" -gt 0 ]; then
-            mv "$ART/$name-loading-try.png" "$ART/$name-loading.png"; caught=1; break
-        fi
-    done
-    rm -f "$ART/$name-loading-try.png"
-    echo "$name: loading bar caught: $caught"
     net_ingame "$name"
     sleep 1
 
@@ -69,6 +57,14 @@ hud_session() {
     [ "$(hud_count "$shot" $((w / 2 - $(rz 80))) $((h - $(rz 53))) "$(rz 80)" "$(rz 50)" white)" -gt 30 ] \
         || fail "$name: no health figure"
     [ "$(hud_count "$shot" 0 $((h - $(rz 53))) "$w" "$(rz 20)" red)" -eq 0 ] || fail "$name: a menu line stayed"
+
+    # Leaving a sprint lowers the gun: the tool bar shows for half a second.
+    xdotool keydown shift; sleep 0.3; xdotool keyup shift; sleep 0.1
+    e2e_shot "$name" "$name-tools"
+    sleep 1
+    e2e_shot "$name" "$name-tools-later"
+    [ "$(browser_diff "$ART/$name-tools.png" "$ART/$name-tools-later.png" $((w / 4)) $((h / 2)) $((w / 2)) \
+        $((h * 2 / 5)))" -gt 2000 ] || fail "$name: no tool bar, or it stayed"
 
     # Scoreboard while Tab is held: the player's row in the left column.
     xdotool keydown Tab; sleep 0.7
@@ -103,7 +99,41 @@ hud_session() {
 rz() { awk "BEGIN { printf \"%d\", $1 * $S }"; }
 e2e_rc() { local v="RC_$1"; echo "${!v}"; }
 
+# A map of noise compresses badly: its transfer outlasts the connection's
+# probation second, so the loading screen is on show for a while.
+python3 - "$RUN/noise.vxl" <<'PY'
+import os, random, sys
+random.seed(3)
+k = 12
+noise = os.urandom(512 * 512 * k * 3)
+out = bytearray()
+for c in range(512 * 512):
+    top = random.randrange(2, 50)
+    out += bytes([0, top, top + k - 1, 0])
+    for i in range(c * k * 3, (c + 1) * k * 3, 3):
+        out += noise[i:i + 3] + b"\x7f"
+open(sys.argv[1], "wb").write(out)
+PY
+GAME_PORT=$NET_PORT
+net_server noisy --map "$RUN/noise.vxl"
+browser_config slow 800 600
+e2e_client slow "-zpl://127.0.0.1:$NET_PORT"
 S=1
+caught=0
+for i in $(seq 1 100); do
+    e2e_shot slow slow-try
+    if [ "$(hud_count "$ART/slow-try.png" 180 450 440 20 yellow)" -gt 100 ] &&
+        [ "$(hud_count "$ART/slow-try.png" 180 450 440 20 yellow)" -lt 8000 ]; then
+        mv "$ART/slow-try.png" "$ART/slow-loading.png"; caught=1; break
+    fi
+    grep -q 'map data was' "$RUN/slow/client.log" && break
+    sleep 0.1
+done
+rm -f "$ART/slow-try.png"
+[ "$caught" = 1 ] || fail "no frame of the transfer showed a partly filled loading bar"
+e2e_close slow 20
+NET_PORT=$GAME_PORT
+
 hud_session small 800 600
 hud_session large 1920 1080
 pass
