@@ -1,7 +1,10 @@
 #include "core/file.h"
 
+#include <fcntl.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
+#include <cerrno>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -13,21 +16,29 @@ bool file_exists(const char* path) {
 }
 
 uint8_t* file_try_load(const char* path, size_t* size) {
-    FILE* f = fopen(path, "rb");
-    if(!f)
+    // Non-blocking, so that a named pipe cannot hold the program up; only
+    // regular files have a length to trust (a folder reports a huge one).
+    int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if(fd < 0)
         return nullptr;
-    long length = -1;
-    if(fseek(f, 0, SEEK_END) == 0)
-        length = ftell(f);
-    // A folder or a pipe has no usable length.
-    if(length < 0 || fseek(f, 0, SEEK_SET) != 0) {
-        fclose(f);
+    struct stat info;
+    if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+        close(fd);
         return nullptr;
     }
-    uint8_t* buffer = static_cast<uint8_t*>(malloc((size_t)length + 1));
+    size_t length = (size_t)info.st_size;
+    uint8_t* buffer = static_cast<uint8_t*>(malloc(length + 1));
     CHECK_ALLOCATION_NAMED(buffer, "file_load");
-    size_t got = fread(buffer, 1, (size_t)length, f);
-    fclose(f);
+    size_t got = 0;
+    while(got < length) {
+        ssize_t n = read(fd, buffer + got, length - got);
+        if(n < 0 && errno == EINTR)
+            continue;
+        if(n <= 0)
+            break;
+        got += (size_t)n;
+    }
+    close(fd);
     // A file that shrank while being read keeps only what was read.
     buffer[got] = 0;
     if(size)

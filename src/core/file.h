@@ -10,7 +10,8 @@ bool file_exists(const char* path);
 // A file that cannot be opened prints an error and exits 1 (assets must exist).
 // size, when given, receives the file's length (without the zero byte).
 uint8_t* file_load(const char* path, size_t* size = nullptr);
-// As file_load, but returns null with no message when the file cannot be read.
+// As file_load, but returns null with no message when the path is not a
+// readable regular file (a missing file, a folder, a pipe).
 uint8_t* file_try_load(const char* path, size_t* size = nullptr);
 
 // Unaligned little-endian readers; the caller keeps offset inside the buffer.

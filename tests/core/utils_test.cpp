@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <string>
 
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include "core/file.h"
@@ -106,6 +107,14 @@ TEST(File, LoadsWithTerminatorAndSize) {
     remove(path.c_str());
     EXPECT_FALSE(file_exists(path.c_str()));
     EXPECT_EQ(file_try_load(path.c_str()), nullptr);
+}
+
+TEST(File, OnlyRegularFilesLoad) {
+    std::string fifo = testing::TempDir() + std::to_string(getpid()) + "_sw_fifo";
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    for(const std::string& path : {testing::TempDir(), fifo, std::string("/nonexistent")})
+        EXPECT_EQ(file_try_load(path.c_str()), nullptr) << path;
+    remove(fifo.c_str());
 }
 
 TEST(File, MissingFileEndsTheProgram) {
