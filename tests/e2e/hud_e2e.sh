@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # The in-game overlay against the local game server, at 800 x 600 and at
-# 1920 x 1080: the loading bar of a slow transfer, the team and weapon menus,
+# 1920 x 1080: the loading bar of a slow transfer, the follow screen after death, the team and weapon menus,
 # the playing HUD with the tool bar, the scoreboard, the big map
 # and the chat line with its sent message.
 E2E_SCREEN=1920x1200x24
@@ -102,16 +102,19 @@ e2e_rc() { local v="RC_$1"; echo "${!v}"; }
 # A map of noise compresses badly: its transfer outlasts the connection's
 # probation second, so the loading screen is on show for a while.
 python3 - "$RUN/noise.vxl" <<'PY'
-import os, random, sys
-random.seed(3)
-k = 12
-noise = os.urandom(512 * 512 * k * 3)
+import os, sys
+# Checkerboard of tall and short columns: every voxel of a tall column's side
+# is exposed, so every one keeps its random colour.
 out = bytearray()
-for c in range(512 * 512):
-    top = random.randrange(2, 50)
-    out += bytes([0, top, top + k - 1, 0])
-    for i in range(c * k * 3, (c + 1) * k * 3, 3):
-        out += noise[i:i + 3] + b"\x7f"
+for z in range(512):
+    noise = os.urandom(512 * 61 * 3)
+    for x in range(512):
+        top = 2 if (x + z) & 1 else 62
+        n = 63 - top
+        out += bytes([0, top, 62, 0])
+        base = x * 61 * 3
+        for i in range(n):
+            out += noise[base + i * 3:base + i * 3 + 3] + b"\x7f"
 open(sys.argv[1], "wb").write(out)
 PY
 GAME_PORT=$NET_PORT
@@ -127,11 +130,29 @@ for i in $(seq 1 100); do
         mv "$ART/slow-try.png" "$ART/slow-loading.png"; caught=1; break
     fi
     grep -q 'map data was' "$RUN/slow/client.log" && break
-    sleep 0.1
 done
 rm -f "$ART/slow-try.png"
 [ "$caught" = 1 ] || fail "no frame of the transfer showed a partly filled loading bar"
 e2e_close slow 20
+NET_PORT=$GAME_PORT
+
+# Killed (a suicide) six seconds after connecting, well after the join, with a
+# respawn delay of 5 s: the follow screen with its switch hint and the countdown.
+printf '6.0 10 00 00 00 05\n' >"$RUN/kill.script"
+net_server killer --script "$RUN/kill.script"
+browser_config dead 800 600
+e2e_client dead "-zpl://127.0.0.1:$NET_PORT"
+net_ingame dead
+net_join dead 1 1
+e2e_wait_log "$RUN/killer.log" "spawned [0-9]+ in team" 10 || fail "dead was not spawned"
+for i in $(seq 1 40); do
+    e2e_shot dead dead-follow
+    [ "$(hud_count "$ART/dead-follow.png" 250 0 300 20 yellow)" -gt 50 ] && break
+    sleep 0.25
+done
+[ "$(hud_count "$ART/dead-follow.png" 250 0 300 20 yellow)" -gt 50 ] || fail "no switch hint after death"
+[ "$(hud_count "$ART/dead-follow.png" 150 547 500 53 red)" -gt 200 ] || fail "no respawn countdown"
+e2e_close dead 20
 NET_PORT=$GAME_PORT
 
 hud_session small 800 600
