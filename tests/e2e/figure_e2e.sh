@@ -39,9 +39,12 @@ sleep 2
 e2e_shot b b-figure
 e2e_shot a a-view
 
-# The figure: pixels that changed once A stood there, split into the body and,
-# above a gap, the name tag; the shirt is where the team colour is.
-read -r body_w body_h body_top shirt shirt_y tag_w < <(python3 - "$ART/b-empty.png" "$ART/b-figure.png" <<'PY'
+# figure_measure EMPTY SHOT: the pixels that changed once A stood there, split
+# into the body and, above a gap, the name tag; the shirt is where the team colour
+# is. Prints body width, height, top row, shirt pixels, the shirt's centre in per
+# cent of the body height from its top, and the tag width.
+figure_measure() {
+    python3 - "$1" "$2" <<'PY'
 import subprocess, sys
 def load(path):
     data = subprocess.run(["convert", path, "-depth", "8", "ppm:-"], capture_output=True, check=True).stdout
@@ -82,13 +85,28 @@ mid = sum(shirt_body) / len(shirt_body) if shirt_body else 0
 print(max(xs) - min(xs) + 1, body[-1] - body[0] + 1, body[0], len(shirt_body),
       int(100 * (mid - body[0]) / (body[-1] - body[0] + 1)), (max(tag) - min(tag) + 1) if tag else 0)
 PY
-)
+}
+
+read -r body_w body_h body_top shirt shirt_y tag_w < <(figure_measure "$ART/b-empty.png" "$ART/b-figure.png")
 echo "body ${body_w}x${body_h} from row $body_top, $shirt shirt pixels at ${shirt_y}% of the height, tag ${tag_w} wide"
 [ "${body_h:-0}" -ge 20 ] || fail "B does not see A's figure"
 [ "$body_h" -gt $((body_w * 3 / 2)) ] || fail "A's figure is not standing upright (${body_w}x${body_h})"
 [ "$shirt" -ge 20 ] || fail "A's shirt is not in the first team's colour"
 [ "$shirt_y" -lt 55 ] || fail "A's shirt is not in the upper half of the figure: upside down?"
 [ "$tag_w" -ge 15 ] || fail "no name tag above A"
+
+# Crouched, the figure is shorter but still on its feet in the same place.
+xdotool windowfocus --sync "$WID_a"
+xdotool keydown Control_L
+sleep 1.5
+e2e_shot b b-crouch
+xdotool keyup Control_L
+read -r crouch_w crouch_h crouch_top crouch_shirt _ _ < <(figure_measure "$ART/b-empty.png" "$ART/b-crouch.png")
+echo "crouched ${crouch_w}x${crouch_h} from row $crouch_top, $crouch_shirt shirt pixels"
+[ "${crouch_h:-0}" -lt $((body_h * 17 / 20)) ] && [ "$crouch_h" -gt $((body_h / 2)) ] \
+    || fail "A's crouch does not show (${crouch_h} rows against ${body_h} standing)"
+[ $((crouch_top + crouch_h)) -ge $((body_top + body_h - 6)) ] || fail "the crouched figure left the ground"
+[ "$crouch_shirt" -ge 20 ] || fail "the crouched figure lost its team colour"
 for c in a b; do kill -0 "$(e2e_pid "$c")" 2>/dev/null || fail "$c died"; done
 e2e_close a 20
 e2e_close b 20
