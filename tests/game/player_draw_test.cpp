@@ -150,6 +150,38 @@ TEST_F(PlayerDrawTest, DeadPlayersSpectatorsAndNoRayReportNothing) {
     EXPECT_EQ(player_render_at(&p, OTHER, nullptr, 0, NOW), 0);
 }
 
+TEST_F(PlayerDrawTest, FieldsRelayedUncheckedAreHarmless) {
+    const float inf = INFINITY, nan = NAN;
+    struct Case {
+        const char* what;
+        Vec3f orientation, velocity;
+        float step_time;
+        uint8_t team, weapon, tool;
+    };
+    const Case cases[] = {
+        {"nan view", {nan, nan, nan}, {0, 0, 0}, 0.0f, 0, 0, PLAYER_TOOL_GUN},
+        {"infinite view", {inf, 0, -inf}, {0, 0, 0}, 0.0f, 1, 0, PLAYER_TOOL_SPADE},
+        {"huge velocity", {1, 0, 0}, {1e30f, 0, -1e30f}, 0.0f, 0, 0, PLAYER_TOOL_BLOCK},
+        {"nan step clock", {1, 0, 0}, {0.2f, 0, 0}, nan, 0, 0, PLAYER_TOOL_GRENADE},
+        {"unknown team, weapon and tool", {1, 0, 0}, {0, 0, 0}, 0.0f, 7, 200, 9},
+    };
+    const Ray down = {100.0f, 50.0f, 100.0f, 0.0f, -1.0f, 0.0f};
+    for (const Case& c : cases) {
+        Player& p = figure();
+        p.orientation = p.orientation_smooth = c.orientation;
+        p.velocity = c.velocity;
+        p.step_time = c.step_time;
+        p.team = c.team;
+        p.weapon = c.weapon;
+        p.tool = c.tool;
+        // An unusable view falls back to a level one: head and torso stay where they were.
+        const int bits = parts(p, down);
+        EXPECT_EQ(bits & ~0xF, 0) << c.what;
+        EXPECT_EQ(bits & (CAMERA_PART_HEAD | CAMERA_PART_TORSO), CAMERA_PART_HEAD | CAMERA_PART_TORSO) << c.what;
+        EXPECT_EQ(matrix_stack_size(), 0) << c.what;
+    }
+}
+
 TEST_F(PlayerDrawTest, PartsFollowTheViewDirection) {
     Player& p = figure();
     // Turned to face +z the arms reach along z: a ray along x in front of him hits them.
