@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstring>
 #include <thread>
 #include <vector>
 
@@ -44,6 +45,8 @@ class ChunkTest : public ::testing::Test {
 protected:
 	static void SetUpTestSuite() {
 		map_init();
+		// Other suites of this binary may have left a map behind; these tests count on air.
+		memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
 		chunk_set_sink(&test_sink);
 		chunk_init();
 	}
