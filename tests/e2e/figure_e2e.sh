@@ -13,7 +13,7 @@ net_flat_map "$RUN/flat.vxl" 50
 # A (slot 0) is moved to wire (236.5, 256.5, 47.6): feet on the ground, 20 blocks from B.
 python3 - "$RUN/script.txt" <<'PY'
 import struct, sys
-open(sys.argv[1], "w").write("15.0 00 " + struct.pack("<3f", 236.5, 256.5, 47.6).hex() + "\n")
+open(sys.argv[1], "w").write("20.0 00 " + struct.pack("<3f", 236.5, 256.5, 47.6).hex() + "\n")
 PY
 net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
 
