@@ -3,11 +3,13 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 
 #include "game/aabb.h"
 #include "game/camera.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
+#include "world/map.h"
 
 namespace {
 
@@ -246,6 +248,50 @@ TEST_F(PlayerDrawTest, CasingLeavesTheToolSidewaysToTheRight) {
     EXPECT_NEAR(p.casing_direction.x, 0.0f, 1e-4f);
     EXPECT_NEAR(p.casing_direction.y, 0.0f, 1e-4f);
     EXPECT_NEAR(p.casing_direction.z, 1.0f, 1e-4f);
+}
+
+// The hit-scan of a shot through the installed figure, over an empty map.
+class PlayerDrawShotTest : public PlayerDrawTest {
+protected:
+    void SetUp() override {
+        PlayerDrawTest::SetUp();
+        map_init();
+        map_locks_init();
+        std::memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+        player_render_fn = player_render;
+    }
+    void TearDown() override {
+        player_render_fn = nullptr;
+    }
+};
+
+TEST_F(PlayerDrawShotTest, ShotsReportThePartOrTheWallInFront) {
+    struct Case {
+        const char* what;
+        float y;
+        bool wall;
+        uint8_t type, parts;
+    };
+    const Case cases[] = {
+        {"head", 41.2f, false, CAMERA_HIT_PLAYER, CAMERA_PART_HEAD},
+        {"torso", 40.3f, false, CAMERA_HIT_PLAYER, CAMERA_PART_TORSO},
+        {"legs", 39.0f, false, CAMERA_HIT_PLAYER, CAMERA_PART_LEGS},
+        {"over the head", 41.6f, false, CAMERA_HIT_NONE, 0},
+        {"head behind a wall", 41.2f, true, CAMERA_HIT_BLOCK, 0},
+    };
+    Player& p = figure();
+    p.orientation = p.orientation_smooth = {-1.0f, 0.0f, 0.0f}; // facing the shooter
+    figure(LOCAL).position = {80.0f, 41.0f, 100.0f};
+    for (const Case& c : cases) {
+        map_colors[map_index(90, static_cast<int>(c.y), 99)] = c.wall ? 0x00808080u : 0xFFFFFFFFu;
+        Hit hit;
+        camera_hit(&hit, LOCAL, 80.0f, c.y, 99.75f, 1.0f, 0.0f, 0.0f, 128.0f); // through one leg
+        EXPECT_EQ(hit.type, c.type) << c.what;
+        if (c.type == CAMERA_HIT_PLAYER) {
+            EXPECT_EQ(hit.player, OTHER) << c.what;
+            EXPECT_EQ(hit.parts, c.parts) << c.what;
+        }
+    }
 }
 
 PlayerGunTiming gun_timing;
