@@ -32,8 +32,13 @@ net_count() {
 }
 
 net_window() {
-    local wid
-    wid=$(xdotool search --all --onlyvisible --pid "$(e2e_pid "$1")" --name '^Stonewick v0\.1\.3$' | head -n1)
+    # Polled: one search fails when another window of the display goes away meanwhile.
+    local wid= i
+    for i in $(seq 1 50); do
+        wid=$(xdotool search --all --onlyvisible --pid "$(e2e_pid "$1")" --name '^Stonewick v0\.1\.3$' 2>/dev/null | head -n1)
+        [ -n "$wid" ] && break
+        sleep 0.2
+    done
     [ -n "$wid" ] || fail "no window of $1"
     printf -v "WID_$1" '%s' "$wid"
 }
