@@ -93,8 +93,8 @@ void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
 		exit_prompt = 0;
 		window_mousemode(0);
 	} else if (exit_prompt && action_id == CONFIG_ACTION_CHAT_TEAM) {
+		// The browser's line stays as entered: Y was typed with its press, in game.
 		hud_change(&hud_serverlist);
-		chat_input_swallow = 1;
 	}
 }
 

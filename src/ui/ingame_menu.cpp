@@ -49,9 +49,12 @@ void close_menu() {
         selection_menu = INGAME_MENU_NONE;
 }
 
+// Opened on the key's release: its character arrived with the press, while
+// nobody was typing, so nothing is left to swallow (swallowing would eat the
+// player's first real character).
 void open_chat(int32_t mode, const char* text) {
     chat_input_mode = mode;
-    chat_input_swallow = 1;
+    chat_input_swallow = 0;
     snprintf(chat[0][0], CHAT_LINE_SIZE, "%s", text);
 }
 

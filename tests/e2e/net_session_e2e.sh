@@ -48,9 +48,9 @@ echo "in 4 s: $P positions, $O orientations"
 [ "$O" -ge 20 ] && [ "$O" -le 84 ] || fail "$O orientation packets in 4 s"
 grep -q 'recv 0 PacketSetTool player=0 tool=2' "$RUN/server.log" || fail "the held tool was not sent"
 
-# T opens the chat line (the next character is swallowed), Enter sends it.
+# T opens the chat line, the first character typed is kept, Enter sends it.
 e2e_key game t
-e2e_type game "xhello there"
+e2e_type game "hello there"
 e2e_key game Return
 e2e_wait_log "$RUN/server.log" 'recv 0 PacketChatMessage player=0 type=0 text="hello there"' 10 \
     || fail "the typed chat line did not go out"

@@ -22,6 +22,13 @@ bool release(int action_id) {
     return ingame_menu_keyboard(action_id, RELEASE, 0, 0);
 }
 
+// A key as the window reports it: press, its character, release.
+bool stroke(int action_id, char c) {
+    ingame_menu_keyboard(action_id, PRESS, 0, 0);
+    window_on_char(uint8_t(c));
+    return release(action_id);
+}
+
 void type(const char* text) {
     for (const char* c = text; *c; c++)
         window_on_char(uint8_t(*c));
@@ -65,9 +72,9 @@ protected:
 Loopback* IngameMenu::server = nullptr;
 
 TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
-    EXPECT_TRUE(release(CONFIG_ACTION_CHAT_TEAM));
+    EXPECT_TRUE(stroke(CONFIG_ACTION_CHAT_TEAM, 'y'));
     EXPECT_EQ(chat_input_mode, 2);
-    type("xhello");  // the key that opened the line is not typed
+    type("hello");  // the key that opened the line is not typed, the first one after it is
     EXPECT_STREQ(chat[0][0], "hello");
     // While typing, presses do nothing and other keys are swallowed.
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_SEND, PRESS, 0, 0));
@@ -79,23 +86,23 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     // Team chat of 5 characters: type 1, 9 bytes on the wire.
     EXPECT_EQ(sent(), (std::vector<Bytes>{{17, 4, 1, 'h', 'e', 'l', 'l', 'o', 0}}));
 
-    release(CONFIG_ACTION_CHAT_GLOBAL);
-    type("xab");
+    stroke(CONFIG_ACTION_CHAT_GLOBAL, 't');
+    type("ab");
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_ERASE, REPEAT, 0, 0));
     release(CONFIG_ACTION_CHAT_ERASE);
     EXPECT_STREQ(chat[0][0], "");
     release(CONFIG_ACTION_CHAT_ERASE);  // nothing left to erase
     release(CONFIG_ACTION_CHAT_SEND);   // an empty line is not sent
-    release(CONFIG_ACTION_CHAT_COMMAND);
+    stroke(CONFIG_ACTION_CHAT_COMMAND, '/');
     EXPECT_STREQ(chat[0][0], "/");
-    type("xvotekick");
+    type("votekick");
     release(CONFIG_ACTION_QUIT_GAME);  // Escape closes without sending
     EXPECT_EQ(chat_input_mode, 0);
     EXPECT_EQ(exit_prompt, 0);
     EXPECT_TRUE(sent().empty());
 
-    release(CONFIG_ACTION_CHAT_GLOBAL);
-    type("x/votekick 3");
+    stroke(CONFIG_ACTION_CHAT_GLOBAL, 't');
+    type("/votekick 3");
     release(CONFIG_ACTION_CHAT_SEND);
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
