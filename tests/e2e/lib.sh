@@ -95,7 +95,7 @@ e2e_client() {
     # of the display goes away while it runs.
     local wid= i
     for i in $(seq 1 100); do
-        wid=$(timeout 5 xdotool search --onlyvisible --pid "$pid" --name '^Stonewick v0\.1\.3$' 2>/dev/null | head -n1)
+        wid=$(timeout 5 xdotool search --all --onlyvisible --pid "$pid" --name '^Stonewick v0\.1\.3$' 2>/dev/null | head -n1)
         [ -n "$wid" ] && break
         kill -0 "$pid" 2>/dev/null || fail "$name ended before its window appeared"
         sleep 0.2
