@@ -7,7 +7,8 @@ source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
 e2e_init
 cat > "$RUN/bad.txt" <<'SCRIPT'
-# short payloads, one per reader
+# an empty packet, then short payloads, one per reader
+1.0
 1.0 00 01 02 03
 1.0 01
 1.0 02 000000000000000000000000000000000000000000000000000000000000
@@ -64,6 +65,7 @@ sleep 1
 kill -0 "$PID_game" 2>/dev/null || fail "the client died"
 DROPPED=$(net_count "$LOG" '^Dropped Packet[A-Za-z]+: [0-9]+ bytes do not fit its layout$')
 echo "dropped: $DROPPED"
+grep -q '^Empty packet dropped$' "$LOG" || fail "the empty packet was not reported"
 [ "$DROPPED" -eq 31 ] || fail "$DROPPED of 31 bad packets reported"
 for id in 29 32 34 35 255; do
     grep -q "^Invalid packet id $id, length" "$LOG" || fail "no line for id $id"

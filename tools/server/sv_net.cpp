@@ -41,7 +41,12 @@ void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now
 }
 
 void send_to(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
-    ENetPacket* p = enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    // An empty packet (scripts send them to test the client) must still point
+    // at memory: ENet's range coder reads from it even for length 0.
+    static uint8_t nothing[1];
+    ENetPacket* p = bytes.empty()
+        ? enet_packet_create(nothing, 0, ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_NO_ALLOCATE)
+        : enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
     if(p && enet_peer_send(peer, 0, p) != 0)
         enet_packet_destroy(p);
 }
