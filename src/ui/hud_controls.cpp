@@ -137,15 +137,9 @@ void hud_controls_click(double x, double y)
     hud_controls_click_boxes(x, settings.yres - y);
 }
 
-void hud_controls_mouseclick(int button, int action, int mods)
+void hud_controls_mouseclick(int, int action, int)
 {
-    (void)button;
-    (void)mods;
-    if (action != WINDOW_PRESS)
-        return;
-    double x = 0, y = 0;
-    window_mouseloc(&x, &y);
-    hud_controls_click(x, y);
+    screen_frame_click(action, hud_controls_click);
 }
 
 Hud hud_controls = {

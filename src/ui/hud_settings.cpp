@@ -334,15 +334,9 @@ void hud_settings_click_rows(double x, double y)
     }
 }
 
-void hud_settings_mouseclick(int button, int action, int mods)
+void hud_settings_mouseclick(int, int action, int)
 {
-    (void)button;
-    (void)mods;
-    if (action != WINDOW_PRESS)
-        return;
-    double x = 0, y = 0;
-    window_mouseloc(&x, &y);
-    hud_settings_click(x, y);
+    screen_frame_click(action, hud_settings_click);
 }
 
 Hud hud_settings = {

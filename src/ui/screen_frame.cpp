@@ -57,3 +57,12 @@ const char* screen_frame_tail(float size, const char* text, float width)
         text++;
     return text;
 }
+
+void screen_frame_click(int action, void (*click)(double x, double y))
+{
+    if (action != WINDOW_PRESS)
+        return;
+    double x = 0, y = 0;
+    window_mouseloc(&x, &y);
+    click(x, y);
+}

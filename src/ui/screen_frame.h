@@ -15,3 +15,6 @@ float screen_frame_fit(float size, const char* text, float width);
 void screen_frame_fitted(float x, float y, float size, const char* text, float width);
 // The end of text that is at most width wide at size (at least its last character).
 const char* screen_frame_tail(float size, const char* text, float width);
+// A screen's mouse-click operation: on a press, click(x, y) at the cursor
+// (top-down window pixels); other buttons and releases do nothing else.
+void screen_frame_click(int action, void (*click)(double x, double y));
