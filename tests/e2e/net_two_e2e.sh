@@ -49,18 +49,30 @@ shots() {
     sleep 1.5
     e2e_shot "$1" "$1-$4"
 }
+# changed NAME SLOT PACKET SUFFIX REF X Y W H MIN: after the script packet,
+# screenshots of NAME until at least MIN pixels of the box differ from REF
+# (a loaded machine may take a few seconds to mesh and upload the change).
+changed() {
+    e2e_wait_log "$RUN/server.log" "script packet $3 to $2:" 30 || fail "script packet $3 never reached slot $2"
+    local n=0 i
+    for i in $(seq 1 24); do
+        sleep 0.5
+        e2e_shot "$1" "$1-$4"
+        n=$(browser_diff "$ART/$5" "$ART/$1-$4.png" "$6" "$7" "$8" "$9")
+        [ "$n" -gt "${10}" ] && break
+    done
+    echo "$1-$4: $n pixels changed"
+    [ "$n" -gt "${10}" ]
+}
 shots a 0 1 before
 shots b 1 1 before
-shots a 0 15 wall
-shots b 1 15 wall
-shots a 0 17 open
-shots b 1 17 open
 for c in a b; do
-    w=$(browser_diff "$ART/$c-before.png" "$ART/$c-wall.png" 350 250 100 100)
-    o=$(browser_diff "$ART/$c-wall.png" "$ART/$c-open.png" 390 290 20 20)
-    echo "$c: wall changed $w centre pixels, the opening $o"
-    [ "$w" -gt 5000 ] || fail "the block lines did not change the world of $c"
-    [ "$o" -gt 200 ] || fail "the block actions did not change the world of $c"
+    slot=0; [ "$c" = b ] && slot=1
+    changed "$c" "$slot" 15 wall "$c-before.png" 350 250 100 100 5000 || fail "the block lines did not change the world of $c"
+done
+for c in a b; do
+    slot=0; [ "$c" = b ] && slot=1
+    changed "$c" "$slot" 17 open "$c-wall.png" 390 290 20 20 200 || fail "the block actions did not change the world of $c"
 done
 
 # A walks sideways; B's view of the world is otherwise still.
