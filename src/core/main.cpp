@@ -19,6 +19,7 @@
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/texture.h"
+#include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "world/chunk.h"
@@ -51,6 +52,7 @@ static void init() {
     network_init();
     kv6_init();
     texture_init();
+    sound_init();
     hud_init();
     chunk_init();
 }
@@ -112,6 +114,7 @@ int main(int argc, char** argv) {
     while(!window_closed()) {
         float dt = frame_begin();
         frame_render(dt);
+        sound_update();
         network_update();
         window_update();
         frame_end();

@@ -6,6 +6,7 @@
 #include "core/window.h"
 #include "game/aabb.h"
 #include "game/camera.h"
+#include "sound/sound.h"
 #include "world/map.h"
 
 std::array<Player, PLAYERS_MAX> players;
@@ -304,8 +305,10 @@ unsigned player_move_at(Player* p, float dt, float now) {
 }
 
 unsigned player_move(Player* p, float dt, int id) {
-    (void)id; // decides local or positional sounds once sounds exist
-    return player_move_at(p, dt, static_cast<float>(window_time()));
+    const unsigned events = player_move_at(p, dt, static_cast<float>(window_time()));
+    if (p == &players[id])
+        sound_player_events(events, id);
+    return events;
 }
 
 int player_uncrouch(Player* p) {

@@ -10,6 +10,7 @@
 #include <initializer_list>
 
 #include "core/window.h"
+#include "sound/sound.h"
 
 Settings settings;
 Settings settings_tmp;
@@ -167,6 +168,7 @@ int config_read_key(void*, const char* section, const char* name, const char* va
         } else if(strcmp(name, "vol") == 0) {
             int32_t v = read_int(value, 10);
             settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
+            sound_volume(static_cast<float>(settings.volume) * 0.1f);
         }
     } else if(strcmp(section, "controls") == 0) {
         for(int i = 0; i < list_size(&config_keys); i++) {

@@ -12,6 +12,7 @@
 #include "core/window.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "sound/sound.h"
 #include "ui/hud_controls.h"
 #include "ui/hud_serverlist.h"
 #include "ui/screen_frame.h"
@@ -124,6 +125,7 @@ void apply()
 {
     settings = settings_tmp;
     window_fromsettings();
+    sound_volume(static_cast<float>(settings.volume) * 0.1f);
     config_save();
 }
 
