@@ -101,6 +101,20 @@ void channel_release(int i) {
     channel_free[i] = 1;
 }
 
+ALCdevice* open_device = nullptr;
+ALCcontext* open_context = nullptr;
+
+// At exit, so OpenAL does not complain about a device left open.
+void device_close() {
+    sound_enabled = 0;
+    for (int i = 0; i < SOUND_CHANNELS; i++)
+        if (!channel_free[i])
+            channel_release(i);
+    alcMakeContextCurrent(nullptr);
+    alcDestroyContext(open_context);
+    alcCloseDevice(open_device);
+}
+
 void channels_reset() {
     for (int i = 0; i < SOUND_CHANNELS; i++) {
         channels[i] = {0, 0, 0, -1};
@@ -200,6 +214,9 @@ int sound_open_device() {
     alDistanceModel(AL_LINEAR_DISTANCE_CLAMPED);
     channels_reset();
     sound_enabled = 1;
+    open_context = context;
+    open_device = device;
+    std::atexit(device_close);
     return 1;
 }
 
