@@ -355,7 +355,8 @@ void sound_player_events(unsigned events, int id) {
     if (events & PLAYER_EVENT_WATERLAND)
         sound_create(nullptr, kind, &sound_waterland, x, y, z);
     if (events & PLAYER_EVENT_FOOTSTEP) {
-        const Sound* step = (p.wade ? wades : footsteps)[std::rand() % 4];
+        const int pick = std::rand() % 4;
+        const Sound* step = p.wade ? wades[pick] : footsteps[pick];
         sound_create(nullptr, kind, step, x, y, z)->player = id;
     }
 }
