@@ -5,7 +5,8 @@
 
 namespace {
 
-template <void (*Make)(AssetList&)> void BM_assetgen(benchmark::State& state) {
+template <void (*Make)(AssetList&)>
+void BM_assetgen(benchmark::State& state) {
     size_t bytes = 0;
     for (auto _ : state) {
         AssetList out;

@@ -13,19 +13,19 @@ namespace {
 std::vector<uint8_t> kv6_shell(int n) {
     std::vector<uint8_t> records, columns;
     auto put = [](std::vector<uint8_t>& b, uint32_t v, int bytes) {
-        for(int i = 0; i < bytes; i++)
+        for (int i = 0; i < bytes; i++)
             b.push_back((uint8_t)(v >> (8 * i)));
     };
     uint32_t count = 0;
-    for(int x = 0; x < n; x++)
-        for(int y = 0; y < n; y++) {
+    for (int x = 0; x < n; x++)
+        for (int y = 0; y < n; y++) {
             uint16_t in_column = 0;
-            for(int z = 0; z < n; z++) {
+            for (int z = 0; z < n; z++) {
                 bool edge_xy = x == 0 || y == 0 || x == n - 1 || y == n - 1;
-                if(!edge_xy && z != 0 && z != n - 1)
+                if (!edge_xy && z != 0 && z != n - 1)
                     continue;
-                uint8_t faces = (uint8_t)((x == 0) * 0x01 | (x == n - 1) * 0x02 | (y == 0) * 0x04
-                                          | (y == n - 1) * 0x08 | (z == 0) * 0x10 | (z == n - 1) * 0x20);
+                uint8_t faces = (uint8_t)((x == 0) * 0x01 | (x == n - 1) * 0x02 | (y == 0) * 0x04 |
+                                          (y == n - 1) * 0x08 | (z == 0) * 0x10 | (z == n - 1) * 0x20);
                 put(records, (x + y) % 3 ? 0x8040C0 : 0, 4); // every third voxel takes the team colour
                 put(records, (uint32_t)z, 2);
                 records.push_back(faces);
@@ -36,16 +36,16 @@ std::vector<uint8_t> kv6_shell(int n) {
             put(columns, in_column, 2);
         }
     std::vector<uint8_t> file = {'K', 'v', 'x', 'l'};
-    for(int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++)
         put(file, (uint32_t)n, 4);
     float pivot = (float)n / 2;
     uint32_t p;
     memcpy(&p, &pivot, 4);
-    for(int i = 0; i < 3; i++)
+    for (int i = 0; i < 3; i++)
         put(file, p, 4);
     put(file, count, 4);
     file.insert(file.end(), records.begin(), records.end());
-    for(int x = 0; x < n; x++)
+    for (int x = 0; x < n; x++)
         put(file, 0, 4);
     file.insert(file.end(), columns.begin(), columns.end());
     return file;
@@ -54,7 +54,7 @@ std::vector<uint8_t> kv6_shell(int n) {
 void BM_kv6_load(benchmark::State& state) {
     const std::vector<uint8_t> file = kv6_shell(24);
     Kv6Model model{};
-    for(auto _ : state)
+    for (auto _ : state)
         benchmark::DoNotOptimize(kv6_load(&model, file.data(), file.size(), "bench"));
     state.counters["voxels"] = model.voxel_count;
     kv6_clear(&model);
@@ -72,8 +72,8 @@ void BM_kv6_mesh_three_slots(benchmark::State& state) {
     std::vector<uint8_t> colors(vertices * 4);
     std::vector<int8_t> normals(vertices * 3);
     int quads = 0;
-    for(auto _ : state)
-        for(int slot = 0; slot < 3; slot++) {
+    for (auto _ : state)
+        for (int slot = 0; slot < 3; slot++) {
             quads = kv6_mesh(&model, slot, teams, positions.data(), colors.data(), normals.data()) / 4;
             benchmark::ClobberMemory();
         }

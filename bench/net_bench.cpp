@@ -65,4 +65,4 @@ void BM_network_world_update(benchmark::State& state) {
 }
 BENCHMARK(BM_network_world_update);
 
-}  // namespace
+} // namespace

@@ -22,8 +22,10 @@ void player_draw_bench_models() {
         float px, py, pz;
     };
     const Shape shapes[] = {
-        {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f},  {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f},
-        {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f}, {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f},
+        {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f},
+        {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f},
+        {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f},
+        {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f},
     };
     for (const Shape& s : shapes) {
         *s.model = {};

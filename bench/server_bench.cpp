@@ -20,7 +20,7 @@ SvGame* bench_game() {
 
 void BM_ServerMapStream(benchmark::State& state) {
     SvGame* g = bench_game();
-    for(auto _ : state) {
+    for (auto _ : state) {
         g->map.dirty = true;
         sv_map_stream(&g->map);
         benchmark::DoNotOptimize(g->map.zlib.data());
@@ -45,7 +45,7 @@ void BM_ServerBlockAction(benchmark::State& state) {
         int n = packet_build(PacketBlockAction{0, kind, {61, 256, top - 1}}, buf);
         sv_game_receive(g, 0, std::span<const uint8_t>(buf.data(), (size_t)n), 1);
     };
-    for(auto _ : state) {
+    for (auto _ : state) {
         action(1, PACKET_BLOCK_BUILD);
         action(0, PACKET_BLOCK_DESTROY);
         g->out.clear();

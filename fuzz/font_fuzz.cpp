@@ -16,21 +16,21 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         std::vector<uint8_t> bytes;
         size_t length = 0;
         uint8_t* file = file_try_load("../fonts/Terminal.ttf", &length);
-        if(!file)
+        if (!file)
             file = file_try_load("fonts/Terminal.ttf", &length);
-        if(file)
+        if (file)
             bytes.assign(file, file + length);
         free(file);
         return bytes;
     }();
-    if(face.empty()) {
+    if (face.empty()) {
         fprintf(stderr, "fonts/Terminal.ttf is missing: build the assets first\n");
         abort();
     }
     std::vector<uint8_t> damaged = face;
-    for(size_t at = 0; at + 5 <= size; at += 5) {
+    for (size_t at = 0; at + 5 <= size; at += 5) {
         size_t offset = ((size_t)data[at] | (size_t)data[at + 1] << 8 | (size_t)data[at + 2] << 16) % damaged.size();
-        if(data[at + 4] < 8 && offset > 0)
+        if (data[at + 4] < 8 && offset > 0)
             damaged.resize(offset);
         else
             damaged[offset] = data[at + 3];

@@ -6,8 +6,7 @@
 #include <cstring>
 #include <vector>
 
-extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     std::vector<char> bytes(data, data + size);
     HttpResponse r = http_parse_response(bytes.data(), bytes.size());
     if (r.status == HTTP_DONE && (r.body_offset > size || r.status_code < 200 || r.status_code > 299))

@@ -21,9 +21,9 @@ static void chat_copy(char* dest, const char* text) {
 }
 
 void chat_add(int channel, uint32_t color, const char* text) {
-    if(channel < 0 || channel >= CHAT_CHANNELS)
+    if (channel < 0 || channel >= CHAT_CHANNELS)
         return;
-    for(int k = CHAT_LINES - 2; k >= 1; k--) {
+    for (int k = CHAT_LINES - 2; k >= 1; k--) {
         memcpy(chat[channel][k + 1], chat[channel][k], CHAT_LINE_SIZE);
         chat_color[channel][k + 1] = chat_color[channel][k];
         chat_timer[channel][k + 1] = chat_timer[channel][k];

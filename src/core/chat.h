@@ -15,7 +15,7 @@ extern float chat_timer[CHAT_CHANNELS][CHAT_LINES];    // window_time when added
 extern char chat_popup[CHAT_LINE_SIZE];
 extern float chat_popup_timer;
 extern float chat_popup_duration;
-extern int32_t chat_input_mode;   // 0 not typing, 1 global message, 2 team message
+extern int32_t chat_input_mode;    // 0 not typing, 1 global message, 2 team message
 extern uint8_t chat_input_swallow; // drop the next typed character
 
 // Pushes the channel's lines down one and puts text (cut to 255) in line 1.

@@ -11,18 +11,16 @@
 
 #include "core/fatal.h"
 
-bool file_exists(const char* path) {
-    return access(path, F_OK) == 0;
-}
+bool file_exists(const char* path) { return access(path, F_OK) == 0; }
 
 uint8_t* file_try_load(const char* path, size_t* size) {
     // Non-blocking, so that a named pipe cannot hold the program up; only
     // regular files have a length to trust (a folder reports a huge one).
     int fd = open(path, O_RDONLY | O_NONBLOCK | O_CLOEXEC);
-    if(fd < 0)
+    if (fd < 0)
         return nullptr;
     struct stat info;
-    if(fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode)) {
         close(fd);
         return nullptr;
     }
@@ -30,25 +28,25 @@ uint8_t* file_try_load(const char* path, size_t* size) {
     uint8_t* buffer = static_cast<uint8_t*>(malloc(length + 1));
     CHECK_ALLOCATION_NAMED(buffer, "file_load");
     size_t got = 0;
-    while(got < length) {
+    while (got < length) {
         ssize_t n = read(fd, buffer + got, length - got);
-        if(n < 0 && errno == EINTR)
+        if (n < 0 && errno == EINTR)
             continue;
-        if(n <= 0)
+        if (n <= 0)
             break;
         got += (size_t)n;
     }
     close(fd);
     // A file that shrank while being read keeps only what was read.
     buffer[got] = 0;
-    if(size)
+    if (size)
         *size = got;
     return buffer;
 }
 
 uint8_t* file_load(const char* path, size_t* size) {
     uint8_t* buffer = file_try_load(path, size);
-    if(!buffer) {
+    if (!buffer) {
         printf("ERROR: failed to open '%s', exiting\n", path);
         fflush(stdout);
         exit(1);
@@ -57,17 +55,15 @@ uint8_t* file_load(const char* path, size_t* size) {
 }
 
 uint32_t buffer_read32(const uint8_t* buffer, size_t offset) {
-    return (uint32_t)buffer[offset] | ((uint32_t)buffer[offset + 1] << 8) | ((uint32_t)buffer[offset + 2] << 16)
-        | ((uint32_t)buffer[offset + 3] << 24);
+    return (uint32_t)buffer[offset] | ((uint32_t)buffer[offset + 1] << 8) | ((uint32_t)buffer[offset + 2] << 16) |
+           ((uint32_t)buffer[offset + 3] << 24);
 }
 
 uint16_t buffer_read16(const uint8_t* buffer, size_t offset) {
     return (uint16_t)(buffer[offset] | (buffer[offset + 1] << 8));
 }
 
-uint8_t buffer_read8(const uint8_t* buffer, size_t offset) {
-    return buffer[offset];
-}
+uint8_t buffer_read8(const uint8_t* buffer, size_t offset) { return buffer[offset]; }
 
 float buffer_readf(const uint8_t* buffer, size_t offset) {
     float value;

@@ -15,11 +15,11 @@ float frame_begin() {
 }
 
 void frame_end() {
-    if(settings.vsync > 1) {
+    if (settings.vsync > 1) {
         float target = 1.0f / settings.vsync;
-        if(target > window_time() - frame_start) {
+        if (target > window_time() - frame_start) {
             double r = target + frame_start - window_time();
-            if(r > 0) {
+            if (r > 0) {
                 timespec ts;
                 ts.tv_sec = (time_t)r;
                 ts.tv_nsec = (long)((r - ts.tv_sec) * 1e9);

@@ -8,10 +8,8 @@ Hud* hud_active;
 void hud_change(Hud* hud) {
     config_key_reset_togglestates();
     hud_active = hud;
-    if(hud_active->enter)
+    if (hud_active->enter)
         hud_active->enter();
 }
 
-void hud_init() {
-    hud_change(&hud_serverlist);
-}
+void hud_init() { hud_change(&hud_serverlist); }

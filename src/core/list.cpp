@@ -12,20 +12,14 @@ void list_create(List* list, int element_size) {
     list->mem_size = 0;
 }
 
-bool list_created(const List* list) {
-    return list->element_size > 0;
-}
+bool list_created(const List* list) { return list->element_size > 0; }
 
-int list_size(const List* list) {
-    return list->elements;
-}
+int list_size(const List* list) { return list->elements; }
 
-void* list_get(const List* list, int i) {
-    return static_cast<uint8_t*>(list->data) + (size_t)i * list->element_size;
-}
+void* list_get(const List* list, int i) { return static_cast<uint8_t*>(list->data) + (size_t)i * list->element_size; }
 
 void* list_add(List* list, const void* element) {
-    if(list->mem_size < (list->elements + 1) * list->element_size) {
+    if (list->mem_size < (list->elements + 1) * list->element_size) {
         list->mem_size += LIST_STEP * list->element_size;
         void* grown = realloc(list->data, list->mem_size);
         CHECK_ALLOCATION_NAMED(grown, "list_add");
@@ -44,7 +38,7 @@ void list_remove(List* list, int i) {
     memmove(base + (size_t)i * s, base + (size_t)(i + 1) * s, (size_t)(n - i - 1) * s);
     list->elements--;
     // Shrink only when more than 96 elements' worth of room is free.
-    if(list->mem_size - LIST_STEP * s > 0 && n * s < list->mem_size - 96 * s) {
+    if (list->mem_size - LIST_STEP * s > 0 && n * s < list->mem_size - 96 * s) {
         void* shrunk = realloc(list->data, list->mem_size - LIST_STEP * s);
         CHECK_ALLOCATION_NAMED(shrunk, "list_remove");
         list->data = shrunk;

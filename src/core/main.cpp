@@ -58,9 +58,9 @@ static void init() {
 }
 
 static void main_atexit() {
-    if(settings.show_news)
+    if (settings.show_news)
         url_open(SW_NEWS_URL);
-    if(network_connected)
+    if (network_connected)
         network_disconnect();
 }
 
@@ -71,7 +71,7 @@ static void print_gl_string(const char* label, GLenum name) {
 
 int main(int argc, char** argv) {
     // Usage needs no window, so it also answers where no display exists.
-    if(argc > 1 && strcmp(argv[1], "--help") == 0) {
+    if (argc > 1 && strcmp(argv[1], "--help") == 0) {
         print_usage();
         return 0;
     }
@@ -87,23 +87,23 @@ int main(int argc, char** argv) {
     print_gl_string("Renderer", GL_RENDERER);
     print_gl_string("Version", GL_VERSION);
 
-    if(settings.multisamples) {
+    if (settings.multisamples) {
         glEnable(GL_MULTISAMPLE);
         GLint buffers = 0, samples = 0;
         glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
         glGetIntegerv(GL_SAMPLES, &samples);
         printf("MSAA on, GL_SAMPLE_BUFFERS = %d, GL_SAMPLES = %d\n", buffers, samples);
     }
-    while(glGetError() != GL_NO_ERROR) { }
+    while (glGetError() != GL_NO_ERROR) {}
 
     init();
     atexit(main_atexit);
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 
-    if(argc > 1) {
+    if (argc > 1) {
         // The argument is written "-zpl://...": its first character is skipped, whatever it is.
         const char* address = argv[1] + (argv[1][0] ? 1 : 0);
-        if(!network_connect(address)) {
+        if (!network_connect(address)) {
             printf("Error: Connection failed (use --help for instructions)\n");
             exit(1);
         }
@@ -111,7 +111,7 @@ int main(int argc, char** argv) {
         hud_change(&hud_ingame);
     }
 
-    while(!window_closed()) {
+    while (!window_closed()) {
         float dt = frame_begin();
         frame_render(dt);
         sound_update();

@@ -28,284 +28,279 @@ namespace {
 
 constexpr float SCENE_NEAR = 0.1f;
 constexpr float SCENE_FAR_MARGIN = 192.0f; // far plane beyond the render distance
-constexpr float SCENE_REACH_SQ = 25.0f;     // building and outline reach, squared blocks
-constexpr float SCENE_BUILD_DELAY = 0.5f;   // seconds between placed blocks
-constexpr float SCENE_GRENADE_HOLD = 3.0f;  // a grenade held longer goes off in the hand
+constexpr float SCENE_REACH_SQ = 25.0f;    // building and outline reach, squared blocks
+constexpr float SCENE_BUILD_DELAY = 0.5f;  // seconds between placed blocks
+constexpr float SCENE_GRENADE_HOLD = 3.0f; // a grenade held longer goes off in the hand
 constexpr float SCENE_GUN_LOWER = 0.5f;
-constexpr float SCENE_TOOL_BLOCK = 0.3f;    // after a sprint or switch the tools stay blocked
+constexpr float SCENE_TOOL_BLOCK = 0.3f; // after a sprint or switch the tools stay blocked
 
 // The 12 edges of a unit cube as line pairs.
 constexpr int16_t outline_edges[24][3] = {
-	{0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0},
-	{0, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 1}, {0, 1, 0},
-	{0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}, {0, 0, 1}, {0, 1, 1},
+    {0, 0, 0}, {1, 0, 0}, {1, 0, 0}, {1, 0, 1}, {1, 0, 1}, {0, 0, 1}, {0, 0, 1}, {0, 0, 0},
+    {0, 1, 0}, {1, 1, 0}, {1, 1, 0}, {1, 1, 1}, {1, 1, 1}, {0, 1, 1}, {0, 1, 1}, {0, 1, 0},
+    {0, 0, 0}, {0, 1, 0}, {1, 0, 0}, {1, 1, 0}, {1, 0, 1}, {1, 1, 1}, {0, 0, 1}, {0, 1, 1},
 };
 
-bool map_loading() {
-	return network_map_loading == 1;
-}
+bool map_loading() { return network_map_loading == 1; }
 
-float now() {
-	return static_cast<float>(window_time());
-}
+float now() { return static_cast<float>(window_time()); }
 
 void draw_outline(int x, int y, int z) {
-	int16_t v[24][3];
-	for (int i = 0; i < 24; i++) {
-		v[i][0] = static_cast<int16_t>(x + outline_edges[i][0]);
-		v[i][1] = static_cast<int16_t>(y + outline_edges[i][1]);
-		v[i][2] = static_cast<int16_t>(z + outline_edges[i][2]);
-	}
-	glEnableClientState(GL_VERTEX_ARRAY);
-	glVertexPointer(3, GL_SHORT, 0, v);
-	glDrawArrays(GL_LINES, 0, 24);
-	glDisableClientState(GL_VERTEX_ARRAY);
+    int16_t v[24][3];
+    for (int i = 0; i < 24; i++) {
+        v[i][0] = static_cast<int16_t>(x + outline_edges[i][0]);
+        v[i][1] = static_cast<int16_t>(y + outline_edges[i][1]);
+        v[i][2] = static_cast<int16_t>(z + outline_edges[i][2]);
+    }
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glVertexPointer(3, GL_SHORT, 0, v);
+    glDrawArrays(GL_LINES, 0, 24);
+    glDisableClientState(GL_VERTEX_ARRAY);
 }
 
 // The empty block in front of the aimed face, when building there is allowed by height and reach.
 const BlockHit* build_target() {
-	const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
-	if (!b || b->y <= 1)
-		return nullptr;
-	float dx = camera_x - b->x, dy = camera_y - b->y, dz = camera_z - b->z;
-	if (dx * dx + dy * dy + dz * dz >= SCENE_REACH_SQ)
-		return nullptr;
-	return b;
+    const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
+    if (!b || b->y <= 1)
+        return nullptr;
+    float dx = camera_x - b->x, dy = camera_y - b->y, dz = camera_z - b->z;
+    if (dx * dx + dy * dy + dz * dz >= SCENE_REACH_SQ)
+        return nullptr;
+    return b;
 }
 
 void place_block(Player& p) {
-	if (now() - p.tool_time < SCENE_BUILD_DELAY || local_player_blocks == 0)
-		return;
-	const BlockHit* b = build_target();
-	if (!b)
-		return;
-	// Never into the camera's own block or the one below it.
-	int cx = static_cast<int>(camera_x), cy = static_cast<int>(camera_y), cz = static_cast<int>(camera_z);
-	if (b->x == cx && b->z == cz && (b->y == cy || b->y == cy - 1))
-		return;
-	p.tool_time = now();
-	local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
-	PacketBlockAction packet{};
-	packet.player_id = local_player_id;
-	packet.action = PACKET_BLOCK_BUILD;
-	packet.block = packet_block_to_wire({b->x, b->y, b->z});
-	// Placed in the map only when the server answers.
-	network_send_packet(packet);
+    if (now() - p.tool_time < SCENE_BUILD_DELAY || local_player_blocks == 0)
+        return;
+    const BlockHit* b = build_target();
+    if (!b)
+        return;
+    // Never into the camera's own block or the one below it.
+    int cx = static_cast<int>(camera_x), cy = static_cast<int>(camera_y), cz = static_cast<int>(camera_z);
+    if (b->x == cx && b->z == cz && (b->y == cy || b->y == cy - 1))
+        return;
+    p.tool_time = now();
+    local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
+    PacketBlockAction packet{};
+    packet.player_id = local_player_id;
+    packet.action = PACKET_BLOCK_BUILD;
+    packet.block = packet_block_to_wire({b->x, b->y, b->z});
+    // Placed in the map only when the server answers.
+    network_send_packet(packet);
 }
 
 void block_outline(const Player& p) {
-	const BlockHit* b = build_target();
-	if (!b)
-		return;
-	matrix_upload();
-	glColor3f(1.0f, 0.0f, 0.0f);
-	glLineWidth(1.0f);
-	glDisable(GL_DEPTH_TEST);
-	glDepthMask(GL_FALSE);
-	Point points[64];
-	int count = 1;
-	points[0] = {b->x, b->y, b->z};
-	if (blockline_active && (p.fire & PLAYER_FIRE_SECONDARY)) {
-		PacketBlock s = packet_block_to_wire({blockline_start[0], blockline_start[1], blockline_start[2]});
-		PacketBlock e = packet_block_to_wire({b->x, b->y, b->z});
-		count = map_cube_line(s.x, s.y, s.z, e.x, e.y, e.z, points);
-		for (int i = 0; i < count; i++) {
-			PacketBlock c = packet_block_to_client({points[i].x, points[i].y, points[i].z});
-			points[i] = {c.x, c.y, c.z};
-		}
-	}
-	// Last point first; points the remaining blocks can fill turn white and stay white.
-	for (int i = count - 1; i >= 0; i--) {
-		if (i + 1 <= local_player_blocks)
-			glColor3f(1.0f, 1.0f, 1.0f);
-		draw_outline(points[i].x, points[i].y, points[i].z);
-	}
-	glEnable(GL_DEPTH_TEST);
-	glDepthMask(GL_TRUE);
+    const BlockHit* b = build_target();
+    if (!b)
+        return;
+    matrix_upload();
+    glColor3f(1.0f, 0.0f, 0.0f);
+    glLineWidth(1.0f);
+    glDisable(GL_DEPTH_TEST);
+    glDepthMask(GL_FALSE);
+    Point points[64];
+    int count = 1;
+    points[0] = {b->x, b->y, b->z};
+    if (blockline_active && (p.fire & PLAYER_FIRE_SECONDARY)) {
+        PacketBlock s = packet_block_to_wire({blockline_start[0], blockline_start[1], blockline_start[2]});
+        PacketBlock e = packet_block_to_wire({b->x, b->y, b->z});
+        count = map_cube_line(s.x, s.y, s.z, e.x, e.y, e.z, points);
+        for (int i = 0; i < count; i++) {
+            PacketBlock c = packet_block_to_client({points[i].x, points[i].y, points[i].z});
+            points[i] = {c.x, c.y, c.z};
+        }
+    }
+    // Last point first; points the remaining blocks can fill turn white and stay white.
+    for (int i = count - 1; i >= 0; i--) {
+        if (i + 1 <= local_player_blocks)
+            glColor3f(1.0f, 1.0f, 1.0f);
+        draw_outline(points[i].x, points[i].y, points[i].z);
+    }
+    glEnable(GL_DEPTH_TEST);
+    glDepthMask(GL_TRUE);
 }
 
 // Held too long, the grenade goes off in the hand: sent, and applied here as the server would.
 void grenade_in_hand(Player& p) {
-	if (now() - p.primary_time <= SCENE_GRENADE_HOLD)
-		return;
-	PacketGrenade g{};
-	g.player_id = local_player_id;
-	g.fuse = 0.0f;
-	g.position = {p.position.x, p.position.z, 63.0f - p.position.y};
-	g.velocity = {0.0f, 0.0f, 0.0f};
-	local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
-	uint8_t payload[64];
-	int n = packet_encode(g, payload);
-	if (n >= 0) {
-		network_send(PacketGrenade::id, payload, n);
-		read_PacketGrenade(payload, n);
-	}
-	p.primary_time = now();
+    if (now() - p.primary_time <= SCENE_GRENADE_HOLD)
+        return;
+    PacketGrenade g{};
+    g.player_id = local_player_id;
+    g.fuse = 0.0f;
+    g.position = {p.position.x, p.position.z, 63.0f - p.position.y};
+    g.velocity = {0.0f, 0.0f, 0.0f};
+    local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
+    uint8_t payload[64];
+    int n = packet_encode(g, payload);
+    if (n >= 0) {
+        network_send(PacketGrenade::id, payload, n);
+        read_PacketGrenade(payload, n);
+    }
+    p.primary_time = now();
 }
 
-
 void first_person_model(Player& p) {
-	if (now() - p.gun_block_time < SCENE_TOOL_BLOCK) {
-		p.tool_time = now();
-		if (p.fire & PLAYER_FIRE_PRIMARY)
-			p.primary_time = now();
-		p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
-		return;
-	}
-	if (!hud_active->render_localplayer)
-		return;
-	float eye_y = p.eye.y;
-	p.eye.y = local_player_eye_height;
-	if (camera_mode == CAMERA_MODE_FIRSTPERSON)
-		glDepthRange(0.0, 0.05);
-	matrix_select(matrix_projection);
-	matrix_push();
-	matrix_translate(0.0f, -0.25f, 0.0f);
-	matrix_upload_p();
-	matrix_select(matrix_model);
-	if (player_render_fn)
-		player_render_fn(&p, local_player_id, nullptr, 1);
-	matrix_select(matrix_projection);
-	matrix_pop();
-	matrix_upload_p();
-	matrix_select(matrix_model);
-	glDepthRange(0.0, 1.0);
-	p.eye.y = eye_y;
+    if (now() - p.gun_block_time < SCENE_TOOL_BLOCK) {
+        p.tool_time = now();
+        if (p.fire & PLAYER_FIRE_PRIMARY)
+            p.primary_time = now();
+        p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
+        return;
+    }
+    if (!hud_active->render_localplayer)
+        return;
+    float eye_y = p.eye.y;
+    p.eye.y = local_player_eye_height;
+    if (camera_mode == CAMERA_MODE_FIRSTPERSON)
+        glDepthRange(0.0, 0.05);
+    matrix_select(matrix_projection);
+    matrix_push();
+    matrix_translate(0.0f, -0.25f, 0.0f);
+    matrix_upload_p();
+    matrix_select(matrix_model);
+    if (player_render_fn)
+        player_render_fn(&p, local_player_id, nullptr, 1);
+    matrix_select(matrix_projection);
+    matrix_pop();
+    matrix_upload_p();
+    matrix_select(matrix_model);
+    glDepthRange(0.0, 1.0);
+    p.eye.y = eye_y;
 }
 
 void world_steps(float dt) {
-	glEnable(GL_DEPTH_TEST);
-	glDepthRange(0.0, 1.0);
-	chunk_update_all();
-	glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
+    glEnable(GL_DEPTH_TEST);
+    glDepthRange(0.0, 1.0);
+    chunk_update_all();
+    glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-	Player& p = players[local_player_id];
-	player_move(&p, dt, local_player_id);
-	local_player_eye_height = p.eye.y - 0.4f * p.velocity.y;
-	if (camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && !(p.keys & PLAYER_KEY_CROUCH) &&
-	    window_key_down(CONFIG_ACTION_CROUCH) && !p.airborne) {
-		p.position.y -= PLAYER_CROUCH_DROP;
-		p.eye.y -= PLAYER_CROUCH_DROP;
-		local_player_eye_height -= PLAYER_CROUCH_DROP;
-	}
+    Player& p = players[local_player_id];
+    player_move(&p, dt, local_player_id);
+    local_player_eye_height = p.eye.y - 0.4f * p.velocity.y;
+    if (camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && !(p.keys & PLAYER_KEY_CROUCH) &&
+        window_key_down(CONFIG_ACTION_CROUCH) && !p.airborne) {
+        p.position.y -= PLAYER_CROUCH_DROP;
+        p.eye.y -= PLAYER_CROUCH_DROP;
+        local_player_eye_height -= PLAYER_CROUCH_DROP;
+    }
 
-	matrix_select(matrix_projection);
-	matrix_identity();
-	matrix_perspective(camera_fov_current(), static_cast<float>(settings.xres) / static_cast<float>(settings.yres),
-	                   SCENE_NEAR, settings.render_distance + SCENE_FAR_MARGIN);
-	matrix_upload_p();
-	matrix_select(matrix_view);
-	matrix_identity();
-	camera_update(dt);
-	matrix_select(matrix_model);
-	matrix_identity();
-	matrix_upload();
-	// Directional, given in eye space with the view in force: a world-space light.
-	const float light[4] = {0.0f, -1.0f, 1.0f, 0.0f};
-	glLightfv(GL_LIGHT0, GL_POSITION, light);
-	camera_extract_frustum();
+    matrix_select(matrix_projection);
+    matrix_identity();
+    matrix_perspective(camera_fov_current(), static_cast<float>(settings.xres) / static_cast<float>(settings.yres),
+                       SCENE_NEAR, settings.render_distance + SCENE_FAR_MARGIN);
+    matrix_upload_p();
+    matrix_select(matrix_view);
+    matrix_identity();
+    camera_update(dt);
+    matrix_select(matrix_model);
+    matrix_identity();
+    matrix_upload();
+    // Directional, given in eye space with the view in force: a world-space light.
+    const float light[4] = {0.0f, -1.0f, 1.0f, 0.0f};
+    glLightfv(GL_LIGHT0, GL_POSITION, light);
+    camera_extract_frustum();
 
-	if (map_loading())
-		return;
+    if (map_loading())
+        return;
 
-	glx_enable_sphericalfog();
-	world_render();
+    glx_enable_sphericalfog();
+    world_render();
 
-	if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
-		p.gun_lowered = 0;
-	if (camera_mode == CAMERA_MODE_FIRSTPERSON)
-		scene_primary_actions(p);
-	if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
-		block_outline(p);
-	first_person_model(p);
+    if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
+        p.gun_lowered = 0;
+    if (camera_mode == CAMERA_MODE_FIRSTPERSON)
+        scene_primary_actions(p);
+    if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
+        block_outline(p);
+    first_person_model(p);
 
-	matrix_upload();
-	player_update(dt);
-	matrix_upload();
+    matrix_upload();
+    player_update(dt);
+    matrix_upload();
 
-	// Inside a solid block everything after the world would be hidden.
-	if (map_get(static_cast<int>(camera_x), static_cast<int>(camera_y), static_cast<int>(camera_z)) != MAP_EMPTY)
-		glClear(GL_DEPTH_BUFFER_BIT);
-	glx_disable_sphericalfog();
+    // Inside a solid block everything after the world would be hidden.
+    if (map_get(static_cast<int>(camera_x), static_cast<int>(camera_y), static_cast<int>(camera_z)) != MAP_EMPTY)
+        glClear(GL_DEPTH_BUFFER_BIT);
+    glx_disable_sphericalfog();
 }
 
 // A model at a wire position (z down), lit by the map around it.
 void draw_object(Kv6Model* model, uint8_t team, PacketVec3 wire) {
-	float y = 64.0f - wire.z;
-	matrix_push();
-	matrix_translate(wire.x, y, wire.y);
-	kv6_calclight(static_cast<int>(wire.x), static_cast<int>(y), static_cast<int>(wire.y));
-	matrix_upload();
-	kv6_render(model, team);
-	matrix_pop();
+    float y = 64.0f - wire.z;
+    matrix_push();
+    matrix_translate(wire.x, y, wire.y);
+    kv6_calclight(static_cast<int>(wire.x), static_cast<int>(y), static_cast<int>(wire.y));
+    matrix_upload();
+    kv6_render(model, team);
+    matrix_pop();
 }
 
 // Intel and command posts; only a server's game state places them.
 void draw_objectives() {
-	if (!network_connected)
-		return;
-	if (gamestate.mode == PACKET_MODE_CTF) {
-		for (uint8_t t = 0; t < 2; t++)
-			if (!(gamestate.ctf.intel_flags & (1 << t)))
-				draw_object(&model_intel, t, gamestate.ctf.intel[t].position);
-		for (uint8_t t = 0; t < 2; t++)
-			draw_object(&model_cp, t, gamestate.ctf.base[t]);
-	} else if (gamestate.mode == PACKET_MODE_TC) {
-		for (int i = 0; i < gamestate.tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
-			uint8_t team = gamestate.tc.territory[i].team;
-			draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
-		}
-	}
+    if (!network_connected)
+        return;
+    if (gamestate.mode == PACKET_MODE_CTF) {
+        for (uint8_t t = 0; t < 2; t++)
+            if (!(gamestate.ctf.intel_flags & (1 << t)))
+                draw_object(&model_intel, t, gamestate.ctf.intel[t].position);
+        for (uint8_t t = 0; t < 2; t++)
+            draw_object(&model_cp, t, gamestate.ctf.base[t]);
+    } else if (gamestate.mode == PACKET_MODE_TC) {
+        for (int i = 0; i < gamestate.tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
+            uint8_t team = gamestate.tc.territory[i].team;
+            draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
+        }
+    }
 }
 
 } // namespace
 
 void scene_primary_actions(Player& p) {
-	if (!(p.fire & PLAYER_FIRE_PRIMARY))
-		return;
-	if (p.tool == PLAYER_TOOL_BLOCK)
-		place_block(p);
-	else if (p.tool == PLAYER_TOOL_GRENADE)
-		grenade_in_hand(p);
+    if (!(p.fire & PLAYER_FIRE_PRIMARY))
+        return;
+    if (p.tool == PLAYER_TOOL_BLOCK)
+        place_block(p);
+    else if (p.tool == PLAYER_TOOL_GRENADE)
+        grenade_in_hand(p);
 }
 
 void world_render() {
-	glShadeModel(GL_FLAT);
-	matrix_upload();
-	chunk_draw_visible();
-	// Models get the default half-bright light unless placed on the map.
-	kv6_calclight(-1, -1, -1);
-	matrix_upload();
-	map_damage_render();
-	matrix_upload();
-	draw_objectives();
+    glShadeModel(GL_FLAT);
+    matrix_upload();
+    chunk_draw_visible();
+    // Models get the default half-bright light unless placed on the map.
+    kv6_calclight(-1, -1, -1);
+    matrix_upload();
+    map_damage_render();
+    matrix_upload();
+    draw_objectives();
 }
 
 void frame_render(float dt) {
-	if (map_loading())
-		glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
-	else
-		glClearColor(fog_color[0], fog_color[1], fog_color[2], 1.0f);
+    if (map_loading())
+        glClearColor(0.0f, 0.0f, 0.0f, 1.0f);
+    else
+        glClearColor(fog_color[0], fog_color[1], fog_color[2], 1.0f);
 
-	if (hud_active->render_world)
-		world_steps(dt);
+    if (hud_active->render_world)
+        world_steps(dt);
 
-	if (hud_active->render_3D)
-		hud_active->render_3D();
+    if (hud_active->render_3D)
+        hud_active->render_3D();
 
-	glDisable(GL_DEPTH_TEST);
-	glDisable(GL_MULTISAMPLE);
-	matrix_select(matrix_projection);
-	matrix_identity();
-	matrix_ortho(0.0f, static_cast<float>(settings.xres), 0.0f, static_cast<float>(settings.yres), -1.0f, 1.0f);
-	matrix_upload_p();
-	matrix_select(matrix_view);
-	matrix_identity();
-	matrix_select(matrix_model);
-	matrix_identity();
-	matrix_upload();
-	if (hud_active->render_2D)
-		hud_active->render_2D(settings.xres * 0.00125f, settings.yres * 0.0016666667f);
-	if (settings.multisamples)
-		glEnable(GL_MULTISAMPLE);
+    glDisable(GL_DEPTH_TEST);
+    glDisable(GL_MULTISAMPLE);
+    matrix_select(matrix_projection);
+    matrix_identity();
+    matrix_ortho(0.0f, static_cast<float>(settings.xres), 0.0f, static_cast<float>(settings.yres), -1.0f, 1.0f);
+    matrix_upload_p();
+    matrix_select(matrix_view);
+    matrix_identity();
+    matrix_select(matrix_model);
+    matrix_identity();
+    matrix_upload();
+    if (hud_active->render_2D)
+        hud_active->render_2D(settings.xres * 0.00125f, settings.yres * 0.0016666667f);
+    if (settings.multisamples)
+        glEnable(GL_MULTISAMPLE);
 }

@@ -21,22 +21,20 @@ std::string screenshot_name(long t) {
 
 void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height) {
     const size_t row = (size_t)width * 4;
-    for(int r = height - 1; r >= 0; r--) {
+    for (int r = height - 1; r >= 0; r--) {
         uint8_t* dest = top_down + (size_t)(height - 1 - r) * row;
         memcpy(dest, bottom_up + (size_t)r * row, row);
-        for(int x = 0; x < width; x++)
+        for (int x = 0; x < width; x++)
             dest[x * 4 + 3] = 255;
     }
 }
 
 static bool screenshot_pending;
 
-void screenshot_request() {
-    screenshot_pending = true;
-}
+void screenshot_request() { screenshot_pending = true; }
 
 void screenshot_before_swap() {
-    if(screenshot_pending) {
+    if (screenshot_pending) {
         screenshot_pending = false;
         screenshot_take();
     }
@@ -46,7 +44,7 @@ void screenshot_take() {
     const int32_t t = (int32_t)time(nullptr);
     const int w = settings.xres;
     const int h = settings.yres;
-    if(w <= 0 || h <= 0)
+    if (w <= 0 || h <= 0)
         return;
     const size_t half = (size_t)w * h * 4;
     uint8_t* pixels = static_cast<uint8_t*>(malloc(half * 2));
@@ -64,7 +62,7 @@ void screenshot_take() {
     free(pixels);
 
     char text[CHAT_LINE_SIZE];
-    if(error) {
+    if (error) {
         snprintf(text, sizeof(text), "Could not save screenshot as %s", name.c_str());
         printf("%s: %s\n", text, lodepng_error_text(error));
     } else {

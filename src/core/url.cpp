@@ -8,22 +8,22 @@
 
 void url_open(const char* url) {
     // Only web addresses: anything else could make the opener run a local file.
-    if(!url || (strncmp(url, "https://", 8) != 0 && strncmp(url, "http://", 7) != 0))
+    if (!url || (strncmp(url, "https://", 8) != 0 && strncmp(url, "http://", 7) != 0))
         return;
     pid_t child = fork();
-    if(child < 0)
+    if (child < 0)
         return;
-    if(child > 0) {
+    if (child > 0) {
         // The child leaves at once, once its own child runs the opener.
         waitpid(child, nullptr, 0);
         return;
     }
     // The grandchild runs the opener, so nobody has to wait for it.
     setsid();
-    if(fork() != 0)
+    if (fork() != 0)
         _exit(0);
     int null = open("/dev/null", O_RDWR);
-    if(null >= 0) {
+    if (null >= 0) {
         dup2(null, 0);
         dup2(null, 1);
         dup2(null, 2);

@@ -29,10 +29,10 @@ int camera_target_part = -1;
 
 namespace {
 
-constexpr float RAY_LENGTH = 128.0f;     // blocks a block ray walks
-constexpr float HIT_CONE = 0.785375f;    // players further off the ray (radians) are never tested
-constexpr float FOLLOW_DISTANCE = 5.0f;  // follow camera distance in open space
-constexpr float FOLLOW_PROBE = 0.4f;     // box edge of the follow camera probes
+constexpr float RAY_LENGTH = 128.0f;    // blocks a block ray walks
+constexpr float HIT_CONE = 0.785375f;   // players further off the ray (radians) are never tested
+constexpr float FOLLOW_DISTANCE = 5.0f; // follow camera distance in open space
+constexpr float FOLLOW_PROBE = 0.4f;    // box edge of the follow camera probes
 constexpr float FOLLOW_STEP = 0.05f;
 
 // The free camera's own velocity, blocks per frame.
@@ -243,11 +243,13 @@ float camera_follow_distance(Vec3f t, Vec3f d) {
     float back = 0.0f, front = 0.0f;
     for (int k = 0; k < 100 && !(have_back && have_front); k++) {
         const float r = FOLLOW_STEP * k;
-        if (!have_back && box_touches(t.x - d.x * r, t.y - d.y * r, t.z - d.z * r, FOLLOW_PROBE, FOLLOW_PROBE, FOLLOW_PROBE)) {
+        if (!have_back &&
+            box_touches(t.x - d.x * r, t.y - d.y * r, t.z - d.z * r, FOLLOW_PROBE, FOLLOW_PROBE, FOLLOW_PROBE)) {
             have_back = true;
             back = std::fmax(r - 0.1f, 0.0f);
         }
-        if (!have_front && !box_touches(t.x + d.x * r, t.y + d.y * r, t.z + d.z * r, FOLLOW_PROBE, FOLLOW_PROBE, FOLLOW_PROBE)) {
+        if (!have_front &&
+            !box_touches(t.x + d.x * r, t.y + d.y * r, t.z + d.z * r, FOLLOW_PROBE, FOLLOW_PROBE, FOLLOW_PROBE)) {
             have_front = true;
             front = std::fmax(r - 0.1f, 0.0f);
         }
@@ -324,8 +326,7 @@ int camera_cube_in_frustum(float x, float y, float z, float s, float h) {
 }
 
 const BlockHit* camera_raycast(int mode, float ox, float oy, float oz, float dx, float dy, float dz) {
-    if (!ray_usable(ox) || !ray_usable(oy) || !ray_usable(oz) || !ray_usable(dx) || !ray_usable(dy) ||
-        !ray_usable(dz))
+    if (!ray_usable(ox) || !ray_usable(oy) || !ray_usable(oz) || !ray_usable(dx) || !ray_usable(dy) || !ray_usable(dz))
         return nullptr;
     float Dx = RAY_LENGTH * dx, Dy = RAY_LENGTH * dy, Dz = RAY_LENGTH * dz;
     int x = block_of(ox), y = block_of(oy), z = block_of(oz);

@@ -34,17 +34,17 @@ enum : uint8_t {
     CAMERA_PART_LEGS = 1 << 3,
 };
 
-extern uint8_t camera_mode;                    // CAMERA_MODE_*; starts free
-extern float camera_x, camera_y, camera_z;     // starts (256, 60, 256)
-extern float camera_rot_x;                     // yaw
-extern float camera_rot_y;                     // pitch: 0 up, pi/2 level, pi down
-extern float camera_fov;                       // vertical, degrees
-extern float camera_speed;                     // free flight, blocks per second
-extern float camera_size;                      // free camera box width and depth
-extern float camera_height;                    // free camera box height
-extern Vec3f camera_velocity;                  // movement of the last frame (listener velocity)
-extern int camera_follow;                      // player id followed in follow mode
-extern float frustum[6][4];                    // planes a, b, c, d with |(a, b, c)| = 1; inside when > 0
+extern uint8_t camera_mode;                // CAMERA_MODE_*; starts free
+extern float camera_x, camera_y, camera_z; // starts (256, 60, 256)
+extern float camera_rot_x;                 // yaw
+extern float camera_rot_y;                 // pitch: 0 up, pi/2 level, pi down
+extern float camera_fov;                   // vertical, degrees
+extern float camera_speed;                 // free flight, blocks per second
+extern float camera_size;                  // free camera box width and depth
+extern float camera_height;                // free camera box height
+extern Vec3f camera_velocity;              // movement of the last frame (listener velocity)
+extern int camera_follow;                  // player id followed in follow mode
+extern float frustum[6][4];                // planes a, b, c, d with |(a, b, c)| = 1; inside when > 0
 
 // Crosshair target found by player_update: a player and his part
 // (-1 none, 0 torso, 1 head, 2 arms, 3 legs).

@@ -26,11 +26,11 @@ PlayerRenderFn player_render_fn = nullptr;
 namespace {
 
 // Body extents in the wire frame (z down), measured from the position.
-constexpr float BODY_OFFSET_STANDING = 0.9f;  // position to the middle of the body
+constexpr float BODY_OFFSET_STANDING = 0.9f; // position to the middle of the body
 constexpr float BODY_OFFSET_CROUCHING = 0.45f;
-constexpr float BODY_SPAN_STANDING = 1.35f;   // first height tested by the clip move
+constexpr float BODY_SPAN_STANDING = 1.35f; // first height tested by the clip move
 constexpr float BODY_SPAN_CROUCHING = 0.9f;
-constexpr float CLIMB_GLIDE = 0.25f;          // seconds the view takes to follow a climb
+constexpr float CLIMB_GLIDE = 0.25f; // seconds the view takes to follow a climb
 
 constexpr float STEP_INTERVAL_WALK = 0.5f;
 constexpr float STEP_INTERVAL_SPRINT = 0.3846154f;
@@ -135,8 +135,7 @@ bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) 
 void move_body(Player* p, float dt) {
     p->velocity.y -= dt;
     const float s = 32.0f * dt;
-    Vec3f t = {p->position.x + p->velocity.x * s, p->position.y + p->velocity.y * s,
-               p->position.z + p->velocity.z * s};
+    Vec3f t = {p->position.x + p->velocity.x * s, p->position.y + p->velocity.y * s, p->position.z + p->velocity.z * s};
     if (map_get(voxel_index(t.x), voxel_index(t.y), voxel_index(t.z)) == MAP_EMPTY) {
         p->position = t;
     } else {
@@ -188,9 +187,7 @@ void player_set_name(Player* p, std::string_view name) {
     p->name[n] = '\0';
 }
 
-float player_eye_height(const Player* p) {
-    return crouching(p) ? PLAYER_EYE_CROUCHING : PLAYER_EYE_STANDING;
-}
+float player_eye_height(const Player* p) { return crouching(p) ? PLAYER_EYE_CROUCHING : PLAYER_EYE_STANDING; }
 
 bool player_clip_test(float x, float y, float z) {
     if (!(x >= 0.0f && x < map_size_x && y >= 0.0f && y < map_size_z))

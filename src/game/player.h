@@ -54,9 +54,9 @@ enum : uint8_t {
 
 // Body constants (blocks).
 constexpr float PLAYER_HALF_WIDTH = 0.45f;
-constexpr float PLAYER_EYE_STANDING = 1.1f;  // camera above the eye point
+constexpr float PLAYER_EYE_STANDING = 1.1f; // camera above the eye point
 constexpr float PLAYER_EYE_CROUCHING = 1.05f;
-constexpr float PLAYER_CROUCH_DROP = 0.9f;   // how far crouching lowers the body
+constexpr float PLAYER_CROUCH_DROP = 0.9f; // how far crouching lowers the body
 
 // Times are window_time seconds; velocities are blocks per 1/32 s.
 struct Player {
@@ -69,43 +69,43 @@ struct Player {
     float shot_time;          // last shot shown (other players only)
     int32_t ammo;             // magazine as far as other players' effects go
     float spade_time;
-    uint8_t spade_stroke;     // 1 while a stroke is under way
-    uint8_t spade_kind;       // 1 primary, 2 secondary, 0 none
+    uint8_t spade_stroke; // 1 while a stroke is under way
+    uint8_t spade_kind;   // 1 primary, 2 secondary, 0 none
     int32_t score;
-    uint8_t team;             // 0, 1 or PLAYER_TEAM_SPECTATOR
-    uint8_t weapon;           // PLAYER_WEAPON_*; from the server unchecked
-    uint8_t tool;             // PLAYER_TOOL_*
+    uint8_t team;   // 0, 1 or PLAYER_TEAM_SPECTATOR
+    uint8_t weapon; // PLAYER_WEAPON_*; from the server unchecked
+    uint8_t tool;   // PLAYER_TOOL_*
     uint8_t alive;
     uint8_t connected;
-    float tool_time;          // last placement, block line or throw
-    float gun_block_time;     // the gun fires only 0.5 s after this
+    float tool_time;      // last placement, block line or throw
+    float gun_block_time; // the gun fires only 0.5 s after this
     float gun_lower_time;
     uint8_t gun_lowered;
     uint8_t block_red, block_green, block_blue;
-    uint8_t keys;             // PLAYER_KEY_* bits
-    uint8_t fire;             // PLAYER_FIRE_* bits
-    float primary_time;       // primary button went down
+    uint8_t keys;       // PLAYER_KEY_* bits
+    uint8_t fire;       // PLAYER_FIRE_* bits
+    float primary_time; // primary button went down
     float secondary_time;
-    uint8_t jump;             // 1 = jump on the next movement step
-    uint8_t airborne;         // written only by the clip move
-    uint8_t wade;             // written only by the clip move
-    float climb_time;         // last automatic climb
+    uint8_t jump;     // 1 = jump on the next movement step
+    uint8_t airborne; // written only by the clip move
+    uint8_t wade;     // written only by the clip move
+    float climb_time; // last automatic climb
     Vec3f velocity;
-    Vec3f eye;                // position, raised briefly after a climb
+    Vec3f eye; // position, raised briefly after a climb
     float step_sound_time;
-    float step_time;          // last step-animation flip
+    float step_time; // last step-animation flip
     uint8_t step_phase;
 };
 
 extern std::array<Player, PLAYERS_MAX> players; // indexed by player id
 extern uint8_t local_player_id;
 
-extern uint8_t local_player_health;      // 100 at start
-extern uint8_t local_player_blocks;      // 50 at start
-extern uint8_t local_player_grenades;    // 3 at start
-extern float local_player_eye_height;    // client y of the first-person view model
+extern uint8_t local_player_health;   // 100 at start
+extern uint8_t local_player_blocks;   // 50 at start
+extern uint8_t local_player_grenades; // 3 at start
+extern float local_player_eye_height; // client y of the first-person view model
 extern float local_player_hurt_time;
-extern Vec3f local_player_hurt_source;   // client frame
+extern Vec3f local_player_hurt_source; // client frame
 extern float local_player_death_time;
 extern uint8_t local_player_respawn_delay; // seconds
 

@@ -26,25 +26,21 @@ PlayerGunTimingFn player_gun_timing_fn = nullptr;
 namespace {
 
 constexpr float RAD_TO_DEG = 57.297466f;
-constexpr float STEP_INTERVAL = 0.5f;        // seconds per leg swing
+constexpr float STEP_INTERVAL = 0.5f; // seconds per leg swing
 constexpr float STEP_INTERVAL_SPRINT = 0.3846154f;
-constexpr float SWING_DEGREES = 45.0f;       // leg swing per unit of speed (speed x 4)
-constexpr float SPRINT_TILT = 45.0f;         // the gun is carried low while sprinting
-constexpr float TOOL_OFFSET_X = -0.34f;      // the tool hangs right of and in front of the shoulders
+constexpr float SWING_DEGREES = 45.0f;  // leg swing per unit of speed (speed x 4)
+constexpr float SPRINT_TILT = 45.0f;    // the gun is carried low while sprinting
+constexpr float TOOL_OFFSET_X = -0.34f; // the tool hangs right of and in front of the shoulders
 constexpr float TOOL_OFFSET_Z = 1.0f;
-constexpr float TAG_HEIGHT = 1.25f;          // name tag above the camera height
+constexpr float TAG_HEIGHT = 1.25f; // name tag above the camera height
 
 // Recoil travel of each weapon's view model, blocks.
 constexpr float gun_kick[3] = {0.3f, 0.125f, 0.75f};
 
-float frac(float v) {
-    return v - std::floor(v);
-}
+float frac(float v) { return v - std::floor(v); }
 
 // -1 ... 1 ... -1 over one unit of f in [0, 1).
-float triangle(float f) {
-    return f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f;
-}
+float triangle(float f) { return f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f; }
 
 // Unit vector, or fallback when v has no usable length.
 Vec3f unit_or(Vec3f v, Vec3f fallback) {
@@ -55,17 +51,11 @@ Vec3f unit_or(Vec3f v, Vec3f fallback) {
 }
 
 // Map index for a light lookup: negative (no sunlight) unless finite and in range.
-int light_coord(float v) {
-    return (std::isfinite(v) && v >= 0.0f && v < 4096.0f) ? static_cast<int>(v) : -1;
-}
+int light_coord(float v) { return (std::isfinite(v) && v >= 0.0f && v < 4096.0f) ? static_cast<int>(v) : -1; }
 
-bool crouched(const Player* p) {
-    return (p->keys & PLAYER_KEY_CROUCH) != 0;
-}
+bool crouched(const Player* p) { return (p->keys & PLAYER_KEY_CROUCH) != 0; }
 
-bool sprinting(const Player* p) {
-    return (p->keys & PLAYER_KEY_SPRINT) != 0;
-}
+bool sprinting(const Player* p) { return (p->keys & PLAYER_KEY_SPRINT) != 0; }
 
 // +X along the direction, then +Z: the model's front.
 void face(Vec3f d) {
@@ -160,9 +150,7 @@ Vec3f tool_translation(const Player* p, bool first_person, float now) {
     return v;
 }
 
-bool is_local(const Player* p) {
-    return p == &players[local_player_id];
-}
+bool is_local(const Player* p) { return p == &players[local_player_id]; }
 
 void name_tag(const Player* p) {
     if (camera_mode != CAMERA_MODE_FREE || p->team > 1)
@@ -374,9 +362,7 @@ void player_spade_angles_at(const Player* p, float now) {
     spade_angles(p, is_local(p) && camera_mode == CAMERA_MODE_FIRSTPERSON, now);
 }
 
-void player_spade_angles(const Player* p) {
-    player_spade_angles_at(p, static_cast<float>(window_time()));
-}
+void player_spade_angles(const Player* p) { player_spade_angles_at(p, static_cast<float>(window_time())); }
 
 Vec3f player_tool_translation_at(const Player* p, float now) {
     return tool_translation(p, is_local(p) && camera_mode == CAMERA_MODE_FIRSTPERSON, now);
@@ -414,8 +400,8 @@ int player_render_at(Player* p, int id, const Ray* ray, int render, float now) {
         figure_part(f, &model_playerdead, 0);
         matrix_pop();
     } else {
-        const float k = local ? player_eye_height(p)
-                              : (crouched(p) ? PLAYER_DRAW_BODY_CROUCHING : PLAYER_DRAW_BODY_STANDING);
+        const float k =
+            local ? player_eye_height(p) : (crouched(p) ? PLAYER_DRAW_BODY_CROUCHING : PLAYER_DRAW_BODY_STANDING);
         const Vec3f base = {p->eye.x, p->eye.y + k, p->eye.z};
         if (!fp)
             body(f, p, id, base, s, flat, now);

@@ -10,7 +10,7 @@ struct Ray;
 // Height of the drawn body above the eye point for players other than the local one.
 constexpr float PLAYER_DRAW_BODY_STANDING = 0.85f;
 constexpr float PLAYER_DRAW_BODY_CROUCHING = 0.8f;
-constexpr float PLAYER_DRAW_TOOL_SETTLE = 0.5f; // seconds after a tool use before the view model is free
+constexpr float PLAYER_DRAW_TOOL_SETTLE = 0.5f;       // seconds after a tool use before the view model is free
 constexpr float PLAYER_DRAW_TAG_SCALE = 0.010869565f; // name-tag text units to blocks
 constexpr float PLAYER_DRAW_TAG_SIZE = 64.0f;
 

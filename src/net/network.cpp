@@ -36,8 +36,8 @@ float sent_orientation_time = 0.0f;
 
 // Reason codes delivered with the server's disconnect, code 1 first.
 constexpr const char* reason_texts[] = {
-    "Banned", "Connection limit", "Wrong protocol", "Server full", "Unknown",
-    "Unknown", "Unknown", "Unknown", "Unknown", "Kicked",
+    "Banned",  "Connection limit", "Wrong protocol", "Server full", "Unknown",
+    "Unknown", "Unknown",          "Unknown",        "Unknown",     "Kicked",
 };
 
 bool connect_attempt(const char* host, int port, uint32_t version) {
@@ -85,7 +85,7 @@ void send_local_state() {
         return;
     Player& p = players[local_player_id];
     if (p.team == PLAYER_TEAM_SPECTATOR)
-        return;  // a spectator sends nothing periodic
+        return; // a spectator sends nothing periodic
     if (p.keys != sent_keys) {
         sent_keys = p.keys;
         network_send_packet(PacketInputData{local_player_id, p.keys});
@@ -112,7 +112,7 @@ void send_local_state() {
     }
 }
 
-}  // namespace
+} // namespace
 
 void network_init() {
     enet_initialize();
@@ -139,8 +139,7 @@ bool network_parse_address(const char* address, char* host, size_t host_size, in
     if (!strchr(part, '.')) {
         // A number holding the address, lowest byte first: 16777343 is 127.0.0.1.
         uint32_t ip = uint32_t(atoi(part));
-        snprintf(host, host_size, "%i.%i.%i.%i", int(ip & 255), int(ip >> 8 & 255), int(ip >> 16 & 255),
-                 int(ip >> 24));
+        snprintf(host, host_size, "%i.%i.%i.%i", int(ip & 255), int(ip >> 8 & 255), int(ip >> 16 & 255), int(ip >> 24));
     } else {
         snprintf(host, host_size, "%s", part);
     }
@@ -181,23 +180,23 @@ int network_update() {
     ENetEvent event;
     while (network_connected && enet_host_service(client_host, &event, 0) > 0) {
         switch (event.type) {
-            case ENET_EVENT_TYPE_DISCONNECT: {
-                hud_change(&hud_serverlist);
-                network_last_reason = int(event.data);
-                const char* reason = network_reason_text(network_last_reason);
-                chat_showpopup(reason, 10.0f);
-                printf("server disconnected! reason: %s\n", reason);
-                network_connected = 0;
-                network_joined = 0;
-                server_peer = nullptr;
-                return 0;
-            }
-            case ENET_EVENT_TYPE_RECEIVE:
-                network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
-                enet_packet_destroy(event.packet);
-                break;
-            default:
-                break;
+        case ENET_EVENT_TYPE_DISCONNECT: {
+            hud_change(&hud_serverlist);
+            network_last_reason = int(event.data);
+            const char* reason = network_reason_text(network_last_reason);
+            chat_showpopup(reason, 10.0f);
+            printf("server disconnected! reason: %s\n", reason);
+            network_connected = 0;
+            network_joined = 0;
+            server_peer = nullptr;
+            return 0;
+        }
+        case ENET_EVENT_TYPE_RECEIVE:
+            network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
+            enet_packet_destroy(event.packet);
+            break;
+        default:
+            break;
         }
     }
     send_local_state();
@@ -218,8 +217,7 @@ void network_send(uint8_t id, const void* payload, int length) {
 
 void network_send_color() {
     const Player& p = players[local_player_id];
-    network_send_packet(
-        PacketSetColor{local_player_id, packet_color_rgb(p.block_red, p.block_green, p.block_blue)});
+    network_send_packet(PacketSetColor{local_player_id, packet_color_rgb(p.block_red, p.block_green, p.block_blue)});
 }
 
 void network_disconnect() {
@@ -244,9 +242,7 @@ void network_disconnect() {
     server_peer = nullptr;
 }
 
-int network_ping() {
-    return network_connected && server_peer ? int(server_peer->roundTripTime) : 0;
-}
+int network_ping() { return network_connected && server_peer ? int(server_peer->roundTripTime) : 0; }
 
 const char* network_reason_text(int code) {
     if (code < 1 || code > 10)

@@ -9,13 +9,13 @@
 #include "net/packets.h"
 
 inline constexpr int NETWORK_DEFAULT_PORT = 32887;
-inline constexpr int NETWORK_SEND_BUFFER = 512;      // id byte + at most 511 payload bytes
-inline constexpr float NETWORK_POSITION_PERIOD = 1.0f;      // seconds between position sends
-inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f;  // seconds between orientation sends
+inline constexpr int NETWORK_SEND_BUFFER = 512;            // id byte + at most 511 payload bytes
+inline constexpr float NETWORK_POSITION_PERIOD = 1.0f;     // seconds between position sends
+inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f; // seconds between orientation sends
 
-extern int network_connected;  // 1 from the connect event until either side disconnects
-extern int network_joined;     // 1 while the local player exists in the running game
-extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
+extern int network_connected;   // 1 from the connect event until either side disconnects
+extern int network_joined;      // 1 while the local player exists in the running game
+extern int network_last_reason; // reason code of the last server disconnect, 0 before any
 // Seconds for the probation and the send timers: window_time, or a test's own clock.
 extern double (*network_clock)();
 

@@ -60,7 +60,7 @@ void save_cached(const uint8_t* bytes, size_t size) {
     char name[32];
     network_map_cache_name(libdeflate_crc32(0, bytes, size), name, sizeof name);
     printf("%s\n", name);
-    mkdir("cache", 0755);  // the folder may not exist yet; an existing one is fine
+    mkdir("cache", 0755); // the folder may not exist yet; an existing one is fine
     FILE* f = fopen(name, "wb");
     if (!f) {
         printf("Could not write %s\n", name);
@@ -70,18 +70,15 @@ void save_cached(const uint8_t* bytes, size_t size) {
     ok = fclose(f) == 0 && ok;
     if (!ok) {
         printf("Could not write %s\n", name);
-        remove(name);  // never leave a truncated map under a valid name
+        remove(name); // never leave a truncated map under a valid name
     }
 }
 
-}  // namespace
+} // namespace
 
-void network_map_cache_name(uint32_t crc, char* name, size_t size) {
-    snprintf(name, size, "cache/%08X.vxl", crc);
-}
+void network_map_cache_name(uint32_t crc, char* name, size_t size) { snprintf(name, size, "cache/%08X.vxl", crc); }
 
-NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out,
-                                      size_t* out_size) {
+NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size) {
     *out = nullptr;
     *out_size = 0;
     libdeflate_decompressor* d = libdeflate_alloc_decompressor();
@@ -92,8 +89,7 @@ NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t li
     NetworkMapInflate result = NETWORK_MAP_INFLATE_BAD;
     for (;;) {
         size_t actual = 0;
-        libdeflate_result r =
-            libdeflate_zlib_decompress(d, stream.data(), stream.size(), buffer, capacity, &actual);
+        libdeflate_result r = libdeflate_zlib_decompress(d, stream.data(), stream.size(), buffer, capacity, &actual);
         if (r == LIBDEFLATE_SUCCESS) {
             *out = buffer;
             *out_size = actual;
@@ -132,15 +128,14 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     network_map_cached = 0;
     network_map_refused = 0;
     // The HUD shows it as a count; a u32 beyond int range would read negative.
-    network_map_total = p.total > uint32_t(NETWORK_MAP_STREAM_MAX) ? int(NETWORK_MAP_STREAM_MAX)
-                                                                   : int(p.total);
+    network_map_total = p.total > uint32_t(NETWORK_MAP_STREAM_MAX) ? int(NETWORK_MAP_STREAM_MAX) : int(p.total);
 
     if (p.extended) {
         printf("map name: %.*s\n", int(p.map_name.size()), p.map_name.data());
         printf("map crc32: 0x%08X\n", packet_map_start_crc(p));
         char name[32];
-        snprintf(name, sizeof name, "cache/%02X%02X%02X%02X.vxl", p.crc_bytes[0], p.crc_bytes[1],
-                 p.crc_bytes[2], p.crc_bytes[3]);
+        snprintf(name, sizeof name, "cache/%02X%02X%02X%02X.vxl", p.crc_bytes[0], p.crc_bytes[1], p.crc_bytes[2],
+                 p.crc_bytes[3]);
         printf("%s\n", name);
         if (load_cached(name))
             network_map_cached = 1;
@@ -153,7 +148,7 @@ void read_PacketMapStart(const uint8_t* data, int length) {
 
 void read_PacketMapChunk(const uint8_t* data, int length) {
     if (!network_map_buffer || network_map_refused || length <= 0)
-        return;  // no transfer, or one already refused: the bytes go nowhere
+        return; // no transfer, or one already refused: the bytes go nowhere
     size_t need = size_t(network_map_received) + size_t(length);
     if (need > NETWORK_MAP_STREAM_MAX) {
         printf("Map stream passes %zu bytes, map refused\n", NETWORK_MAP_STREAM_MAX);
@@ -176,7 +171,7 @@ void read_PacketMapChunk(const uint8_t* data, int length) {
 
 void network_map_finish() {
     if (!network_map_loading)
-        return;  // game state without a transfer: the map stays as it is
+        return; // game state without a transfer: the map stays as it is
     network_map_loading = 0;
     printf("map data was %i bytes\n", network_map_received);
     if (!network_map_cached && network_map_refused) {
@@ -184,9 +179,9 @@ void network_map_finish() {
     } else if (!network_map_cached && network_map_buffer) {
         uint8_t* vxl = nullptr;
         size_t size = 0;
-        NetworkMapInflate r = network_map_inflate(
-            std::span<const uint8_t>(network_map_buffer, size_t(network_map_received)),
-            NETWORK_MAP_INFLATED_MAX, &vxl, &size);
+        NetworkMapInflate r =
+            network_map_inflate(std::span<const uint8_t>(network_map_buffer, size_t(network_map_received)),
+                                NETWORK_MAP_INFLATED_MAX, &vxl, &size);
         if (r == NETWORK_MAP_INFLATE_TOO_LARGE) {
             printf("Map inflates past %zu bytes, previous map kept\n", NETWORK_MAP_INFLATED_MAX);
         } else if (r == NETWORK_MAP_INFLATE_BAD) {

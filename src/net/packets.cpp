@@ -28,8 +28,8 @@ struct Reader {
     uint32_t u32() {
         if (!need(4))
             return 0;
-        uint32_t v = uint32_t(in[pos]) | uint32_t(in[pos + 1]) << 8 | uint32_t(in[pos + 2]) << 16 |
-                     uint32_t(in[pos + 3]) << 24;
+        uint32_t v =
+            uint32_t(in[pos]) | uint32_t(in[pos + 1]) << 8 | uint32_t(in[pos + 2]) << 16 | uint32_t(in[pos + 3]) << 24;
         pos += 4;
         return v;
     }
@@ -138,43 +138,25 @@ struct Writer {
 };
 
 // Wire block coordinates inside the 512 x 512 x 64 map.
-bool valid_block(PacketBlock b) {
-    return b.x >= 0 && b.x < 512 && b.y >= 0 && b.y < 512 && b.z >= 0 && b.z < 64;
-}
+bool valid_block(PacketBlock b) { return b.x >= 0 && b.x < 512 && b.y >= 0 && b.y < 512 && b.z >= 0 && b.z < 64; }
 
-bool valid_team(uint8_t t) {
-    return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR;
-}
+bool valid_team(uint8_t t) { return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR; }
 
-}  // namespace
+} // namespace
 
-PacketVec3 packet_position_to_client(PacketVec3 w) {
-    return {w.x, PACKET_MAP_TOP - w.z, w.y};
-}
-PacketVec3 packet_position_to_wire(PacketVec3 c) {
-    return {c.x, c.z, PACKET_MAP_TOP - c.y};
-}
-PacketVec3 packet_direction_to_client(PacketVec3 w) {
-    return {w.x, -w.z, w.y};
-}
-PacketVec3 packet_direction_to_wire(PacketVec3 c) {
-    return {c.x, c.z, -c.y};
-}
-PacketBlock packet_block_to_client(PacketBlock w) {
-    return {w.x, 63 - w.z, w.y};
-}
-PacketBlock packet_block_to_wire(PacketBlock c) {
-    return {c.x, c.z, 63 - c.y};
-}
+PacketVec3 packet_position_to_client(PacketVec3 w) { return {w.x, PACKET_MAP_TOP - w.z, w.y}; }
+PacketVec3 packet_position_to_wire(PacketVec3 c) { return {c.x, c.z, PACKET_MAP_TOP - c.y}; }
+PacketVec3 packet_direction_to_client(PacketVec3 w) { return {w.x, -w.z, w.y}; }
+PacketVec3 packet_direction_to_wire(PacketVec3 c) { return {c.x, c.z, -c.y}; }
+PacketBlock packet_block_to_client(PacketBlock w) { return {w.x, 63 - w.z, w.y}; }
+PacketBlock packet_block_to_wire(PacketBlock c) { return {c.x, c.z, 63 - c.y}; }
 uint32_t packet_color_to_client(PacketColor c) {
     return uint32_t(c.red) | uint32_t(c.green) << 8 | uint32_t(c.blue) << 16;
 }
 PacketColor packet_color_from_client(uint32_t packed) {
     return {uint8_t(packed >> 16), uint8_t(packed >> 8), uint8_t(packed)};
 }
-PacketColor packet_color_rgb(uint8_t red, uint8_t green, uint8_t blue) {
-    return {blue, green, red};
-}
+PacketColor packet_color_rgb(uint8_t red, uint8_t green, uint8_t blue) { return {blue, green, red}; }
 
 // ---- 0, 1: position and orientation
 
@@ -364,16 +346,11 @@ bool packet_decode(std::span<const uint8_t> in, PacketExistingPlayer& out) {
     out.kills = r.u32();
     out.color = r.color();
     out.player_name = r.text(true);
-    return r.ok && valid_team(out.team) && out.weapon < PACKET_WEAPON_COUNT &&
-           out.tool < PACKET_TOOL_COUNT;
+    return r.ok && valid_team(out.team) && out.weapon < PACKET_WEAPON_COUNT && out.tool < PACKET_TOOL_COUNT;
 }
 
-int packet_encode(const PacketShortPlayerData&, std::span<uint8_t> out) {
-    return Writer{out}.done();
-}
-bool packet_decode(std::span<const uint8_t>, PacketShortPlayerData&) {
-    return true;
-}
+int packet_encode(const PacketShortPlayerData&, std::span<uint8_t> out) { return Writer{out}.done(); }
+bool packet_decode(std::span<const uint8_t>, PacketShortPlayerData&) { return true; }
 
 int packet_encode(const PacketMoveObject& p, std::span<uint8_t> out) {
     Writer w{out};
@@ -779,12 +756,8 @@ bool packet_decode(std::span<const uint8_t> in, PacketEchoReply& out) {
     return true;
 }
 
-int packet_encode(const PacketVersionRequest&, std::span<uint8_t> out) {
-    return Writer{out}.done();
-}
-bool packet_decode(std::span<const uint8_t>, PacketVersionRequest&) {
-    return true;
-}
+int packet_encode(const PacketVersionRequest&, std::span<uint8_t> out) { return Writer{out}.done(); }
+bool packet_decode(std::span<const uint8_t>, PacketVersionRequest&) { return true; }
 
 int packet_encode(const PacketVersionReply& p, std::span<uint8_t> out) {
     Writer w{out};
@@ -809,18 +782,24 @@ bool packet_decode(std::span<const uint8_t> in, PacketVersionReply& out) {
 const char* packet_name(uint8_t id, bool from_server) {
     // Indexed by id; ids 5 and 31 carry different packets in each direction.
     static constexpr const char* names[PACKET_ID_COUNT] = {
-        PacketPositionData::name,   PacketOrientationData::name, PacketWorldUpdate::name,
-        PacketInputData::name,      PacketWeaponInput::name,     PacketSetHp::name,
-        PacketGrenade::name,        PacketSetTool::name,         PacketSetColor::name,
-        PacketExistingPlayer::name, PacketShortPlayerData::name, PacketMoveObject::name,
-        PacketCreatePlayer::name,   PacketBlockAction::name,     PacketBlockLine::name,
-        PacketStateData::name,      PacketKillAction::name,      PacketChatMessage::name,
-        PacketMapStart::name,       PacketMapChunk::name,        PacketPlayerLeft::name,
-        PacketTerritoryCapture::name, PacketProgressBar::name,   PacketIntelCapture::name,
-        PacketIntelPickup::name,    PacketIntelDrop::name,       PacketRestock::name,
-        PacketFogColor::name,       PacketWeaponReload::name,    PacketChangeTeam::name,
-        PacketChangeWeapon::name,   PacketEcho::name,            PacketEchoReply::name,
-        PacketVersionRequest::name, PacketVersionReply::name,
+        PacketPositionData::name,    PacketOrientationData::name,
+        PacketWorldUpdate::name,     PacketInputData::name,
+        PacketWeaponInput::name,     PacketSetHp::name,
+        PacketGrenade::name,         PacketSetTool::name,
+        PacketSetColor::name,        PacketExistingPlayer::name,
+        PacketShortPlayerData::name, PacketMoveObject::name,
+        PacketCreatePlayer::name,    PacketBlockAction::name,
+        PacketBlockLine::name,       PacketStateData::name,
+        PacketKillAction::name,      PacketChatMessage::name,
+        PacketMapStart::name,        PacketMapChunk::name,
+        PacketPlayerLeft::name,      PacketTerritoryCapture::name,
+        PacketProgressBar::name,     PacketIntelCapture::name,
+        PacketIntelPickup::name,     PacketIntelDrop::name,
+        PacketRestock::name,         PacketFogColor::name,
+        PacketWeaponReload::name,    PacketChangeTeam::name,
+        PacketChangeWeapon::name,    PacketEcho::name,
+        PacketEchoReply::name,       PacketVersionRequest::name,
+        PacketVersionReply::name,
     };
     if (id >= PACKET_ID_COUNT)
         return "";

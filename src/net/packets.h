@@ -11,7 +11,7 @@
 // Byte 0 of every packet is its id; the payload follows. Client sends are built
 // in a 512-byte buffer, so a client-to-server payload is at most 511 bytes.
 inline constexpr int PACKET_MAX_PAYLOAD = 511;
-inline constexpr int PACKET_ID_COUNT = 35;  // ids 0 to 34
+inline constexpr int PACKET_ID_COUNT = 35; // ids 0 to 34
 
 enum PacketId : uint8_t {
     PACKET_ID_POSITION_DATA = 0,
@@ -19,7 +19,7 @@ enum PacketId : uint8_t {
     PACKET_ID_WORLD_UPDATE = 2,
     PACKET_ID_INPUT_DATA = 3,
     PACKET_ID_WEAPON_INPUT = 4,
-    PACKET_ID_SET_HP = 5,  // S->C; C->S this id is PacketHit
+    PACKET_ID_SET_HP = 5, // S->C; C->S this id is PacketHit
     PACKET_ID_HIT = 5,
     PACKET_ID_GRENADE = 6,
     PACKET_ID_SET_TOOL = 7,
@@ -46,7 +46,7 @@ enum PacketId : uint8_t {
     PACKET_ID_WEAPON_RELOAD = 28,
     PACKET_ID_CHANGE_TEAM = 29,
     PACKET_ID_CHANGE_WEAPON = 30,
-    PACKET_ID_ECHO = 31,  // S->C; C->S this id is PacketMapCached
+    PACKET_ID_ECHO = 31, // S->C; C->S this id is PacketMapCached
     PACKET_ID_MAP_CACHED = 31,
     PACKET_ID_ECHO_REPLY = 32,
     PACKET_ID_VERSION_REQUEST = 33,
@@ -54,22 +54,22 @@ enum PacketId : uint8_t {
 };
 
 // Value tables shared by several packets.
-inline constexpr uint8_t PACKET_TEAM_SPECTATOR = 255;  // teams: 0, 1, 255
-inline constexpr uint8_t PACKET_WEAPON_COUNT = 3;      // 0 rifle, 1 SMG, 2 shotgun
-inline constexpr uint8_t PACKET_TOOL_COUNT = 4;        // 0 spade, 1 block, 2 gun, 3 grenade
-inline constexpr uint8_t PACKET_KILL_TYPE_MAX = 6;     // 0 weapon .. 6 weapon change
-inline constexpr uint8_t PACKET_HIT_NONE = 255;        // hit types 0..4, or 255
+inline constexpr uint8_t PACKET_TEAM_SPECTATOR = 255; // teams: 0, 1, 255
+inline constexpr uint8_t PACKET_WEAPON_COUNT = 3;     // 0 rifle, 1 SMG, 2 shotgun
+inline constexpr uint8_t PACKET_TOOL_COUNT = 4;       // 0 spade, 1 block, 2 gun, 3 grenade
+inline constexpr uint8_t PACKET_KILL_TYPE_MAX = 6;    // 0 weapon .. 6 weapon change
+inline constexpr uint8_t PACKET_HIT_NONE = 255;       // hit types 0..4, or 255
 inline constexpr int PACKET_TERRITORY_MAX = 16;
-inline constexpr int PACKET_TEAM_NAME_LENGTH = 10;     // not terminated on the wire
-inline constexpr int PACKET_WORLD_UPDATE_FIXED = 24;   // bytes per fixed-form entry
-inline constexpr int PACKET_WORLD_UPDATE_KEYED = 25;   // bytes per keyed entry
-inline constexpr float PACKET_MAP_TOP = 63.0f;         // wire z of the bottom layer
+inline constexpr int PACKET_TEAM_NAME_LENGTH = 10;   // not terminated on the wire
+inline constexpr int PACKET_WORLD_UPDATE_FIXED = 24; // bytes per fixed-form entry
+inline constexpr int PACKET_WORLD_UPDATE_KEYED = 25; // bytes per keyed entry
+inline constexpr float PACKET_MAP_TOP = 63.0f;       // wire z of the bottom layer
 
 enum PacketBlockActionType : uint8_t {
     PACKET_BLOCK_BUILD = 0,
     PACKET_BLOCK_DESTROY = 1,
-    PACKET_BLOCK_DESTROY3 = 2,    // three blocks in a vertical line (spade secondary)
-    PACKET_BLOCK_GRENADE = 3,     // 3 x 3 x 3 cube
+    PACKET_BLOCK_DESTROY3 = 2, // three blocks in a vertical line (spade secondary)
+    PACKET_BLOCK_GRENADE = 3,  // 3 x 3 x 3 cube
 };
 
 enum PacketChatType : uint8_t { PACKET_CHAT_ALL = 0, PACKET_CHAT_TEAM = 1, PACKET_CHAT_SYSTEM = 2 };
@@ -89,12 +89,12 @@ struct PacketColor {
 };
 
 // Conversions between the wire frame and the client frame (y up, 0 = bottom).
-PacketVec3 packet_position_to_client(PacketVec3 wire);   // (x, 63 - z, y)
-PacketVec3 packet_position_to_wire(PacketVec3 client);   // (x, z, 63 - y)
-PacketVec3 packet_direction_to_client(PacketVec3 wire);  // (x, -z, y); also velocities
-PacketVec3 packet_direction_to_wire(PacketVec3 client);  // (x, z, -y)
-PacketBlock packet_block_to_client(PacketBlock wire);    // (x, 63 - z, y)
-PacketBlock packet_block_to_wire(PacketBlock client);    // (x, z, 63 - y)
+PacketVec3 packet_position_to_client(PacketVec3 wire);  // (x, 63 - z, y)
+PacketVec3 packet_position_to_wire(PacketVec3 client);  // (x, z, 63 - y)
+PacketVec3 packet_direction_to_client(PacketVec3 wire); // (x, -z, y); also velocities
+PacketVec3 packet_direction_to_wire(PacketVec3 client); // (x, z, -y)
+PacketBlock packet_block_to_client(PacketBlock wire);   // (x, 63 - z, y)
+PacketBlock packet_block_to_wire(PacketBlock client);   // (x, z, 63 - y)
 // Client colours are packed 0x00BBGGRR (red in the low byte).
 uint32_t packet_color_to_client(PacketColor wire);
 PacketColor packet_color_from_client(uint32_t packed);
@@ -104,13 +104,13 @@ PacketColor packet_color_rgb(uint8_t red, uint8_t green, uint8_t blue);
 // `id` is its packet id and `name` names it in console lines. Texts and byte
 // runs are views into the decoded payload and live only as long as it does.
 
-struct PacketPositionData {  // 12 bytes, both directions
+struct PacketPositionData { // 12 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_POSITION_DATA;
     static constexpr const char* name = "PacketPositionData";
     PacketVec3 position;
 };
 
-struct PacketOrientationData {  // 12 bytes, both directions
+struct PacketOrientationData { // 12 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_ORIENTATION_DATA;
     static constexpr const char* name = "PacketOrientationData";
     PacketVec3 orientation;
@@ -127,56 +127,56 @@ struct PacketWorldUpdate {
     static constexpr uint8_t id = PACKET_ID_WORLD_UPDATE;
     static constexpr const char* name = "PacketWorldUpdate";
     bool keyed;
-    int count;  // entries used, at most 256
+    int count; // entries used, at most 256
     std::array<PacketWorldUpdateEntry, 256> entries;
 };
 
-struct PacketInputData {  // 2 bytes, both directions
+struct PacketInputData { // 2 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_INPUT_DATA;
     static constexpr const char* name = "PacketInputData";
     uint8_t player_id;
-    uint8_t keys;  // bit 0 forward, 1 backward, 2 left, 3 right, 4 jump, 5 crouch, 6 sneak, 7 sprint
+    uint8_t keys; // bit 0 forward, 1 backward, 2 left, 3 right, 4 jump, 5 crouch, 6 sneak, 7 sprint
 };
 
-struct PacketWeaponInput {  // 2 bytes, both directions
+struct PacketWeaponInput { // 2 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_WEAPON_INPUT;
     static constexpr const char* name = "PacketWeaponInput";
     uint8_t player_id;
-    uint8_t input;  // bit 0 primary, bit 1 secondary
+    uint8_t input; // bit 0 primary, bit 1 secondary
 };
 
-struct PacketHit {  // C->S, 2 bytes
+struct PacketHit { // C->S, 2 bytes
     static constexpr uint8_t id = PACKET_ID_HIT;
     static constexpr const char* name = "PacketHit";
-    uint8_t player_id;  // the player hit
-    uint8_t hit_type;   // 0 torso, 1 head, 2 arms, 3 legs, 4 melee, 255 none
+    uint8_t player_id; // the player hit
+    uint8_t hit_type;  // 0 torso, 1 head, 2 arms, 3 legs, 4 melee, 255 none
 };
 
-struct PacketSetHp {  // S->C, 14 bytes
+struct PacketSetHp { // S->C, 14 bytes
     static constexpr uint8_t id = PACKET_ID_SET_HP;
     static constexpr const char* name = "PacketSetHp";
     uint8_t health;
-    uint8_t type;  // 1 = a player's weapon, else other damage
+    uint8_t type; // 1 = a player's weapon, else other damage
     PacketVec3 source;
 };
 
-struct PacketGrenade {  // 29 bytes, both directions
+struct PacketGrenade { // 29 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_GRENADE;
     static constexpr const char* name = "PacketGrenade";
     uint8_t player_id;
-    float fuse;  // seconds left
+    float fuse; // seconds left
     PacketVec3 position;
-    PacketVec3 velocity;  // blocks per 1/32 s
+    PacketVec3 velocity; // blocks per 1/32 s
 };
 
-struct PacketSetTool {  // 2 bytes, both directions; tool 0..3
+struct PacketSetTool { // 2 bytes, both directions; tool 0..3
     static constexpr uint8_t id = PACKET_ID_SET_TOOL;
     static constexpr const char* name = "PacketSetTool";
     uint8_t player_id;
     uint8_t tool;
 };
 
-struct PacketSetColor {  // 4 bytes, both directions
+struct PacketSetColor { // 4 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_SET_COLOR;
     static constexpr const char* name = "PacketSetColor";
     uint8_t player_id;
@@ -193,10 +193,10 @@ struct PacketExistingPlayer {
     uint8_t tool;
     uint32_t kills;
     PacketColor color;
-    std::string_view player_name;  // without the terminator
+    std::string_view player_name; // without the terminator
 };
 
-struct PacketShortPlayerData {  // S->C, not accepted; no layout
+struct PacketShortPlayerData { // S->C, not accepted; no layout
     static constexpr uint8_t id = PACKET_ID_SHORT_PLAYER_DATA;
     static constexpr const char* name = "PacketShortPlayerData";
 };
@@ -211,25 +211,25 @@ struct PacketMoveObject {
     PacketVec3 position;
 };
 
-struct PacketCreatePlayer {  // S->C, 15 bytes + terminated name
+struct PacketCreatePlayer { // S->C, 15 bytes + terminated name
     static constexpr uint8_t id = PACKET_ID_CREATE_PLAYER;
     static constexpr const char* name = "PacketCreatePlayer";
     uint8_t player_id;
     uint8_t weapon;
     uint8_t team;
-    PacketVec3 position;  // spawn point
+    PacketVec3 position; // spawn point
     std::string_view player_name;
 };
 
-struct PacketBlockAction {  // 14 bytes, both directions
+struct PacketBlockAction { // 14 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_BLOCK_ACTION;
     static constexpr const char* name = "PacketBlockAction";
     uint8_t player_id;
-    uint8_t action;  // PacketBlockActionType
+    uint8_t action; // PacketBlockActionType
     PacketBlock block;
 };
 
-struct PacketBlockLine {  // 25 bytes, both directions
+struct PacketBlockLine { // 25 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_BLOCK_LINE;
     static constexpr const char* name = "PacketBlockLine";
     uint8_t player_id;
@@ -242,10 +242,10 @@ struct PacketIntel {
     uint8_t carrier;
     PacketVec3 position;
 };
-struct PacketCtfState {  // the 52-byte mode 0 block
+struct PacketCtfState { // the 52-byte mode 0 block
     uint8_t score[2];
     uint8_t capture_limit;
-    uint8_t intel_flags;  // bit t: the intel of team t is carried
+    uint8_t intel_flags; // bit t: the intel of team t is carried
     PacketIntel intel[2];
     PacketVec3 base[2];
 };
@@ -253,8 +253,8 @@ struct PacketTerritory {
     PacketVec3 position;
     uint8_t team;
 };
-struct PacketTcState {  // the 209-byte mode 1 block
-    uint8_t territory_count;  // clamped to 16 by the decoder
+struct PacketTcState {       // the 209-byte mode 1 block
+    uint8_t territory_count; // clamped to 16 by the decoder
     PacketTerritory territory[PACKET_TERRITORY_MAX];
 };
 // S->C, 31 bytes + the block of the mode (none for an unknown mode).
@@ -264,19 +264,19 @@ struct PacketStateData {
     uint8_t player_id;
     PacketColor fog;
     PacketColor team_color[2];
-    char team_name[2][PACKET_TEAM_NAME_LENGTH + 1];  // always terminated
+    char team_name[2][PACKET_TEAM_NAME_LENGTH + 1]; // always terminated
     uint8_t mode;
-    PacketCtfState ctf;  // valid in mode 0
-    PacketTcState tc;    // valid in mode 1
+    PacketCtfState ctf; // valid in mode 0
+    PacketTcState tc;   // valid in mode 1
 };
 
-struct PacketKillAction {  // S->C, 4 bytes
+struct PacketKillAction { // S->C, 4 bytes
     static constexpr uint8_t id = PACKET_ID_KILL_ACTION;
     static constexpr const char* name = "PacketKillAction";
     uint8_t victim;
-    uint8_t killer;  // the victim itself for a suicide
+    uint8_t killer; // the victim itself for a suicide
     uint8_t kill_type;
-    uint8_t respawn_time;  // seconds
+    uint8_t respawn_time; // seconds
 };
 
 // Both directions: id, chat type, text. Decoded text ends at the first zero byte
@@ -294,125 +294,125 @@ struct PacketChatMessage {
 struct PacketMapStart {
     static constexpr uint8_t id = PACKET_ID_MAP_START;
     static constexpr const char* name = "PacketMapStart";
-    uint32_t total;  // compressed bytes
+    uint32_t total; // compressed bytes
     bool extended;
-    std::array<uint8_t, 4> crc_bytes;  // as they arrive; name the cache file
+    std::array<uint8_t, 4> crc_bytes; // as they arrive; name the cache file
     std::string_view map_name;
 };
-uint32_t packet_map_start_crc(const PacketMapStart& p);  // the CRC field read little-endian
+uint32_t packet_map_start_crc(const PacketMapStart& p); // the CRC field read little-endian
 
-struct PacketMapChunk {  // S->C: the whole payload is the next piece of the zlib stream
+struct PacketMapChunk { // S->C: the whole payload is the next piece of the zlib stream
     static constexpr uint8_t id = PACKET_ID_MAP_CHUNK;
     static constexpr const char* name = "PacketMapChunk";
     std::span<const uint8_t> data;
 };
 
-struct PacketPlayerLeft {  // S->C, 1 byte
+struct PacketPlayerLeft { // S->C, 1 byte
     static constexpr uint8_t id = PACKET_ID_PLAYER_LEFT;
     static constexpr const char* name = "PacketPlayerLeft";
     uint8_t player_id;
 };
 
-struct PacketTerritoryCapture {  // S->C, 3 bytes
+struct PacketTerritoryCapture { // S->C, 3 bytes
     static constexpr uint8_t id = PACKET_ID_TERRITORY_CAPTURE;
     static constexpr const char* name = "PacketTerritoryCapture";
     uint8_t territory;
     uint8_t winning;
-    uint8_t team;  // new owner
+    uint8_t team; // new owner
 };
 
-struct PacketProgressBar {  // S->C, 7 bytes
+struct PacketProgressBar { // S->C, 7 bytes
     static constexpr uint8_t id = PACKET_ID_PROGRESS_BAR;
     static constexpr const char* name = "PacketProgressBar";
     uint8_t territory;
-    uint8_t team;  // capturing team
+    uint8_t team; // capturing team
     int8_t rate;
-    float progress;  // 0..1 (the reader clamps)
+    float progress; // 0..1 (the reader clamps)
 };
 
-struct PacketIntelCapture {  // S->C, 2 bytes
+struct PacketIntelCapture { // S->C, 2 bytes
     static constexpr uint8_t id = PACKET_ID_INTEL_CAPTURE;
     static constexpr const char* name = "PacketIntelCapture";
     uint8_t player_id;
     uint8_t winning;
 };
 
-struct PacketIntelPickup {  // S->C, 1 byte
+struct PacketIntelPickup { // S->C, 1 byte
     static constexpr uint8_t id = PACKET_ID_INTEL_PICKUP;
     static constexpr const char* name = "PacketIntelPickup";
     uint8_t player_id;
 };
 
-struct PacketIntelDrop {  // S->C, 13 bytes
+struct PacketIntelDrop { // S->C, 13 bytes
     static constexpr uint8_t id = PACKET_ID_INTEL_DROP;
     static constexpr const char* name = "PacketIntelDrop";
     uint8_t player_id;
     PacketVec3 position;
 };
 
-struct PacketRestock {  // S->C; the client does not read the payload
+struct PacketRestock { // S->C; the client does not read the payload
     static constexpr uint8_t id = PACKET_ID_RESTOCK;
     static constexpr const char* name = "PacketRestock";
-    uint8_t player_id;  // encoded as 1 byte
+    uint8_t player_id; // encoded as 1 byte
 };
 
-struct PacketFogColor {  // S->C, 4 bytes
+struct PacketFogColor { // S->C, 4 bytes
     static constexpr uint8_t id = PACKET_ID_FOG_COLOR;
     static constexpr const char* name = "PacketFogColor";
-    PacketColor color;  // byte 0 is unused on the wire
+    PacketColor color; // byte 0 is unused on the wire
 };
 
-struct PacketWeaponReload {  // 3 bytes, both directions
+struct PacketWeaponReload { // 3 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_WEAPON_RELOAD;
     static constexpr const char* name = "PacketWeaponReload";
     uint8_t player_id;
-    uint8_t ammo;     // rounds in the magazine
-    uint8_t reserve;  // reserve rounds
+    uint8_t ammo;    // rounds in the magazine
+    uint8_t reserve; // reserve rounds
 };
 
-struct PacketChangeTeam {  // C->S, 2 bytes
+struct PacketChangeTeam { // C->S, 2 bytes
     static constexpr uint8_t id = PACKET_ID_CHANGE_TEAM;
     static constexpr const char* name = "PacketChangeTeam";
     uint8_t player_id;
     uint8_t team;
 };
 
-struct PacketChangeWeapon {  // 2 bytes, both directions
+struct PacketChangeWeapon { // 2 bytes, both directions
     static constexpr uint8_t id = PACKET_ID_CHANGE_WEAPON;
     static constexpr const char* name = "PacketChangeWeapon";
     uint8_t player_id;
     uint8_t weapon;
 };
 
-struct PacketEcho {  // S->C, any payload; answered unchanged by PacketEchoReply
+struct PacketEcho { // S->C, any payload; answered unchanged by PacketEchoReply
     static constexpr uint8_t id = PACKET_ID_ECHO;
     static constexpr const char* name = "PacketEcho";
     std::span<const uint8_t> data;
 };
 
-struct PacketMapCached {  // C->S, 1 byte
+struct PacketMapCached { // C->S, 1 byte
     static constexpr uint8_t id = PACKET_ID_MAP_CACHED;
     static constexpr const char* name = "PacketMapCached";
-    uint8_t cached;  // 1 = found in the cache and loaded
+    uint8_t cached; // 1 = found in the cache and loaded
 };
 
-struct PacketEchoReply {  // C->S, the echoed payload
+struct PacketEchoReply { // C->S, the echoed payload
     static constexpr uint8_t id = PACKET_ID_ECHO_REPLY;
     static constexpr const char* name = "PacketEchoReply";
     std::span<const uint8_t> data;
 };
 
-struct PacketVersionRequest {  // S->C; payload not read
+struct PacketVersionRequest { // S->C; payload not read
     static constexpr uint8_t id = PACKET_ID_VERSION_REQUEST;
     static constexpr const char* name = "PacketVersionRequest";
 };
 
-struct PacketVersionReply {  // C->S: identifier, version, then text to the end
+struct PacketVersionReply { // C->S: identifier, version, then text to the end
     static constexpr uint8_t id = PACKET_ID_VERSION_REPLY;
     static constexpr const char* name = "PacketVersionReply";
-    uint8_t client;  // 'S'
+    uint8_t client; // 'S'
     uint8_t major, minor, revision;
-    std::string_view os_info;  // not terminated
+    std::string_view os_info; // not terminated
 };
 
 // Encoders write the payload (no id byte) into `out` and return its length,
@@ -420,8 +420,8 @@ struct PacketVersionReply {  // C->S: identifier, version, then text to the end
 // id), return false when it is shorter than the layout, a required terminator
 // is missing, a float is not finite, a block lies outside the map or a team,
 // weapon or tool is outside its table; on false `out` is unspecified.
-#define PACKET_CODEC(T)                                   \
-    int packet_encode(const T& p, std::span<uint8_t> out); \
+#define PACKET_CODEC(T)                                                                                                \
+    int packet_encode(const T& p, std::span<uint8_t> out);                                                             \
     bool packet_decode(std::span<const uint8_t> in, T& out);
 PACKET_CODEC(PacketPositionData)
 PACKET_CODEC(PacketOrientationData)

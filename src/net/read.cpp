@@ -23,22 +23,16 @@ namespace {
 
 // Weapon names of the kill feed, by weapon; other values have no name.
 constexpr const char* weapon_names[PACKET_WEAPON_COUNT] = {"Rifle", "SMG", "Shotgun"};
-constexpr uint8_t DEFAULT_BLOCK = 111;  // grey of a fresh player's blocks
+constexpr uint8_t DEFAULT_BLOCK = 111; // grey of a fresh player's blocks
 constexpr float YAW_TEAM_0 = 1.57075f;
 constexpr float YAW_TEAM_1 = 4.71225f;
 constexpr float PITCH_LEVEL = 1.57075f;
 
-float now() {
-    return float(window_time());
-}
+float now() { return float(window_time()); }
 
-Vec3f to_vec(PacketVec3 v) {
-    return {v.x, v.y, v.z};
-}
+Vec3f to_vec(PacketVec3 v) { return {v.x, v.y, v.z}; }
 
-bool in_team(uint8_t team) {
-    return team == 0 || team == 1;
-}
+bool in_team(uint8_t team) { return team == 0 || team == 1; }
 
 void local_restock() {
     local_player_health = 100;
@@ -53,8 +47,7 @@ void set_fog(PacketColor c) {
     fog_color[2] = c.blue / 255.0f;
     if (texture_gradient.pixels) {
         texture_gradient_fog(texture_gradient.pixels);
-        texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE,
-                              texture_gradient.pixels);
+        texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE, texture_gradient.pixels);
     }
 }
 
@@ -65,9 +58,7 @@ void chat_joined(std::string_view name, uint8_t team) {
 }
 
 // Clears a voxel that a block action destroys (client frame).
-void destroy_voxel(int x, int y, int z) {
-    map_set(x, y, z, MAP_EMPTY);
-}
+void destroy_voxel(int x, int y, int z) { map_set(x, y, z, MAP_EMPTY); }
 
 uint32_t block_color_of(const Player& p) {
     return uint32_t(p.block_red) | uint32_t(p.block_green) << 8 | uint32_t(p.block_blue) << 16;
@@ -79,7 +70,7 @@ char grid_letter(float v, char first) {
     return char(first + cell);
 }
 
-}  // namespace
+} // namespace
 
 void read_dropped(const char* name, int length) {
     printf("Dropped %s: %i bytes do not fit its layout\n", name, length);
@@ -92,9 +83,7 @@ uint32_t read_team_color(uint8_t team) {
     return uint32_t(t.red) | uint32_t(t.green) << 8 | uint32_t(t.blue) << 16;
 }
 
-const char* read_team_name(uint8_t team) {
-    return in_team(team) ? gamestate.team[team].name : "Spectator";
-}
+const char* read_team_name(uint8_t team) { return in_team(team) ? gamestate.team[team].name : "Spectator"; }
 
 void read_PacketPositionData(const uint8_t* data, int length) {
     PacketPositionData p;
@@ -109,7 +98,7 @@ void read_PacketOrientationData(const uint8_t* data, int length) {
 }
 
 void read_PacketWorldUpdate(const uint8_t* data, int length) {
-    static PacketWorldUpdate p;  // 7 KiB of entries: kept off the stack
+    static PacketWorldUpdate p; // 7 KiB of entries: kept off the stack
     if (!read_decode(data, length, p))
         return;
     for (int i = 0; i < p.count; i++) {
@@ -200,9 +189,7 @@ void read_PacketExistingPlayer(const uint8_t* data, int length) {
     player_set_name(&pl, p.player_name);
 }
 
-void read_PacketShortPlayerData(const uint8_t*, int) {
-    printf("Unexpected ShortPlayerDataPacket!!!\n");
-}
+void read_PacketShortPlayerData(const uint8_t*, int) { printf("Unexpected ShortPlayerDataPacket!!!\n"); }
 
 void read_PacketMoveObject(const uint8_t* data, int length) {
     PacketMoveObject p;
@@ -266,27 +253,27 @@ void read_PacketBlockAction(const uint8_t* data, int length) {
     PacketBlock b = packet_block_to_client(p.block);
     int x = b.x, y = b.y, z = b.z;
     switch (p.action) {
-        case PACKET_BLOCK_BUILD:
-            map_set(x, y, z, block_color_of(players[p.player_id]));
-            break;
-        case PACKET_BLOCK_DESTROY:
-            if (y > 0)
-                destroy_voxel(x, y, z);
-            break;
-        case PACKET_BLOCK_DESTROY3:
-            for (int h = y - 1; h <= y + 1; h++)
-                if (h > 1)
-                    destroy_voxel(x, h, z);
-            break;
-        case PACKET_BLOCK_GRENADE:
-            for (int h = y - 1; h <= y + 1; h++)
-                for (int i = x - 1; i <= x + 1; i++)
-                    for (int k = z - 1; k <= z + 1; k++)
-                        if (h > 1)
-                            destroy_voxel(i, h, k);
-            break;
-        default:
-            break;
+    case PACKET_BLOCK_BUILD:
+        map_set(x, y, z, block_color_of(players[p.player_id]));
+        break;
+    case PACKET_BLOCK_DESTROY:
+        if (y > 0)
+            destroy_voxel(x, y, z);
+        break;
+    case PACKET_BLOCK_DESTROY3:
+        for (int h = y - 1; h <= y + 1; h++)
+            if (h > 1)
+                destroy_voxel(x, h, z);
+        break;
+    case PACKET_BLOCK_GRENADE:
+        for (int h = y - 1; h <= y + 1; h++)
+            for (int i = x - 1; i <= x + 1; i++)
+                for (int k = z - 1; k <= z + 1; k++)
+                    if (h > 1)
+                        destroy_voxel(i, h, k);
+        break;
+    default:
+        break;
     }
 }
 
@@ -366,18 +353,30 @@ void read_PacketKillAction(const uint8_t* data, int length) {
     const char* k = killer.name;
     const char* v = victim.name;
     switch (p.kill_type) {
-        case 0:
-            if (killer.weapon < PACKET_WEAPON_COUNT)
-                snprintf(line, sizeof line, "%s killed %s (%s)", k, v, weapon_names[killer.weapon]);
-            else
-                snprintf(line, sizeof line, "%s killed %s", k, v);
-            break;
-        case 1: snprintf(line, sizeof line, "%s killed %s (Headshot)", k, v); break;
-        case 2: snprintf(line, sizeof line, "%s killed %s (Spade)", k, v); break;
-        case 3: snprintf(line, sizeof line, "%s killed %s (Grenade)", k, v); break;
-        case 4: snprintf(line, sizeof line, "%s fell to far", v); break;
-        case 5: snprintf(line, sizeof line, "%s changed teams", v); break;
-        default: snprintf(line, sizeof line, "%s changed weapons", v); break;
+    case 0:
+        if (killer.weapon < PACKET_WEAPON_COUNT)
+            snprintf(line, sizeof line, "%s killed %s (%s)", k, v, weapon_names[killer.weapon]);
+        else
+            snprintf(line, sizeof line, "%s killed %s", k, v);
+        break;
+    case 1:
+        snprintf(line, sizeof line, "%s killed %s (Headshot)", k, v);
+        break;
+    case 2:
+        snprintf(line, sizeof line, "%s killed %s (Spade)", k, v);
+        break;
+    case 3:
+        snprintf(line, sizeof line, "%s killed %s (Grenade)", k, v);
+        break;
+    case 4:
+        snprintf(line, sizeof line, "%s fell to far", v);
+        break;
+    case 5:
+        snprintf(line, sizeof line, "%s changed teams", v);
+        break;
+    default:
+        snprintf(line, sizeof line, "%s changed weapons", v);
+        break;
     }
     if (p.killer == local_player_id || p.victim == local_player_id)
         chat_add(1, READ_RED, line);
@@ -487,7 +486,7 @@ void read_PacketIntelPickup(const uint8_t* data, int length) {
     const Player& pl = players[p.player_id];
     if (!in_team(pl.team))
         return;
-    int intel = 1 - pl.team;  // a player carries the other team's intel
+    int intel = 1 - pl.team; // a player carries the other team's intel
     gamestate.ctf.intel_flags |= uint8_t(1 << intel);
     gamestate.ctf.intel[intel].carrier = p.player_id;
     char line[CHAT_LINE_SIZE];

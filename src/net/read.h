@@ -5,20 +5,20 @@
 
 #include "net/packets.h"
 
-inline constexpr uint32_t READ_WHITE = 0xFFFFFF;  // chat colours, 0x00BBGGRR
+inline constexpr uint32_t READ_WHITE = 0xFFFFFF; // chat colours, 0x00BBGGRR
 inline constexpr uint32_t READ_RED = 0x0000FF;
 
 struct GameStateTeam {
-    char name[PACKET_TEAM_NAME_LENGTH + 1];  // always terminated
+    char name[PACKET_TEAM_NAME_LENGTH + 1]; // always terminated
     uint8_t red, green, blue;
 };
 
 // Positions of intel, bases and territories stay in the wire frame.
 struct GameState {
     GameStateTeam team[2];
-    uint8_t mode;        // PacketMode; other values keep the last mode data
-    PacketCtfState ctf;  // mode 0
-    PacketTcState tc;    // mode 1; territory_count never above 16
+    uint8_t mode;       // PacketMode; other values keep the last mode data
+    PacketCtfState ctf; // mode 0
+    PacketTcState tc;   // mode 1; territory_count never above 16
     uint8_t progress_team;
     uint8_t progress_territory;
     float progress;       // 0..1 at progress_start

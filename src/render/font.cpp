@@ -16,8 +16,8 @@
 // Face files, indexed by FONT_FIXEDSYS / FONT_TERMINAL.
 static const char* const font_files[2] = {"fonts/Fixedsys.ttf", "fonts/Terminal.ttf"};
 
-static List font_list;    // Font records, one per baked (face, size)
-static int font_type;     // current face
+static List font_list;          // Font records, one per baked (face, size)
+static int font_type;           // current face
 static int16_t* font_positions; // FONT_MAX_CHARS x 12 values
 static int16_t* font_texcoords; // the same, scaled by 8192
 
@@ -35,22 +35,14 @@ struct FontReader {
     size_t size;
     bool ok = true;
     bool has(size_t offset, size_t length) {
-        if(offset > size || length > size - offset)
+        if (offset > size || length > size - offset)
             ok = false;
         return ok;
     }
-    uint32_t u16(size_t offset) {
-        return has(offset, 2) ? (uint32_t)(data[offset] << 8 | data[offset + 1]) : 0;
-    }
-    int32_t s16(size_t offset) {
-        return (int16_t)u16(offset);
-    }
-    uint32_t u32(size_t offset) {
-        return has(offset, 4) ? (u16(offset) << 16 | u16(offset + 2)) : 0;
-    }
-    uint8_t u8(size_t offset) {
-        return has(offset, 1) ? data[offset] : 0;
-    }
+    uint32_t u16(size_t offset) { return has(offset, 2) ? (uint32_t)(data[offset] << 8 | data[offset + 1]) : 0; }
+    int32_t s16(size_t offset) { return (int16_t)u16(offset); }
+    uint32_t u32(size_t offset) { return has(offset, 4) ? (u16(offset) << 16 | u16(offset + 2)) : 0; }
+    uint8_t u8(size_t offset) { return has(offset, 1) ? data[offset] : 0; }
 };
 
 struct FontTable {
@@ -63,8 +55,8 @@ struct FontTable {
 // last contour must not be a single off-curve point (read past its outline).
 size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contours) {
     size_t end_points = g + 10;
-    for(int c = 1; c < contours; c++)
-        if(r.u16(end_points + (size_t)c * 2) <= r.u16(end_points + (size_t)c * 2 - 2))
+    for (int c = 1; c < contours; c++)
+        if (r.u16(end_points + (size_t)c * 2) <= r.u16(end_points + (size_t)c * 2 - 2))
             return 0;
     uint32_t points = 1 + r.u16(end_points + (size_t)contours * 2 - 2);
     uint32_t last_start = contours > 1 ? 1 + r.u16(end_points + (size_t)contours * 2 - 4) : 0;
@@ -72,17 +64,17 @@ size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contou
     pos += 2 + r.u16(pos);
     size_t x_bytes = 0, y_bytes = 0;
     uint8_t last_flags = 0;
-    for(uint32_t i = 0; i < points && r.ok;) {
+    for (uint32_t i = 0; i < points && r.ok;) {
         uint8_t flags = r.u8(pos++);
         uint32_t repeat = 1;
-        if(flags & 8)
+        if (flags & 8)
             repeat += r.u8(pos++);
         x_bytes += (size_t)repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
         y_bytes += (size_t)repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
         i += repeat;
         last_flags = flags;
     }
-    if(last_start + 1 == points && !(last_flags & 1))
+    if (last_start + 1 == points && !(last_flags & 1))
         return 0;
     pos += x_bytes + y_bytes;
     return r.ok && pos <= g + length ? pos - g : 0;
@@ -97,44 +89,44 @@ struct FontGlyphs {
 
     // Checks glyph gi and every glyph it is made of.
     bool check(uint32_t gi, int depth) {
-        if(gi + 1 >= offsets.size())
+        if (gi + 1 >= offsets.size())
             return true; // stb_truetype treats it as empty
-        if(state[gi] == 2)
+        if (state[gi] == 2)
             return true;
-        if(state[gi] == 1 || depth > 16)
+        if (state[gi] == 1 || depth > 16)
             return false; // a composite that contains itself
         state[gi] = 1;
         size_t length = offsets[gi + 1] - offsets[gi];
         size_t g = glyf + offsets[gi];
         uint64_t total = 0;
-        if(length > 0) {
-            if(length < 10)
+        if (length > 0) {
+            if (length < 10)
                 return false;
             int contours = r.s16(g);
-            if(contours > 0) {
-                if(!font_simple_glyph_size(r, g, length, contours))
+            if (contours > 0) {
+                if (!font_simple_glyph_size(r, g, length, contours))
                     return false;
                 total = 1 + r.u16(g + 10 + (size_t)contours * 2 - 2) + 2 * (uint32_t)contours;
-            } else if(contours < 0) {
+            } else if (contours < 0) {
                 size_t pos = g + 10, end = g + length;
-                for(bool more = true; more;) {
-                    if(pos + 4 > end)
+                for (bool more = true; more;) {
+                    if (pos + 4 > end)
                         return false;
                     uint32_t flags = r.u16(pos), child = r.u16(pos + 2);
                     pos += 4;
-                    if(!(flags & 2))
+                    if (!(flags & 2))
                         return false; // point matching is not supported
                     pos += (flags & 1) ? 4 : 2;
                     pos += (flags & 8) ? 2 : (flags & 64) ? 4 : (flags & 128) ? 8 : 0;
-                    if(pos > end || !check(child, depth + 1))
+                    if (pos > end || !check(child, depth + 1))
                         return false;
-                    if(child + 1 < offsets.size())
+                    if (child + 1 < offsets.size())
                         total += points[child];
                     more = flags & 32;
                 }
             }
         }
-        if(total > (1u << 20))
+        if (total > (1u << 20))
             return false;
         points[gi] = (uint32_t)total;
         state[gi] = 2;
@@ -151,81 +143,81 @@ struct FontGlyphs {
 static bool font_face_valid(const uint8_t* ttf, size_t size) {
     FontReader r{ttf, size};
     uint32_t tables = r.u16(4);
-    if(!r.has(12, (size_t)tables * 16))
+    if (!r.has(12, (size_t)tables * 16))
         return false;
     const char* names[] = {"cmap", "head", "hhea", "hmtx", "maxp", "loca", "glyf"};
     FontTable found[7];
-    for(uint32_t i = 0; i < tables; i++) {
+    for (uint32_t i = 0; i < tables; i++) {
         size_t record = 12 + (size_t)i * 16;
         size_t offset = r.u32(record + 8), length = r.u32(record + 12);
-        if(!r.has(offset, length))
+        if (!r.has(offset, length))
             return false;
-        for(int t = 0; t < 7; t++)
-            if(!found[t].found && memcmp(ttf + record, names[t], 4) == 0)
+        for (int t = 0; t < 7; t++)
+            if (!found[t].found && memcmp(ttf + record, names[t], 4) == 0)
                 found[t] = {offset, length, true};
     }
-    for(const FontTable& t : found)
-        if(!t.found)
+    for (const FontTable& t : found)
+        if (!t.found)
             return false;
     const FontTable &cmap = found[0], &head = found[1], &hhea = found[2], &hmtx = found[3], &maxp = found[4],
                     &loca = found[5], &glyf = found[6];
-    if(head.length < 54 || hhea.length < 36 || maxp.length < 6)
+    if (head.length < 54 || hhea.length < 36 || maxp.length < 6)
         return false;
 
     uint32_t glyphs = r.u16(maxp.offset + 4);
     uint32_t long_metrics = r.u16(hhea.offset + 34);
-    if(long_metrics == 0 || long_metrics > glyphs)
+    if (long_metrics == 0 || long_metrics > glyphs)
         return false;
-    if(hmtx.length < (size_t)long_metrics * 4 + (size_t)(glyphs - long_metrics) * 2)
+    if (hmtx.length < (size_t)long_metrics * 4 + (size_t)(glyphs - long_metrics) * 2)
         return false;
 
     uint32_t loca_format = r.u16(head.offset + 50);
-    if(loca_format > 1)
+    if (loca_format > 1)
         return false;
     size_t entry = loca_format ? 4 : 2;
-    if(loca.length < ((size_t)glyphs + 1) * entry)
+    if (loca.length < ((size_t)glyphs + 1) * entry)
         return false;
     FontGlyphs g{r, glyf.offset, {}, {}, {}};
     g.offsets.resize((size_t)glyphs + 1);
-    for(size_t i = 0; i <= glyphs; i++) {
+    for (size_t i = 0; i <= glyphs; i++) {
         uint32_t o = loca_format ? r.u32(loca.offset + i * 4) : r.u16(loca.offset + i * 2) * 2;
-        if(o > glyf.length || (i > 0 && o < g.offsets[i - 1]))
+        if (o > glyf.length || (i > 0 && o < g.offsets[i - 1]))
             return false;
         g.offsets[i] = o;
     }
     g.state.assign(glyphs, 0);
     g.points.assign(glyphs, 0);
-    for(uint32_t i = 0; i < glyphs; i++)
-        if(!g.check(i, 0))
+    for (uint32_t i = 0; i < glyphs; i++)
+        if (!g.check(i, 0))
             return false;
 
     // Every character map stb_truetype might pick must be a format it reads.
     uint32_t maps = r.u16(cmap.offset + 2);
-    if(!r.has(cmap.offset + 4, (size_t)maps * 8))
+    if (!r.has(cmap.offset + 4, (size_t)maps * 8))
         return false;
-    for(uint32_t i = 0; i < maps; i++) {
+    for (uint32_t i = 0; i < maps; i++) {
         size_t record = cmap.offset + 4 + (size_t)i * 8;
         uint32_t platform = r.u16(record), encoding = r.u16(record + 2);
-        if(!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
+        if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
             continue;
         size_t map = cmap.offset + r.u32(record + 4);
         uint32_t format = r.u16(map);
-        if(format == 4) {
-            if(!r.has(map, 16 + (size_t)(r.u16(map + 6) / 2) * 8))
+        if (format == 4) {
+            if (!r.has(map, 16 + (size_t)(r.u16(map + 6) / 2) * 8))
                 return false;
-        } else if(format == 12 || format == 13) {
+        } else if (format == 12 || format == 13) {
             uint32_t groups = r.u32(map + 12);
-            if(!r.has(map, 16 + (size_t)groups * 12))
+            if (!r.has(map, 16 + (size_t)groups * 12))
                 return false;
             // Glyph ids are 16-bit; larger ones turn negative inside stb_truetype.
-            for(uint32_t k = 0; k < groups; k++) {
+            for (uint32_t k = 0; k < groups; k++) {
                 size_t group = map + 16 + (size_t)k * 12;
                 uint32_t first = r.u32(group), last = r.u32(group + 4), glyph = r.u32(group + 8);
                 uint64_t highest = format == 12 ? (uint64_t)glyph + (last - first) : glyph;
-                if(last < first || highest > 0xFFFF)
+                if (last < first || highest > 0xFFFF)
                     return false;
             }
-        } else if(format != 0 && format != 6) {
+        } else if (format != 0 && format != 6) {
             return false;
         }
     }
@@ -236,34 +228,34 @@ static bool font_face_valid(const uint8_t* ttf, size_t size) {
 // and fails on an outline that leaves it.
 static bool font_outline_in_box(const stbtt_fontinfo* info, int glyph) {
     int x0, y0, x1, y1;
-    if(!stbtt_GetGlyphBox(info, glyph, &x0, &y0, &x1, &y1))
+    if (!stbtt_GetGlyphBox(info, glyph, &x0, &y0, &x1, &y1))
         return true;
     stbtt_vertex* vertices = nullptr;
     int count = stbtt_GetGlyphShape(info, glyph, &vertices);
     bool inside = true;
-    for(int i = 0; i < count && inside; i++) {
+    for (int i = 0; i < count && inside; i++) {
         const stbtt_vertex& v = vertices[i];
         inside = v.x >= x0 && v.x <= x1 && v.y >= y0 && v.y <= y1;
-        if(v.type == STBTT_vcurve || v.type == STBTT_vcubic)
+        if (v.type == STBTT_vcurve || v.type == STBTT_vcubic)
             inside = inside && v.cx >= x0 && v.cx <= x1 && v.cy >= y0 && v.cy <= y1;
-        if(v.type == STBTT_vcubic)
+        if (v.type == STBTT_vcubic)
             inside = inside && v.cx1 >= x0 && v.cx1 <= x1 && v.cy1 >= y0 && v.cy1 <= y1;
     }
     stbtt_FreeShape(info, vertices);
     return inside;
 }
 
-uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs,
-                   int* width, int* height) {
+uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
+                   int* height) {
     memset(glyphs, 0, sizeof(stbtt_bakedchar) * FONT_GLYPH_COUNT);
-    if(!ttf || !font_face_valid(ttf, ttf_size) || !(size > 0.0F) || size > 4096.0F)
+    if (!ttf || !font_face_valid(ttf, ttf_size) || !(size > 0.0F) || size > 4096.0F)
         return nullptr;
     uint8_t* face = static_cast<uint8_t*>(calloc(ttf_size + FONT_PADDING, 1));
     CHECK_ALLOCATION_NAMED(face, "font_find");
     memcpy(face, ttf, ttf_size);
 
     stbtt_fontinfo info;
-    if(!stbtt_InitFont(&info, face, 0)) {
+    if (!stbtt_InitFont(&info, face, 0)) {
         free(face);
         return nullptr;
     }
@@ -273,34 +265,34 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
     float scale = stbtt_ScaleForPixelHeight(&info, size);
     bool outlines_fit = std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
     int widest = 0;
-    for(int i = 0; i < FONT_GLYPH_COUNT && outlines_fit; i++) {
+    for (int i = 0; i < FONT_GLYPH_COUNT && outlines_fit; i++) {
         int glyph = stbtt_FindGlyphIndex(&info, FONT_FIRST_CHAR + i);
         int x0, y0, x1, y1;
         stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
         widest = std::max(widest, x1 - x0);
         outlines_fit = x1 >= x0 && y1 >= y0 && font_outline_in_box(&info, glyph);
     }
-    if(!outlines_fit || widest + 2 >= max_size) {
+    if (!outlines_fit || widest + 2 >= max_size) {
         free(face);
         return nullptr;
     }
 
     int w = 64, h = 64;
-    while(w < widest + 2) {
-        if(w >= h)
+    while (w < widest + 2) {
+        if (w >= h)
             h *= 2;
         else
             w *= 2;
     }
     uint8_t* bitmap = nullptr;
-    for(;;) {
+    for (;;) {
         uint8_t* grown = static_cast<uint8_t*>(realloc(bitmap, (size_t)w * h));
         CHECK_ALLOCATION_NAMED(grown, "font_find");
         bitmap = grown;
         int result = stbtt_BakeFontBitmap(face, 0, size, bitmap, w, h, FONT_FIRST_CHAR, FONT_GLYPH_COUNT, glyphs);
-        if(result > 0 || (w >= max_size && h >= w))
+        if (result > 0 || (w >= max_size && h >= w))
             break;
-        if(w >= h)
+        if (w >= h)
             h *= 2;
         else
             w *= 2;
@@ -319,24 +311,20 @@ void font_init() {
     list_create(&font_list, sizeof(Font));
 }
 
-void font_select(int face) {
-    font_type = (int8_t)face;
-}
+void font_select(int face) { font_type = (int8_t)face; }
 
-int font_selected() {
-    return font_type;
-}
+int font_selected() { return font_type; }
 
 Font* font_find(float size) {
     // Only the two faces have files; anything else falls back to the default.
     int face = font_type == FONT_TERMINAL ? FONT_TERMINAL : FONT_FIXEDSYS;
-    if(font_type == FONT_TERMINAL)
+    if (font_type == FONT_TERMINAL)
         size *= 1.5F;
-    if(!list_created(&font_list))
+    if (!list_created(&font_list))
         list_create(&font_list, sizeof(Font));
-    for(int i = 0; i < list_size(&font_list); i++) {
+    for (int i = 0; i < list_size(&font_list); i++) {
         Font* f = static_cast<Font*>(list_get(&font_list, i));
-        if(f->size == size && f->face == font_type)
+        if (f->size == size && f->face == font_type)
             return f;
     }
 
@@ -352,7 +340,7 @@ Font* font_find(float size) {
     uint8_t* ttf = file_load(font_files[face], &ttf_size);
     uint8_t* bitmap = font_bake(ttf, ttf_size, size, (int)max_size, f.glyphs, &f.width, &f.height);
     free(ttf);
-    if(!bitmap) {
+    if (!bitmap) {
         // Text in this face draws nothing (every glyph is empty) but the game goes on.
         printf("Could not bake font %s at size %f\n", font_files[face], size);
         f.width = f.height = 1;
@@ -375,9 +363,9 @@ Font* font_find(float size) {
 
 float font_length_glyphs(const Font* font, float size, const char* text) {
     float x = 0.0F, y = size * 0.75F;
-    for(const char* p = text; *p; p++) {
+    for (const char* p = text; *p; p++) {
         signed char c = (signed char)*p;
-        if(c > 30) {
+        if (c > 30) {
             stbtt_aligned_quad q;
             stbtt_GetBakedQuad(font->glyphs, font->width, font->height, c - FONT_FIRST_CHAR, &x, &y, &q, 1);
         }
@@ -390,13 +378,13 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
     float pen_x = x, pen_y = size * 0.75F;
     const float blank = size * 0.49F;
     int vertices = 0;
-    for(const char* p = text; *p; p++) {
+    for (const char* p = text; *p; p++) {
         signed char c = (signed char)*p;
-        if(c <= 31) {
+        if (c <= 31) {
             pen_x += blank;
             continue;
         }
-        if(vertices >= FONT_MAX_CHARS * 6)
+        if (vertices >= FONT_MAX_CHARS * 6)
             break;
         stbtt_aligned_quad q;
         stbtt_GetBakedQuad(font->glyphs, font->width, font->height, c - FONT_FIRST_CHAR, &pen_x, &pen_y, &q, 1);
@@ -404,7 +392,7 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
         const float py[6] = {y - q.y1, y - q.y1, y - q.y0, y - q.y1, y - q.y0, y - q.y0};
         const float ps[6] = {q.s0, q.s1, q.s1, q.s0, q.s1, q.s0};
         const float pt[6] = {q.t1, q.t1, q.t0, q.t1, q.t0, q.t0};
-        for(int v = 0; v < 6; v++, vertices++) {
+        for (int v = 0; v < 6; v++, vertices++) {
             positions[vertices * 2] = (int16_t)px[v];
             positions[vertices * 2 + 1] = (int16_t)py[v];
             texcoords[vertices * 2] = (int16_t)(ps[v] * FONT_TEXCOORD_SCALE);
@@ -414,9 +402,7 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
     return vertices;
 }
 
-float font_length(float size, const char* text) {
-    return font_length_glyphs(font_find(size), size, text);
-}
+float font_length(float size, const char* text) { return font_length_glyphs(font_find(size), size, text); }
 
 void font_render(float x, float y, float size, const char* text) {
     Font* font = font_find(size);
@@ -456,9 +442,9 @@ void font_centered(float x, float y, float size, const char* text) {
 }
 
 void font_reset() {
-    if(!list_created(&font_list))
+    if (!list_created(&font_list))
         return;
-    for(int i = 0; i < list_size(&font_list); i++) {
+    for (int i = 0; i < list_size(&font_list); i++) {
         Font* f = static_cast<Font*>(list_get(&font_list, i));
         glDeleteTextures(1, &f->texture);
         free(f->glyphs);
@@ -466,6 +452,4 @@ void font_reset() {
     list_clear(&font_list);
 }
 
-int font_atlas_count() {
-    return list_created(&font_list) ? list_size(&font_list) : 0;
-}
+int font_atlas_count() { return list_created(&font_list) ? list_size(&font_list) : 0; }

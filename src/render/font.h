@@ -18,9 +18,9 @@ constexpr int FONT_MAX_CHARS = 341;   // drawn characters per call; longer texts
 struct Font {
     stbtt_bakedchar* glyphs; // owned, FONT_GLYPH_COUNT records
     int face;
-    unsigned int texture;    // GL name of the alpha atlas
-    int width, height;       // atlas size in pixels
-    float size;              // pixel height baked at, after the face's scaling
+    unsigned int texture; // GL name of the alpha atlas
+    int width, height;    // atlas size in pixels
+    float size;           // pixel height baked at, after the face's scaling
 };
 
 // Initialises the atlas list and the glyph arrays. Once, at start-up.
@@ -36,8 +36,8 @@ Font* font_find(float size);
 // records) and a single-channel bitmap, doubling from 64 x 64 up to
 // max_size x max_size. Returns the malloc'd bitmap and its size, or null when
 // the bytes are not a face stb_truetype accepts.
-uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs,
-                   int* width, int* height);
+uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
+                   int* height);
 // Pen advance of text over baked glyphs at size, plus size * 0.125: bytes
 // 31 ... 127 advance, others are skipped.
 float font_length_glyphs(const Font* font, float size, const char* text);

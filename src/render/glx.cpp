@@ -22,45 +22,46 @@ static PFNGLBINDBUFFERPROC glx_bind_buffer;
 static PFNGLBUFFERDATAPROC glx_buffer_data;
 
 int glx_version_from_string(const char* version) {
-    if(!version)
+    if (!version)
         return 0;
     int major = 0;
-    for(const char* c = version; isdigit((unsigned char)*c); c++) {
+    for (const char* c = version; isdigit((unsigned char)*c); c++) {
         major = major * 10 + (*c - '0');
-        if(major > 1000)
+        if (major > 1000)
             break; // any large number means a modern driver
     }
     return major > 1 ? 1 : 0;
 }
 
-template<typename F> static F glx_lookup(const char* name) {
+template <typename F>
+static F glx_lookup(const char* name) {
     return reinterpret_cast<F>(glXGetProcAddressARB(reinterpret_cast<const GLubyte*>(name)));
 }
 
 void glx_init() {
     glx_version = glx_version_from_string(reinterpret_cast<const char*>(glGetString(GL_VERSION)));
-    if(!glx_version)
+    if (!glx_version)
         return;
     glx_gen_buffers = glx_lookup<PFNGLGENBUFFERSPROC>("glGenBuffers");
     glx_delete_buffers = glx_lookup<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
     glx_bind_buffer = glx_lookup<PFNGLBINDBUFFERPROC>("glBindBuffer");
     glx_buffer_data = glx_lookup<PFNGLBUFFERDATAPROC>("glBufferData");
     // A driver that names a version it cannot back would crash at the first mesh.
-    if(!glx_gen_buffers || !glx_delete_buffers || !glx_bind_buffer || !glx_buffer_data) {
+    if (!glx_gen_buffers || !glx_delete_buffers || !glx_bind_buffer || !glx_buffer_data) {
         printf("GL buffer objects are missing, using display lists\n");
         glx_version = 0;
     }
 }
 
 void glx_displaylist_create(GlxDisplayList* list) {
-    if(glx_version)
+    if (glx_version)
         glx_gen_buffers(3, list->buffers);
     else
         list->list = glGenLists(1);
 }
 
 void glx_displaylist_destroy(GlxDisplayList* list) {
-    if(glx_version)
+    if (glx_version)
         glx_delete_buffers(3, list->buffers);
     else
         glDeleteLists(list->list, 1);
@@ -86,20 +87,20 @@ static void glx_color_pointer(int format, const void* colors) {
 void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const void* colors, const void* vertices,
                             const void* normals) {
     // GL counts vertices in a signed int.
-    if(size > (size_t)INT_MAX / 12)
+    if (size > (size_t)INT_MAX / 12)
         size = 0;
     list->size = (uint32_t)size;
     list->has_normal = normals != nullptr;
 
-    if(glx_version) {
+    if (glx_version) {
         size_t position_bytes = glx_position_bytes(format), color_bytes = glx_color_bytes(format);
-        if(position_bytes) {
+        if (position_bytes) {
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[0]);
             glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * position_bytes), vertices, GL_DYNAMIC_DRAW);
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[1]);
             glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * color_bytes), colors, GL_DYNAMIC_DRAW);
         }
-        if(normals) {
+        if (normals) {
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[2]);
             glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * 3), normals, GL_DYNAMIC_DRAW);
         }
@@ -109,33 +110,33 @@ void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const
 
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
-    if(normals)
+    if (normals)
         glEnableClientState(GL_NORMAL_ARRAY);
     glNewList(list->list, GL_COMPILE);
-    if(size > 0 && glx_position_bytes(format)) {
+    if (size > 0 && glx_position_bytes(format)) {
         glx_color_pointer(format, colors);
         glx_vertex_pointer(format, vertices);
-        if(normals)
+        if (normals)
             glNormalPointer(GL_BYTE, 0, normals);
         glDrawArrays(GL_QUADS, 0, (GLsizei)size);
     }
     glEndList();
-    if(normals)
+    if (normals)
         glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);
 }
 
 void glx_displaylist_draw(GlxDisplayList* list, int format) {
-    if(!glx_version) {
+    if (!glx_version) {
         glCallList(list->list);
         return;
     }
-    if(!glx_position_bytes(format))
+    if (!glx_position_bytes(format))
         return;
     glEnableClientState(GL_COLOR_ARRAY);
     glEnableClientState(GL_VERTEX_ARRAY);
-    if(list->has_normal)
+    if (list->has_normal)
         glEnableClientState(GL_NORMAL_ARRAY);
 
     // In buffer mode the pointers are offsets into the bound buffer.
@@ -143,14 +144,14 @@ void glx_displaylist_draw(GlxDisplayList* list, int format) {
     glx_vertex_pointer(format, nullptr);
     glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[1]);
     glx_color_pointer(format, nullptr);
-    if(list->has_normal) {
+    if (list->has_normal) {
         glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[2]);
         glNormalPointer(GL_BYTE, 0, nullptr);
     }
     glx_bind_buffer(GL_ARRAY_BUFFER, 0);
     glDrawArrays(GL_QUADS, 0, (GLsizei)list->size);
 
-    if(list->has_normal)
+    if (list->has_normal)
         glDisableClientState(GL_NORMAL_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
     glDisableClientState(GL_COLOR_ARRAY);

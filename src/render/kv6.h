@@ -24,7 +24,7 @@ constexpr uint8_t KV6_FACE_POS_X = 0x02;  // model +X
 
 struct Kv6Voxel {
     uint16_t x, y;
-    int16_t z;      // grows upwards: size z - 1 - file z
+    int16_t z; // grows upwards: size z - 1 - file z
     uint8_t visfaces;
     uint32_t color; // low 24 bits 0xRRGGBB, top 8 bits the normal index
 };
@@ -35,7 +35,7 @@ struct Kv6Model {
     uint8_t has_display;    // meshes built
     uint8_t colorize;       // keeps its arrays and is re-tinted at every draw
     GlxDisplayList display_list[3];
-    Kv6Voxel* voxels;       // owned, voxel_count entries
+    Kv6Voxel* voxels; // owned, voxel_count entries
     int voxel_count;
     float scale;            // world units per voxel
     uint8_t* colors;        // building only, kept for a colorize model: 2 x size x 4 bytes

@@ -19,25 +19,21 @@ static int matrix_stack_index;
 static constexpr float MATRIX_DEG_TO_RAD = 0.017453294f;
 static constexpr double MATRIX_RAD_TO_DEG = 57.29577791868204;
 
-void matrix_select(float* matrix) {
-    matrix_current = matrix;
-}
+void matrix_select(float* matrix) { matrix_current = matrix; }
 
 void matrix_identity() {
     memset(matrix_current, 0, sizeof(float) * 16);
     matrix_current[0] = matrix_current[5] = matrix_current[10] = matrix_current[15] = 1.0F;
 }
 
-void matrix_load(const float* matrix) {
-    memmove(matrix_current, matrix, sizeof(float) * 16);
-}
+void matrix_load(const float* matrix) { memmove(matrix_current, matrix, sizeof(float) * 16); }
 
 void matrix_multiply(const float* a) {
     float result[16];
-    for(int col = 0; col < 4; col++)
-        for(int row = 0; row < 4; row++) {
+    for (int col = 0; col < 4; col++)
+        for (int row = 0; row < 4; row++) {
             float sum = 0.0F;
-            for(int k = 0; k < 4; k++)
+            for (int k = 0; k < 4; k++)
                 sum += a[k * 4 + row] * matrix_current[col * 4 + k];
             result[col * 4 + row] = sum;
         }
@@ -46,7 +42,7 @@ void matrix_multiply(const float* a) {
 
 void matrix_translate(float x, float y, float z) {
     float* m = matrix_current;
-    for(int row = 0; row < 4; row++)
+    for (int row = 0; row < 4; row++)
         m[12 + row] = x * m[row] + y * m[4 + row] + z * m[8 + row] + m[12 + row];
 }
 
@@ -54,18 +50,17 @@ void matrix_translate(float x, float y, float z) {
 static void matrix_apply3(const float r[9]) {
     float* m = matrix_current;
     float result[12];
-    for(int col = 0; col < 3; col++)
-        for(int row = 0; row < 4; row++)
-            result[col * 4 + row]
-                = m[row] * r[col * 3 + 0] + m[4 + row] * r[col * 3 + 1] + m[8 + row] * r[col * 3 + 2];
+    for (int col = 0; col < 3; col++)
+        for (int row = 0; row < 4; row++)
+            result[col * 4 + row] = m[row] * r[col * 3 + 0] + m[4 + row] * r[col * 3 + 1] + m[8 + row] * r[col * 3 + 2];
     memcpy(m, result, sizeof(result));
 }
 
 void matrix_rotate(float angle, float x, float y, float z) {
     float len = sqrtf(x * x + y * y + z * z);
-    if(len == 0.0F)
+    if (len == 0.0F)
         return;
-    if(len != 1.0F) {
+    if (len != 1.0F) {
         x /= len;
         y /= len;
         z /= len;
@@ -80,13 +75,11 @@ void matrix_rotate(float angle, float x, float y, float z) {
     matrix_apply3(r);
 }
 
-void matrix_scale(float s) {
-    matrix_scale3(s, s, s);
-}
+void matrix_scale(float s) { matrix_scale3(s, s, s); }
 
 void matrix_scale3(float x, float y, float z) {
     float* m = matrix_current;
-    for(int row = 0; row < 4; row++) {
+    for (int row = 0; row < 4; row++) {
         m[row] *= x;
         m[4 + row] *= y;
         m[8 + row] *= z;
@@ -95,7 +88,7 @@ void matrix_scale3(float x, float y, float z) {
 
 void matrix_point_at(float dx, float dy, float dz) {
     float len = sqrtf(dx * dx + dy * dy + dz * dz);
-    if(len != 0.0F) {
+    if (len != 0.0F) {
         dx /= len;
         dy /= len;
         dz /= len;
@@ -104,12 +97,12 @@ void matrix_point_at(float dx, float dy, float dz) {
     float theta = (float)(-atan2(dz, dx) * MATRIX_RAD_TO_DEG) * MATRIX_DEG_TO_RAD;
     float c = cosf(theta), s = sinf(theta);
     float* m = matrix_current;
-    for(int row = 0; row < 4; row++) {
+    for (int row = 0; row < 4; row++) {
         float c0 = m[row], c2 = m[8 + row];
         m[row] = c * c0 - s * c2;
         m[8 + row] = s * c0 + c * c2;
     }
-    if(dy != 0.0F)
+    if (dy != 0.0F)
         matrix_rotate((float)(atan2(dy, sqrt(1.0 - dy * dy)) * MATRIX_RAD_TO_DEG), 0.0F, 0.0F, 1.0F);
 }
 
@@ -118,7 +111,7 @@ void matrix_ortho(float left, float right, float bottom, float top, float near_p
     float ty = -(top + bottom) / (top - bottom);
     float tz = -(far_plane + near_plane) / (far_plane - near_plane);
     float* m = matrix_current;
-    for(int row = 0; row < 4; row++)
+    for (int row = 0; row < 4; row++)
         m[12 + row] = tx * m[row] + ty * m[4 + row] + tz * m[8 + row] + m[12 + row];
     matrix_scale3(2.0F / (right - left), 2.0F / (top - bottom), -2.0F / (far_plane - near_plane));
 }
@@ -129,7 +122,7 @@ void matrix_perspective(float fovy, float aspect, float near_plane, float far_pl
     float k = (far_plane + near_plane) / (near_plane - far_plane);
     float l = 2.0F * near_plane * far_plane / (near_plane - far_plane);
     float* m = matrix_current;
-    for(int row = 0; row < 4; row++) {
+    for (int row = 0; row < 4; row++) {
         m[row] *= f / aspect;
         m[4 + row] *= f;
         float c2 = m[8 + row];
@@ -140,8 +133,8 @@ void matrix_perspective(float fovy, float aspect, float near_plane, float far_pl
 
 static void matrix_normalize3(double v[3]) {
     double len = sqrt(v[0] * v[0] + v[1] * v[1] + v[2] * v[2]);
-    if(len != 0.0)
-        for(int i = 0; i < 3; i++)
+    if (len != 0.0)
+        for (int i = 0; i < 3; i++)
             v[i] /= len;
 }
 
@@ -174,7 +167,7 @@ void matrix_look_at(double eye_x, double eye_y, double eye_z, double center_x, d
 void matrix_vector(float* v) {
     const float* m = matrix_current;
     float out[4];
-    for(int row = 0; row < 4; row++)
+    for (int row = 0; row < 4; row++)
         out[row] = m[row] * v[0] + m[4 + row] * v[1] + m[8 + row] * v[2] + m[12 + row] * v[3];
     float inv = 1.0F / out[3];
     v[0] = out[0] * inv;
@@ -184,7 +177,7 @@ void matrix_vector(float* v) {
 }
 
 void matrix_push() {
-    if(matrix_stack_index > MATRIX_STACK_DEPTH - 1) {
+    if (matrix_stack_index > MATRIX_STACK_DEPTH - 1) {
         printf("Matrix stack overflow!\n");
         return;
     }
@@ -192,16 +185,14 @@ void matrix_push() {
 }
 
 void matrix_pop() {
-    if(matrix_stack_index < 1) {
+    if (matrix_stack_index < 1) {
         printf("Matrix stack underflow!\n");
         return;
     }
     memcpy(matrix_current, matrix_stack[--matrix_stack_index], sizeof(float) * 16);
 }
 
-int matrix_stack_size() {
-    return matrix_stack_index;
-}
+int matrix_stack_size() { return matrix_stack_index; }
 
 void matrix_upload() {
     glMatrixMode(GL_MODELVIEW);

@@ -24,24 +24,20 @@ float fog_color[3] = {0.5F, 232.0F / 255.0F, 1.0F};
 
 // Sorted byte-wise; the flag of code k sits at column k mod 14, row k div 14 of the atlas.
 const char texture_flag_codes[TEXTURE_FLAG_COUNT][3] = {
-    "AD", "AE", "AF", "AG", "AI", "AL", "AM", "AN", "AO", "AQ", "AR", "AS", "AT", "AU",
-    "AW", "AX", "AZ", "BA", "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL", "BM",
-    "BN", "BO", "BR", "BS", "BT", "BV", "BW", "BY", "BZ", "CA", "CC", "CD", "CF", "CG",
-    "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CR", "CS", "CU", "CV", "CX", "CY", "CZ",
-    "DE", "DJ", "DK", "DM", "DO", "DZ", "EC", "EE", "EG", "EH", "ER", "ES", "ET", "FI",
-    "FJ", "FK", "FM", "FO", "FR", "FX", "GA", "GB", "GD", "GE", "GF", "GG", "GH", "GI",
-    "GL", "GM", "GN", "GP", "GQ", "GR", "GS", "GT", "GU", "GW", "GY", "HK", "HM", "HN",
-    "HR", "HT", "HU", "ID", "IE", "IL", "IN", "IO", "IQ", "IR", "IS", "IT", "JE", "JM",
-    "JO", "JP", "KE", "KG", "KH", "KI", "KM", "KN", "KP", "KR", "KW", "KY", "KZ", "LA",
-    "LB", "LC", "LI", "LK", "LR", "LS", "LT", "LU", "LV", "LY", "MA", "MC", "MD", "ME",
-    "MF", "MG", "MH", "MK", "ML", "MM", "MN", "MO", "MP", "MQ", "MR", "MS", "MT", "MU",
-    "MV", "MW", "MX", "MY", "MZ", "NA", "NC", "NE", "NF", "NG", "NI", "NL", "NO", "NP",
-    "NR", "NU", "NZ", "OM", "PA", "PE", "PF", "PG", "PH", "PK", "PL", "PM", "PN", "PR",
-    "PS", "PT", "PW", "PY", "QA", "RE", "RO", "RS", "RU", "RW", "SA", "SB", "SC", "SD",
-    "SE", "SG", "SH", "SI", "SJ", "SK", "SL", "SM", "SN", "SO", "SR", "ST", "SV", "SY",
-    "SZ", "TC", "TD", "TF", "TG", "TH", "TJ", "TK", "TL", "TM", "TN", "TO", "TP", "TR",
-    "TT", "TV", "TW", "TZ", "UA", "UG", "UM", "US", "UY", "UZ", "VA", "VC", "VE", "VG",
-    "VI", "VN", "VU", "WF", "WS", "XT", "YE", "YT", "YU", "ZA", "ZM", "ZW",
+    "AD", "AE", "AF", "AG", "AI", "AL", "AM", "AN", "AO", "AQ", "AR", "AS", "AT", "AU", "AW", "AX", "AZ", "BA",
+    "BB", "BD", "BE", "BF", "BG", "BH", "BI", "BJ", "BL", "BM", "BN", "BO", "BR", "BS", "BT", "BV", "BW", "BY",
+    "BZ", "CA", "CC", "CD", "CF", "CG", "CH", "CI", "CK", "CL", "CM", "CN", "CO", "CR", "CS", "CU", "CV", "CX",
+    "CY", "CZ", "DE", "DJ", "DK", "DM", "DO", "DZ", "EC", "EE", "EG", "EH", "ER", "ES", "ET", "FI", "FJ", "FK",
+    "FM", "FO", "FR", "FX", "GA", "GB", "GD", "GE", "GF", "GG", "GH", "GI", "GL", "GM", "GN", "GP", "GQ", "GR",
+    "GS", "GT", "GU", "GW", "GY", "HK", "HM", "HN", "HR", "HT", "HU", "ID", "IE", "IL", "IN", "IO", "IQ", "IR",
+    "IS", "IT", "JE", "JM", "JO", "JP", "KE", "KG", "KH", "KI", "KM", "KN", "KP", "KR", "KW", "KY", "KZ", "LA",
+    "LB", "LC", "LI", "LK", "LR", "LS", "LT", "LU", "LV", "LY", "MA", "MC", "MD", "ME", "MF", "MG", "MH", "MK",
+    "ML", "MM", "MN", "MO", "MP", "MQ", "MR", "MS", "MT", "MU", "MV", "MW", "MX", "MY", "MZ", "NA", "NC", "NE",
+    "NF", "NG", "NI", "NL", "NO", "NP", "NR", "NU", "NZ", "OM", "PA", "PE", "PF", "PG", "PH", "PK", "PL", "PM",
+    "PN", "PR", "PS", "PT", "PW", "PY", "QA", "RE", "RO", "RS", "RU", "RW", "SA", "SB", "SC", "SD", "SE", "SG",
+    "SH", "SI", "SJ", "SK", "SL", "SM", "SN", "SO", "SR", "ST", "SV", "SY", "SZ", "TC", "TD", "TF", "TG", "TH",
+    "TJ", "TK", "TL", "TM", "TN", "TO", "TP", "TR", "TT", "TV", "TW", "TZ", "UA", "UG", "UM", "US", "UY", "UZ",
+    "VA", "VC", "VE", "VG", "VI", "VN", "VU", "WF", "WS", "XT", "YE", "YT", "YU", "ZA", "ZM", "ZW",
 };
 
 // The image set in load order.
@@ -90,7 +86,7 @@ static constexpr int texture_palette_base[3][8] = {
 // and a forged header must not make us allocate gigabytes.
 static constexpr unsigned TEXTURE_MAX_SIDE = 16384;
 static constexpr unsigned long long TEXTURE_MAX_PIXELS = 32ull << 20;
-static constexpr unsigned TEXTURE_ERROR_OPEN = 78;     // LodePNG: failed to open file for reading
+static constexpr unsigned TEXTURE_ERROR_OPEN = 78;      // LodePNG: failed to open file for reading
 static constexpr unsigned TEXTURE_ERROR_TOO_LARGE = 92; // LodePNG: too many pixels
 
 unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels, int* width, int* height) {
@@ -100,13 +96,13 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
     lodepng_state_init(&state);
     unsigned error = lodepng_inspect(&w, &h, &state, bytes, size);
     lodepng_state_cleanup(&state);
-    if(error)
+    if (error)
         return error;
-    if(w > TEXTURE_MAX_SIDE || h > TEXTURE_MAX_SIDE || (unsigned long long)w * h > TEXTURE_MAX_PIXELS)
+    if (w > TEXTURE_MAX_SIDE || h > TEXTURE_MAX_SIDE || (unsigned long long)w * h > TEXTURE_MAX_PIXELS)
         return TEXTURE_ERROR_TOO_LARGE;
     unsigned char* out = nullptr;
     error = lodepng_decode32(&out, &w, &h, bytes, size);
-    if(error) {
+    if (error) {
         free(out);
         return error;
     }
@@ -116,9 +112,7 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
     return 0;
 }
 
-const char* texture_error_text(unsigned error) {
-    return lodepng_error_text(error);
-}
+const char* texture_error_text(unsigned error) { return lodepng_error_text(error); }
 
 static void texture_upload(Texture* texture) {
     glBindTexture(GL_TEXTURE_2D, texture->id);
@@ -138,7 +132,7 @@ void texture_create(Texture* texture, const char* path) {
     int width = 0, height = 0;
     unsigned error = bytes ? texture_decode_png(bytes, size, &pixels, &width, &height) : TEXTURE_ERROR_OPEN;
     free(bytes);
-    if(error) {
+    if (error) {
         printf("Could not load texture (%u): %s\n", error, texture_error_text(error));
         return;
     }
@@ -147,15 +141,15 @@ void texture_create(Texture* texture, const char* path) {
     texture->width = width;
     texture->height = height;
     texture_resize_pow2(texture, 0);
-    if(!texture->id)
+    if (!texture->id)
         glGenTextures(1, &texture->id);
     texture_upload(texture);
 }
 
 void texture_create_buffer(Texture* texture, int width, int height, uint8_t* pixels) {
-    if(!texture->pixels)
+    if (!texture->pixels)
         glGenTextures(1, &texture->id);
-    else if(texture->pixels != pixels)
+    else if (texture->pixels != pixels)
         free(texture->pixels);
     texture->width = width;
     texture->height = height;
@@ -165,15 +159,15 @@ void texture_create_buffer(Texture* texture, int width, int height, uint8_t* pix
 }
 
 void texture_resize_target(int width, int height, int limit, bool npot, int* new_width, int* new_height) {
-    if(npot) {
+    if (npot) {
         *new_width = std::min(width, limit);
         *new_height = std::min(height, limit);
         return;
     }
     int w = 1, h = 1;
-    while(w < width && w < limit)
+    while (w < width && w < limit)
         w *= 2;
-    while(h < height && h < limit)
+    while (h < height && h < limit)
         h *= 2;
     *new_width = std::min(w, limit);
     *new_height = std::min(h, limit);
@@ -183,11 +177,11 @@ void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out
     const size_t last = (size_t)width * height - 1;
     const float sx = (float)width * (1.0F / (float)new_width);
     const float sy = (float)height * (1.0F / (float)new_height);
-    for(int j = 0; j < new_height; j++) {
+    for (int j = 0; j < new_height; j++) {
         float fy = (float)j * sy;
         int iy = (int)fy;
         float dy = fy - (float)iy;
-        for(int i = 0; i < new_width; i++) {
+        for (int i = 0; i < new_width; i++) {
             float fx = (float)i * sx;
             int ix = (int)fx;
             float dx = fx - (float)ix;
@@ -198,19 +192,19 @@ void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out
             const uint8_t* p01 = pixels + std::min(k + width, last) * 4;
             const uint8_t* p11 = pixels + std::min(k + width + 1, last) * 4;
             uint8_t* o = out + ((size_t)j * new_width + i) * 4;
-            for(int c = 0; c < 4; c++)
-                o[c] = (uint8_t)((1 - dx) * (1 - dy) * p00[c] + dx * (1 - dy) * p10[c] + (1 - dx) * dy * p01[c]
-                                 + dx * dy * p11[c]);
+            for (int c = 0; c < 4; c++)
+                o[c] = (uint8_t)((1 - dx) * (1 - dy) * p00[c] + dx * (1 - dy) * p10[c] + (1 - dx) * dy * p01[c] +
+                                 dx * dy * p11[c]);
         }
     }
 }
 
 void texture_resize(Texture* texture, int limit, bool npot) {
-    if(!texture->pixels || texture->width <= 0 || texture->height <= 0)
+    if (!texture->pixels || texture->width <= 0 || texture->height <= 0)
         return;
     int new_width, new_height;
     texture_resize_target(texture->width, texture->height, limit, npot, &new_width, &new_height);
-    if(new_width == texture->width && new_height == texture->height)
+    if (new_width == texture->width && new_height == texture->height)
         return;
     printf("original: %i:%i now: %i:%i limit: %i\n", texture->width, texture->height, new_width, new_height, limit);
     uint8_t* out = static_cast<uint8_t*>(malloc((size_t)new_width * new_height * 4));
@@ -231,7 +225,7 @@ void texture_resize_pow2(Texture* texture, int floor) {
 }
 
 void texture_filter(Texture* texture, int mode) {
-    if(mode != TEXTURE_FILTER_NEAREST && mode != TEXTURE_FILTER_LINEAR)
+    if (mode != TEXTURE_FILTER_NEAREST && mode != TEXTURE_FILTER_LINEAR)
         return;
     GLint filter = mode == TEXTURE_FILTER_LINEAR ? GL_LINEAR : GL_NEAREST;
     glBindTexture(GL_TEXTURE_2D, texture->id);
@@ -241,10 +235,11 @@ void texture_filter(Texture* texture, int mode) {
 }
 
 void texture_gradient_fog(uint8_t* pixels) {
-    const uint8_t r = (uint8_t)(fog_color[0] * 255), g = (uint8_t)(fog_color[1] * 255), b = (uint8_t)(fog_color[2] * 255);
+    const uint8_t r = (uint8_t)(fog_color[0] * 255), g = (uint8_t)(fog_color[1] * 255),
+                  b = (uint8_t)(fog_color[2] * 255);
     const int half = TEXTURE_GRADIENT_SIZE / 2;
-    for(int y = 0; y < TEXTURE_GRADIENT_SIZE; y++)
-        for(int x = 0; x < TEXTURE_GRADIENT_SIZE; x++) {
+    for (int y = 0; y < TEXTURE_GRADIENT_SIZE; y++)
+        for (int x = 0; x < TEXTURE_GRADIENT_SIZE; x++) {
             float d = sqrtf((float)((x - half) * (x - half) + (y - half) * (y - half)));
             uint8_t* p = pixels + ((size_t)y * TEXTURE_GRADIENT_SIZE + x) * 4;
             p[0] = r;
@@ -257,14 +252,14 @@ void texture_gradient_fog(uint8_t* pixels) {
 uint32_t texture_block_color(int column, int row) {
     row &= 7;
     uint32_t color = 0;
-    for(int c = 0; c < 3; c++) {
+    for (int c = 0; c < 3; c++) {
         int base = texture_palette_base[c][row];
         int v = base;
-        if(v > 0)
+        if (v > 0)
             v += (2 * v + 2) * column;
-        if(column >= 4 && base == 0)
+        if (column >= 4 && base == 0)
             v = 64 * column - 225;
-        if(column >= 4)
+        if (column >= 4)
             v = std::min(v, 255);
         color |= (uint32_t)(v & 0xFF) << (8 * c);
     }
@@ -273,11 +268,11 @@ uint32_t texture_block_color(int column, int row) {
 
 void texture_palette_fill(uint8_t* pixels) {
     memset(pixels, 0, (size_t)TEXTURE_PALETTE_SIZE * TEXTURE_PALETTE_SIZE * 4);
-    for(int row = 0; row < 8; row++)
-        for(int column = 0; column < 8; column++) {
+    for (int row = 0; row < 8; row++)
+        for (int column = 0; column < 8; column++) {
             uint32_t color = texture_block_color(column, row);
-            for(int y = 8 * row; y < 8 * row + 6; y++)
-                for(int x = 8 * column; x < 8 * column + 6; x++) {
+            for (int y = 8 * row; y < 8 * row + 6; y++)
+                for (int x = 8 * column; x < 8 * column + 6; x++) {
                     uint8_t* p = pixels + ((size_t)y * TEXTURE_PALETTE_SIZE + x) * 4;
                     p[0] = color & 0xFF;
                     p[1] = (color >> 8) & 0xFF;
@@ -289,18 +284,18 @@ void texture_palette_fill(uint8_t* pixels) {
 
 bool texture_flag_offset(const char* code, float* u, float* v) {
     *u = *v = 0.0F;
-    if(!code)
+    if (!code)
         return false;
     int lo = 0, hi = TEXTURE_FLAG_COUNT - 1;
-    while(lo <= hi) {
+    while (lo <= hi) {
         int mid = (lo + hi) / 2;
         int cmp = strcmp(code, texture_flag_codes[mid]);
-        if(cmp == 0) {
+        if (cmp == 0) {
             *u = (float)(mid % 14) * TEXTURE_FLAG_WIDTH;
             *v = (float)(mid / 14) * TEXTURE_FLAG_HEIGHT;
             return true;
         }
-        if(cmp < 0)
+        if (cmp < 0)
             hi = mid - 1;
         else
             lo = mid + 1;
@@ -309,7 +304,7 @@ bool texture_flag_offset(const char* code, float* u, float* v) {
 }
 
 void texture_init() {
-    for(const auto& file : texture_files)
+    for (const auto& file : texture_files)
         texture_create(file.texture, file.path);
     texture_filter(&texture_ui_flags, TEXTURE_FILTER_LINEAR);
 
@@ -347,9 +342,7 @@ static void texture_draw_quad(float x, float y, float w, float h, float u, float
     texture_draw_corners(corners, u, v, us, vs);
 }
 
-void texture_draw_empty(float x, float y, float w, float h) {
-    texture_draw_quad(x, y, w, h, 0, 0, 1, 1);
-}
+void texture_draw_empty(float x, float y, float w, float h) { texture_draw_quad(x, y, w, h, 0, 0, 1, 1); }
 
 static void texture_begin(const Texture* texture) {
     glEnable(GL_TEXTURE_2D);
@@ -381,7 +374,7 @@ void texture_draw_empty_rotated(float x, float y, float w, float h, float angle)
     const float c = cosf(angle), s = sinf(angle);
     const float local[8] = {-w / 2, h / 2, -w / 2, -h / 2, w / 2, -h / 2, w / 2, h / 2};
     float corners[8];
-    for(int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++) {
         float a = local[i * 2], b = local[i * 2 + 1];
         corners[i * 2] = x + a * c - b * s;
         corners[i * 2 + 1] = y + a * s + b * c;

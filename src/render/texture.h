@@ -9,10 +9,10 @@
 constexpr int TEXTURE_FILTER_NEAREST = 0;
 constexpr int TEXTURE_FILTER_LINEAR = 1;
 
-constexpr int TEXTURE_GRADIENT_SIZE = 512;  // fog gradient, width and height
-constexpr int TEXTURE_PALETTE_SIZE = 64;    // block colour palette, width and height
-constexpr float TEXTURE_FLAG_WIDTH = 0.0703125F;  // one flag cell of the atlas in u
-constexpr float TEXTURE_FLAG_HEIGHT = 0.046875F;  // and in v
+constexpr int TEXTURE_GRADIENT_SIZE = 512;       // fog gradient, width and height
+constexpr int TEXTURE_PALETTE_SIZE = 64;         // block colour palette, width and height
+constexpr float TEXTURE_FLAG_WIDTH = 0.0703125F; // one flag cell of the atlas in u
+constexpr float TEXTURE_FLAG_HEIGHT = 0.046875F; // and in v
 constexpr int TEXTURE_FLAG_COUNT = 250;
 
 struct Texture {

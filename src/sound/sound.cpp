@@ -174,28 +174,20 @@ bool sound_in_range(SoundKind kind, float x, float z, float cx, float cz) {
     return dx * dx + dz * dz <= SOUND_WORLD_RANGE2;
 }
 
-SoundSourceParams sound_source_params(SoundKind kind, const Sound* s, float x, float y, float z, float vx,
-                                      float vy, float vz) {
+SoundSourceParams sound_source_params(SoundKind kind, const Sound* s, float x, float y, float z, float vx, float vy,
+                                      float vz) {
     if (kind == SOUND_LOCAL)
         return {0.0f, SOUND_LOCAL_MAX, 0, 0, 0, 0, 0, 0, 1};
-    return {s->min_dist * SOUND_SCALE,
-            s->max_dist * SOUND_SCALE,
-            x * SOUND_SCALE,
-            y * SOUND_SCALE,
-            z * SOUND_SCALE,
-            vx * SOUND_SCALE,
-            vy * SOUND_SCALE,
-            vz * SOUND_SCALE,
-            0};
+    return {s->min_dist * SOUND_SCALE, s->max_dist * SOUND_SCALE, x * SOUND_SCALE,
+            y * SOUND_SCALE,           z * SOUND_SCALE,           vx * SOUND_SCALE,
+            vy * SOUND_SCALE,          vz * SOUND_SCALE,          0};
 }
 
 bool sound_channel_done(const SoundChannel* c, bool stopped, bool player_connected) {
     return stopped || (c->player >= 0 && !player_connected);
 }
 
-SoundChannel* sound_channel(int index) {
-    return &channels[index];
-}
+SoundChannel* sound_channel(int index) { return &channels[index]; }
 
 int sound_open_device() {
     ALCdevice* device = alcOpenDevice(nullptr);

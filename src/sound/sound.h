@@ -17,16 +17,16 @@ enum SoundKind : uint8_t {
 };
 
 struct Sound {
-    unsigned buffer;    // OpenAL buffer name, 0 while not loaded
-    float min_dist;     // reference distance, world units
-    float max_dist;     // silent beyond this, world units
+    unsigned buffer; // OpenAL buffer name, 0 while not loaded
+    float min_dist;  // reference distance, world units
+    float max_dist;  // silent beyond this, world units
 };
 
 struct SoundChannel {
-    unsigned source;    // OpenAL source name
+    unsigned source; // OpenAL source name
     uint8_t active;
-    uint8_t local;      // 1 for SOUND_LOCAL
-    int player;         // id of the player the sound follows, -1 for none
+    uint8_t local; // 1 for SOUND_LOCAL
+    int player;    // id of the player the sound follows, -1 for none
 };
 
 // Where and how loud a new source plays (OpenAL units).
@@ -78,8 +78,8 @@ int sound_channel_pick(const uint8_t* free_flags, int count);
 // Whether a world sound at (x, z) is near enough to the camera at (cx, cz) to start.
 bool sound_in_range(SoundKind kind, float x, float z, float cx, float cz);
 // Source settings for a new sound of this kind.
-SoundSourceParams sound_source_params(SoundKind kind, const Sound* s, float x, float y, float z, float vx,
-                                      float vy, float vz);
+SoundSourceParams sound_source_params(SoundKind kind, const Sound* s, float x, float y, float z, float vx, float vy,
+                                      float vz);
 // Whether a busy channel must be released this frame.
 bool sound_channel_done(const SoundChannel* c, bool stopped, bool player_connected);
 // The channel pool, for tests.

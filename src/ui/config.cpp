@@ -75,9 +75,9 @@ void copy_cut(char* dest, size_t size, const char* text) {
 int32_t read_int(const char* text, int base) {
     errno = 0;
     long v = strtol(text, nullptr, base);
-    if(v > INT_MAX)
+    if (v > INT_MAX)
         return INT_MAX;
-    if(v < INT_MIN)
+    if (v < INT_MIN)
         return INT_MIN;
     return (int32_t)v;
 }
@@ -90,13 +90,13 @@ void add_setting(void* value, int32_t type, int32_t max, const char* label, cons
     d.max = max;
     copy_cut(d.label, sizeof(d.label), label);
     copy_cut(d.help, sizeof(d.help), help);
-    for(int32_t v : defaults)
+    for (int32_t v : defaults)
         d.defaults[d.default_count++] = v;
     list_add(&config_settings, &d);
 }
 
 void reset_list(List* list, int element_size) {
-    if(list_created(list))
+    if (list_created(list))
         list_clear(list);
     else
         list_create(list, element_size);
@@ -104,9 +104,9 @@ void reset_list(List* list, int element_size) {
 
 // Puts value into the first line named key, in any section; nothing is added.
 void set_line(List* lines, const char* key, const char* value) {
-    for(int i = 0; i < list_size(lines); i++) {
+    for (int i = 0; i < list_size(lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(lines, i));
-        if(strcmp(line->name, key) == 0) {
+        if (strcmp(line->name, key) == 0) {
             copy_cut(line->value, sizeof(line->value), value);
             return;
         }
@@ -122,7 +122,7 @@ void set_line_int(List* lines, const char* key, int value) {
 } // namespace
 
 void config_defaults(Settings* s) {
-    *s = Settings {};
+    *s = Settings{};
     copy_cut(s->name, sizeof(s->name), "DEV_CLIENT");
     s->render_distance = 128.0f;
     s->xres = 800;
@@ -144,36 +144,36 @@ int config_read_key(void*, const char* section, const char* name, const char* va
     copy_cut(line.value, sizeof(line.value), value);
     list_add(&config_lines, &line);
 
-    if(strcmp(section, "client") == 0) {
-        if(strcmp(name, "name") == 0) {
+    if (strcmp(section, "client") == 0) {
+        if (strcmp(name, "name") == 0) {
             copy_cut(settings.name, sizeof(settings.name), value);
-        } else if(strcmp(name, "xres") == 0) {
+        } else if (strcmp(name, "xres") == 0) {
             settings.xres = read_int(value, 10);
-        } else if(strcmp(name, "yres") == 0) {
+        } else if (strcmp(name, "yres") == 0) {
             settings.yres = read_int(value, 10);
-        } else if(strcmp(name, "windowed") == 0) {
+        } else if (strcmp(name, "windowed") == 0) {
             settings.fullscreen = read_int(value, 10) == 0 ? 1 : 0;
-        } else if(strcmp(name, "multisamples") == 0) {
+        } else if (strcmp(name, "multisamples") == 0) {
             settings.multisamples = (uint8_t)read_int(value, 10);
-        } else if(strcmp(name, "greedy_meshing") == 0) {
+        } else if (strcmp(name, "greedy_meshing") == 0) {
             settings.greedy_meshing = read_int(value, 10);
-        } else if(strcmp(name, "vsync") == 0) {
+        } else if (strcmp(name, "vsync") == 0) {
             settings.vsync = read_int(value, 10);
-        } else if(strcmp(name, "mouse_sensitivity") == 0) {
+        } else if (strcmp(name, "mouse_sensitivity") == 0) {
             settings.mouse_sensitivity = (float)atof(value);
-        } else if(strcmp(name, "show_news") == 0) {
+        } else if (strcmp(name, "show_news") == 0) {
             settings.show_news = read_int(value, 10);
-        } else if(strcmp(name, "show_fps") == 0) {
+        } else if (strcmp(name, "show_fps") == 0) {
             settings.show_fps = read_int(value, 10);
-        } else if(strcmp(name, "vol") == 0) {
+        } else if (strcmp(name, "vol") == 0) {
             int32_t v = read_int(value, 10);
             settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
             sound_volume(static_cast<float>(settings.volume) * 0.1f);
         }
-    } else if(strcmp(section, "controls") == 0) {
-        for(int i = 0; i < list_size(&config_keys); i++) {
+    } else if (strcmp(section, "controls") == 0) {
+        for (int i = 0; i < list_size(&config_keys); i++) {
             KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-            if(b->name[0] && strcmp(b->name, name) == 0) {
+            if (b->name[0] && strcmp(b->name, name) == 0) {
                 b->key = read_int(value, 0);
                 break;
             }
@@ -185,7 +185,7 @@ int config_read_key(void*, const char* section, const char* name, const char* va
 void config_reload_from(const char* path) {
     reset_list(&config_lines, sizeof(ConfigLine));
     reset_list(&config_keys, sizeof(KeyBinding));
-    for(const KeyBinding& b : default_bindings)
+    for (const KeyBinding& b : default_bindings)
         list_add(&config_keys, &b);
 
     ini_parse(path, config_read_key, nullptr);
@@ -196,7 +196,8 @@ void config_reload_from(const char* path) {
     add_setting(&settings_tmp.volume, CONFIG_TYPE_INT, 10, "Volume", "");
     add_setting(&settings_tmp.xres, CONFIG_TYPE_INT, INT_MAX, "Game width", "", {640, 800, 854, 1024, 1280, 1920});
     add_setting(&settings_tmp.yres, CONFIG_TYPE_INT, INT_MAX, "Game height", "", {480, 600, 720, 768, 1024, 1080});
-    add_setting(&settings_tmp.vsync, CONFIG_TYPE_INT, INT_MAX, "V-Sync", "limits your game's fps", {0, 1, 60, 120, 240});
+    add_setting(&settings_tmp.vsync, CONFIG_TYPE_INT, INT_MAX, "V-Sync", "limits your game's fps",
+                {0, 1, 60, 120, 240});
     add_setting(&settings_tmp.fullscreen, CONFIG_TYPE_INT, 1, "Fullscreen", "");
     add_setting(&settings_tmp.multisamples, CONFIG_TYPE_INT, 16, "Multisamples", "smooth out block edges",
                 {0, 1, 2, 4, 8, 16});
@@ -204,16 +205,14 @@ void config_reload_from(const char* path) {
     add_setting(&settings_tmp.show_news, CONFIG_TYPE_INT, 1, "Show news", "opens the qel news on exit");
 }
 
-void config_reload() {
-    config_reload_from("config.ini");
-}
+void config_reload() { config_reload_from("config.ini"); }
 
 void config_save_to(const char* path) {
     // Opened first: when the file cannot be written, nothing changes in memory either.
     FILE* f = fopen(path, "wb");
-    if(!f)
+    if (!f)
         return;
-    if(!list_created(&config_lines))
+    if (!list_created(&config_lines))
         list_create(&config_lines, sizeof(ConfigLine));
 
     char text[32];
@@ -229,16 +228,16 @@ void config_save_to(const char* path) {
     set_line_int(&config_lines, "show_news", settings.show_news);
     set_line_int(&config_lines, "vol", settings.volume);
     set_line_int(&config_lines, "show_fps", settings.show_fps);
-    for(int i = 0; i < list_size(&config_keys); i++) {
+    for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-        if(b->name[0])
+        if (b->name[0])
             set_line_int(&config_lines, b->name, b->key);
     }
 
     const char* section = "";
-    for(int i = 0; i < list_size(&config_lines); i++) {
+    for (int i = 0; i < list_size(&config_lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
-        if(strcmp(line->section, section) != 0) {
+        if (strcmp(line->section, section) != 0) {
             fprintf(f, "\r\n[%s]\r\n", line->section);
             section = line->section;
         }
@@ -247,34 +246,32 @@ void config_save_to(const char* path) {
     fclose(f);
 }
 
-void config_save() {
-    config_save_to("config.ini");
-}
+void config_save() { config_save_to("config.ini"); }
 
 int config_key_translate(int value, int direction) {
-    for(int i = 0; i < list_size(&config_keys); i++) {
+    for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-        if(direction == 0 && b->key == value)
+        if (direction == 0 && b->key == value)
             return b->action;
-        if(direction == 1 && b->action == value)
+        if (direction == 1 && b->action == value)
             return b->key;
     }
     return -1;
 }
 
 KeyBinding* config_key(int action) {
-    for(int i = 0; i < list_size(&config_keys); i++) {
+    for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-        if(b->action == action)
+        if (b->action == action)
             return b;
     }
     return nullptr;
 }
 
 void config_key_reset_togglestates() {
-    for(int i = 0; i < list_size(&config_keys); i++) {
+    for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-        if(b->toggle && b->action >= 0 && b->action < 64)
+        if (b->toggle && b->action >= 0 && b->action < 64)
             key_state[b->action] = 0;
     }
 }

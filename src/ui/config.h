@@ -7,18 +7,18 @@
 #include "core/list.h"
 
 struct Settings {
-    char name[16];            // at most 15 characters
-    float render_distance;    // blocks; not stored in config.ini
+    char name[16];         // at most 15 characters
+    float render_distance; // blocks; not stored in config.ini
     int32_t xres;
     int32_t yres;
-    uint8_t multisamples;     // 0 = none
-    int32_t fullscreen;       // config.ini holds the inverse as `windowed`
-    int32_t greedy_meshing;   // 1 greedy, 0 naive
-    int32_t vsync;            // 0 off, 1 swap interval 1, >1 frame-rate cap
+    uint8_t multisamples;   // 0 = none
+    int32_t fullscreen;     // config.ini holds the inverse as `windowed`
+    int32_t greedy_meshing; // 1 greedy, 0 naive
+    int32_t vsync;          // 0 off, 1 swap interval 1, >1 frame-rate cap
     float mouse_sensitivity;
     int32_t show_news;
     int32_t show_fps;
-    int32_t volume;           // 0 ... 10, stored as `vol`
+    int32_t volume; // 0 ... 10, stored as `vol`
 };
 
 extern Settings settings;     // the values in use
@@ -93,11 +93,11 @@ enum : int32_t {
 
 // One row of the settings screen.
 struct SettingDescriptor {
-    void* value;        // a field of settings_tmp
-    int32_t type;       // CONFIG_TYPE_*
-    int32_t max;        // text: length limit; numbers: upper bound (lower is 0)
+    void* value;  // a field of settings_tmp
+    int32_t type; // CONFIG_TYPE_*
+    int32_t max;  // text: length limit; numbers: upper bound (lower is 0)
     char label[32];
-    char help[32];      // empty = none
+    char help[32]; // empty = none
     int32_t defaults[8];
     int32_t default_count;
 };

@@ -16,23 +16,20 @@ using Clock = std::chrono::steady_clock;
 
 constexpr std::string_view HTTP_PREFIX = "http://";
 
-void copy_cut(char* dst, size_t cap, std::string_view src)
-{
+void copy_cut(char* dst, size_t cap, std::string_view src) {
     size_t n = src.size() < cap - 1 ? src.size() : cap - 1;
     std::memcpy(dst, src.data(), n);
     dst[n] = 0;
 }
 
 // Zero-timeout readiness check; false also on error (the next call reports it).
-bool socket_ready(int fd, short events)
-{
+bool socket_ready(int fd, short events) {
     pollfd p{fd, events, 0};
     int r = poll(&p, 1, 0);
     return r > 0 && (p.revents & (events | POLLERR | POLLHUP));
 }
 
-int http_connect(const HttpUrl& url)
-{
+int http_connect(const HttpUrl& url) {
     addrinfo hints{};
     hints.ai_family = AF_UNSPEC;
     hints.ai_socktype = SOCK_STREAM;
@@ -56,14 +53,13 @@ int http_connect(const HttpUrl& url)
     return fd;
 }
 
-void http_finish(HttpRequest* r)
-{
+void http_finish(HttpRequest* r) {
     size_t size = r->buffer.size();
     HttpResponse resp = http_parse_response(r->buffer.data(), size);
     r->status_code = resp.status_code;
     std::memcpy(r->reason_phrase, resp.reason_phrase, sizeof r->reason_phrase);
     std::memcpy(r->content_type, resp.content_type, sizeof r->content_type);
-    r->buffer.push_back(0); // terminator after the body; no further appends
+    r->buffer.push_back(0);     // terminator after the body; no further appends
     if (resp.body_offset > 0) { // also for error statuses, whose body may explain
         r->response_data = r->buffer.data() + resp.body_offset;
         r->response_size = size - resp.body_offset;
@@ -73,8 +69,7 @@ void http_finish(HttpRequest* r)
 
 } // namespace
 
-bool http_parse_url(std::string_view url, HttpUrl* out)
-{
+bool http_parse_url(std::string_view url, HttpUrl* out) {
     if (url.substr(0, HTTP_PREFIX.size()) == HTTP_PREFIX)
         url.remove_prefix(HTTP_PREFIX.size());
     size_t colon = url.find(':');
@@ -101,8 +96,7 @@ bool http_parse_url(std::string_view url, HttpUrl* out)
     return true;
 }
 
-HttpResponse http_parse_response(const char* data, size_t size)
-{
+HttpResponse http_parse_response(const char* data, size_t size) {
     HttpResponse r;
     std::string_view all(data, size);
     size_t header_end = all.find("\r\n\r\n");
@@ -138,8 +132,7 @@ HttpResponse http_parse_response(const char* data, size_t size)
     return r;
 }
 
-HttpRequest* http_request_get(const char* url, void* context)
-{
+HttpRequest* http_request_get(const char* url, void* context) {
     if (!url)
         return nullptr;
     std::string_view u(url);
@@ -162,8 +155,7 @@ HttpRequest* http_request_get(const char* url, void* context)
     return r;
 }
 
-int32_t http_request_poll(HttpRequest* r)
-{
+int32_t http_request_poll(HttpRequest* r) {
     if (!r)
         return HTTP_FAILED;
     if (r->status != HTTP_PENDING)
@@ -185,8 +177,8 @@ int32_t http_request_poll(HttpRequest* r)
         r->connect_pending = false;
     }
     if (!r->request_sent) {
-        ssize_t n = send(r->socket, r->request.data() + r->request_offset,
-                         r->request.size() - r->request_offset, MSG_NOSIGNAL);
+        ssize_t n =
+            send(r->socket, r->request.data() + r->request_offset, r->request.size() - r->request_offset, MSG_NOSIGNAL);
         if (n < 0) {
             if (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
                 r->status = HTTP_FAILED;
@@ -221,8 +213,7 @@ int32_t http_request_poll(HttpRequest* r)
     return r->status;
 }
 
-void http_request_free(HttpRequest* r)
-{
+void http_request_free(HttpRequest* r) {
     if (!r)
         return;
     if (r->socket >= 0)

@@ -22,10 +22,18 @@ struct KeyName {
     const char* name;
 };
 constexpr KeyName controls_fixed_names[] = {
-    {GLFW_KEY_SPACE, "Space"},         {GLFW_KEY_ESCAPE, "Esc"},         {GLFW_KEY_ENTER, "Return"},
-    {GLFW_KEY_TAB, "Tab"},             {GLFW_KEY_BACKSPACE, "Backspace"}, {GLFW_KEY_RIGHT, "Right"},
-    {GLFW_KEY_LEFT, "Left"},           {GLFW_KEY_DOWN, "Down"},          {GLFW_KEY_UP, "Up"},
-    {GLFW_KEY_LEFT_SHIFT, "LShift"},   {GLFW_KEY_LEFT_CONTROL, "LCtrl"}, {GLFW_KEY_RIGHT_SHIFT, "RShift"},
+    {GLFW_KEY_SPACE, "Space"},
+    {GLFW_KEY_ESCAPE, "Esc"},
+    {GLFW_KEY_ENTER, "Return"},
+    {GLFW_KEY_TAB, "Tab"},
+    {GLFW_KEY_BACKSPACE, "Backspace"},
+    {GLFW_KEY_RIGHT, "Right"},
+    {GLFW_KEY_LEFT, "Left"},
+    {GLFW_KEY_DOWN, "Down"},
+    {GLFW_KEY_UP, "Up"},
+    {GLFW_KEY_LEFT_SHIFT, "LShift"},
+    {GLFW_KEY_LEFT_CONTROL, "LCtrl"},
+    {GLFW_KEY_RIGHT_SHIFT, "RShift"},
     {GLFW_KEY_RIGHT_CONTROL, "RCtrl"},
 };
 constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
@@ -33,8 +41,8 @@ constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F
 
 // Calls fn(binding, column, row) for each listed binding in table order;
 // stops early when fn returns true.
-template <typename Fn> void for_each_shown(Fn fn)
-{
+template <typename Fn>
+void for_each_shown(Fn fn) {
     int k = 0;
     for (int i = 0; i < list_size(&config_keys); i++) {
         auto* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
@@ -48,8 +56,7 @@ template <typename Fn> void for_each_shown(Fn fn)
 
 } // namespace
 
-const char* hud_controls_key_name(int key)
-{
+const char* hud_controls_key_name(int key) {
     for (const KeyName& n : controls_fixed_names)
         if (n.key == key)
             return n.name;
@@ -65,8 +72,7 @@ const char* hud_controls_key_name(int key)
     return "?";
 }
 
-void hud_controls_render(float scalex, float scaley)
-{
+void hud_controls_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
     float x0 = ((float)settings.xres - 600 * s) / 2;
@@ -94,8 +100,7 @@ void hud_controls_render(float scalex, float scaley)
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
 
-void hud_controls_keyboard(int action_id, int action, int mods, int key)
-{
+void hud_controls_keyboard(int action_id, int action, int mods, int key) {
     (void)action_id;
     (void)action;
     (void)mods;
@@ -107,8 +112,7 @@ void hud_controls_keyboard(int action_id, int action, int mods, int key)
     config_save();
 }
 
-void hud_controls_click_boxes(double x, double y)
-{
+void hud_controls_click_boxes(double x, double y) {
     float s = (float)settings.yres * 0.0016666667f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
     int w80 = (int)(80 * s), h32 = (int)(32 * s);
@@ -123,8 +127,7 @@ void hud_controls_click_boxes(double x, double y)
     });
 }
 
-void hud_controls_click(double x, double y)
-{
+void hud_controls_click(double x, double y) {
     controls_selected = nullptr;
     float s = (float)settings.yres * 0.0016666667f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
@@ -137,10 +140,7 @@ void hud_controls_click(double x, double y)
     hud_controls_click_boxes(x, settings.yres - y);
 }
 
-void hud_controls_mouseclick(int, int action, int)
-{
-    screen_frame_click(action, hud_controls_click);
-}
+void hud_controls_mouseclick(int, int action, int) { screen_frame_click(action, hud_controls_click); }
 
 Hud hud_controls = {
     nullptr, nullptr, hud_controls_render, hud_controls_keyboard, nullptr, hud_controls_mouseclick, nullptr, 0, 0,

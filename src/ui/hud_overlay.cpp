@@ -13,9 +13,9 @@
 namespace {
 
 constexpr float CHAT_SHOW_SECONDS = 10.0f;
-constexpr float MINIMAP_BLOCKS = 128.0f;     // side of the minimap window, blocks
-constexpr float CAPTURE_RANGE_SQ = 400.0f;   // 20 blocks
-constexpr float CAPTURE_RATE_SCALE = 0.05f;  // progress rate units per second
+constexpr float MINIMAP_BLOCKS = 128.0f;    // side of the minimap window, blocks
+constexpr float CAPTURE_RANGE_SQ = 400.0f;  // 20 blocks
+constexpr float CAPTURE_RATE_SCALE = 0.05f; // progress rate units per second
 
 const char* const target_parts[4] = {"torso", "head", "arms", "legs"};
 
@@ -53,9 +53,7 @@ float hud_overlay_loading_fraction(int received, int total) {
     return static_cast<float>(std::clamp(received, 0, total)) / static_cast<float>(total);
 }
 
-int hud_overlay_column(uint8_t team) {
-    return team == 0 ? 0 : team == 1 ? 2 : 1;
-}
+int hud_overlay_column(uint8_t team) { return team == 0 ? 0 : team == 1 ? 2 : 1; }
 
 void hud_overlay_score_columns(const Player* table, int count, HudScoreColumns* out) {
     std::fill(std::begin(out->count), std::end(out->count), 0);
@@ -145,19 +143,16 @@ void hud_overlay_bigmap_point(float px, float pz, int xres, float s, float* x, f
     *y = 556.5f * s - pz * s;
 }
 
-bool hud_overlay_map_candidate(const Player& p, int id, int local_id, uint8_t local_team, int camera_mode,
-                               bool big) {
+bool hud_overlay_map_candidate(const Player& p, int id, int local_id, uint8_t local_team, int camera_mode, bool big) {
     if (id == local_id || !p.connected || !p.alive || (big && p.team == PLAYER_TEAM_SPECTATOR))
         return false;
     return p.team == local_team || (camera_mode == CAMERA_MODE_FREE && p.team <= 1);
 }
 
-float hud_overlay_marker_angle(float ox, float oz) {
-    return -(std::atan2(oz, ox) + 1.57075f);
-}
+float hud_overlay_marker_angle(float ox, float oz) { return -(std::atan2(oz, ox) + 1.57075f); }
 
-bool hud_overlay_capture(const GameState& gs, float now, float px, float py, float pz, float* fill,
-                         uint8_t* owner, uint8_t* capturer) {
+bool hud_overlay_capture(const GameState& gs, float now, float px, float py, float pz, float* fill, uint8_t* owner,
+                         uint8_t* capturer) {
     if (gs.mode != 1)
         return false;
     int n = std::min<int>(gs.tc.territory_count, PACKET_TERRITORY_MAX);

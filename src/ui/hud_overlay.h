@@ -13,19 +13,19 @@ struct GameState;
 
 // Elements of the overlay, as bits of hud_overlay_elements.
 enum : uint32_t {
-    HUD_OVERLAY_LOADING = 1u << 0,     // map transfer screen
+    HUD_OVERLAY_LOADING = 1u << 0, // map transfer screen
     HUD_OVERLAY_TEAM_MENU = 1u << 1,
     HUD_OVERLAY_WEAPON_MENU = 1u << 2,
     HUD_OVERLAY_SCOREBOARD = 1u << 3,
-    HUD_OVERLAY_FOLLOW = 1u << 4,      // followed name, switch hint, respawn countdown
-    HUD_OVERLAY_PLAYING = 1u << 5,     // sight, damage direction, health, counts, palette
+    HUD_OVERLAY_FOLLOW = 1u << 4,  // followed name, switch hint, respawn countdown
+    HUD_OVERLAY_PLAYING = 1u << 5, // sight, damage direction, health, counts, palette
     HUD_OVERLAY_CHAT = 1u << 6,
     HUD_OVERLAY_CONTROLS = 1u << 7,
     HUD_OVERLAY_CAPTURE_BAR = 1u << 8, // still subject to the distance rule
     HUD_OVERLAY_MINIMAP = 1u << 9,
     HUD_OVERLAY_BIGMAP = 1u << 10,
-    HUD_OVERLAY_TARGET = 1u << 11,     // still subject to the target rule
-    HUD_OVERLAY_POPUP = 1u << 12,      // still subject to the popup timer
+    HUD_OVERLAY_TARGET = 1u << 11, // still subject to the target rule
+    HUD_OVERLAY_POPUP = 1u << 12,  // still subject to the popup timer
     HUD_OVERLAY_FPS = 1u << 13,
 };
 
@@ -95,16 +95,15 @@ void hud_overlay_bigmap_point(float px, float pz, int xres, float s, float* x, f
 // Whether player id is a marker on the maps for the local player: connected,
 // alive, not the local one, of the local team (or of team 0 or 1 in camera mode 2);
 // the big map never shows team 255.
-bool hud_overlay_map_candidate(const Player& p, int id, int local_id, uint8_t local_team, int camera_mode,
-                               bool big);
+bool hud_overlay_map_candidate(const Player& p, int id, int local_id, uint8_t local_team, int camera_mode, bool big);
 // Marker angle of a player looking along (ox, oz), radians.
 float hud_overlay_marker_angle(float ox, float oz);
 
 // Territory capture bar: the progress event's territory, when it is being
 // captured, not yet taken and within 20 blocks of the player at client (x, y, z).
 // Gives the fill (0 ... 1), the owner and the capturing team.
-bool hud_overlay_capture(const GameState& gs, float now, float px, float py, float pz, float* fill,
-                         uint8_t* owner, uint8_t* capturer);
+bool hud_overlay_capture(const GameState& gs, float now, float px, float py, float pz, float* fill, uint8_t* owner,
+                         uint8_t* capturer);
 
 // "%s's %s" of the crosshair target; false (text untouched) when part is not 0 ... 3.
 bool hud_overlay_target_text(const char* name, int part, char* text, size_t size);

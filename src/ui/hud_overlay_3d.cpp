@@ -22,7 +22,7 @@ namespace {
 constexpr float OVERLAY_DEPTH_FAR = 0.05f; // depth range kept for the overlay: in front of the world
 constexpr float OVERLAY_NEAR = 0.1f;
 constexpr float OVERLAY_FAR_MARGIN = 192.0f;
-constexpr int MENU_FIGURE_ID = 256;        // no slot: the figures are nobody
+constexpr int MENU_FIGURE_ID = 256; // no slot: the figures are nobody
 
 // Draws a model with the middle of its voxel box at the current origin.
 void model_centered(Kv6Model* m, uint8_t team) {
@@ -94,8 +94,8 @@ void draw_weapon_choice(float now) {
 // The objective model for the local player, or null; team gets its colour.
 Kv6Model* objective(const Player& p, uint8_t* team) {
     if (gamestate.mode == 1) {
-        const int n = gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count
-                                                                           : PACKET_TERRITORY_MAX;
+        const int n =
+            gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count : PACKET_TERRITORY_MAX;
         for (int i = 0; i < n; i++) {
             const PacketTerritory& t = gamestate.tc.territory[i];
             const float dx = t.position.x - p.position.x, dz = t.position.y - p.position.z;
@@ -153,8 +153,8 @@ void hud_overlay_render3d() {
     glDepthRange(0.0, OVERLAY_DEPTH_FAR);
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_perspective(camera_fov, static_cast<float>(settings.xres) / static_cast<float>(settings.yres),
-                       OVERLAY_NEAR, settings.render_distance + OVERLAY_FAR_MARGIN);
+    matrix_perspective(camera_fov, static_cast<float>(settings.xres) / static_cast<float>(settings.yres), OVERLAY_NEAR,
+                       settings.render_distance + OVERLAY_FAR_MARGIN);
     matrix_upload_p();
     matrix_select(matrix_view);
     matrix_identity();

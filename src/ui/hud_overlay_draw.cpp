@@ -30,12 +30,24 @@ constexpr const char* CREDIT_LINE = "Stonewick v0.1.3 - build, dig and fight in 
 
 // Controls help: action, keys.
 const char* const controls_help[18][2] = {
-    {"Movement", "W S A D"},      {"Fire", "L. Mouse"},       {"Gunsight", "R. Mouse"},
-    {"Weapons", "1-4/Wheel"},     {"Reload", "R"},            {"Jump", "Space"},
-    {"Crouch", "CTRL"},           {"Sneak", "V"},             {"Sprint", "SHIFT"},
-    {"View Score", "TAB"},        {"Map", "M"},               {"Change Team", ","},
-    {"Change Weapon", "."},       {"Global Chat", "T"},       {"Team Chat", "Y"},
-    {"Color Select", "Arrow Keys"}, {"Grab Color", "E"},      {"Quit", "ESC"},
+    {"Movement", "W S A D"},
+    {"Fire", "L. Mouse"},
+    {"Gunsight", "R. Mouse"},
+    {"Weapons", "1-4/Wheel"},
+    {"Reload", "R"},
+    {"Jump", "Space"},
+    {"Crouch", "CTRL"},
+    {"Sneak", "V"},
+    {"Sprint", "SHIFT"},
+    {"View Score", "TAB"},
+    {"Map", "M"},
+    {"Change Team", ","},
+    {"Change Weapon", "."},
+    {"Global Chat", "T"},
+    {"Team Chat", "Y"},
+    {"Color Select", "Arrow Keys"},
+    {"Grab Color", "E"},
+    {"Quit", "ESC"},
 };
 
 struct Frame {
@@ -45,26 +57,18 @@ struct Frame {
     float now;
 };
 
-void color(uint32_t c) {
-    glColor3ub(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF);
-}
+void color(uint32_t c) { glColor3ub(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // Team colour, white for teams other than 0 and 1.
-uint32_t team_color_or_white(uint8_t team) {
-    return team <= 1 ? read_team_color(team) : WHITE;
-}
+uint32_t team_color_or_white(uint8_t team) { return team <= 1 ? read_team_color(team) : WHITE; }
 
 void text_right(float x, float y, float size, const char* text) {
     font_render(x - font_length(size, text), y, size, text);
 }
 
-void terminal() {
-    font_select(FONT_TERMINAL);
-}
+void terminal() { font_select(FONT_TERMINAL); }
 
-void fixedsys() {
-    font_select(FONT_FIXEDSYS);
-}
+void fixedsys() { font_select(FONT_FIXEDSYS); }
 
 void draw_loading(const Frame& f) {
     const float s = f.s;
@@ -203,8 +207,8 @@ void draw_playing(const Frame& f) {
     }
     if (f.now - local_player_hurt_time <= 0.5f) {
         const Vec3f h = local_player_hurt_source;
-        float angle = std::atan2(p.orientation.z, p.orientation.x) + PI_APPROX -
-                      std::atan2(camera_z - h.z, camera_x - h.x);
+        float angle =
+            std::atan2(p.orientation.z, p.orientation.x) + PI_APPROX - std::atan2(camera_z - h.z, camera_x - h.x);
         texture_draw_rotated(&texture_indicator, f.xres / 2.0f, f.yres / 2.0f, 200.0f, 200.0f, angle);
     }
     char text[32];
@@ -309,8 +313,8 @@ void draw_objectives(const Frame& f, Point point, bool intel_first) {
             }
         }
     } else if (gamestate.mode == 1) {
-        const int n = gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count
-                                                                           : PACKET_TERRITORY_MAX;
+        const int n =
+            gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count : PACKET_TERRITORY_MAX;
         for (int i = 0; i < n; i++) {
             const PacketTerritory& t = gamestate.tc.territory[i];
             point(t.position.x, t.position.y, &x, &y);

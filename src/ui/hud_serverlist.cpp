@@ -16,20 +16,19 @@
 #include "core/file.h"
 #include "core/url.h"
 #include "core/window.h"
-#include "net/network.h"
 #include "game/camera.h"
 #include "game/player.h"
+#include "net/network.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "ui/config.h"
-#include "ui/hud_controls.h"
 #include "ui/http.h"
+#include "ui/hud_controls.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_settings.h"
 #include "ui/serverlist.h"
 #include "world/chunk.h"
 #include "world/map.h"
-
 
 #define SERVERLIST_STR2(x) #x
 #define SERVERLIST_STR(x) SERVERLIST_STR2(x)
@@ -55,8 +54,7 @@ double serverlist_retry_time; // window_time of the next list fetch while none r
 
 char* typed_line() { return chat[0][0]; }
 
-void fetch_list()
-{
+void fetch_list() {
     http_request_free(serverlist_request);
     serverlist_request = http_request_get(SERVERLIST_URL, nullptr);
     serverlist_retry_time = window_time() + SERVERLIST_RETRY_DELAY;
@@ -64,15 +62,13 @@ void fetch_list()
 
 void gray(float c, float alpha = 1.0f) { glColor4f(c, c, c, alpha); }
 
-void blend_on()
-{
+void blend_on() {
     glEnable(GL_BLEND);
     glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
 }
 
 // The text cut at its end so that it is at most width wide.
-void render_fitted(float x, float y, float size, const char* text, float width)
-{
+void render_fitted(float x, float y, float size, const char* text, float width) {
     char buf[CHAT_LINE_SIZE];
     std::snprintf(buf, sizeof buf, "%s", text);
     for (size_t n = std::strlen(buf); n > 0 && font_length(size, buf) > width; n--)
@@ -82,32 +78,27 @@ void render_fitted(float x, float y, float size, const char* text, float width)
 
 // The size at which text is at most width wide: size itself unless the face is
 // wider than the layout's columns allow. Whole pixels, so few atlases are baked.
-float fit_size(float size, const char* text, float width)
-{
+float fit_size(float size, const char* text, float width) {
     float length = font_length(size, text);
     return length > width && length > 0 ? std::max(1.0f, std::floor(size * width / length)) : size;
 }
 
-void render_right(float x, float y, float size, const char* text, float width)
-{
+void render_right(float x, float y, float size, const char* text, float width) {
     size = fit_size(size, text, width);
     font_render(x - font_length(size, text), y, size, text);
 }
 
-void render_shrunk(float x, float y, float size, const char* text, float width)
-{
+void render_shrunk(float x, float y, float size, const char* text, float width) {
     font_render(x, y, fit_size(size, text, width), text);
 }
 
 // Tab hit test in top-down window coordinates.
-bool tab_hit(double x, double y, float centre, float s, const char* text)
-{
+bool tab_hit(double x, double y, float centre, float s, const char* text) {
     float half = font_length(20.0f * s, text) / 2.0f;
     return x >= centre - half && x < centre + half && y >= 77.0f * s && y < 97.0f * s;
 }
 
-void render_address_box(float x0, float s)
-{
+void render_address_box(float x0, float s) {
     float xres = (float)settings.xres;
     gray(1.0f);
     texture_draw_sector(&texture_ui_input, xres / 2 - 300 * s, 485 * s, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);
@@ -125,8 +116,7 @@ void render_address_box(float x0, float s)
     font_render(left, 481 * s, 24 * s, text);
 }
 
-void render_rows(float x0, float s)
-{
+void render_rows(float x0, float s) {
     float yres = (float)settings.yres;
     float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
     gray(1.0f);
@@ -164,8 +154,8 @@ void render_rows(float x0, float s)
             float u = 0, v = 0;
             texture_flag_offset(e.country, &u, &v);
             gray(c);
-            texture_draw_sector(&texture_ui_flags, x0 + 55 * s, top - 2 * s, 18 * s, 12 * s, u, v,
-                                TEXTURE_FLAG_WIDTH, TEXTURE_FLAG_HEIGHT);
+            texture_draw_sector(&texture_ui_flags, x0 + 55 * s, top - 2 * s, 18 * s, 12 * s, u, v, TEXTURE_FLAG_WIDTH,
+                                TEXTURE_FLAG_HEIGHT);
         }
         if (e.latency < 110)
             glColor3f(0.0f, c, 0.0f);
@@ -181,8 +171,7 @@ void render_rows(float x0, float s)
     glDisable(GL_SCISSOR_TEST);
 }
 
-void render_update_notice(float s)
-{
+void render_update_notice(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     float b = (yres - 200 * s) / 2;
     blend_on();
@@ -199,8 +188,7 @@ void render_update_notice(float s)
                                     : "Get it from the project's web page.");
 }
 
-void render_disconnect_notice(float s)
-{
+void render_disconnect_notice(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     float now = (float)window_time();
     if (!(chat_popup_duration > 0.0f) || now - chat_popup_timer >= chat_popup_duration)
@@ -217,8 +205,7 @@ void render_disconnect_notice(float s)
     glDisable(GL_BLEND);
 }
 
-void poll_version()
-{
+void poll_version() {
     if (!version_request)
         return;
     int32_t status = http_request_poll(version_request);
@@ -235,8 +222,7 @@ void poll_version()
 }
 
 // Returns true while the list is still awaited.
-bool poll_list()
-{
+bool poll_list() {
     if (!serverlist_request) {
         if (serverlist_count > 0)
             return false;
@@ -262,8 +248,7 @@ bool poll_list()
     return status != HTTP_DONE;
 }
 
-void render_wait(float s)
-{
+void render_wait(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     gray(1.0f);
     texture_draw_rotated(&texture_ui_wait, xres / 2, yres / 2, 48 * s, 48 * s, -(float)window_time() * 5.0f);
@@ -271,8 +256,7 @@ void render_wait(float s)
 }
 
 // Connects to a server; a failed attempt comes back here and fetches again.
-void join_server(const char* address)
-{
+void join_server(const char* address) {
     if (network_connect(address))
         hud_change(&hud_ingame);
     else
@@ -280,8 +264,7 @@ void join_server(const char* address)
 }
 
 // Ctrl+V appends the clipboard's printable characters to the typed line.
-void paste_clipboard()
-{
+void paste_clipboard() {
     const char* clip = window_clipboard();
     char* line = typed_line();
     size_t n = std::strlen(line);
@@ -293,8 +276,7 @@ void paste_clipboard()
 
 } // namespace
 
-void hud_serverlist_init()
-{
+void hud_serverlist_init() {
     network_disconnect();
     window_mousemode(1);
     serverlist_players = 0;
@@ -311,8 +293,7 @@ void hud_serverlist_init()
     serverlist_update = 0;
 }
 
-void hud_serverlist_render(float scalex, float scaley)
-{
+void hud_serverlist_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
     float xres = (float)settings.xres, yres = (float)settings.yres;
@@ -320,8 +301,7 @@ void hud_serverlist_render(float scalex, float scaley)
     float now = (float)window_time();
 
     gray(0.5f);
-    texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, now * 0.03125f, now * 0.03125f, xres / 512,
-                        yres / 512);
+    texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, now * 0.03125f, now * 0.03125f, xres / 512, yres / 512);
     blend_on();
     glColor4f(0.0f, 0.0f, 0.0f, 0.66f);
     texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
@@ -362,8 +342,7 @@ void hud_serverlist_render(float scalex, float scaley)
     gray(1.0f);
 }
 
-void hud_serverlist_keyboard(int action_id, int action, int mods, int key)
-{
+void hud_serverlist_keyboard(int action_id, int action, int mods, int key) {
     constexpr int KEY_V = 86, MOD_CONTROL = 2;
     if (key == KEY_V && (mods & MOD_CONTROL) && action == 1)
         paste_clipboard();
@@ -396,13 +375,9 @@ void hud_serverlist_keyboard(int action_id, int action, int mods, int key)
     }
 }
 
-void hud_serverlist_scroll(double offset)
-{
-    serverlist_scroll += (float)(offset * 20.0);
-}
+void hud_serverlist_scroll(double offset) { serverlist_scroll += (float)(offset * 20.0); }
 
-void hud_serverlist_mouseclick(int button, int action, int mods)
-{
+void hud_serverlist_mouseclick(int button, int action, int mods) {
     (void)button;
     (void)mods;
     if (action != WINDOW_PRESS)
@@ -430,8 +405,7 @@ void hud_serverlist_mouseclick(int button, int action, int mods)
         hud_change(&hud_controls);
 }
 
-void hud_serverlist_join(const char* address)
-{
+void hud_serverlist_join(const char* address) {
     if (serverlist_map_file(address)) {
         size_t size = 0;
         uint8_t* data = file_try_load(address, &size);
@@ -454,6 +428,7 @@ void hud_serverlist_join(const char* address)
 }
 
 Hud hud_serverlist = {
-    hud_serverlist_init, nullptr, hud_serverlist_render, hud_serverlist_keyboard, nullptr,
-    hud_serverlist_mouseclick, hud_serverlist_scroll, 0, 0,
+    hud_serverlist_init,     nullptr, hud_serverlist_render,
+    hud_serverlist_keyboard, nullptr, hud_serverlist_mouseclick,
+    hud_serverlist_scroll,   0,       0,
 };

@@ -33,8 +33,7 @@ char* edit_line() { return chat[0][0]; }
 
 bool is_checkbox(const SettingDescriptor* row) { return row->type == CONFIG_TYPE_INT && row->max == 1; }
 
-void set_int(const SettingDescriptor* row, int64_t v)
-{
+void set_int(const SettingDescriptor* row, int64_t v) {
     if (v < 0)
         v = 0;
     if (v > row->max)
@@ -45,8 +44,7 @@ void set_int(const SettingDescriptor* row, int64_t v)
         *static_cast<int32_t*>(row->value) = (int32_t)v;
 }
 
-void set_float(const SettingDescriptor* row, double v)
-{
+void set_float(const SettingDescriptor* row, double v) {
     if (!(v > 0.0))
         v = 0.0;
     if (v > (double)row->max)
@@ -56,8 +54,7 @@ void set_float(const SettingDescriptor* row, double v)
 
 // Digits with at most one "." and at least one digit; no sign, no exponent,
 // and no locale's decimal mark.
-bool parse_real(const char* line, double* out)
-{
+bool parse_real(const char* line, double* out) {
     double v = 0.0, scale = 1.0;
     bool point = false, digit = false;
     for (const char* c = line; *c; c++) {
@@ -78,8 +75,7 @@ bool parse_real(const char* line, double* out)
 }
 
 // Keeps the edit line within what the edited row can hold.
-void limit_edit_line()
-{
+void limit_edit_line() {
     if (!settings_edit)
         return;
     size_t limit = settings_edit->type == CONFIG_TYPE_STRING
@@ -91,8 +87,7 @@ void limit_edit_line()
 
 } // namespace
 
-void hud_settings_end_edit()
-{
+void hud_settings_end_edit() {
     if (!settings_edit)
         return;
     limit_edit_line();
@@ -103,8 +98,7 @@ void hud_settings_end_edit()
 
 namespace {
 
-void begin_edit(SettingDescriptor* row)
-{
+void begin_edit(SettingDescriptor* row) {
     settings_edit = row;
     hud_settings_format(row, edit_line(), CHAT_LINE_SIZE);
     if (row->type == CONFIG_TYPE_FLOAT) {
@@ -121,8 +115,7 @@ void begin_edit(SettingDescriptor* row)
     std::snprintf(settings_edit_start, sizeof settings_edit_start, "%s", edit_line());
 }
 
-void apply()
-{
+void apply() {
     settings = settings_tmp;
     window_fromsettings();
     sound_volume(static_cast<float>(settings.volume) * 0.1f);
@@ -130,13 +123,11 @@ void apply()
 }
 
 // A point inside the box of centre (cx, g) with half-width h and half-height h16.
-bool in_box(double x, double y, int cx, int g, int h, int h16)
-{
+bool in_box(double x, double y, int cx, int g, int h, int h16) {
     return x >= cx - h && x < cx + h && y >= g - h16 && y < g + h16;
 }
 
-void render_row(SettingDescriptor* row, float x0, float s, float e)
-{
+void render_row(SettingDescriptor* row, float x0, float s, float e) {
     bool editing = row == settings_edit;
     char text[CHAT_LINE_SIZE];
     if (editing)
@@ -169,14 +160,12 @@ void render_row(SettingDescriptor* row, float x0, float s, float e)
 
 } // namespace
 
-void hud_settings_init()
-{
+void hud_settings_init() {
     settings_tmp = settings;
     settings_edit = nullptr;
 }
 
-bool hud_settings_commit(const SettingDescriptor* row, const char* line)
-{
+bool hud_settings_commit(const SettingDescriptor* row, const char* line) {
     size_t n = std::strlen(line);
     if (row->type == CONFIG_TYPE_STRING) {
         size_t limit = row->max > 0 ? (size_t)row->max : 0;
@@ -211,15 +200,13 @@ bool hud_settings_commit(const SettingDescriptor* row, const char* line)
     return false;
 }
 
-int hud_settings_int(const SettingDescriptor* row)
-{
+int hud_settings_int(const SettingDescriptor* row) {
     if (row->value == &settings_tmp.multisamples)
         return settings_tmp.multisamples;
     return *static_cast<const int32_t*>(row->value);
 }
 
-void hud_settings_step(const SettingDescriptor* row, int direction)
-{
+void hud_settings_step(const SettingDescriptor* row, int direction) {
     if (row->type == CONFIG_TYPE_FLOAT) {
         float v = *static_cast<float*>(row->value);
         if (direction > 0)
@@ -250,8 +237,7 @@ void hud_settings_step(const SettingDescriptor* row, int direction)
         set_int(row, best);
 }
 
-void hud_settings_format(const SettingDescriptor* row, char* out, size_t size)
-{
+void hud_settings_format(const SettingDescriptor* row, char* out, size_t size) {
     if (row->type == CONFIG_TYPE_STRING)
         std::snprintf(out, size, "%s", static_cast<const char*>(row->value));
     else if (row->type == CONFIG_TYPE_FLOAT)
@@ -260,8 +246,7 @@ void hud_settings_format(const SettingDescriptor* row, char* out, size_t size)
         std::snprintf(out, size, "%i", hud_settings_int(row));
 }
 
-void hud_settings_render(float scalex, float scaley)
-{
+void hud_settings_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
     float x0 = ((float)settings.xres - 600 * s) / 2;
@@ -282,8 +267,7 @@ void hud_settings_render(float scalex, float scaley)
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
 
-void hud_settings_keyboard(int action_id, int action, int mods, int key)
-{
+void hud_settings_keyboard(int action_id, int action, int mods, int key) {
     (void)mods;
     (void)key;
     if (!settings_edit || action_id != CONFIG_ACTION_CHAT_ERASE || action == 1)
@@ -293,8 +277,7 @@ void hud_settings_keyboard(int action_id, int action, int mods, int key)
         edit_line()[n - 1] = 0;
 }
 
-void hud_settings_click(double x, double y)
-{
+void hud_settings_click(double x, double y) {
     hud_settings_end_edit();
     float s = (float)settings.yres * 0.0016666667f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
@@ -311,8 +294,7 @@ void hud_settings_click(double x, double y)
     hud_settings_click_rows(x, y);
 }
 
-void hud_settings_click_rows(double x, double y)
-{
+void hud_settings_click_rows(double x, double y) {
     float s = (float)settings.yres * 0.0016666667f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
     int h16 = (int)(32 * s) / 2, h34 = (int)(68 * s) / 2;
@@ -336,12 +318,16 @@ void hud_settings_click_rows(double x, double y)
     }
 }
 
-void hud_settings_mouseclick(int, int action, int)
-{
-    screen_frame_click(action, hud_settings_click);
-}
+void hud_settings_mouseclick(int, int action, int) { screen_frame_click(action, hud_settings_click); }
 
 Hud hud_settings = {
-    hud_settings_init, nullptr, hud_settings_render, hud_settings_keyboard, nullptr,
-    hud_settings_mouseclick, nullptr, 0, 0,
+    hud_settings_init,
+    nullptr,
+    hud_settings_render,
+    hud_settings_keyboard,
+    nullptr,
+    hud_settings_mouseclick,
+    nullptr,
+    0,
+    0,
 };

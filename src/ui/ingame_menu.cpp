@@ -16,7 +16,7 @@ uint8_t selected_team;
 
 namespace {
 
-constexpr int KEY_RELEASE = 0;  // GLFW's action codes as keyboard operations get them
+constexpr int KEY_RELEASE = 0; // GLFW's action codes as keyboard operations get them
 constexpr int KEY_REPEAT = 2;
 
 // Options 1, 2, 3 of the menus.
@@ -68,7 +68,7 @@ bool typing_key(int action_id, int action, int mods) {
     if (action_id == CONFIG_ACTION_CHAT_PASTE && mods) {
         const char* clip = window_clipboard();
         if (clip)
-            snprintf(line + length, CHAT_LINE_SIZE - length, "%s", clip);  // cut at 255 characters
+            snprintf(line + length, CHAT_LINE_SIZE - length, "%s", clip); // cut at 255 characters
     }
     if (action_id == CONFIG_ACTION_QUIT_GAME || action_id == CONFIG_ACTION_CHAT_SEND) {
         if (action_id == CONFIG_ACTION_CHAT_SEND && length > 0) {
@@ -133,7 +133,7 @@ bool menu_key(int action_id) {
     return false;
 }
 
-}  // namespace
+} // namespace
 
 bool ingame_menu_keyboard(int action_id, int action, int mods, int key) {
     (void)key;
@@ -142,14 +142,19 @@ bool ingame_menu_keyboard(int action_id, int action, int mods, int key) {
     if (action != KEY_RELEASE)
         return false;
     switch (action_id) {
-        case CONFIG_ACTION_CHAT_GLOBAL: open_chat(1, ""); return true;
-        case CONFIG_ACTION_CHAT_COMMAND: open_chat(1, "/"); return true;
-        case CONFIG_ACTION_CHAT_TEAM:
-            if (exit_prompt)
-                return false;  // Y answers the exit question
-            open_chat(2, "");
-            return true;
-        default: break;
+    case CONFIG_ACTION_CHAT_GLOBAL:
+        open_chat(1, "");
+        return true;
+    case CONFIG_ACTION_CHAT_COMMAND:
+        open_chat(1, "/");
+        return true;
+    case CONFIG_ACTION_CHAT_TEAM:
+        if (exit_prompt)
+            return false; // Y answers the exit question
+        open_chat(2, "");
+        return true;
+    default:
+        break;
     }
     return menu_key(action_id);
 }

@@ -12,7 +12,7 @@ enum : int32_t {
     INGAME_MENU_WEAPON = 2,
 };
 
-extern uint8_t selected_team;  // chosen in the team menu, held until the weapon is chosen
+extern uint8_t selected_team; // chosen in the team menu, held until the weapon is chosen
 
 // One key event: action id (0 = unbound), GLFW action (0 release, 1 press,
 // 2 repeat), modifier bits, GLFW key. True when the event was consumed here;

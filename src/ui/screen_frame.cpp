@@ -12,8 +12,7 @@
 
 void screen_frame_color(float r, float g, float b) { glColor3f(r, g, b); }
 
-void screen_frame_render(float s)
-{
+void screen_frame_render(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     // The tile repeats every 512 pixels and drifts one tile every 32 s.
     float drift = (float)window_time() * 0.03125f;
@@ -26,40 +25,34 @@ void screen_frame_render(float s)
     glDisable(GL_BLEND);
 }
 
-void screen_frame_input(float x, float y, float w, float s)
-{
+void screen_frame_input(float x, float y, float w, float s) {
     glColor3f(1.0f, 1.0f, 1.0f);
     texture_draw_sector(&texture_ui_input, x, y, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);
     texture_draw_sector(&texture_ui_input, x + 8 * s, y, w, 32 * s, 0.25f, 0.0f, 0.5f, 1.0f);
     texture_draw_sector(&texture_ui_input, x + 8 * s + w, y, 8 * s, 32 * s, 0.75f, 0.0f, 0.25f, 1.0f);
 }
 
-bool screen_frame_tab_hit(double x, double y, float centre, float s, const char* text)
-{
+bool screen_frame_tab_hit(double x, double y, float centre, float s, const char* text) {
     float half = font_length(20.0f * s, text) / 2.0f;
     return x >= centre - half && x < centre + half && y >= 77.0f * s && y < 97.0f * s;
 }
 
-float screen_frame_fit(float size, const char* text, float width)
-{
+float screen_frame_fit(float size, const char* text, float width) {
     float length = font_length(size, text);
     return length > width && length > 0 ? std::max(1.0f, std::floor(size * width / length)) : size;
 }
 
-void screen_frame_fitted(float x, float y, float size, const char* text, float width)
-{
+void screen_frame_fitted(float x, float y, float size, const char* text, float width) {
     font_render(x, y, screen_frame_fit(size, text, width), text);
 }
 
-const char* screen_frame_tail(float size, const char* text, float width)
-{
+const char* screen_frame_tail(float size, const char* text, float width) {
     while (text[0] && text[1] && font_length(size, text) > width)
         text++;
     return text;
 }
 
-void screen_frame_click(int action, void (*click)(double x, double y))
-{
+void screen_frame_click(int action, void (*click)(double x, double y)) {
     if (action != WINDOW_PRESS)
         return;
     double x = 0, y = 0;

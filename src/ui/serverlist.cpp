@@ -12,8 +12,7 @@ namespace {
 using json = nlohmann::json;
 
 template <size_t N>
-void field_text(char (&dst)[N], const json& obj, const char* key)
-{
+void field_text(char (&dst)[N], const json& obj, const char* key) {
     dst[0] = 0;
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_string())
@@ -25,8 +24,7 @@ void field_text(char (&dst)[N], const json& obj, const char* key)
 }
 
 // Truncated toward zero and held inside int32, so no value is undefined.
-int32_t field_number(const json& obj, const char* key)
-{
+int32_t field_number(const json& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_number())
         return 0;
@@ -39,16 +37,14 @@ int32_t field_number(const json& obj, const char* key)
 }
 
 template <size_t N>
-void set_text(char (&dst)[N], const char* src)
-{
+void set_text(char (&dst)[N], const char* src) {
     std::strncpy(dst, src, N - 1);
     dst[N - 1] = 0;
 }
 
 } // namespace
 
-ServerEntry serverlist_local_entry()
-{
+ServerEntry serverlist_local_entry() {
     ServerEntry e{};
     e.players_current = -1;
     e.players_max = -1;
@@ -61,8 +57,7 @@ ServerEntry serverlist_local_entry()
     return e;
 }
 
-void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int32_t* players)
-{
+void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int32_t* players) {
     rows->clear();
     rows->push_back(serverlist_local_entry());
     int64_t sum = 0;
@@ -89,8 +84,7 @@ void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int
     *players = (int32_t)sum;
 }
 
-bool serverlist_before(const ServerEntry& a, const ServerEntry& b)
-{
+bool serverlist_before(const ServerEntry& a, const ServerEntry& b) {
     bool la = a.players_current < 0, lb = b.players_current < 0;
     if (la != lb)
         return la;
@@ -99,25 +93,17 @@ bool serverlist_before(const ServerEntry& a, const ServerEntry& b)
     return a.latency < b.latency;
 }
 
-void serverlist_sort(std::span<ServerEntry> rows)
-{
-    std::stable_sort(rows.begin(), rows.end(), serverlist_before);
-}
+void serverlist_sort(std::span<ServerEntry> rows) { std::stable_sort(rows.begin(), rows.end(), serverlist_before); }
 
-float serverlist_brightness(const ServerEntry& e, bool hovered)
-{
+float serverlist_brightness(const ServerEntry& e, bool hovered) {
     if (hovered || e.players_current < 0)
         return 1.0f;
     return e.players_current > 0 && e.players_current < e.players_max ? 1.0f : 0.5f;
 }
 
-bool serverlist_version_current(std::string_view body)
-{
-    return body == SERVERLIST_VERSION;
-}
+bool serverlist_version_current(std::string_view body) { return body == SERVERLIST_VERSION; }
 
-float serverlist_scroll_clamp(float* scroll, int32_t count, float s)
-{
+float serverlist_scroll_clamp(float* scroll, int32_t count, float s) {
     *scroll = std::min(*scroll, 0.0f);
     float limit = (380.0f - 20.0f * (float)count) * s;
     // At exactly 19 rows the limit is 0; resting there avoids 0 / 0.
@@ -128,14 +114,12 @@ float serverlist_scroll_clamp(float* scroll, int32_t count, float s)
     return *scroll / limit;
 }
 
-bool serverlist_map_file(const char* path)
-{
+bool serverlist_map_file(const char* path) {
     struct stat st;
     return path && stat(path, &st) == 0 && S_ISREG(st.st_mode);
 }
 
-int32_t serverlist_row_at(double x, double y, float x0, float s, float scroll, int32_t count)
-{
+int32_t serverlist_row_at(double x, double y, float x0, float s, float scroll, int32_t count) {
     if (x < x0 || x >= x0 + 600.0f * s || y >= 430.0f * s || y < 50.0f * s)
         return -1;
     for (int32_t i = 0; i < count; i++) {

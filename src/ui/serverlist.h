@@ -15,7 +15,7 @@ struct ServerEntry {
     char name[32];
     char map[21];
     char game_mode[8];
-    int32_t latency; // milliseconds, as the service reports it
+    int32_t latency;     // milliseconds, as the service reports it
     char identifier[32]; // "zpl://host:port"
     char country[4];
 };

@@ -31,32 +31,32 @@ constexpr int32_t CHUNK_WORKERSTATE_FINISHED = 2; // mesh ready for upload
 
 // One chunk's GPU mesh. Index = row * 32 + column (column = x / 16, row = z / 16).
 struct Chunk {
-	GlxDisplayList display_list;
-	int32_t max_height; // of the last uploaded mesh: the culling box's height
-	uint8_t created;    // display list exists; only created chunks are drawn
-	uint8_t meshing;    // handed to a worker and not uploaded yet
+    GlxDisplayList display_list;
+    int32_t max_height; // of the last uploaded mesh: the culling box's height
+    uint8_t created;    // display list exists; only created chunks are drawn
+    uint8_t meshing;    // handed to a worker and not uploaded yet
 };
 
 struct ChunkWorker {
-	int32_t chunk;      // index being meshed; these four only under lock
-	int32_t state;      // CHUNK_WORKERSTATE_*
-	int32_t greedy;     // mesher chosen at hand-off
-	std::mutex lock;
-	ChunkMesh mesh;     // the worker's while busy; the main thread reads it only when finished
+    int32_t chunk;  // index being meshed; these four only under lock
+    int32_t state;  // CHUNK_WORKERSTATE_*
+    int32_t greedy; // mesher chosen at hand-off
+    std::mutex lock;
+    ChunkMesh mesh; // the worker's while busy; the main thread reads it only when finished
 };
 
 // A chunk position of the drawn grid (may lie outside 0 ... 31).
 struct ChunkCell {
-	int32_t column, row;
+    int32_t column, row;
 };
 
 // Where finished meshes go: GL display lists and the overview texture by
 // default. Tests without a GL context install their own.
 struct ChunkSink {
-	void (*create)(Chunk& chunk);
-	void (*upload)(Chunk& chunk, const ChunkMesh& mesh);
-	// 16 x 16 RGBA texels of the overview at (x0, z0), rows along z.
-	void (*minimap)(int x0, int z0, const uint8_t* texels);
+    void (*create)(Chunk& chunk);
+    void (*upload)(Chunk& chunk, const ChunkMesh& mesh);
+    // 16 x 16 RGBA texels of the overview at (x0, z0), rows along z.
+    void (*minimap)(int x0, int z0, const uint8_t* texels);
 };
 
 // Box test of the culling: centre (x, z), half-width s, from y to y + h; 0 outside.
@@ -89,7 +89,6 @@ int chunk_pending();
 // Grid position reduced into 0 ... 31 and the map-units offset of its copy.
 int chunk_wrap(int cell, int map_size, float* offset);
 // Fills out with the visible grid positions around (x, z), nearest first; returns the count.
-int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test,
-                  ChunkCell (&out)[CHUNK_GRID_CELLS]);
+int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]);
 // Replaces the upload target (null restores GL). Before the first hand-off.
 void chunk_set_sink(const ChunkSink* sink);

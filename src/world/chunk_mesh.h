@@ -8,12 +8,12 @@
 
 // Per-worker mesher input and output; the arrays are kept between runs.
 struct ChunkMesh {
-	int32_t x0 = 0, z0 = 0;        // chunk origin in map coordinates (multiples of 16)
-	std::vector<int16_t> positions; // x, y, z per vertex, whole-world map coordinates
-	std::vector<uint8_t> colors;    // R, G, B per vertex
-	int32_t vertex_count = 0;       // 4 per quad; the arrays may be longer
-	int32_t max_height = 1;         // highest solid y + 1; 1 for an empty chunk
-	int32_t capacity = 0;           // naive mesher's array capacity, in quads
+    int32_t x0 = 0, z0 = 0;         // chunk origin in map coordinates (multiples of 16)
+    std::vector<int16_t> positions; // x, y, z per vertex, whole-world map coordinates
+    std::vector<uint8_t> colors;    // R, G, B per vertex
+    int32_t vertex_count = 0;       // 4 per quad; the arrays may be longer
+    int32_t max_height = 1;         // highest solid y + 1; 1 for an empty chunk
+    int32_t capacity = 0;           // naive mesher's array capacity, in quads
 };
 
 inline constexpr int CHUNK_MESH_GROW_QUADS = 512; // naive mesher's growth step

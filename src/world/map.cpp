@@ -21,7 +21,7 @@ pthread_rwlock_t* map_locks = nullptr;
 uint8_t* map_minimap = nullptr;
 
 const std::array<uint32_t, 9> map_dirt_colors = {
-	0x506050, 0x605848, 0x705040, 0x804838, 0x704030, 0x603828, 0x503020, 0x402818, 0x302010,
+    0x506050, 0x605848, 0x705040, 0x804838, 0x704030, 0x603828, 0x503020, 0x402818, 0x302010,
 };
 
 std::array<MapDamagedVoxel, MAP_DAMAGE_SLOTS> map_damaged_voxels{};
@@ -33,159 +33,159 @@ constexpr size_t MAP_COLUMNS = static_cast<size_t>(map_size_x) * map_size_z;
 constexpr size_t MAP_LAYER = MAP_COLUMNS; // entries between y and y + 1 of one column
 
 struct ReadLock {
-	pthread_rwlock_t* lock;
-	explicit ReadLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_rdlock(lock); }
-	~ReadLock() { pthread_rwlock_unlock(lock); }
-	ReadLock(const ReadLock&) = delete;
-	ReadLock& operator=(const ReadLock&) = delete;
+    pthread_rwlock_t* lock;
+    explicit ReadLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_rdlock(lock); }
+    ~ReadLock() { pthread_rwlock_unlock(lock); }
+    ReadLock(const ReadLock&) = delete;
+    ReadLock& operator=(const ReadLock&) = delete;
 };
 
 struct WriteLock {
-	pthread_rwlock_t* lock;
-	explicit WriteLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_wrlock(lock); }
-	~WriteLock() { pthread_rwlock_unlock(lock); }
-	WriteLock(const WriteLock&) = delete;
-	WriteLock& operator=(const WriteLock&) = delete;
+    pthread_rwlock_t* lock;
+    explicit WriteLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_wrlock(lock); }
+    ~WriteLock() { pthread_rwlock_unlock(lock); }
+    WriteLock(const WriteLock&) = delete;
+    WriteLock& operator=(const WriteLock&) = delete;
 };
 
 } // namespace
 
 void map_init() {
-	if (!map_colors) {
-		map_colors = static_cast<uint32_t*>(malloc(MAP_VOXELS * sizeof(uint32_t)));
-		CHECK_ALLOCATION(map_colors);
-		// Filling also takes the page faults now instead of during the first map load.
-		memset(map_colors, 0xFF, MAP_VOXELS * sizeof(uint32_t));
-	}
-	if (!map_minimap) {
-		map_minimap = static_cast<uint8_t*>(malloc(MAP_COLUMNS * 4));
-		CHECK_ALLOCATION(map_minimap);
-		memset(map_minimap, 0xFF, MAP_COLUMNS * 4);
-	}
+    if (!map_colors) {
+        map_colors = static_cast<uint32_t*>(malloc(MAP_VOXELS * sizeof(uint32_t)));
+        CHECK_ALLOCATION(map_colors);
+        // Filling also takes the page faults now instead of during the first map load.
+        memset(map_colors, 0xFF, MAP_VOXELS * sizeof(uint32_t));
+    }
+    if (!map_minimap) {
+        map_minimap = static_cast<uint8_t*>(malloc(MAP_COLUMNS * 4));
+        CHECK_ALLOCATION(map_minimap);
+        memset(map_minimap, 0xFF, MAP_COLUMNS * 4);
+    }
 }
 
 void map_locks_init() {
-	if (map_locks)
-		return;
-	pthread_rwlock_t* locks = static_cast<pthread_rwlock_t*>(malloc(MAP_COLUMNS * sizeof(pthread_rwlock_t)));
-	CHECK_ALLOCATION_NAMED(locks, "chunk_init");
-	for (size_t i = 0; i < MAP_COLUMNS; i++)
-		pthread_rwlock_init(&locks[i], nullptr);
-	map_locks = locks;
+    if (map_locks)
+        return;
+    pthread_rwlock_t* locks = static_cast<pthread_rwlock_t*>(malloc(MAP_COLUMNS * sizeof(pthread_rwlock_t)));
+    CHECK_ALLOCATION_NAMED(locks, "chunk_init");
+    for (size_t i = 0; i < MAP_COLUMNS; i++)
+        pthread_rwlock_init(&locks[i], nullptr);
+    map_locks = locks;
 }
 
 uint32_t map_get(int x, int y, int z) {
-	if (!map_inside(x, y, z))
-		return MAP_EMPTY;
-	ReadLock lock(x, z);
-	return map_colors[map_index(x, y, z)];
+    if (!map_inside(x, y, z))
+        return MAP_EMPTY;
+    ReadLock lock(x, z);
+    return map_colors[map_index(x, y, z)];
 }
 
 void map_set(int x, int y, int z, uint32_t color) {
-	if (!map_inside(x, y, z))
-		return;
-	{
-		WriteLock lock(x, z);
-		map_colors[map_index(x, y, z)] = color;
-	}
-	// A voxel on a chunk border also shows in the neighbours' meshes, and the
-	// outermost columns are seen through the horizontal wrap-around.
-	constexpr int W = map_size_x, D = map_size_z;
-	const int cx = x % 16, cz = z % 16;
-	chunk_block_update(x, y, z);
-	if (x > 0 && cx == 0)
-		chunk_block_update(x - 1, y, z);
-	if (z > 0 && cz == 0)
-		chunk_block_update(x, y, z - 1);
-	if (x < W - 1 && cx == 15)
-		chunk_block_update(x + 1, y, z);
-	if (z < D - 1 && cz == 15)
-		chunk_block_update(x, y, z + 1);
-	if (x > 0 && z > 0 && cx == 0 && cz == 0)
-		chunk_block_update(x - 1, y, z - 1);
-	if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
-		chunk_block_update(x + 1, y, z + 1);
-	if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
-		chunk_block_update(x - 1, y, z + 1);
-	if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
-		chunk_block_update(x + 1, y, z - 1);
-	if (x == 0)
-		chunk_block_update(W - 1, y, z);
-	else if (x == W - 1)
-		chunk_block_update(0, y, z);
-	if (z == 0)
-		chunk_block_update(x, y, D - 1);
-	else if (z == D - 1)
-		chunk_block_update(x, y, 0);
+    if (!map_inside(x, y, z))
+        return;
+    {
+        WriteLock lock(x, z);
+        map_colors[map_index(x, y, z)] = color;
+    }
+    // A voxel on a chunk border also shows in the neighbours' meshes, and the
+    // outermost columns are seen through the horizontal wrap-around.
+    constexpr int W = map_size_x, D = map_size_z;
+    const int cx = x % 16, cz = z % 16;
+    chunk_block_update(x, y, z);
+    if (x > 0 && cx == 0)
+        chunk_block_update(x - 1, y, z);
+    if (z > 0 && cz == 0)
+        chunk_block_update(x, y, z - 1);
+    if (x < W - 1 && cx == 15)
+        chunk_block_update(x + 1, y, z);
+    if (z < D - 1 && cz == 15)
+        chunk_block_update(x, y, z + 1);
+    if (x > 0 && z > 0 && cx == 0 && cz == 0)
+        chunk_block_update(x - 1, y, z - 1);
+    if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
+        chunk_block_update(x + 1, y, z + 1);
+    if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
+        chunk_block_update(x - 1, y, z + 1);
+    if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
+        chunk_block_update(x + 1, y, z - 1);
+    if (x == 0)
+        chunk_block_update(W - 1, y, z);
+    else if (x == W - 1)
+        chunk_block_update(0, y, z);
+    if (z == 0)
+        chunk_block_update(x, y, D - 1);
+    else if (z == D - 1)
+        chunk_block_update(x, y, 0);
 }
 
 float map_sunblock(int x, int y, int z) {
-	if (y > 63)
-		return 1.0f;
-	int v = 127;
-	for (int w = 18; w > 0; w -= 2) {
-		z--;
-		y++;
-		if (y > 63)
-			break;
-		if (map_get(x, y, z) != MAP_EMPTY)
-			v -= w;
-	}
-	return static_cast<float>(v) * 0.007874016f;
+    if (y > 63)
+        return 1.0f;
+    int v = 127;
+    for (int w = 18; w > 0; w -= 2) {
+        z--;
+        y++;
+        if (y > 63)
+            break;
+        if (map_get(x, y, z) != MAP_EMPTY)
+            v -= w;
+    }
+    return static_cast<float>(v) * 0.007874016f;
 }
 
 int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points) {
-	// 64-bit throughout: the ends come from the network and may lie anywhere in int32,
-	// where the differences, d * 1024 and the error sums would overflow.
-	const int64_t d[3] = {int64_t{x2} - x1, int64_t{y2} - y1, int64_t{z2} - z1};
-	int64_t step[3], inc[3], err[3];
-	for (int a = 0; a < 3; a++)
-		step[a] = d[a] < 0 ? -1 : 1;
-	const int64_t ad[3] = {std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])};
-	// Ties go to x, then y.
-	const int major = (ad[0] >= ad[1] && ad[0] >= ad[2]) ? 0 : (ad[1] >= ad[2] ? 1 : 2);
-	for (int a = 0; a < 3; a++) {
-		if (a == major) {
-			inc[a] = 1024;
-			err[a] = 512;
-		} else if (d[a] == 0) {
-			inc[a] = 0x1FFFFF;
-			err[a] = 0xFFFFF;
-		} else {
-			inc[a] = std::llabs(d[major] * 1024 / d[a]);
-			err[a] = inc[a] >> 1;
-		}
-		if (step[a] > 0)
-			err[a] = inc[a] - err[a];
-	}
+    // 64-bit throughout: the ends come from the network and may lie anywhere in int32,
+    // where the differences, d * 1024 and the error sums would overflow.
+    const int64_t d[3] = {int64_t{x2} - x1, int64_t{y2} - y1, int64_t{z2} - z1};
+    int64_t step[3], inc[3], err[3];
+    for (int a = 0; a < 3; a++)
+        step[a] = d[a] < 0 ? -1 : 1;
+    const int64_t ad[3] = {std::llabs(d[0]), std::llabs(d[1]), std::llabs(d[2])};
+    // Ties go to x, then y.
+    const int major = (ad[0] >= ad[1] && ad[0] >= ad[2]) ? 0 : (ad[1] >= ad[2] ? 1 : 2);
+    for (int a = 0; a < 3; a++) {
+        if (a == major) {
+            inc[a] = 1024;
+            err[a] = 512;
+        } else if (d[a] == 0) {
+            inc[a] = 0x1FFFFF;
+            err[a] = 0xFFFFF;
+        } else {
+            inc[a] = std::llabs(d[major] * 1024 / d[a]);
+            err[a] = inc[a] >> 1;
+        }
+        if (step[a] > 0)
+            err[a] = inc[a] - err[a];
+    }
 
-	int64_t c[3] = {x1, y1, z1};
-	int count = 0;
-	for (;;) {
-		if (points) // every stored point is the start or inside the map: it fits in int32
-			points[count] = Point{static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2])};
-		if (count == 63)
-			return 64;
-		count++;
-		if (c[0] == x2 && c[1] == y2 && c[2] == z2)
-			return count;
-		int a;
-		uint64_t limit;
-		if (err[2] <= err[0] && err[2] <= err[1]) {
-			a = 2;
-			limit = 64;
-		} else if (err[0] < err[1]) {
-			a = 0;
-			limit = 512;
-		} else {
-			a = 1;
-			limit = 512;
-		}
-		c[a] += step[a];
-		if (static_cast<uint64_t>(c[a]) >= limit)
-			return count;
-		err[a] += inc[a];
-	}
+    int64_t c[3] = {x1, y1, z1};
+    int count = 0;
+    for (;;) {
+        if (points) // every stored point is the start or inside the map: it fits in int32
+            points[count] = Point{static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2])};
+        if (count == 63)
+            return 64;
+        count++;
+        if (c[0] == x2 && c[1] == y2 && c[2] == z2)
+            return count;
+        int a;
+        uint64_t limit;
+        if (err[2] <= err[0] && err[2] <= err[1]) {
+            a = 2;
+            limit = 64;
+        } else if (err[0] < err[1]) {
+            a = 0;
+            limit = 512;
+        } else {
+            a = 1;
+            limit = 512;
+        }
+        c[a] += step[a];
+        if (static_cast<uint64_t>(c[a]) >= limit)
+            return count;
+        err[a] += inc[a];
+    }
 }
 
 // VXL decoding. A stream is walked twice: once to prove that every span stays
@@ -196,103 +196,101 @@ constexpr int VXL_HEIGHT = 64;
 constexpr int VXL_COLUMN_SIDE = 512;
 
 struct VxlFault {
-	const char* what = nullptr;
-	size_t column = 0;
-	size_t offset = 0;
+    const char* what = nullptr;
+    size_t column = 0;
+    size_t offset = 0;
 };
 
 // Checks the whole stream; on a fault fills fault and returns false.
 bool vxl_check(std::span<const uint8_t> data, VxlFault& fault) {
-	const uint8_t* p = data.data();
-	const size_t size = data.size();
-	size_t pos = 0;
-	for (size_t column = 0; column < MAP_COLUMNS; column++) {
-		int h = 0; // first height not yet covered; the first span's A is not used
-		for (;;) {
-			auto fail = [&](const char* what) {
-				fault = VxlFault{what, column, pos};
-				return false;
-			};
-			if (size - pos < 4)
-				return fail("span header past the end of the data");
-			const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
-			if (s > e)
-				return fail("top run starts below its end");
-			if (e >= VXL_HEIGHT)
-				return fail("top run below the bottom of the column");
-			if (s < h) // h is this span's A: air must not start below the solid
-				return fail("top run overlaps the span above");
-			const int top = e - s + 1;
-			if (n == 0) {
-				if (size - pos < 4u * (top + 1))
-					return fail("top colours past the end of the data");
-				pos += 4u * (top + 1);
-				break;
-			}
-			const int bottom = n - 1 - top;
-			if (bottom < 0)
-				return fail("span shorter than its top colours");
-			if (size - pos < 4u * n + 4)
-				return fail("span past the end of the data");
-			const int next_a = p[pos + 4u * n + 3];
-			if (next_a - bottom <= e)
-				return fail("bottom run above the top run");
-			pos += 4u * n;
-			h = next_a; // > e, so every column ends within 64 spans
-		}
-	}
-	if (pos != size) {
-		fault = VxlFault{"data after the last column", MAP_COLUMNS, pos};
-		return false;
-	}
-	return true;
+    const uint8_t* p = data.data();
+    const size_t size = data.size();
+    size_t pos = 0;
+    for (size_t column = 0; column < MAP_COLUMNS; column++) {
+        int h = 0; // first height not yet covered; the first span's A is not used
+        for (;;) {
+            auto fail = [&](const char* what) {
+                fault = VxlFault{what, column, pos};
+                return false;
+            };
+            if (size - pos < 4)
+                return fail("span header past the end of the data");
+            const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+            if (s > e)
+                return fail("top run starts below its end");
+            if (e >= VXL_HEIGHT)
+                return fail("top run below the bottom of the column");
+            if (s < h) // h is this span's A: air must not start below the solid
+                return fail("top run overlaps the span above");
+            const int top = e - s + 1;
+            if (n == 0) {
+                if (size - pos < 4u * (top + 1))
+                    return fail("top colours past the end of the data");
+                pos += 4u * (top + 1);
+                break;
+            }
+            const int bottom = n - 1 - top;
+            if (bottom < 0)
+                return fail("span shorter than its top colours");
+            if (size - pos < 4u * n + 4)
+                return fail("span past the end of the data");
+            const int next_a = p[pos + 4u * n + 3];
+            if (next_a - bottom <= e)
+                return fail("bottom run above the top run");
+            pos += 4u * n;
+            h = next_a; // > e, so every column ends within 64 spans
+        }
+    }
+    if (pos != size) {
+        fault = VxlFault{"data after the last column", MAP_COLUMNS, pos};
+        return false;
+    }
+    return true;
 }
 
 // ms_rand's step raised to the k-th power: s_k = mul[k] * s_0 + add[k] (mod 2^32), so the
 // 64 draws of a column are independent of each other and the loop vectorises. The values
 // and their order are exactly those of 64 calls to ms_rand.
 struct RandJump {
-	std::array<uint32_t, VXL_HEIGHT + 1> mul, add;
+    std::array<uint32_t, VXL_HEIGHT + 1> mul, add;
 };
 constexpr RandJump rand_jump_make() {
-	RandJump j{};
-	j.mul[0] = 1;
-	j.add[0] = 0;
-	for (int k = 1; k <= VXL_HEIGHT; k++) {
-		j.mul[k] = j.mul[k - 1] * 214013u;
-		j.add[k] = j.add[k - 1] * 214013u + 2531011u;
-	}
-	return j;
+    RandJump j{};
+    j.mul[0] = 1;
+    j.add[0] = 0;
+    for (int k = 1; k <= VXL_HEIGHT; k++) {
+        j.mul[k] = j.mul[k - 1] * 214013u;
+        j.add[k] = j.add[k - 1] * 214013u + 2531011u;
+    }
+    return j;
 }
 constexpr RandJump rand_jump = rand_jump_make();
 
-int abs_diff4(int v) {
-	return v < 4 ? 4 - v : v - 4;
-}
+int abs_diff4(int v) { return v < 4 ? 4 - v : v - 4; }
 
 // Dirt colour of wire height h without the per-voxel parts: interpolated table
 // colour plus the blue ripple of h, packed 0x00BBGGRR.
 struct DirtTable {
-	std::array<uint32_t, VXL_HEIGHT> base;
+    std::array<uint32_t, VXL_HEIGHT> base;
 };
 DirtTable dirt_table_make() {
-	DirtTable t{};
-	for (int h = 0; h < VXL_HEIGHT; h++) {
-		const int i = h / 8, f = h % 8;
-		const uint32_t c0 = map_dirt_colors[i], c1 = map_dirt_colors[i + 1];
-		auto channel = [&](int shift) {
-			const int a = (c0 >> shift) & 0xFF, b = (c1 >> shift) & 0xFF;
-			return a + (b - a) * f / 8;
-		};
-		const int r = channel(16), g = channel(8), b = channel(0) + 4 * abs_diff4(h % 8);
-		t.base[h] = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
-	}
-	return t;
+    DirtTable t{};
+    for (int h = 0; h < VXL_HEIGHT; h++) {
+        const int i = h / 8, f = h % 8;
+        const uint32_t c0 = map_dirt_colors[i], c1 = map_dirt_colors[i + 1];
+        auto channel = [&](int shift) {
+            const int a = (c0 >> shift) & 0xFF, b = (c1 >> shift) & 0xFF;
+            return a + (b - a) * f / 8;
+        };
+        const int r = channel(16), g = channel(8), b = channel(0) + 4 * abs_diff4(h % 8);
+        t.base[h] = static_cast<uint32_t>(r) | (static_cast<uint32_t>(g) << 8) | (static_cast<uint32_t>(b) << 16);
+    }
+    return t;
 }
 
 // File colour B, G, R, A to 0x00BBGGRR.
 inline uint32_t vxl_color(const uint8_t* c) {
-	return static_cast<uint32_t>(c[2]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[0]) << 16);
+    return static_cast<uint32_t>(c[2]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[0]) << 16);
 }
 
 constexpr int VXL_BLOCK = 64; // columns decoded side by side before they go to the store
@@ -300,36 +298,36 @@ constexpr int VXL_BLOCK = 64; // columns decoded side by side before they go to 
 // Air of the column at p + pos as bits by wire height; sets *end to the offset after it.
 // The stream has been checked.
 inline uint64_t vxl_column_air(const uint8_t* p, size_t pos, size_t* end) {
-	uint64_t air = 0;
-	int h = 0;
-	for (;;) {
-		const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
-		if (s > h)
-			air |= (~uint64_t{0} >> (64 - (s - h))) << h;
-		if (n == 0) {
-			*end = pos + 4u * (e - s + 2);
-			return air;
-		}
-		pos += 4u * n;
-		h = p[pos + 3];
-	}
+    uint64_t air = 0;
+    int h = 0;
+    for (;;) {
+        const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+        if (s > h)
+            air |= (~uint64_t{0} >> (64 - (s - h))) << h;
+        if (n == 0) {
+            *end = pos + 4u * (e - s + 2);
+            return air;
+        }
+        pos += 4u * n;
+        h = p[pos + 3];
+    }
 }
 
 // Writes the colours of the column at p + pos into col[h * VXL_BLOCK] for wire height h.
 inline void vxl_column_colors(const uint8_t* p, size_t pos, uint32_t* col) {
-	for (;;) {
-		const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
-		const uint8_t* c = p + pos + 4;
-		for (int k = s; k <= e; k++, c += 4)
-			col[k * VXL_BLOCK] = vxl_color(c);
-		if (n == 0)
-			return;
-		const int bottom = n - 1 - (e - s + 1);
-		pos += 4u * n;
-		const int a = p[pos + 3];
-		for (int k = a - bottom; k < a; k++, c += 4)
-			col[k * VXL_BLOCK] = vxl_color(c);
-	}
+    for (;;) {
+        const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
+        const uint8_t* c = p + pos + 4;
+        for (int k = s; k <= e; k++, c += 4)
+            col[k * VXL_BLOCK] = vxl_color(c);
+        if (n == 0)
+            return;
+        const int bottom = n - 1 - (e - s + 1);
+        pos += 4u * n;
+        const int a = p[pos + 3];
+        for (int k = a - bottom; k < a; k++, c += 4)
+            col[k * VXL_BLOCK] = vxl_color(c);
+    }
 }
 
 // Copies one layer of a block (VXL_BLOCK voxels, 256 bytes, whole cache lines) to the
@@ -337,13 +335,14 @@ inline void vxl_column_colors(const uint8_t* p, size_t pos, uint32_t* col) {
 // lines that are about to be overwritten.
 inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
 #if defined(__SSE2__)
-	if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
-		for (int i = 0; i < VXL_BLOCK; i += 4)
-			_mm_stream_si128(reinterpret_cast<__m128i*>(dst + i), _mm_load_si128(reinterpret_cast<const __m128i*>(src + i)));
-		return;
-	}
+    if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
+        for (int i = 0; i < VXL_BLOCK; i += 4)
+            _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
+                             _mm_load_si128(reinterpret_cast<const __m128i*>(src + i)));
+        return;
+    }
 #endif
-	memcpy(dst, src, VXL_BLOCK * sizeof(uint32_t));
+    memcpy(dst, src, VXL_BLOCK * sizeof(uint32_t));
 }
 
 // A block of 64 neighbouring columns is decoded at a time, layer-major, in 16 KiB that
@@ -353,154 +352,150 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
 // contiguous run instead of 1 MiB strides. The draws vectorise far better with 32-bit
 // lane multiplies, so the body is also built for AVX2 and chosen at run time.
 [[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, uint32_t* target) {
-	static const DirtTable dirt = dirt_table_make();
-	alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
-	alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
-	size_t start[VXL_BLOCK];
-	uint32_t seed = ms_seed;
-	size_t pos = 0;
-	for (int z = 0; z < VXL_COLUMN_SIDE; z++) {
-		const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
-		for (int xb = 0; xb < VXL_COLUMN_SIDE; xb += VXL_BLOCK) {
-			for (int i = 0; i < VXL_BLOCK; i++) {
-				seeds[i] = seed; // state before the column's first draw
-				seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
-				xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4((xb + i) % 8));
-				start[i] = pos;
-				const uint64_t air = vxl_column_air(p, pos, &pos);
-				air_lo[i] = static_cast<uint32_t>(air);
-				air_hi[i] = static_cast<uint32_t>(air >> 32);
-			}
-			for (int h = 0; h < VXL_HEIGHT; h++) {
-				const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
-				const uint32_t* air = h < 32 ? air_lo : air_hi;
-				const int bit = h & 31;
-				for (int i = 0; i < VXL_BLOCK; i++) {
-					const uint32_t s = mul * seeds[i] + add;
-					const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
-					block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
-				}
-			}
-			for (int i = 0; i < VXL_BLOCK; i++)
-				vxl_column_colors(p, start[i], &block[0][i]);
-			uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + xb;
-			for (int h = 0; h < VXL_HEIGHT; h++)
-				vxl_put_layer(dst + static_cast<size_t>(VXL_HEIGHT - 1 - h) * MAP_LAYER, block[h]);
-		}
-	}
+    static const DirtTable dirt = dirt_table_make();
+    alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
+    alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
+    size_t start[VXL_BLOCK];
+    uint32_t seed = ms_seed;
+    size_t pos = 0;
+    for (int z = 0; z < VXL_COLUMN_SIDE; z++) {
+        const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
+        for (int xb = 0; xb < VXL_COLUMN_SIDE; xb += VXL_BLOCK) {
+            for (int i = 0; i < VXL_BLOCK; i++) {
+                seeds[i] = seed; // state before the column's first draw
+                seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
+                xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4((xb + i) % 8));
+                start[i] = pos;
+                const uint64_t air = vxl_column_air(p, pos, &pos);
+                air_lo[i] = static_cast<uint32_t>(air);
+                air_hi[i] = static_cast<uint32_t>(air >> 32);
+            }
+            for (int h = 0; h < VXL_HEIGHT; h++) {
+                const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
+                const uint32_t* air = h < 32 ? air_lo : air_hi;
+                const int bit = h & 31;
+                for (int i = 0; i < VXL_BLOCK; i++) {
+                    const uint32_t s = mul * seeds[i] + add;
+                    const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
+                    block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
+                }
+            }
+            for (int i = 0; i < VXL_BLOCK; i++)
+                vxl_column_colors(p, start[i], &block[0][i]);
+            uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + xb;
+            for (int h = 0; h < VXL_HEIGHT; h++)
+                vxl_put_layer(dst + static_cast<size_t>(VXL_HEIGHT - 1 - h) * MAP_LAYER, block[h]);
+        }
+    }
 #if defined(__SSE2__)
-	_mm_sfence(); // streaming stores are visible before the locks are released
+    _mm_sfence(); // streaming stores are visible before the locks are released
 #endif
-	ms_seed = seed;
+    ms_seed = seed;
 }
 
-__attribute__((target("avx2"))) void vxl_decode_avx2(const uint8_t* p, uint32_t* target) {
-	vxl_decode_body(p, target);
-}
+__attribute__((target("avx2"))) void vxl_decode_avx2(const uint8_t* p, uint32_t* target) { vxl_decode_body(p, target); }
 
-void vxl_decode_plain(const uint8_t* p, uint32_t* target) {
-	vxl_decode_body(p, target);
-}
+void vxl_decode_plain(const uint8_t* p, uint32_t* target) { vxl_decode_body(p, target); }
 
 // A plain run-time test rather than an ifunc: resolvers run before the sanitizers start.
 void vxl_decode(const uint8_t* p, uint32_t* target) {
-	static const bool avx2 = __builtin_cpu_supports("avx2");
-	if (avx2)
-		vxl_decode_avx2(p, target);
-	else
-		vxl_decode_plain(p, target);
+    static const bool avx2 = __builtin_cpu_supports("avx2");
+    if (avx2)
+        vxl_decode_avx2(p, target);
+    else
+        vxl_decode_plain(p, target);
 }
 
 } // namespace
 
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
-	VxlFault fault;
-	if (!vxl_check(data, fault)) {
-		if (fault.column < MAP_COLUMNS)
-			printf("Map refused: %s (column x %zu, y %zu, byte %zu of %zu)\n", fault.what,
-			       fault.column % VXL_COLUMN_SIDE, fault.column / VXL_COLUMN_SIDE, fault.offset, data.size());
-		else
-			printf("Map refused: %s (byte %zu of %zu)\n", fault.what, fault.offset, data.size());
-		return false;
-	}
-	for (size_t i = 0; i < MAP_COLUMNS; i++)
-		pthread_rwlock_wrlock(&map_locks[i]);
-	vxl_decode(data.data(), target);
-	for (size_t i = 0; i < MAP_COLUMNS; i++)
-		pthread_rwlock_unlock(&map_locks[i]);
-	return true;
+    VxlFault fault;
+    if (!vxl_check(data, fault)) {
+        if (fault.column < MAP_COLUMNS)
+            printf("Map refused: %s (column x %zu, y %zu, byte %zu of %zu)\n", fault.what,
+                   fault.column % VXL_COLUMN_SIDE, fault.column / VXL_COLUMN_SIDE, fault.offset, data.size());
+        else
+            printf("Map refused: %s (byte %zu of %zu)\n", fault.what, fault.offset, data.size());
+        return false;
+    }
+    for (size_t i = 0; i < MAP_COLUMNS; i++)
+        pthread_rwlock_wrlock(&map_locks[i]);
+    vxl_decode(data.data(), target);
+    for (size_t i = 0; i < MAP_COLUMNS; i++)
+        pthread_rwlock_unlock(&map_locks[i]);
+    return true;
 }
 
 int map_damage_at(int x, int y, int z, int amount, float now) {
-	// A slot whose time is 0 is free: cleared when its voxel went, or never used.
-	auto live = [now](const MapDamagedVoxel& d) { return d.time != 0.0f && now - d.time <= MAP_DAMAGE_LIFETIME; };
-	for (MapDamagedVoxel& d : map_damaged_voxels) {
-		if (live(d) && d.x == x && d.y == y && d.z == z) {
-			const int sum = d.damage + amount;
-			d.damage = static_cast<int8_t>(sum < 100 ? sum : 100);
-			d.time = now;
-			return d.damage;
-		}
-	}
-	MapDamagedVoxel* slot = &map_damaged_voxels[0];
-	for (MapDamagedVoxel& d : map_damaged_voxels) {
-		if (!live(d)) {
-			slot = &d;
-			break;
-		}
-	}
-	*slot = MapDamagedVoxel{x, y, z, static_cast<int8_t>(amount & 0xFF), now};
-	return amount;
+    // A slot whose time is 0 is free: cleared when its voxel went, or never used.
+    auto live = [now](const MapDamagedVoxel& d) { return d.time != 0.0f && now - d.time <= MAP_DAMAGE_LIFETIME; };
+    for (MapDamagedVoxel& d : map_damaged_voxels) {
+        if (live(d) && d.x == x && d.y == y && d.z == z) {
+            const int sum = d.damage + amount;
+            d.damage = static_cast<int8_t>(sum < 100 ? sum : 100);
+            d.time = now;
+            return d.damage;
+        }
+    }
+    MapDamagedVoxel* slot = &map_damaged_voxels[0];
+    for (MapDamagedVoxel& d : map_damaged_voxels) {
+        if (!live(d)) {
+            slot = &d;
+            break;
+        }
+    }
+    *slot = MapDamagedVoxel{x, y, z, static_cast<int8_t>(amount & 0xFF), now};
+    return amount;
 }
 
 int map_damage(int x, int y, int z, int amount) {
-	return map_damage_at(x, y, z, amount, static_cast<float>(window_time()));
+    return map_damage_at(x, y, z, amount, static_cast<float>(window_time()));
 }
 
 void map_damage_render() {
-	// Corner k of the unit cube is (k & 1, k >> 1 & 1, k >> 2 & 1); two triangles per
-	// face, counter-clockwise from outside.
-	static const uint8_t faces[36] = {
-		0, 2, 3, 0, 3, 1, // -z
-		4, 5, 7, 4, 7, 6, // +z
-		0, 4, 6, 0, 6, 2, // -x
-		1, 3, 7, 1, 7, 5, // +x
-		2, 6, 7, 2, 7, 3, // +y
-		0, 1, 5, 0, 5, 4, // -y
-	};
-	matrix_identity();
-	matrix_upload();
-	glEnable(GL_POLYGON_OFFSET_FILL);
-	glPolygonOffset(0.0f, -100.0f);
-	glEnable(GL_BLEND);
-	const float now = static_cast<float>(window_time());
-	for (MapDamagedVoxel& d : map_damaged_voxels) {
-		if (map_get(d.x, d.y, d.z) == MAP_EMPTY) {
-			d.time = 0.0f;
-			continue;
-		}
-		if (d.time == 0.0f || now - d.time > MAP_DAMAGE_LIFETIME)
-			continue;
-		float vertices[36 * 3];
-		uint8_t colors[36 * 4];
-		const uint8_t alpha = static_cast<uint8_t>(d.damage * 1.9125f);
-		for (int i = 0; i < 36; i++) {
-			const int k = faces[i];
-			vertices[i * 3 + 0] = static_cast<float>(d.x + (k & 1));
-			vertices[i * 3 + 1] = static_cast<float>(d.y + ((k >> 1) & 1));
-			vertices[i * 3 + 2] = static_cast<float>(d.z + ((k >> 2) & 1));
-			colors[i * 4 + 0] = colors[i * 4 + 1] = colors[i * 4 + 2] = 0;
-			colors[i * 4 + 3] = alpha;
-		}
-		glEnableClientState(GL_VERTEX_ARRAY);
-		glEnableClientState(GL_COLOR_ARRAY);
-		glVertexPointer(3, GL_FLOAT, 0, vertices);
-		glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
-		glDrawArrays(GL_TRIANGLES, 0, 36);
-		glDisableClientState(GL_COLOR_ARRAY);
-		glDisableClientState(GL_VERTEX_ARRAY);
-	}
-	glDisable(GL_BLEND);
-	glPolygonOffset(0.0f, 0.0f);
-	glDisable(GL_POLYGON_OFFSET_FILL);
+    // Corner k of the unit cube is (k & 1, k >> 1 & 1, k >> 2 & 1); two triangles per
+    // face, counter-clockwise from outside.
+    static const uint8_t faces[36] = {
+        0, 2, 3, 0, 3, 1, // -z
+        4, 5, 7, 4, 7, 6, // +z
+        0, 4, 6, 0, 6, 2, // -x
+        1, 3, 7, 1, 7, 5, // +x
+        2, 6, 7, 2, 7, 3, // +y
+        0, 1, 5, 0, 5, 4, // -y
+    };
+    matrix_identity();
+    matrix_upload();
+    glEnable(GL_POLYGON_OFFSET_FILL);
+    glPolygonOffset(0.0f, -100.0f);
+    glEnable(GL_BLEND);
+    const float now = static_cast<float>(window_time());
+    for (MapDamagedVoxel& d : map_damaged_voxels) {
+        if (map_get(d.x, d.y, d.z) == MAP_EMPTY) {
+            d.time = 0.0f;
+            continue;
+        }
+        if (d.time == 0.0f || now - d.time > MAP_DAMAGE_LIFETIME)
+            continue;
+        float vertices[36 * 3];
+        uint8_t colors[36 * 4];
+        const uint8_t alpha = static_cast<uint8_t>(d.damage * 1.9125f);
+        for (int i = 0; i < 36; i++) {
+            const int k = faces[i];
+            vertices[i * 3 + 0] = static_cast<float>(d.x + (k & 1));
+            vertices[i * 3 + 1] = static_cast<float>(d.y + ((k >> 1) & 1));
+            vertices[i * 3 + 2] = static_cast<float>(d.z + ((k >> 2) & 1));
+            colors[i * 4 + 0] = colors[i * 4 + 1] = colors[i * 4 + 2] = 0;
+            colors[i * 4 + 3] = alpha;
+        }
+        glEnableClientState(GL_VERTEX_ARRAY);
+        glEnableClientState(GL_COLOR_ARRAY);
+        glVertexPointer(3, GL_FLOAT, 0, vertices);
+        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
+        glDrawArrays(GL_TRIANGLES, 0, 36);
+        glDisableClientState(GL_COLOR_ARRAY);
+        glDisableClientState(GL_VERTEX_ARRAY);
+    }
+    glDisable(GL_BLEND);
+    glPolygonOffset(0.0f, 0.0f);
+    glDisable(GL_POLYGON_OFFSET_FILL);
 }

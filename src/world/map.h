@@ -36,13 +36,13 @@ extern uint8_t* map_minimap;
 extern const std::array<uint32_t, 9> map_dirt_colors;
 
 struct Point {
-	int32_t x, y, z;
+    int32_t x, y, z;
 };
 
 struct MapDamagedVoxel {
-	int32_t x, y, z; // map frame
-	int8_t damage;   // 0 ... 100
-	float time;      // window_time of the last hit
+    int32_t x, y, z; // map frame
+    int8_t damage;   // 0 ... 100
+    float time;      // window_time of the last hit
 };
 extern std::array<MapDamagedVoxel, MAP_DAMAGE_SLOTS> map_damaged_voxels;
 
@@ -51,14 +51,12 @@ void map_init();
 // Allocates and initialises map_locks once (idempotent); called by chunk_init before any map access.
 void map_locks_init();
 
-inline pthread_rwlock_t* map_column_lock(int x, int z) {
-	return &map_locks[x + map_size_x * z];
-}
+inline pthread_rwlock_t* map_column_lock(int x, int z) { return &map_locks[x + map_size_x * z]; }
 inline size_t map_index(int x, int y, int z) {
-	return static_cast<size_t>(x) + static_cast<size_t>(map_size_x) * (z + static_cast<size_t>(map_size_z) * y);
+    return static_cast<size_t>(x) + static_cast<size_t>(map_size_x) * (z + static_cast<size_t>(map_size_z) * y);
 }
 inline bool map_inside(int x, int y, int z) {
-	return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_y && z < map_size_z;
+    return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_y && z < map_size_z;
 }
 
 // Colour of a voxel; MAP_EMPTY outside the map (no wrap-around). Takes the column's read lock.

@@ -24,7 +24,9 @@ Hud recorder = {
     [] { entered++; },
     nullptr,
     nullptr,
-    [](int id, int action, int mods, int key) { keys.push_back({id, action, mods, key}); },
+    [](int id, int action, int mods, int key) {
+        keys.push_back({id, action, mods, key});
+    },
     nullptr,
     [](int button, int, int) { buttons.push_back(button); },
     nullptr,
@@ -96,7 +98,7 @@ TEST_F(Input, TypedLineSwallowsFirstAndHolds128) {
     window_on_char(0x141); // stored as its low byte, 'A'
     EXPECT_STREQ(chat[0][0], "aA");
     memset(chat[0][0], 0, CHAT_LINE_SIZE);
-    for(int i = 0; i < 200; i++)
+    for (int i = 0; i < 200; i++)
         window_on_char('b');
     EXPECT_EQ(strlen(chat[0][0]), 128u);
 }
@@ -106,16 +108,16 @@ TEST_F(Input, MouseButtonsMapToThreeCodes) {
     window_on_mouseclick(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
     window_on_mouseclick(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
     window_on_mouseclick(GLFW_MOUSE_BUTTON_5, GLFW_PRESS, 0);
-    EXPECT_EQ(buttons, (std::vector<int> {WINDOW_MOUSE_LMB, WINDOW_MOUSE_RMB, WINDOW_MOUSE_MMB, WINDOW_MOUSE_LMB}));
+    EXPECT_EQ(buttons, (std::vector<int>{WINDOW_MOUSE_LMB, WINDOW_MOUSE_RMB, WINDOW_MOUSE_MMB, WINDOW_MOUSE_LMB}));
 }
 
 TEST(Chat, KeepsNineNewestAndCutsLongLines) {
     memset(chat, 0, sizeof(chat));
     strcpy(chat[0][0], "typing");
-    for(int i = 1; i <= 11; i++)
+    for (int i = 1; i <= 11; i++)
         chat_add(0, (uint32_t)i, std::to_string(i).c_str());
     EXPECT_STREQ(chat[0][0], "typing");
-    for(int k = 1; k <= 9; k++) {
+    for (int k = 1; k <= 9; k++) {
         EXPECT_EQ(std::string(chat[0][k]), std::to_string(12 - k));
         EXPECT_EQ(chat_color[0][k], (uint32_t)(12 - k));
     }

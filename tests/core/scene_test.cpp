@@ -11,84 +11,84 @@ namespace {
 // A floor at height 10 over x, z in 90 ... 110, and one at height 0 beside it.
 class SceneBuildTest : public ::testing::Test {
 protected:
-	static void SetUpTestSuite() {
-		map_init();
-		map_locks_init();
-		for (int z = 90; z <= 110; z++)
-			for (int x = 90; x <= 130; x++)
-				map_set(x, x <= 110 ? 10 : 0, z, 0x00406080);
-	}
-	Player& p = players[0];
-	void SetUp() override {
-		local_player_id = 0;
-		p = {};
-		p.tool = PLAYER_TOOL_BLOCK;
-		p.fire = PLAYER_FIRE_PRIMARY;
-		p.tool_time = -1.0f; // the clock reads 0 here: the last block is long ago
-		local_player_blocks = 10;
-		camera_rot_x = 0.0f;
-		camera_rot_y = 3.14f; // looking straight down
-	}
-	bool placed_from(float x, float y, float z) {
-		camera_x = x, camera_y = y, camera_z = z;
-		int before = local_player_blocks;
-		scene_primary_actions(p);
-		return local_player_blocks != before;
-	}
+    static void SetUpTestSuite() {
+        map_init();
+        map_locks_init();
+        for (int z = 90; z <= 110; z++)
+            for (int x = 90; x <= 130; x++)
+                map_set(x, x <= 110 ? 10 : 0, z, 0x00406080);
+    }
+    Player& p = players[0];
+    void SetUp() override {
+        local_player_id = 0;
+        p = {};
+        p.tool = PLAYER_TOOL_BLOCK;
+        p.fire = PLAYER_FIRE_PRIMARY;
+        p.tool_time = -1.0f; // the clock reads 0 here: the last block is long ago
+        local_player_blocks = 10;
+        camera_rot_x = 0.0f;
+        camera_rot_y = 3.14f; // looking straight down
+    }
+    bool placed_from(float x, float y, float z) {
+        camera_x = x, camera_y = y, camera_z = z;
+        int before = local_player_blocks;
+        scene_primary_actions(p);
+        return local_player_blocks != before;
+    }
 };
 
 TEST_F(SceneBuildTest, BuildsOnlyInReachAndBesideTheBody) {
-	struct Case {
-		float x, y, z;
-		bool placed;
-		const char* why;
-	} cases[] = {
-		{100.5f, 13.5f, 100.5f, true, "two blocks above the floor"},
-		{100.5f, 12.5f, 100.5f, false, "the block below the camera's own"},
-		{100.5f, 11.5f, 100.5f, false, "the camera's own block"},
-		{100.5f, 15.9f, 100.5f, true, "just within reach"},
-		{100.5f, 16.1f, 100.5f, false, "farther than 5 blocks"},
-		{120.5f, 3.5f, 100.5f, false, "on the two lowest layers"},
-	};
-	for (const Case& c : cases) {
-		SetUp();
-		EXPECT_EQ(placed_from(c.x, c.y, c.z), c.placed) << c.why;
-	}
-	SetUp();
-	p.fire = 0;
-	EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f)) << "button up";
+    struct Case {
+        float x, y, z;
+        bool placed;
+        const char* why;
+    } cases[] = {
+        {100.5f, 13.5f, 100.5f, true, "two blocks above the floor"},
+        {100.5f, 12.5f, 100.5f, false, "the block below the camera's own"},
+        {100.5f, 11.5f, 100.5f, false, "the camera's own block"},
+        {100.5f, 15.9f, 100.5f, true, "just within reach"},
+        {100.5f, 16.1f, 100.5f, false, "farther than 5 blocks"},
+        {120.5f, 3.5f, 100.5f, false, "on the two lowest layers"},
+    };
+    for (const Case& c : cases) {
+        SetUp();
+        EXPECT_EQ(placed_from(c.x, c.y, c.z), c.placed) << c.why;
+    }
+    SetUp();
+    p.fire = 0;
+    EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f)) << "button up";
 }
 
 TEST_F(SceneBuildTest, OneBlockPerHalfSecondWhileBlocksLast) {
-	local_player_blocks = 1;
-	EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
-	EXPECT_EQ(local_player_blocks, 0);
-	EXPECT_EQ(p.tool_time, 0.0f);
-	// Out of blocks: nothing more is placed.
-	p.tool_time = -1.0f;
-	EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
-	// Within half a second of the last block nothing is placed either.
-	local_player_blocks = 5;
-	p.tool_time = -0.4f;
-	EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
-	p.tool_time = -0.5f;
-	EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
+    local_player_blocks = 1;
+    EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
+    EXPECT_EQ(local_player_blocks, 0);
+    EXPECT_EQ(p.tool_time, 0.0f);
+    // Out of blocks: nothing more is placed.
+    p.tool_time = -1.0f;
+    EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
+    // Within half a second of the last block nothing is placed either.
+    local_player_blocks = 5;
+    p.tool_time = -0.4f;
+    EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
+    p.tool_time = -0.5f;
+    EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
 }
 
 TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
-	p.tool = PLAYER_TOOL_GRENADE;
-	local_player_grenades = 3;
-	p.primary_time = -2.0f; // held 2 s
-	scene_primary_actions(p);
-	EXPECT_EQ(local_player_grenades, 3);
-	p.primary_time = -3.5f;
-	scene_primary_actions(p);
-	EXPECT_EQ(local_player_grenades, 2);
-	EXPECT_EQ(p.primary_time, 0.0f);
-	local_player_grenades = 1;
-	p.primary_time = -4.0f;
-	scene_primary_actions(p);
-	EXPECT_EQ(local_player_grenades, 0);
+    p.tool = PLAYER_TOOL_GRENADE;
+    local_player_grenades = 3;
+    p.primary_time = -2.0f; // held 2 s
+    scene_primary_actions(p);
+    EXPECT_EQ(local_player_grenades, 3);
+    p.primary_time = -3.5f;
+    scene_primary_actions(p);
+    EXPECT_EQ(local_player_grenades, 2);
+    EXPECT_EQ(p.primary_time, 0.0f);
+    local_player_grenades = 1;
+    p.primary_time = -4.0f;
+    scene_primary_actions(p);
+    EXPECT_EQ(local_player_grenades, 0);
 }
 
 } // namespace

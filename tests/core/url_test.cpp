@@ -22,19 +22,17 @@ struct FakeOpener {
     FakeOpener() {
         mkdir(dir.c_str(), 0755);
         std::ofstream(dir + "/xdg-open") << "#!/bin/sh\nprintf '%s|' \"$@\" > " << log << ".tmp && mv " << log
-                                          << ".tmp " << log << "\n";
+                                         << ".tmp " << log << "\n";
         chmod((dir + "/xdg-open").c_str(), 0755);
         unlink(log.c_str());
         setenv("PATH", (dir + ":/bin:/usr/bin").c_str(), 1);
     }
-    ~FakeOpener() {
-        setenv("PATH", old_path.c_str(), 1);
-    }
+    ~FakeOpener() { setenv("PATH", old_path.c_str(), 1); }
     // What the opener was given, waiting up to two seconds for it.
     std::string opened() {
-        for(int i = 0; i < 200; i++) {
+        for (int i = 0; i < 200; i++) {
             std::ifstream in(log);
-            if(in) {
+            if (in) {
                 std::stringstream s;
                 s << in.rdbuf();
                 return s.str();
@@ -55,7 +53,7 @@ TEST(Url, OpensWebAddressesWithoutAShell) {
 
 TEST(Url, IgnoresEmptyAndNonWebAddresses) {
     FakeOpener opener;
-    for(const char* url : {"", "file:///etc/passwd", "--help", "/bin/sh"})
+    for (const char* url : {"", "file:///etc/passwd", "--help", "/bin/sh"})
         url_open(url);
     url_open(nullptr);
     std::this_thread::sleep_for(std::chrono::milliseconds(300));

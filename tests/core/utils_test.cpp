@@ -13,14 +13,12 @@
 
 namespace {
 
-int room(const List& l) {
-    return l.mem_size / l.element_size;
-}
+int room(const List& l) { return l.mem_size / l.element_size; }
 
 List list_of(int count) {
     List l;
     list_create(&l, sizeof(int));
-    for(int i = 0; i < count; i++)
+    for (int i = 0; i < count; i++)
         list_add(&l, &i);
     return l;
 }
@@ -36,7 +34,7 @@ TEST(List, GrowsBy64Elements) {
     int* stored = static_cast<int*>(list_add(&l, &v));
     EXPECT_EQ(*stored, 7);
     EXPECT_EQ(room(l), 64);
-    for(int i = 1; i < 65; i++)
+    for (int i = 1; i < 65; i++)
         list_add(&l, &i);
     EXPECT_EQ(list_size(&l), 65);
     EXPECT_EQ(room(l), 128);
@@ -48,7 +46,7 @@ TEST(List, RemoveKeepsOrder) {
     list_remove(&l, 1);
     ASSERT_EQ(list_size(&l), 4);
     const int expect[] = {0, 2, 3, 4};
-    for(int i = 0; i < 4; i++)
+    for (int i = 0; i < 4; i++)
         EXPECT_EQ(*static_cast<int*>(list_get(&l, i)), expect[i]);
     free(l.data);
 }
@@ -58,9 +56,9 @@ TEST(List, ShrinksOnlyWithMoreThan96Free) {
         int elements; // before the removal, with room for 192
         int room_after;
     } cases[] = {{95, 128}, {96, 192}};
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         List l = list_of(129); // room for 192
-        while(list_size(&l) > c.elements)
+        while (list_size(&l) > c.elements)
             l.elements--; // drop without the shrink rule
         ASSERT_EQ(room(l), 192);
         list_remove(&l, 0);
@@ -112,14 +110,13 @@ TEST(File, LoadsWithTerminatorAndSize) {
 TEST(File, OnlyRegularFilesLoad) {
     std::string fifo = testing::TempDir() + std::to_string(getpid()) + "_sw_fifo";
     ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
-    for(const std::string& path : {testing::TempDir(), fifo, std::string("/nonexistent")})
+    for (const std::string& path : {testing::TempDir(), fifo, std::string("/nonexistent")})
         EXPECT_EQ(file_try_load(path.c_str()), nullptr) << path;
     remove(fifo.c_str());
 }
 
 TEST(File, MissingFileEndsTheProgram) {
-    EXPECT_EXIT(file_load("/nonexistent/model.kv6"), testing::ExitedWithCode(1),
-                "") ;
+    EXPECT_EXIT(file_load("/nonexistent/model.kv6"), testing::ExitedWithCode(1), "");
 }
 
 TEST(File, LittleEndianReaders) {
@@ -134,6 +131,6 @@ TEST(File, LittleEndianReaders) {
 TEST(Rand, KnownSequence) {
     ms_seed = 1;
     const int expect[] = {41, 18467, 6334, 26500, 19169};
-    for(int v : expect)
+    for (int v : expect)
         EXPECT_EQ(ms_rand(), v);
 }

@@ -5,12 +5,12 @@
 #include <stdlib.h>
 
 int main(int argc, char** argv) {
-    if(argc != 2) {
+    if (argc != 2) {
         fprintf(stderr, "usage: sw_wmclose <window id>\n");
         return 2;
     }
     Display* display = XOpenDisplay(NULL);
-    if(!display) {
+    if (!display) {
         fprintf(stderr, "sw_wmclose: cannot open display\n");
         return 1;
     }

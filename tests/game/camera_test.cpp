@@ -46,8 +46,10 @@ TEST_F(CameraTest, ApplyClampsPitchAndWrapsYaw) {
     struct Case {
         float yaw, pitch, want_yaw, want_pitch;
     } cases[] = {
-        {1.0f, -0.5f, 1.0f, 0.005f}, {1.0f, 3.5f, 1.0f, 3.14f},
-        {6.3f, 1.0f, 0.017f, 1.0f},  {-0.1f, 1.0f, 6.183f, 1.0f},
+        {1.0f, -0.5f, 1.0f, 0.005f},
+        {1.0f, 3.5f, 1.0f, 3.14f},
+        {6.3f, 1.0f, 0.017f, 1.0f},
+        {-0.1f, 1.0f, 6.183f, 1.0f},
     };
     for (const Case& c : cases) {
         camera_rot_x = c.yaw;
@@ -211,8 +213,8 @@ TEST_F(CameraTest, FrustumPlanesAndCubes) {
     for (const auto& pl : frustum)
         EXPECT_NEAR(pl[0] * pl[0] + pl[1] * pl[1] + pl[2] * pl[2], 1.0f, 1e-4f);
     EXPECT_EQ(camera_cube_in_frustum(120, 40, 100, 1, 2), 2);
-    EXPECT_EQ(camera_cube_in_frustum(80, 40, 100, 1, 2), 0);   // behind
-    EXPECT_EQ(camera_cube_in_frustum(120, 40, 300, 1, 2), 0);  // far to the side
+    EXPECT_EQ(camera_cube_in_frustum(80, 40, 100, 1, 2), 0);      // behind
+    EXPECT_EQ(camera_cube_in_frustum(120, 40, 300, 1, 2), 0);     // far to the side
     EXPECT_EQ(camera_cube_in_frustum(100.05f, 40, 100, 1, 2), 1); // around the eye
 }
 

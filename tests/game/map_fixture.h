@@ -12,9 +12,7 @@
 
 constexpr uint32_t STONE = 0x00808080u;
 
-inline void solid(int x, int y, int z, uint32_t color = STONE) {
-    map_colors[map_index(x, y, z)] = color;
-}
+inline void solid(int x, int y, int z, uint32_t color = STONE) { map_colors[map_index(x, y, z)] = color; }
 
 // Fills the box of voxels [x0, x1] x [y0, y1] x [z0, z1].
 inline void solid_box(int x0, int y0, int z0, int x1, int y1, int z1) {

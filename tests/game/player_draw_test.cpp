@@ -25,14 +25,10 @@ struct ModelShape {
     float xpiv, ypiv, zpiv, scale;
 };
 const ModelShape shapes[] = {
-    {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f, 0.1f},
-    {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f, 0.1f},
-    {&model_playertorsoc, 8, 10, 8, 4.0f, 8.0f, 8.0f, 0.1f},
-    {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f, 0.1f},
-    {&model_playerlegc, 3, 8, 7, 1.5f, 1.5f, 7.0f, 0.1f},
-    {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f, 0.1f},
-    {&model_playerdead, 10, 27, 7, 5.0f, 13.5f, 2.5f, 0.1f},
-    {&model_spade, 7, 26, 3, 3.5f, 6.0f, 1.5f, 0.05f},
+    {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f, 0.1f},    {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f, 0.1f},
+    {&model_playertorsoc, 8, 10, 8, 4.0f, 8.0f, 8.0f, 0.1f}, {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f, 0.1f},
+    {&model_playerlegc, 3, 8, 7, 1.5f, 1.5f, 7.0f, 0.1f},    {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f, 0.1f},
+    {&model_playerdead, 10, 27, 7, 5.0f, 13.5f, 2.5f, 0.1f}, {&model_spade, 7, 26, 3, 3.5f, 6.0f, 1.5f, 0.05f},
 };
 
 class PlayerDrawTest : public ::testing::Test {
@@ -70,13 +66,9 @@ protected:
         return p;
     }
 
-    static Ray along_z(float x, float y) {
-        return {x, y, 90.0f, 0.0f, 0.0f, 1.0f};
-    }
+    static Ray along_z(float x, float y) { return {x, y, 90.0f, 0.0f, 0.0f, 1.0f}; }
 
-    static int parts(Player& p, const Ray& r, int id = OTHER) {
-        return player_render_at(&p, id, &r, 0, NOW);
-    }
+    static int parts(Player& p, const Ray& r, int id = OTHER) { return player_render_at(&p, id, &r, 0, NOW); }
 };
 
 TEST_F(PlayerDrawTest, RaysCrossTheDrawnParts) {
@@ -92,7 +84,8 @@ TEST_F(PlayerDrawTest, RaysCrossTheDrawnParts) {
         {"arms", along_z(100.8f, 40.65f), CAMERA_PART_ARMS},
         {"arms, from above", {100.6f, 50.0f, 100.0f, 0.0f, -1.0f, 0.0f}, CAMERA_PART_ARMS},
         {"legs", along_z(100.0f, 39.0f), CAMERA_PART_LEGS},
-        {"down through one leg", {99.9f, 50.0f, 99.75f, 0.0f, -1.0f, 0.0f},
+        {"down through one leg",
+         {99.9f, 50.0f, 99.75f, 0.0f, -1.0f, 0.0f},
          CAMERA_PART_HEAD | CAMERA_PART_TORSO | CAMERA_PART_LEGS},
         {"just above the head", along_z(100.0f, 41.6f), 0},
         {"beside him", along_z(102.0f, 40.3f), 0},
@@ -260,9 +253,7 @@ protected:
         std::memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
         player_render_fn = player_render;
     }
-    void TearDown() override {
-        player_render_fn = nullptr;
-    }
+    void TearDown() override { player_render_fn = nullptr; }
 };
 
 TEST_F(PlayerDrawShotTest, ShotsReportThePartOrTheWallInFront) {
@@ -295,9 +286,7 @@ TEST_F(PlayerDrawShotTest, ShotsReportThePartOrTheWallInFront) {
 }
 
 PlayerGunTiming gun_timing;
-PlayerGunTiming test_gun_timing() {
-    return gun_timing;
-}
+PlayerGunTiming test_gun_timing() { return gun_timing; }
 
 TEST_F(PlayerDrawTest, ViewModelOffset) {
     struct Case {

@@ -53,8 +53,8 @@ TEST_F(PlayerTest, ClipTestEdgesAndLayers) {
         float x, y, z;
         bool solid;
     } cases[] = {
-        {-0.01f, 5, 5, true},  {512.0f, 5, 5, true}, {5, -0.01f, 5, true}, {5, 512.0f, 5, true},
-        {5, 5, -3.0f, false},  {5, 5, 62.5f, false}, {5, 5, 63.5f, false}, {5, 5, 64.0f, true},
+        {-0.01f, 5, 5, true},      {512.0f, 5, 5, true},       {5, -0.01f, 5, true}, {5, 512.0f, 5, true},
+        {5, 5, -3.0f, false},      {5, 5, 62.5f, false},       {5, 5, 63.5f, false}, {5, 5, 64.0f, true},
         {5.5f, 7.5f, 60.2f, true}, {5.5f, 7.5f, 59.9f, false}, {NAN, 5, 5, true},
     };
     for (const Case& c : cases)

@@ -10,9 +10,9 @@
 #include <string>
 #include <vector>
 
+#include "game/player.h"
 #include "net/network.h"
 #include "net/read.h"
-#include "game/player.h"
 #include "world/map.h"
 
 namespace {
@@ -45,16 +45,15 @@ Bytes zlib(const Bytes& raw) {
     return out;
 }
 
-uint32_t crc(const Bytes& raw) {
-    return libdeflate_crc32(0, raw.data(), raw.size());
-}
+uint32_t crc(const Bytes& raw) { return libdeflate_crc32(0, raw.data(), raw.size()); }
 
 PacketMapStart map_start(uint32_t total, uint32_t crc_value) {
     // The CRC field most significant byte first names the same file as the save.
-    return PacketMapStart{total, true,
-                          {uint8_t(crc_value >> 24), uint8_t(crc_value >> 16), uint8_t(crc_value >> 8),
-                           uint8_t(crc_value)},
-                          "tiny"};
+    return PacketMapStart{
+        total,
+        true,
+        {uint8_t(crc_value >> 24), uint8_t(crc_value >> 16), uint8_t(crc_value >> 8), uint8_t(crc_value)},
+        "tiny"};
 }
 
 PacketStateData state() {
@@ -87,7 +86,7 @@ protected:
         fs::remove_all(dir_);
         fs::create_directories(dir_);
         fs::current_path(dir_);
-        map_set(5, 0, 5, 0x0000AA);  // marks "the previous map"
+        map_set(5, 0, 5, 0x0000AA); // marks "the previous map"
     }
     void TearDown() override {
         fs::current_path(old_);
@@ -125,7 +124,7 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     deliver(map_start(uint32_t(z.size()), crc(vxl)));
     EXPECT_EQ(network_map_cached, 1);
     EXPECT_EQ(map_get(5, 0, 5), solid);
-    send_stream(Bytes{1, 2, 3});  // would not inflate: proves it is not used
+    send_stream(Bytes{1, 2, 3}); // would not inflate: proves it is not used
     deliver(state());
     EXPECT_EQ(map_get(5, 0, 5), solid);
 }
@@ -133,7 +132,7 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
 TEST_F(MapTransfer, FailuresKeepThePreviousMapAndWriteNoCache) {
     Bytes vxl = tiny_map(0x30);
     Bytes bad_map = vxl;
-    bad_map.resize(bad_map.size() - 3);  // the decoder refuses a cut map
+    bad_map.resize(bad_map.size() - 3); // the decoder refuses a cut map
     Bytes corrupt = zlib(vxl);
     corrupt[corrupt.size() / 2] ^= 0xFF;
     corrupt.resize(corrupt.size() - 10);
@@ -181,7 +180,7 @@ TEST_F(MapTransfer, BufferGrowsInSteps) {
     deliver(PacketMapStart{100, false, {}, {}});
     Bytes piece(NETWORK_MAP_STEP, 0);
     read_PacketMapChunk(piece.data(), int(piece.size()));
-    EXPECT_EQ(network_map_capacity, NETWORK_MAP_STEP);  // exactly 1 MiB fits
+    EXPECT_EQ(network_map_capacity, NETWORK_MAP_STEP); // exactly 1 MiB fits
     read_PacketMapChunk(piece.data(), 1);
     EXPECT_EQ(network_map_capacity, 2 * NETWORK_MAP_STEP);
     EXPECT_EQ(network_map_received, NETWORK_MAP_STEP + 1);
@@ -224,4 +223,4 @@ TEST(MapTransferNames, CacheNames) {
     EXPECT_STREQ(name, "cache/000000AB.vxl");
 }
 
-}  // namespace
+} // namespace

@@ -17,7 +17,7 @@ TEST(Network, ParseAddress) {
         {"zpl://16777343", true, "127.0.0.1", 32887},
         {"zpl://play.example.org", true, "play.example.org", 32887},
         {"zpl://10.0.0.2:1234", true, "10.0.0.2", 1234},
-        {"join zpl://1.2.3.4:99 now", true, "1.2.3.4", 99},  // found anywhere in the text
+        {"join zpl://1.2.3.4:99 now", true, "1.2.3.4", 99}, // found anywhere in the text
         {"zpl://4294967295", true, "255.255.255.255", 32887},
         {"127.0.0.1:32887", false, "", 0},
         {"", false, "", 0},
@@ -35,8 +35,8 @@ TEST(Network, ParseAddress) {
 
 TEST(Network, ReasonTexts) {
     const std::pair<int, const char*> cases[] = {
-        {0, "Unknown"}, {1, "Banned"}, {2, "Connection limit"}, {3, "Wrong protocol"}, {4, "Server full"},
-        {5, "Unknown"}, {9, "Unknown"}, {10, "Kicked"}, {11, "Unknown"}, {-1, "Unknown"},
+        {0, "Unknown"}, {1, "Banned"},  {2, "Connection limit"}, {3, "Wrong protocol"}, {4, "Server full"},
+        {5, "Unknown"}, {9, "Unknown"}, {10, "Kicked"},          {11, "Unknown"},       {-1, "Unknown"},
     };
     for (auto [code, text] : cases)
         EXPECT_STREQ(network_reason_text(code), text) << code;
@@ -47,7 +47,7 @@ TEST(Network, OfflineStateAndInvalidIds) {
     EXPECT_EQ(network_ping(), 0);
     EXPECT_EQ(network_update(), 1);
     EXPECT_EQ(network_connect("no address here"), 0);
-    network_send(0, "x", 1);  // dropped silently while not connected
+    network_send(0, "x", 1); // dropped silently while not connected
 
     struct Case {
         std::vector<uint8_t> packet;

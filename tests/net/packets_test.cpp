@@ -88,21 +88,22 @@ TEST(Packets, ExactBytes) {
     };
     const Case cases[] = {
         {"team chat of 5 characters: 8-byte payload",
-         encode(PacketChatMessage{3, PACKET_CHAT_TEAM, "hello"}), {3, 1, 'h', 'e', 'l', 'l', 'o', 0}},
+         encode(PacketChatMessage{3, PACKET_CHAT_TEAM, "hello"}),
+         {3, 1, 'h', 'e', 'l', 'l', 'o', 0}},
         {"colour in blue, green, red order",
-         encode(PacketSetColor{2, packet_color_from_client(0x00332211)}), {2, 0x33, 0x22, 0x11}},
+         encode(PacketSetColor{2, packet_color_from_client(0x00332211)}),
+         {2, 0x33, 0x22, 0x11}},
         {"join request with terminated name",
          encode(PacketExistingPlayer{4, 1, 2, 2, 0x01020304, {9, 8, 7}, "Deuce"}),
          {4, 1, 2, 2, 4, 3, 2, 1, 9, 8, 7, 'D', 'e', 'u', 'c', 'e', 0}},
         {"block action with little-endian coordinates",
          encode(PacketBlockAction{1, 0, {258, 511, 63}}),
          {1, 0, 2, 1, 0, 0, 0xFF, 1, 0, 0, 63, 0, 0, 0}},
-        {"version reply without terminator",
-         encode(PacketVersionReply{'S', 0, 1, 3, "Stonewick (Windows)"}),
-         cat({{'S', 0, 1, 3}, Bytes{'S', 't', 'o', 'n', 'e', 'w', 'i', 'c', 'k', ' ', '(', 'W', 'i', 'n', 'd', 'o', 'w', 's', ')'}})},
+        {"version reply without terminator", encode(PacketVersionReply{'S', 0, 1, 3, "Stonewick (Windows)"}),
+         cat({{'S', 0, 1, 3},
+              Bytes{'S', 't', 'o', 'n', 'e', 'w', 'i', 'c', 'k', ' ', '(', 'W', 'i', 'n', 'd', 'o', 'w', 's', ')'}})},
         {"fog colour leaves byte 0 unused", encode(PacketFogColor{{1, 2, 3}}), {0, 1, 2, 3}},
-        {"progress bar with negative rate", encode(PacketProgressBar{1, 0, -1, 1.0f}),
-         cat({{1, 0, 0xFF}, f32(1.0f)})},
+        {"progress bar with negative rate", encode(PacketProgressBar{1, 0, -1, 1.0f}), cat({{1, 0, 0xFF}, f32(1.0f)})},
     };
     for (const Case& c : cases)
         EXPECT_EQ(c.got, c.want) << c.what;
@@ -128,21 +129,54 @@ TEST(Packets, TableValuesTerminatorsAndFloats) {
         {"create player team 7", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 7}, f32(1), f32(1), f32(1), name}), false},
         {"create player empty name", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 255}, f32(1), f32(1), f32(1), {0}}), true},
         {"position NaN", PACKET_ID_POSITION_DATA, cat({nan, f32(1), f32(1)}), false},
-        {"block outside the map", PACKET_ID_BLOCK_ACTION, cat({{1, 1}, f32(0), Bytes{0, 0, 0, 0}, Bytes{64, 0, 0, 0}}), false},
-        {"block line outside the map", PACKET_ID_BLOCK_LINE,
-         cat({{1}, Bytes(12, 0), {0, 2, 0, 0}, Bytes(8, 0)}), false},
+        {"block outside the map", PACKET_ID_BLOCK_ACTION, cat({{1, 1}, f32(0), Bytes{0, 0, 0, 0}, Bytes{64, 0, 0, 0}}),
+         false},
+        {"block line outside the map", PACKET_ID_BLOCK_LINE, cat({{1}, Bytes(12, 0), {0, 2, 0, 0}, Bytes(8, 0)}),
+         false},
     };
     for (const Case& c : cases) {
         bool ok = false;
         switch (c.id) {
-            case PACKET_ID_SET_TOOL: { PacketSetTool p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_CHANGE_WEAPON: { PacketChangeWeapon p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_CHANGE_TEAM: { PacketChangeTeam p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_EXISTING_PLAYER: { PacketExistingPlayer p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_CREATE_PLAYER: { PacketCreatePlayer p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_POSITION_DATA: { PacketPositionData p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_BLOCK_ACTION: { PacketBlockAction p; ok = packet_decode(c.payload, p); break; }
-            case PACKET_ID_BLOCK_LINE: { PacketBlockLine p; ok = packet_decode(c.payload, p); break; }
+        case PACKET_ID_SET_TOOL: {
+            PacketSetTool p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_CHANGE_WEAPON: {
+            PacketChangeWeapon p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_CHANGE_TEAM: {
+            PacketChangeTeam p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_EXISTING_PLAYER: {
+            PacketExistingPlayer p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_CREATE_PLAYER: {
+            PacketCreatePlayer p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_POSITION_DATA: {
+            PacketPositionData p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_BLOCK_ACTION: {
+            PacketBlockAction p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
+        case PACKET_ID_BLOCK_LINE: {
+            PacketBlockLine p;
+            ok = packet_decode(c.payload, p);
+            break;
+        }
         }
         EXPECT_EQ(ok, c.ok) << c.what;
     }
@@ -155,11 +189,11 @@ TEST(Packets, WorldUpdateForms) {
         int count;
     };
     const Case cases[] = {
-        {768, true, false, 32},  // fixed: players 0 to 31
-        {50, true, true, 2},     // keyed: two named entries
-        {30, false, false, 0},   // neither form
-        {600, true, false, 25},  // multiple of both: fixed
-        {24 * 300, true, false, 256},  // entries past player 255 name no slot
+        {768, true, false, 32},       // fixed: players 0 to 31
+        {50, true, true, 2},          // keyed: two named entries
+        {30, false, false, 0},        // neither form
+        {600, true, false, 25},       // multiple of both: fixed
+        {24 * 300, true, false, 256}, // entries past player 255 name no slot
     };
     for (const Case& c : cases) {
         Bytes bytes(c.length, 0);
@@ -186,7 +220,7 @@ TEST(Packets, StateDataModes) {
     PacketStateData s{};
     s.player_id = 3;
     s.fog = {1, 2, 3};
-    std::memcpy(s.team_name[0], "ABCDEFGHIJ", 10);  // exactly 10: kept in full, terminated
+    std::memcpy(s.team_name[0], "ABCDEFGHIJ", 10); // exactly 10: kept in full, terminated
     std::memcpy(s.team_name[1], "Green", 5);
     s.mode = PACKET_MODE_CTF;
     s.ctf.intel_flags = 2;
@@ -209,11 +243,11 @@ TEST(Packets, StateDataModes) {
     Bytes tc = encode(s);
     ASSERT_EQ(tc.size(), 240u);
     ASSERT_TRUE(packet_decode(tc, back));
-    EXPECT_EQ(back.tc.territory_count, PACKET_TERRITORY_MAX);  // never indexes past 16
+    EXPECT_EQ(back.tc.territory_count, PACKET_TERRITORY_MAX); // never indexes past 16
     EXPECT_EQ(back.tc.territory[15].team, 1);
     EXPECT_FALSE(packet_decode(std::span<const uint8_t>(tc.data(), 239), back));
 
-    s.mode = 7;  // unknown mode: no block
+    s.mode = 7; // unknown mode: no block
     Bytes other = encode(s);
     EXPECT_EQ(other.size(), 31u);
     EXPECT_TRUE(packet_decode(other, back));
@@ -224,11 +258,11 @@ TEST(Packets, MapStartAndTexts) {
     ASSERT_TRUE(packet_decode(Bytes{0x10, 0x27, 0, 0}, m));
     EXPECT_FALSE(m.extended);
     EXPECT_EQ(m.total, 10000u);
-    const Bytes extended{1, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 'h', 'i'};  // texts are views into it
+    const Bytes extended{1, 0, 0, 0, 0x12, 0x34, 0x56, 0x78, 'h', 'i'}; // texts are views into it
     ASSERT_TRUE(packet_decode(extended, m));
     EXPECT_TRUE(m.extended);
     EXPECT_EQ(packet_map_start_crc(m), 0x78563412u);
-    EXPECT_EQ(m.map_name, "hi");  // ended by the payload
+    EXPECT_EQ(m.map_name, "hi"); // ended by the payload
     EXPECT_FALSE(packet_decode(Bytes{1, 0, 0, 0, 0x12}, m));
 
     PacketChatMessage c{};
@@ -258,4 +292,4 @@ TEST(Packets, Conversions) {
     EXPECT_STREQ(packet_name(35, true), "");
 }
 
-}  // namespace
+} // namespace

@@ -64,9 +64,9 @@ TEST_F(Read, WorldUpdateMovesOnlyBeyondSmallCorrections) {
     u.keyed = true;
     u.count = 3;
     PacketVec3 up = packet_direction_to_wire({0.0f, 1.0f, 0.0f});
-    u.entries[0] = {1, packet_position_to_wire({10.05f, 20.0f, 30.0f}), up};  // 0.0025: kept
-    u.entries[1] = {2, packet_position_to_wire({10.2f, 20.0f, 30.0f}), up};   // 0.04: applied
-    u.entries[2] = {0, packet_position_to_wire({5.0f, 5.0f, 5.0f}), up};      // the local player
+    u.entries[0] = {1, packet_position_to_wire({10.05f, 20.0f, 30.0f}), up}; // 0.0025: kept
+    u.entries[1] = {2, packet_position_to_wire({10.2f, 20.0f, 30.0f}), up};  // 0.04: applied
+    u.entries[2] = {0, packet_position_to_wire({5.0f, 5.0f, 5.0f}), up};     // the local player
     deliver(u);
     EXPECT_FLOAT_EQ(players[1].position.x, 10.0f);
     EXPECT_FLOAT_EQ(players[1].orientation.y, 1.0f);
@@ -86,7 +86,7 @@ TEST_F(Read, ChatLinesAndColours) {
         {1, PACKET_CHAT_ALL, "hi", "Ann (Blue): hi", READ_WHITE},
         {3, PACKET_CHAT_ALL, "hi", "Eve (Spectator): hi", READ_WHITE},
         {1, PACKET_CHAT_TEAM, "hi", "Ann (Blue): hi", blue},
-        {9, PACKET_CHAT_TEAM, "hi", ": hi", green},  // not connected: the local team's colour
+        {9, PACKET_CHAT_TEAM, "hi", ": hi", green}, // not connected: the local team's colour
         {9, PACKET_CHAT_SYSTEM, "server", "server", READ_RED},
         {3, PACKET_CHAT_TEAM, "x", "Eve (Spectator): x", 0},
     };
@@ -105,14 +105,14 @@ TEST_F(Read, ChatLinesAndColours) {
 TEST_F(Read, KillFeed) {
     struct Case {
         uint8_t victim, killer, type;
-        std::string want;  // "" = no line
+        std::string want; // "" = no line
         int killer_score;
     };
     const Case cases[] = {
         {2, 1, 0, "Ann killed Bob (Rifle)", 1},
-        {2, 2, 1, "Bob killed Bob (Headshot)", 0},  // suicide: nobody scores
-        {1, 3, 3, "", 1},                            // killer in neither team: no line
-        {2, 1, 7, "", 0},                            // unknown kill type: nothing at all
+        {2, 2, 1, "Bob killed Bob (Headshot)", 0}, // suicide: nobody scores
+        {1, 3, 3, "", 1},                          // killer in neither team: no line
+        {2, 1, 7, "", 0},                          // unknown kill type: nothing at all
         {1, 0, 4, "Ann fell to far", 1},
     };
     for (const Case& c : cases) {
@@ -122,7 +122,7 @@ TEST_F(Read, KillFeed) {
         EXPECT_EQ(players[c.killer].score, c.killer_score) << int(c.type);
         EXPECT_EQ(players[c.victim].alive, c.type > 6 ? 1 : 0);
     }
-    players[1].weapon = 9;  // unchecked from the server: no name, no read past the table
+    players[1].weapon = 9; // unchecked from the server: no name, no read past the table
     deliver(PacketKillAction{2, 1, 0, 5});
     EXPECT_EQ(line(1), "Ann killed Bob");
 }
@@ -133,7 +133,7 @@ TEST_F(Read, BlockActionsKeepTheBottomLayers) {
         map_set(100, y, 100, 0x123456);
     deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY, {100, 100, 63}});
     EXPECT_EQ(map_get(100, 0, 100), 0x123456u);
-    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY3, {100, 100, 62}});  // client y 1
+    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY3, {100, 100, 62}}); // client y 1
     EXPECT_EQ(map_get(100, 0, 100), 0x123456u);
     EXPECT_EQ(map_get(100, 1, 100), 0x123456u);
     EXPECT_EQ(map_get(100, 2, 100), MAP_EMPTY);
@@ -153,8 +153,8 @@ TEST_F(Read, GameModePackets) {
     gamestate.tc.territory[1].position = {130.5f, 70.2f, 0.0f};
     deliver(PacketTerritoryCapture{1, 0, 0});
     EXPECT_EQ(line(0), "Blue have captured C1");
-    deliver(PacketTerritoryCapture{5, 0, 1});  // past the count: ignored
-    deliver(PacketIntelPickup{1});             // wrong mode: nothing
+    deliver(PacketTerritoryCapture{5, 0, 1}); // past the count: ignored
+    deliver(PacketIntelPickup{1});            // wrong mode: nothing
     EXPECT_EQ(line(0), "Blue have captured C1");
     deliver(PacketProgressBar{1, 1, -2, 3.0f});
     EXPECT_EQ(gamestate.progress, 1.0f);
@@ -171,7 +171,7 @@ TEST_F(Read, GameModePackets) {
     EXPECT_EQ(line(0), "Ann has captured the Green Intel");
     deliver(PacketIntelDrop{2, {1, 2, 3}});
     EXPECT_EQ(line(0), "Bob has dropped the Blue Intel");
-    deliver(PacketIntelCapture{3, 1});  // a spectator: no team score, no text
+    deliver(PacketIntelCapture{3, 1}); // a spectator: no team score, no text
     EXPECT_EQ(players[3].score, 10);
     EXPECT_EQ(line(0), "Bob has dropped the Blue Intel");
 }
@@ -184,7 +184,7 @@ TEST_F(Read, CreatePlayerJoinsOnce) {
     EXPECT_FLOAT_EQ(players[5].orientation.x, 1.0f);
     chat[0][1][0] = 0;
     deliver(PacketCreatePlayer{5, 1, 0, {10, 20, 30}, "Zed"});
-    EXPECT_EQ(line(0), "");  // already connected: no second line
+    EXPECT_EQ(line(0), ""); // already connected: no second line
 }
 
 // Short and malformed payloads are dropped with one line naming the packet,
@@ -221,4 +221,4 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
     EXPECT_EQ(players[2].weapon, 0);
 }
 
-}  // namespace
+} // namespace

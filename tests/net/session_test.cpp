@@ -35,7 +35,7 @@ protected:
         me.orientation = {0.0f, 1.0f, 0.0f};
     }
     void TearDown() override {
-        network_disconnect();  // while the server still answers
+        network_disconnect(); // while the server still answers
         server_.reset();
     }
     Loopback& start(bool refuse_v3 = false) {
@@ -62,7 +62,7 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     players[3].keys = PLAYER_KEY_FORWARD | PLAYER_KEY_JUMP;
     players[3].fire = PLAYER_FIRE_PRIMARY;
     Loopback::pump(0.05);
-    players[3].keys = 0x40;  // changes and changes back between two calls: sent once each
+    players[3].keys = 0x40; // changes and changes back between two calls: sent once each
     players[3].keys = PLAYER_KEY_FORWARD | PLAYER_KEY_JUMP;
     Loopback::pump(1.2);
 
@@ -72,7 +72,7 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     auto fire = server.received(PACKET_ID_WEAPON_INPUT);
     ASSERT_EQ(fire.size(), 1u);
     EXPECT_EQ(fire[0], (Bytes{4, 3, 1}));
-    EXPECT_EQ(server.received(PACKET_ID_SET_TOOL).size(), 1u);  // the first check always sends
+    EXPECT_EQ(server.received(PACKET_ID_SET_TOOL).size(), 1u); // the first check always sends
 
     auto positions = server.received(PACKET_ID_POSITION_DATA);
     ASSERT_GE(positions.size(), 1u);
@@ -82,8 +82,8 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     EXPECT_EQ(p.y, 30.0f);
     EXPECT_EQ(p.z, 43.0f);
     auto orientations = server.received(PACKET_ID_ORIENTATION_DATA);
-    EXPECT_GE(orientations.size(), 8u);   // twenty a second, on a busy machine fewer
-    EXPECT_LE(orientations.size(), 26u);  // never more than one per 0.05 s
+    EXPECT_GE(orientations.size(), 8u);  // twenty a second, on a busy machine fewer
+    EXPECT_LE(orientations.size(), 26u); // never more than one per 0.05 s
     PacketVec3 o = decoded<PacketOrientationData>(orientations[0]).orientation;
     EXPECT_EQ(o.z, -1.0f);
     for (const Bytes& b : server.received())
@@ -131,7 +131,7 @@ TEST_F(Session, KickReportsItsReason) {
 TEST_F(Session, NoServerMeansNoResponse) {
     int port;
     {
-        Loopback gone;  // a port that was just free again
+        Loopback gone; // a port that was just free again
         port = gone.port();
     }
     std::string address = "zpl://127.0.0.1:" + std::to_string(port);
@@ -146,11 +146,13 @@ TEST_F(Session, AnswersEchoVersionAndMapStart) {
     ASSERT_EQ(network_connect(server.address().c_str()), 1);
     server.send({PACKET_ID_ECHO, 9, 8, 7});
     server.send({PACKET_ID_VERSION_REQUEST});
-    server.send({PACKET_ID_MAP_START, 0, 1, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 'x', 0});  // not cached
-    server.send({PACKET_ID_MAP_START, 0, 1, 0, 0});  // short form: no answer
+    server.send({PACKET_ID_MAP_START, 0, 1, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 'x', 0}); // not cached
+    server.send({PACKET_ID_MAP_START, 0, 1, 0, 0});                                 // short form: no answer
     testing::internal::CaptureStdout();
-    Loopback::pump(2.0, [&] { return server.received(PACKET_ID_MAP_CACHED).size() >= 1 &&
-                                      server.received(PACKET_ID_VERSION_REPLY).size() >= 1; });
+    Loopback::pump(2.0, [&] {
+        return server.received(PACKET_ID_MAP_CACHED).size() >= 1 &&
+               server.received(PACKET_ID_VERSION_REPLY).size() >= 1;
+    });
     Loopback::pump(0.2);
     testing::internal::GetCapturedStdout();
     auto echo = server.received(PACKET_ID_ECHO_REPLY);
@@ -168,4 +170,4 @@ TEST_F(Session, AnswersEchoVersionAndMapStart) {
     EXPECT_EQ(cached[0], (Bytes{PACKET_ID_MAP_CACHED, 0}));
 }
 
-}  // namespace
+} // namespace

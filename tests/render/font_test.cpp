@@ -31,9 +31,7 @@ struct FontTest : ::testing::Test {
         font.glyphs = glyphs;
         font.size = 16.0F;
     }
-    void TearDown() override {
-        free(bitmap);
-    }
+    void TearDown() override { free(bitmap); }
 };
 
 TEST_F(FontTest, BakesIntoTheSmallestDoublingAtlas) {
@@ -61,11 +59,11 @@ TEST_F(FontTest, LengthAddsAdvancesAndAnEighthOfTheSize) {
     const Case cases[] = {
         {"", 16, 2},
         {"MMM", 16, 2 + 3 * advance},
-        {"\t\n\x01", 16, 2},        // control bytes are skipped
+        {"\t\n\x01", 16, 2},                 // control bytes are skipped
         {"M\xC3\xA9M", 16, 2 + 2 * advance}, // bytes of 128 and more are ignored
-        {"", 12, 1.5F},             // the caller's size, not the atlas's
+        {"", 12, 1.5F},                      // the caller's size, not the atlas's
     };
-    for(const Case& c : cases)
+    for (const Case& c : cases)
         EXPECT_NEAR(font_length_glyphs(&font, c.size, c.text), c.length, 1e-3F) << c.text;
 }
 
@@ -87,7 +85,10 @@ TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
 
     // A blank advances by 0.49 x size.
     int16_t shifted[12], unused[12];
-    font_layout(&font, 10, 100, 16, "\x05" "A", shifted, unused);
+    font_layout(&font, 10, 100, 16,
+                "\x05"
+                "A",
+                shifted, unused);
     std::vector<int16_t> plain(12);
     font_layout(&font, 10 + 16 * 0.49F, 100, 16, "A", plain.data(), unused);
     EXPECT_EQ(shifted[0], plain[0]);
@@ -99,9 +100,9 @@ TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
 // Offset of a table of the face, from its table directory.
 size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
     auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
-    for(size_t i = 0; i < u16(4); i++) {
+    for (size_t i = 0; i < u16(4); i++) {
         size_t record = 12 + i * 16;
-        if(memcmp(&ttf[record], tag, 4) == 0)
+        if (memcmp(&ttf[record], tag, 4) == 0)
             return u16(record + 8) << 16 | u16(record + 10);
     }
     ADD_FAILURE() << "no table " << tag;
@@ -112,9 +113,9 @@ size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
 size_t cmap_subtable(const std::vector<uint8_t>& ttf, unsigned format) {
     auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
     size_t cmap = table_offset(ttf, "cmap");
-    for(size_t i = 0; i < u16(cmap + 2); i++) {
+    for (size_t i = 0; i < u16(cmap + 2); i++) {
         size_t sub = u16(cmap + 4 + i * 8 + 4) << 16 | u16(cmap + 4 + i * 8 + 6);
-        if(u16(cmap + sub) == format)
+        if (u16(cmap + sub) == format)
             return sub;
     }
     ADD_FAILURE() << "no cmap format " << format;
@@ -140,7 +141,7 @@ TEST_F(FontTest, InconsistentFacesAreRefused) {
         {"glyph id past 16 bits", "cmap", cmap_subtable(ttf, 12) + 16 + 8, {0x80, 0x00, 0x00, 0x00}},
         {"character group running backwards", "cmap", cmap_subtable(ttf, 12) + 16 + 4, {0x00, 0x00, 0x00, 0x00}},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         std::vector<uint8_t> bad = ttf;
         size_t at = (*c.table ? table_offset(ttf, c.table) : 0) + c.at;
         std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + (long)at);
@@ -157,19 +158,19 @@ TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
     int w = 0, h = 0;
     // Truncations of the face at many lengths: none may crash; most are refused.
     const size_t sizes[] = {0, 4, 12, 100, 1000, ttf.size() / 4, ttf.size() / 2, ttf.size() - 1};
-    for(size_t size : sizes) {
+    for (size_t size : sizes) {
         std::vector<uint8_t> cut(ttf.begin(), ttf.begin() + (long)size);
         uint8_t* b = font_bake(cut.data(), cut.size(), 16, 1024, g, &w, &h);
-        if(size <= ttf.size() / 2) {
+        if (size <= ttf.size() / 2) {
             EXPECT_EQ(b, nullptr) << size;
         }
         free(b);
     }
     // Bytes flipped across the table directory and the tables themselves.
     srand(7);
-    for(int round = 0; round < 40; round++) {
+    for (int round = 0; round < 40; round++) {
         std::vector<uint8_t> bad = ttf;
-        for(int k = 0; k < 16; k++) {
+        for (int k = 0; k < 16; k++) {
             size_t at = round < 20 ? (size_t)(rand() % 300) : (size_t)rand() % bad.size();
             bad[at] = (uint8_t)rand();
         }

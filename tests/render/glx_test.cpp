@@ -19,7 +19,7 @@ TEST(Glx, VersionStringChoosesTheMode) {
         {"OpenGL ES 3.2", 0},
         {nullptr, 0},
     };
-    for(const Case& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(glx_version_from_string(c.version), c.buffers) << (c.version ? c.version : "null");
 }
 

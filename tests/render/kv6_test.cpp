@@ -18,7 +18,7 @@ struct FileVoxel {
 };
 
 void put32(std::vector<uint8_t>& b, uint32_t v) {
-    for(int i = 0; i < 4; i++)
+    for (int i = 0; i < 4; i++)
         b.push_back((uint8_t)(v >> (8 * i)));
 }
 
@@ -34,8 +34,8 @@ void putf(std::vector<uint8_t>& b, float f) {
 }
 
 // A KV6 file; voxels must be given column by column (x outer, y inner).
-std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::vector<FileVoxel>& voxels,
-                              float px = 0, float py = 0, float pz = 0) {
+std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::vector<FileVoxel>& voxels, float px = 0,
+                              float py = 0, float pz = 0) {
     std::vector<uint8_t> b = {'K', 'v', 'x', 'l'};
     put32(b, xs);
     put32(b, ys);
@@ -44,7 +44,7 @@ std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::
     putf(b, py);
     putf(b, pz);
     put32(b, (uint32_t)voxels.size());
-    for(const FileVoxel& v : voxels) {
+    for (const FileVoxel& v : voxels) {
         put32(b, v.color | 0xFF000000u); // the top byte is not colour
         put16(b, v.z);
         b.push_back(v.faces);
@@ -52,27 +52,25 @@ std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::
     }
     std::vector<uint16_t> columns(xs * ys);
     std::vector<uint32_t> per_x(xs);
-    for(const FileVoxel& v : voxels) {
+    for (const FileVoxel& v : voxels) {
         columns[v.x * ys + v.y]++;
         per_x[v.x]++;
     }
-    for(uint32_t x : per_x)
+    for (uint32_t x : per_x)
         put32(b, x);
-    for(uint16_t c : columns)
+    for (uint16_t c : columns)
         put16(b, c);
     return b;
 }
 
 struct Kv6Test : ::testing::Test {
     Kv6Model model{};
-    void TearDown() override {
-        kv6_clear(&model);
-    }
+    void TearDown() override { kv6_clear(&model); }
     bool load(const std::vector<uint8_t>& bytes, std::string* output = nullptr) {
         testing::internal::CaptureStdout();
         bool ok = kv6_load(&model, bytes.data(), bytes.size(), "test.kv6");
         std::string out = testing::internal::GetCapturedStdout();
-        if(output)
+        if (output)
             *output = out;
         return ok;
     }
@@ -88,9 +86,9 @@ struct Kv6Test : ::testing::Test {
 };
 
 TEST_F(Kv6Test, LoadsSizesPivotsAndFlipsZ) {
-    auto bytes = kv6_file(2, 3, 4,
-                          {{0, 0, 0, 0x112233, 0x10, 7}, {0, 0, 3, 0x445566, 0x20, 255}, {1, 2, 1, 0x000000, 0x3F, 0}},
-                          1.0F, 1.5F, 3.0F);
+    auto bytes =
+        kv6_file(2, 3, 4, {{0, 0, 0, 0x112233, 0x10, 7}, {0, 0, 3, 0x445566, 0x20, 255}, {1, 2, 1, 0x000000, 0x3F, 0}},
+                 1.0F, 1.5F, 3.0F);
     ASSERT_TRUE(load(bytes));
     EXPECT_EQ(model.xsiz, 2);
     EXPECT_EQ(model.ysiz, 3);
@@ -116,7 +114,7 @@ TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
     const auto good = kv6_file(2, 2, 4, {{0, 0, 1, 0xFF0000, 0x10, 0}, {1, 1, 2, 0x00FF00, 0x01, 0}});
     auto with32 = [&](size_t at, uint32_t v) {
         auto b = good;
-        for(int i = 0; i < 4; i++)
+        for (int i = 0; i < 4; i++)
             b[at + i] = (uint8_t)(v >> (8 * i));
         return b;
     };
@@ -142,7 +140,12 @@ TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
         {"header only partly", std::vector<uint8_t>(good.begin(), good.begin() + 20)},
         {"truncated voxels", std::vector<uint8_t>(good.begin(), good.begin() + 40)},
         {"truncated column counts", std::vector<uint8_t>(good.begin(), good.end() - 1)},
-        {"bad magic", [&] { auto b = good; b[0] = 'X'; return b; }()},
+        {"bad magic",
+         [&] {
+             auto b = good;
+             b[0] = 'X';
+             return b;
+         }()},
         {"voxel count beyond the file", with32(28, 3)},
         {"voxel count overflows", with32(28, 0x20000000)},
         {"huge x size", with32(4, 0xFFFFFFFF)},
@@ -150,13 +153,14 @@ TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
         {"zero height with voxels", with32(12, 0)},
         {"columns add up to less", column(3, 0)},
         {"columns add up to more", column(1, 1)},
-        {"column longer than the model", [&] {
+        {"column longer than the model",
+         [&] {
              auto b = column(0, 5); // 5 > height 4; the other columns make up for it
              return b;
          }()},
         {"voxel below the model", voxel_z(4)},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         // A good model first, so the refusal must also clear it.
         ASSERT_TRUE(load(good));
         std::string out;
@@ -191,8 +195,8 @@ TEST_F(Kv6Test, TopFaceIsOneFullBrightQuadFacingUp) {
     ASSERT_EQ(mesh(2, v, c, n), 4);
     // Cube from ((0 - 0.5) * 2, (0 - 1) * 2, (0 - 0.5) * 2): the top at Y = 0.
     const float expected[4][3] = {{-1, 0, -1}, {-1, 0, 1}, {1, 0, 1}, {1, 0, -1}};
-    for(int i = 0; i < 4; i++) {
-        for(int k = 0; k < 3; k++)
+    for (int i = 0; i < 4; i++) {
+        for (int k = 0; k < 3; k++)
             EXPECT_FLOAT_EQ(v[i * 3 + k], expected[i][k]) << i << "," << k;
         EXPECT_EQ(c[i * 4 + 0], 0x20);
         EXPECT_EQ(c[i * 4 + 1], 0x40);
@@ -219,9 +223,9 @@ TEST_F(Kv6Test, FacesFollowTheirBitsInOrderWithBrightness) {
     const uint8_t red[6] = {200, 120, 190, 180, 170, 160};
     const int axis[6] = {1, 1, 2, 2, 0, 0};
     const float side[6] = {1, 0, 0, 1, 0, 1};
-    for(int f = 0; f < 6; f++) {
+    for (int f = 0; f < 6; f++) {
         EXPECT_EQ(c[f * 16], red[f]) << "face " << f;
-        for(int k = 0; k < 4; k++)
+        for (int k = 0; k < 4; k++)
             EXPECT_FLOAT_EQ(v[(f * 4 + k) * 3 + axis[f]], side[f]) << "face " << f << " vertex " << k;
     }
 }
@@ -234,12 +238,12 @@ TEST_F(Kv6Test, BlackVoxelsTakeTheSlotsTeamColour) {
     };
     // Teams (200, 100, 40) and (12, 64, 255) darkened to 3/4; slot 2 stays black.
     const Case cases[] = {{0, {150, 75, 30}}, {1, {9, 48, 191}}, {2, {0, 0, 0}}, {255, {150, 75, 30}}};
-    for(const Case& k : cases) {
+    for (const Case& k : cases) {
         std::vector<float> v;
         std::vector<uint8_t> c;
         std::vector<int8_t> n;
         ASSERT_EQ(mesh(k.team % 3, v, c, n), 4);
-        for(int i = 0; i < 3; i++)
+        for (int i = 0; i < 3; i++)
             EXPECT_EQ(c[i], k.rgb[i]) << "team " << k.team << " channel " << i;
     }
 }
@@ -259,12 +263,12 @@ TEST_F(Kv6Test, ColorizeTintsAndClamps) {
         {{0, 0, 0}, {0, 0, 0}, {0, 0, 0}},
         {{0.5F, 0, 1}, {128, 0, 255}, {57, 0, 255}},
     };
-    for(const Case& k : cases) {
+    for (const Case& k : cases) {
         model.red = k.tint[0];
         model.green = k.tint[1];
         model.blue = k.tint[2];
         kv6_colorize(&model);
-        for(int i = 0; i < 3; i++) {
+        for (int i = 0; i < 3; i++) {
             EXPECT_EQ(colors[i], k.first[i]) << i;
             EXPECT_EQ(colors[4 + i], k.second[i]) << i;
         }
@@ -298,7 +302,7 @@ TEST_F(Kv6Test, RayTestUsesTheTransformedModelBox) {
         {"laid down: now wide in X", 0, 90, {-5, 0, 0, 1, 0, 0}, true},
         {"laid down: now flat in Y", 0, 90, {-5, 2.5F, 0, 1, 0, 0}, false},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         matrix_identity();
         matrix_translate(0, c.translate_y, 0);
         matrix_rotate(c.rotate_z, 0, 0, 1);
@@ -312,9 +316,9 @@ TEST(Kv6Normals, GoldenSpiralTable) {
     EXPECT_NEAR(kv6_normals[1][0], -0.11277F, 1e-6F);
     EXPECT_NEAR(kv6_normals[2][1], -0.1963F, 1e-6F);
     EXPECT_EQ(kv6_normals[255][2], 1.0F);
-    for(int i = 0; i < 256; i++) {
-        float l = kv6_normals[i][0] * kv6_normals[i][0] + kv6_normals[i][1] * kv6_normals[i][1]
-            + kv6_normals[i][2] * kv6_normals[i][2];
+    for (int i = 0; i < 256; i++) {
+        float l = kv6_normals[i][0] * kv6_normals[i][0] + kv6_normals[i][1] * kv6_normals[i][1] +
+                  kv6_normals[i][2] * kv6_normals[i][2];
         EXPECT_NEAR(l, 1.0F, 1e-4F) << i;
     }
 }

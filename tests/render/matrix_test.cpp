@@ -13,7 +13,7 @@ struct MatrixTest : ::testing::Test {
     float m[16] = {};
     void SetUp() override {
         // Empty the shared stack left by other tests.
-        while(matrix_stack_size() > 0) {
+        while (matrix_stack_size() > 0) {
             testing::internal::CaptureStdout();
             matrix_pop();
             testing::internal::GetCapturedStdout();
@@ -24,7 +24,7 @@ struct MatrixTest : ::testing::Test {
 };
 
 void expect_matrix(const float* actual, const float* expected, float eps = 1e-5F) {
-    for(int i = 0; i < 16; i++)
+    for (int i = 0; i < 16; i++)
         EXPECT_NEAR(actual[i], expected[i], eps) << "element " << i;
 }
 
@@ -70,8 +70,20 @@ TEST_F(MatrixTest, TranslateRotateScaleMoveVerticesLikeFixedFunction) {
         {"rotate -90 about x", [] { matrix_rotate(-90, 1, 0, 0); }, {0, 1, 0}, {0, 0, -1}},
         {"rotate 180 about z", [] { matrix_rotate(180, 0, 0, 1); }, {1, 2, 0}, {-1, -2, 0}},
         {"scale3", [] { matrix_scale3(2, 3, 4); }, {1, 1, 1}, {2, 3, 4}},
-        {"translate then rotate", [] { matrix_translate(5, 0, 0); matrix_rotate(90, 0, 0, 1); }, {1, 0, 0}, {5, 1, 0}},
-        {"rotate then translate", [] { matrix_rotate(90, 0, 0, 1); matrix_translate(5, 0, 0); }, {1, 0, 0}, {0, 6, 0}},
+        {"translate then rotate",
+         [] {
+             matrix_translate(5, 0, 0);
+             matrix_rotate(90, 0, 0, 1);
+         },
+         {1, 0, 0},
+         {5, 1, 0}},
+        {"rotate then translate",
+         [] {
+             matrix_rotate(90, 0, 0, 1);
+             matrix_translate(5, 0, 0);
+         },
+         {1, 0, 0},
+         {0, 6, 0}},
         {"point at +x", [] { matrix_point_at(3, 0, 0); }, {1, 0, 0}, {1, 0, 0}},
         {"point at +z", [] { matrix_point_at(0, 0, 2); }, {1, 0, 0}, {0, 0, 1}},
         {"point at -x", [] { matrix_point_at(-1, 0, 0); }, {1, 0, 0}, {-1, 0, 0}},
@@ -80,11 +92,11 @@ TEST_F(MatrixTest, TranslateRotateScaleMoveVerticesLikeFixedFunction) {
         {"look at -z from origin", [] { matrix_look_at(0, 0, 0, 0, 0, -1, 0, 1, 0); }, {0, 0, -5}, {0, 0, -5}},
         {"look at +x from (0,0,3)", [] { matrix_look_at(0, 0, 3, 1, 0, 3, 0, 1, 0); }, {4, 0, 3}, {0, 0, -4}},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         matrix_identity();
         c.build();
         auto out = apply(c.in[0], c.in[1], c.in[2]);
-        for(int i = 0; i < 3; i++)
+        for (int i = 0; i < 3; i++)
             EXPECT_NEAR(out[i], c.out[i], 1e-5F) << c.name << " component " << i;
     }
 }
@@ -148,7 +160,7 @@ TEST_F(MatrixTest, VectorDividesByWAndKeepsW) {
 }
 
 TEST_F(MatrixTest, PushPopBoundsAndLifoOrder) {
-    for(int i = 0; i < MATRIX_STACK_DEPTH; i++) {
+    for (int i = 0; i < MATRIX_STACK_DEPTH; i++) {
         matrix_identity();
         matrix_translate((float)i, 0, 0);
         matrix_push();
@@ -165,7 +177,7 @@ TEST_F(MatrixTest, PushPopBoundsAndLifoOrder) {
     EXPECT_EQ(matrix_stack_size(), MATRIX_STACK_DEPTH);
     expect_matrix(m, current, 0.0F);
 
-    for(int i = MATRIX_STACK_DEPTH - 1; i >= 0; i--) {
+    for (int i = MATRIX_STACK_DEPTH - 1; i >= 0; i--) {
         matrix_pop();
         EXPECT_FLOAT_EQ(m[12], (float)i);
         EXPECT_FLOAT_EQ(m[0], 1.0F);

@@ -12,7 +12,7 @@ namespace {
 
 std::vector<uint8_t> png_of(unsigned w, unsigned h) {
     std::vector<uint8_t> pixels(w * h * 4);
-    for(size_t i = 0; i < pixels.size(); i++)
+    for (size_t i = 0; i < pixels.size(); i++)
         pixels[i] = (uint8_t)(i * 7);
     std::vector<uint8_t> png;
     EXPECT_EQ(lodepng::encode(png, pixels, w, h), 0u);
@@ -37,7 +37,7 @@ TEST(TexturePng, BrokenImagesGiveAnErrorAndNoPixels) {
     const uint8_t big[8] = {0x00, 0x01, 0x86, 0xA0, 0x00, 0x01, 0x86, 0xA0};
     memcpy(huge.data() + 16, big, 8);
     unsigned crc = lodepng_crc32(huge.data() + 12, 17);
-    for(int i = 0; i < 4; i++)
+    for (int i = 0; i < 4; i++)
         huge[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
     struct Case {
         const char* name;
@@ -47,11 +47,16 @@ TEST(TexturePng, BrokenImagesGiveAnErrorAndNoPixels) {
         {"empty", {}},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
         {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + (long)good.size() / 2)},
-        {"corrupt", [&] { auto b = good; b[40] ^= 0xFF; return b; }()},
+        {"corrupt",
+         [&] {
+             auto b = good;
+             b[40] ^= 0xFF;
+             return b;
+         }()},
         {"not a png", {'G', 'I', 'F', '8', '9', 'a', 0, 0, 0, 0, 0, 0, 0}},
         {"oversized", huge},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         uint8_t* pixels = reinterpret_cast<uint8_t*>(1);
         int w = -1, h = -1;
         unsigned error = texture_decode_png(c.bytes.data(), c.bytes.size(), &pixels, &w, &h);
@@ -87,7 +92,7 @@ TEST(TextureResize, TargetSizes) {
         {3000, 5000, 4096, true, 3000, 4096},
         {3000, 5000, 4096, false, 4096, 4096},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         int nw = 0, nh = 0;
         texture_resize_target(c.w, c.h, c.limit, c.npot, &nw, &nh);
         EXPECT_EQ(nw, c.nw) << c.w << "x" << c.h << " limit " << c.limit << " npot " << c.npot;
@@ -107,7 +112,7 @@ TEST(TextureResize, ResizesThePixelsAndSaysSo) {
         {4096, true, "", 100, 50},
         {64, true, "original: 100:50 now: 64:50 limit: 64\n", 64, 50},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         Texture t{100, 50, 0, static_cast<uint8_t*>(calloc(100 * 50, 4))};
         testing::internal::CaptureStdout();
         texture_resize(&t, c.limit, c.npot);
@@ -126,14 +131,14 @@ TEST(TextureResize, BilinearResampleStaysInsideTheImage) {
     // Columns sample at 0, 0.5, 1, 1.5 and rows at 0, 0.5: samples past the
     // last pixel take the last pixel, so the second row leans to white.
     const uint8_t top[4] = {0, 100, 200, 200}, bottom[4] = {100, 150, 200, 200};
-    for(int i = 0; i < 4; i++) {
+    for (int i = 0; i < 4; i++) {
         EXPECT_EQ(out[i * 4], top[i]) << i;
         EXPECT_EQ(out[16 + i * 4], bottom[i]) << i;
         EXPECT_EQ(out[i * 4 + 3], 255);
     }
     // Downscale of a 3 x 3 image to 1 x 1 takes the first pixel.
     uint8_t grid[9 * 4];
-    for(int i = 0; i < 36; i++)
+    for (int i = 0; i < 36; i++)
         grid[i] = (uint8_t)(i + 1);
     uint8_t one[4];
     texture_resample(grid, 3, 3, one, 1, 1);
@@ -149,7 +154,7 @@ TEST(TexturePalette, BlockColours) {
         {0, 0, 0x0F0F0F}, {7, 0, 0xEFEFEF}, {4, 6, 0xFF1F1F}, {0, 1, 0x00001F}, {3, 1, 0x0000DF},
         {4, 1, 0x1F1FFF}, {7, 1, 0xDFDFFF}, {2, 2, 0x004F9F}, {5, 4, 0x5FFF5F},
     };
-    for(const Case& c : cases)
+    for (const Case& c : cases)
         EXPECT_EQ(texture_block_color(c.column, c.row), c.color) << c.column << "," << c.row;
 
     std::vector<uint8_t> pixels(64 * 64 * 4, 0xAA);
@@ -190,13 +195,13 @@ TEST(TextureFlags, OffsetsOfCodes) {
         {"de", false, 0, 0},
         {"", false, 0, 0},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         float u = -1, v = -1;
         EXPECT_EQ(texture_flag_offset(c.code, &u, &v), c.found) << c.code;
         EXPECT_FLOAT_EQ(u, c.u) << c.code;
         EXPECT_FLOAT_EQ(v, c.v) << c.code;
     }
-    for(int i = 1; i < TEXTURE_FLAG_COUNT; i++)
+    for (int i = 1; i < TEXTURE_FLAG_COUNT; i++)
         EXPECT_LT(strcmp(texture_flag_codes[i - 1], texture_flag_codes[i]), 0) << i;
 }
 

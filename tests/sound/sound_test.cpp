@@ -15,13 +15,10 @@
 
 namespace {
 
-std::string temp_path(const char* name) {
-    return std::string(::testing::TempDir()) + "/stonewick_sound_" + name;
-}
+std::string temp_path(const char* name) { return std::string(::testing::TempDir()) + "/stonewick_sound_" + name; }
 
 // Writes frames of interleaved samples in the given format; returns the path.
-std::string write_wav(const char* name, int channels, int format, const std::vector<int16_t>& data,
-                      int rate = 22050) {
+std::string write_wav(const char* name, int channels, int format, const std::vector<int16_t>& data, int rate = 22050) {
     const std::string path = temp_path(name);
     SF_INFO info = {};
     info.samplerate = rate;
@@ -78,8 +75,7 @@ TEST(SoundWav, MissingAndMalformedFilesAreToldApart) {
         {"text", write_bytes("text.wav", "this is not a sound file at all, just words")},
         {"header only", write_bytes("header.wav", bytes.substr(0, 44))},
         {"cut riff", write_bytes("cut.wav", bytes.substr(0, 20))},
-        {"three channels",
-         write_wav("three.wav", 3, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<int16_t>(30, 1))},
+        {"three channels", write_wav("three.wav", 3, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<int16_t>(30, 1))},
         {"8-bit", write_wav("u8.wav", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, std::vector<int16_t>(30, 1))},
         {"float", write_wav("float.wav", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, std::vector<int16_t>(30, 1))},
         {"not wav", write_wav("aiff.aiff", 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, std::vector<int16_t>(30, 1))},
@@ -114,10 +110,9 @@ TEST(SoundPool, ReleaseRules) {
         const SoundChannel* c;
         bool stopped, connected, done;
     } cases[] = {
-        {&plain, false, false, false},   // nobody to follow: only stopping ends it
-        {&plain, true, false, true},
-        {&follows, false, true, false},
-        {&follows, false, false, true},  // its player left
+        {&plain, false, false, false}, // nobody to follow: only stopping ends it
+        {&plain, true, false, true},    {&follows, false, true, false},
+        {&follows, false, false, true}, // its player left
         {&follows, true, true, true},
     };
     for (const auto& t : cases)

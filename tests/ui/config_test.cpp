@@ -14,13 +14,9 @@
 namespace {
 
 // ctest runs each test in its own process, side by side: names carry the pid.
-std::string temp_path(const char* name) {
-    return testing::TempDir() + std::to_string(getpid()) + "_" + name;
-}
+std::string temp_path(const char* name) { return testing::TempDir() + std::to_string(getpid()) + "_" + name; }
 
-void write_file(const std::string& path, const std::string& bytes) {
-    std::ofstream(path, std::ios::binary) << bytes;
-}
+void write_file(const std::string& path, const std::string& bytes) { std::ofstream(path, std::ios::binary) << bytes; }
 
 std::string read_file(const std::string& path) {
     std::ifstream in(path, std::ios::binary);
@@ -64,16 +60,12 @@ TEST(Config, ClientValues) {
         int Settings::*field;
         int expect;
     } cases[] = {
-        {"vol = 15", &Settings::volume, 10},
-        {"vol = -3", &Settings::volume, 0},
-        {"vol = 7", &Settings::volume, 7},
-        {"windowed = 0", &Settings::fullscreen, 1},
-        {"windowed = 2", &Settings::fullscreen, 0},
-        {"xres = 1024x", &Settings::xres, 1024},
-        {"yres = tall", &Settings::yres, 0},
-        {"vsync = 99999999999999", &Settings::vsync, 2147483647},
+        {"vol = 15", &Settings::volume, 10},        {"vol = -3", &Settings::volume, 0},
+        {"vol = 7", &Settings::volume, 7},          {"windowed = 0", &Settings::fullscreen, 1},
+        {"windowed = 2", &Settings::fullscreen, 0}, {"xres = 1024x", &Settings::xres, 1024},
+        {"yres = tall", &Settings::yres, 0},        {"vsync = 99999999999999", &Settings::vsync, 2147483647},
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         load(std::string("[client]\n") + c.line + "\n");
         EXPECT_EQ(settings.*c.field, c.expect) << c.line;
     }
@@ -115,10 +107,10 @@ TEST(Config, OverlongAndBinaryInputIsCut) {
     std::string long_name(40, 'n');
     std::string binary = std::string("\xef\xbb\xbf") + "[client]\nname = ";
     binary += long_name + "\n" + std::string("\0\x01\xff=\xfe\n", 6) + "[" + std::string(45, 's') + "]\n" +
-        std::string(60, 'k') + " = " + std::string(60, 'v') + "\n" + std::string(300, 'x') + " = 1\n";
+              std::string(60, 'k') + " = " + std::string(60, 'v') + "\n" + std::string(300, 'x') + " = 1\n";
     load(binary);
     EXPECT_EQ(strlen(settings.name), 15u);
-    for(int i = 0; i < list_size(&config_lines); i++) {
+    for (int i = 0; i < list_size(&config_lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
         EXPECT_LE(strlen(line->section), 31u);
         EXPECT_LE(strlen(line->name), 31u);
@@ -128,7 +120,7 @@ TEST(Config, OverlongAndBinaryInputIsCut) {
     // Every line read is written back.
     std::string out = save();
     int lines = 0;
-    for(size_t p = out.find("= "); p != std::string::npos; p = out.find("= ", p + 1))
+    for (size_t p = out.find("= "); p != std::string::npos; p = out.find("= ", p + 1))
         lines++;
     EXPECT_EQ(lines, list_size(&config_lines));
 }

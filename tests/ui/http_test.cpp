@@ -26,8 +26,7 @@ struct FixtureServer {
     std::thread thread;
     std::atomic<bool> stop{false};
 
-    FixtureServer(std::string response, End end = End::Close)
-    {
+    FixtureServer(std::string response, End end = End::Close) {
         listener = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a{};
         a.sin_family = AF_INET;
@@ -63,30 +62,26 @@ struct FixtureServer {
             close(c);
         });
     }
-    ~FixtureServer()
-    {
+    ~FixtureServer() {
         stop = true;
         shutdown(listener, SHUT_RDWR);
         thread.join();
         close(listener);
     }
-    std::string url(const std::string& path = "/serverlist.json") const
-    {
+    std::string url(const std::string& path = "/serverlist.json") const {
         return "http://127.0.0.1:" + std::to_string(port) + path;
     }
 };
 
 // Polls like the frame loop does, with a bound on frames instead of a clock.
-int32_t poll_until_done(HttpRequest* r, int frames = 20000)
-{
+int32_t poll_until_done(HttpRequest* r, int frames = 20000) {
     int32_t s = HTTP_PENDING;
     for (int i = 0; i < frames && (s = http_request_poll(r)) == HTTP_PENDING; i++)
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     return s;
 }
 
-TEST(Http, ParseUrl)
-{
+TEST(Http, ParseUrl) {
     struct Case {
         std::string url;
         bool ok;
@@ -116,8 +111,7 @@ TEST(Http, ParseUrl)
     }
 }
 
-TEST(Http, RefusesOtherSchemesAndBadAddresses)
-{
+TEST(Http, RefusesOtherSchemesAndBadAddresses) {
     for (const char* url : {"https://127.0.0.1:1/x", "ftp://127.0.0.1/x", "HTTP://127.0.0.1/x", "127.0.0.1:80/x",
                             "http://no-such-host.invalid/x", ""})
         EXPECT_EQ(http_request_get(url, nullptr), nullptr) << url;
@@ -125,8 +119,7 @@ TEST(Http, RefusesOtherSchemesAndBadAddresses)
     http_request_free(nullptr);
 }
 
-TEST(Http, SendsRequestLineWithResourceAndHostPort)
-{
+TEST(Http, SendsRequestLineWithResourceAndHostPort) {
     struct Case {
         std::string path, line;
     } cases[] = {{"/serverlist.json", "GET /serverlist.json HTTP/1.0\r\n"}, {"", "GET  HTTP/1.0\r\n"}};
@@ -142,20 +135,22 @@ TEST(Http, SendsRequestLineWithResourceAndHostPort)
     }
 }
 
-TEST(Http, ResponsesEndAsTheirStatusSays)
-{
+TEST(Http, ResponsesEndAsTheirStatusSays) {
     struct Case {
         const char* name;
         std::string response;
         int32_t status, code;
         const char *reason, *content_type, *body;
     } cases[] = {
-        {"ok", "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[]", HTTP_DONE, 200, "OK", "application/json", "[]"},
+        {"ok", "HTTP/1.0 200 OK\r\nContent-Type: application/json\r\n\r\n[]", HTTP_DONE, 200, "OK", "application/json",
+         "[]"},
         {"not found", "HTTP/1.0 404 Not Found Here\r\n\r\ngone", HTTP_FAILED, 404, "Not Found Here", "", nullptr},
-        {"redirect", "HTTP/1.0 300 Multiple Choices\r\nLocation: /x\r\n\r\n", HTTP_FAILED, 300, "Multiple Choices", "", nullptr},
+        {"redirect", "HTTP/1.0 300 Multiple Choices\r\nLocation: /x\r\n\r\n", HTTP_FAILED, 300, "Multiple Choices", "",
+         nullptr},
         {"299", "HTTP/1.1 299 Odd\r\n\r\n", HTTP_DONE, 299, "Odd", "", ""},
         {"lower-case header", "HTTP/1.0 200 OK\r\ncontent-type: text/plain\r\n\r\nx", HTTP_DONE, 200, "OK", "", "x"},
-        {"type in body only", "HTTP/1.0 200 OK\r\n\r\nContent-Type: a\r\n", HTTP_DONE, 200, "OK", "", "Content-Type: a\r\n"},
+        {"type in body only", "HTTP/1.0 200 OK\r\n\r\nContent-Type: a\r\n", HTTP_DONE, 200, "OK", "",
+         "Content-Type: a\r\n"},
         {"no header end", "HTTP/1.0 200 OK\r\nContent-Type: x\r\n", HTTP_FAILED, 0, "", "", nullptr},
         {"no spaces", "HTTP/1.0\r\n\r\n", HTTP_FAILED, 0, "", "", nullptr},
         {"one space", "HTTP/1.0 200\r\nX: a b\r\n\r\n", HTTP_FAILED, 0, "", "", nullptr},
@@ -179,8 +174,7 @@ TEST(Http, ResponsesEndAsTheirStatusSays)
     }
 }
 
-TEST(Http, LongFieldsAreCut)
-{
+TEST(Http, LongFieldsAreCut) {
     FixtureServer srv("HTTP/1.0 200 " + std::string(3000, 'r') + "\r\nContent-Type: " + std::string(600, 't') +
                       "\r\n\r\n");
     HttpRequest* r = http_request_get(srv.url().c_str(), nullptr);
@@ -191,8 +185,7 @@ TEST(Http, LongFieldsAreCut)
     http_request_free(r);
 }
 
-TEST(Http, LargeBodyGrowsTheBufferAndArrivesWhole)
-{
+TEST(Http, LargeBodyGrowsTheBufferAndArrivesWhole) {
     std::string body;
     for (int i = 0; body.size() < 300000; i++)
         body += std::to_string(i) + ",";
@@ -204,8 +197,7 @@ TEST(Http, LargeBodyGrowsTheBufferAndArrivesWhole)
     http_request_free(r);
 }
 
-TEST(Http, BrokenConnectionsFail)
-{
+TEST(Http, BrokenConnectionsFail) {
     // Reset in the middle of the body.
     {
         FixtureServer srv("HTTP/1.0 200 OK\r\n\r\n" + std::string(100000, 'x'), End::Reset);
@@ -242,8 +234,7 @@ TEST(Http, BrokenConnectionsFail)
     }
 }
 
-TEST(Http, SilentServerTimesOut)
-{
+TEST(Http, SilentServerTimesOut) {
     FixtureServer srv("HTTP/1.0 200 OK\r\n\r\npartial", End::Hold);
     HttpRequest* r = http_request_get(srv.url().c_str(), nullptr);
     ASSERT_NE(r, nullptr);
@@ -255,8 +246,7 @@ TEST(Http, SilentServerTimesOut)
     http_request_free(r);
 }
 
-TEST(Http, ConnectThatNeverCompletesTimesOut)
-{
+TEST(Http, ConnectThatNeverCompletesTimesOut) {
     // The deadline is what ends a connect that hangs; force it on a live socket.
     FixtureServer srv("", End::Hold);
     HttpRequest* r = http_request_get(srv.url().c_str(), nullptr);
@@ -267,8 +257,7 @@ TEST(Http, ConnectThatNeverCompletesTimesOut)
     http_request_free(r);
 }
 
-TEST(Http, ParserNeverReadsPastItsInput)
-{
+TEST(Http, ParserNeverReadsPastItsInput) {
     // The pure parser gets exactly the received bytes, with no terminator.
     std::string full = "HTTP/1.0 200 OK\r\nContent-Type: a\r\n\r\nbody";
     for (size_t n = 0; n <= full.size(); n++) {

@@ -33,8 +33,8 @@ TEST(HudOverlay, ElementsFollowTheScreenState) {
          ALWAYS | HUD_OVERLAY_WEAPON_MENU | HUD_OVERLAY_SCOREBOARD | HUD_OVERLAY_PLAYING | HUD_OVERLAY_CHAT |
              HUD_OVERLAY_BIGMAP | HUD_OVERLAY_FPS},
         // Territories add the capture bar; an unknown mode does not; show_fps counts only as 1.
-        {{0, 0, 0, 0, 0, CAMERA_MODE_FREE, 1, 2}, ALWAYS | HUD_OVERLAY_CHAT | HUD_OVERLAY_MINIMAP |
-                                                      HUD_OVERLAY_CAPTURE_BAR},
+        {{0, 0, 0, 0, 0, CAMERA_MODE_FREE, 1, 2},
+         ALWAYS | HUD_OVERLAY_CHAT | HUD_OVERLAY_MINIMAP | HUD_OVERLAY_CAPTURE_BAR},
         {{0, 0, 0, 0, 0, CAMERA_MODE_FOLLOW, 7, 0},
          ALWAYS | HUD_OVERLAY_FOLLOW | HUD_OVERLAY_CHAT | HUD_OVERLAY_MINIMAP},
     };
@@ -64,9 +64,9 @@ TEST(HudOverlay, ScoreboardColumnsSortConnectedPlayersByScore) {
         int32_t score;
         uint8_t connected;
     } seats[] = {
-        {3, 0, 5, 1}, {7, 0, 9, 1}, {9, 0, 5, 1}, {4, 1, 2, 1}, {250, 1, 8, 1},
-        {1, 255, 0, 1}, {2, 6, 40, 1},  // spectators and stray teams share the middle
-        {5, 0, 99, 0},                  // not connected: not listed
+        {3, 0, 5, 1},   {7, 0, 9, 1},   {9, 0, 5, 1},  {4, 1, 2, 1},
+        {250, 1, 8, 1}, {1, 255, 0, 1}, {2, 6, 40, 1}, // spectators and stray teams share the middle
+        {5, 0, 99, 0},                                 // not connected: not listed
     };
     for (const Seat& s : seats) {
         table[s.id].team = s.team;
@@ -248,8 +248,8 @@ TEST(HudOverlay, ChatLinesFadeAfterTenSecondsUnlessTyping) {
         int input;
         bool shown;
     } cases[] = {
-        {0, 9.9f, 0, true}, {0, 10.0f, 0, false}, {0, 50.0f, 1, true}, {0, 50.0f, 2, true},
-        {1, 9.0f, 1, true}, {1, 10.5f, 1, false}, // the kill feed fades while typing too
+        {0, 9.9f, 0, true},  {0, 10.0f, 0, false}, {0, 50.0f, 1, true},
+        {0, 50.0f, 2, true}, {1, 9.0f, 1, true},   {1, 10.5f, 1, false}, // the kill feed fades while typing too
     };
     for (const Case& c : cases)
         EXPECT_EQ(hud_overlay_chat_visible(c.channel, 100.0f, 100.0f + c.age, c.input), c.shown)

@@ -20,8 +20,7 @@ namespace {
 // private folder because rebinding a key writes config.ini.
 class Screens : public testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         std::string tmpl = testing::TempDir() + "sw_screens_XXXXXX";
         ASSERT_NE(mkdtemp(tmpl.data()), nullptr);
         folder = tmpl;
@@ -35,8 +34,7 @@ protected:
         chat[0][0][0] = 0;
         controls_selected = nullptr;
     }
-    void TearDown() override
-    {
+    void TearDown() override {
         std::remove("config.ini");
         ASSERT_EQ(chdir(previous), 0);
         rmdir(folder.c_str());
@@ -45,8 +43,7 @@ protected:
     char previous[4096];
 };
 
-SettingDescriptor* row(const char* label)
-{
+SettingDescriptor* row(const char* label) {
     for (int i = 0; i < list_size(&config_settings); i++) {
         auto* d = static_cast<SettingDescriptor*>(list_get(&config_settings, i));
         if (std::strcmp(d->label, label) == 0)
@@ -57,16 +54,14 @@ SettingDescriptor* row(const char* label)
 }
 
 // Window y (from the bottom) of row i's centre.
-double row_y(const char* label)
-{
+double row_y(const char* label) {
     for (int i = 0; i < list_size(&config_settings); i++)
         if (static_cast<SettingDescriptor*>(list_get(&config_settings, i)) == row(label))
             return 450 - 40 * i;
     return -1;
 }
 
-KeyBinding* binding(const char* display)
-{
+KeyBinding* binding(const char* display) {
     for (int i = 0; i < list_size(&config_keys); i++) {
         auto* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
         if (std::strcmp(b->display, display) == 0)
@@ -76,18 +71,17 @@ KeyBinding* binding(const char* display)
     return nullptr;
 }
 
-TEST_F(Screens, IntegerStepsFollowTheSuggestedValuesWithinBounds)
-{
+TEST_F(Screens, IntegerStepsFollowTheSuggestedValuesWithinBounds) {
     struct Case {
         const char* label;
         int start, direction, expected;
     } cases[] = {
-        {"Game width", 800, 1, 854},    {"Game width", 800, -1, 640},   {"Game width", 900, 1, 1024},
-        {"Game width", 900, -1, 854},   {"Game width", 2560, 1, 2560},  {"Game width", 2560, -1, 1920},
-        {"Game width", 100, -1, 100},   {"V-Sync", 0, -1, 0},           {"V-Sync", 0, 1, 1},
-        {"V-Sync", 240, 1, 240},        {"Volume", 10, 1, 10},          {"Volume", 0, -1, 0},
-        {"Volume", 5, 1, 6},            {"Volume", 5, -1, 4},           {"Multisamples", 16, 1, 16},
-        {"Multisamples", 4, -1, 2},     {"Multisamples", 0, 1, 1},
+        {"Game width", 800, 1, 854},  {"Game width", 800, -1, 640},  {"Game width", 900, 1, 1024},
+        {"Game width", 900, -1, 854}, {"Game width", 2560, 1, 2560}, {"Game width", 2560, -1, 1920},
+        {"Game width", 100, -1, 100}, {"V-Sync", 0, -1, 0},          {"V-Sync", 0, 1, 1},
+        {"V-Sync", 240, 1, 240},      {"Volume", 10, 1, 10},         {"Volume", 0, -1, 0},
+        {"Volume", 5, 1, 6},          {"Volume", 5, -1, 4},          {"Multisamples", 16, 1, 16},
+        {"Multisamples", 4, -1, 2},   {"Multisamples", 0, 1, 1},
     };
     for (const Case& c : cases) {
         SettingDescriptor* d = row(c.label);
@@ -105,8 +99,7 @@ TEST_F(Screens, IntegerStepsFollowTheSuggestedValuesWithinBounds)
     }
 }
 
-TEST_F(Screens, RealStepsByATenthAndNeverBelowZero)
-{
+TEST_F(Screens, RealStepsByATenthAndNeverBelowZero) {
     SettingDescriptor* d = row("Mouse sensitivity");
     char text[32];
     hud_settings_format(d, text, sizeof text);
@@ -121,22 +114,29 @@ TEST_F(Screens, RealStepsByATenthAndNeverBelowZero)
     EXPECT_EQ(settings_tmp.mouse_sensitivity, (float)INT_MAX);
 }
 
-TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType)
-{
+TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType) {
     struct Case {
         const char* label;
         const char* line;
         bool stored;
         double expected; // the value afterwards
     } cases[] = {
-        {"Game height", "abc", false, 600},        {"Game height", "72O", false, 600},
-        {"Game height", "-5", false, 600},         {"Game height", "", false, 600},
-        {"Game height", "1080", true, 1080},       {"Game height", "99999999999999", true, INT_MAX},
-        {"Volume", "99999", true, 10},             {"Volume", "007", true, 7},
-        {"Multisamples", "300", true, 16},         {"Mouse sensitivity", "1.5", true, 1.5},
-        {"Mouse sensitivity", ".25", true, 0.25},  {"Mouse sensitivity", "2.", true, 2},
-        {"Mouse sensitivity", "1.2.3", false, 0.002}, {"Mouse sensitivity", "-1", false, 0.002},
-        {"Mouse sensitivity", "1e3", false, 0.002}, {"Mouse sensitivity", ".", false, 0.002},
+        {"Game height", "abc", false, 600},
+        {"Game height", "72O", false, 600},
+        {"Game height", "-5", false, 600},
+        {"Game height", "", false, 600},
+        {"Game height", "1080", true, 1080},
+        {"Game height", "99999999999999", true, INT_MAX},
+        {"Volume", "99999", true, 10},
+        {"Volume", "007", true, 7},
+        {"Multisamples", "300", true, 16},
+        {"Mouse sensitivity", "1.5", true, 1.5},
+        {"Mouse sensitivity", ".25", true, 0.25},
+        {"Mouse sensitivity", "2.", true, 2},
+        {"Mouse sensitivity", "1.2.3", false, 0.002},
+        {"Mouse sensitivity", "-1", false, 0.002},
+        {"Mouse sensitivity", "1e3", false, 0.002},
+        {"Mouse sensitivity", ".", false, 0.002},
         {"Mouse sensitivity", " 1", false, 0.002},
     };
     for (const Case& c : cases) {
@@ -150,8 +150,7 @@ TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType)
     }
 }
 
-TEST_F(Screens, TypedNameKeepsItsFirstFifteenCharacters)
-{
+TEST_F(Screens, TypedNameKeepsItsFirstFifteenCharacters) {
     std::memset(settings_tmp.name, 'x', sizeof settings_tmp.name);
     EXPECT_TRUE(hud_settings_commit(row("Name"), "ABCDEFGHIJKLMNOPQRST"));
     EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNO");
@@ -159,8 +158,7 @@ TEST_F(Screens, TypedNameKeepsItsFirstFifteenCharacters)
     EXPECT_STREQ(settings_tmp.name, "");
 }
 
-TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick)
-{
+TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick) {
     SettingDescriptor* sens = row("Mouse sensitivity");
     double y = row_y("Mouse sensitivity");
     hud_settings_click_rows(340, y);
@@ -206,18 +204,17 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick)
     EXPECT_STREQ(chat[0][0], "abc");
 }
 
-TEST_F(Screens, ClickAreasOfValuesCheckBoxesAndArrows)
-{
+TEST_F(Screens, ClickAreasOfValuesCheckBoxesAndArrows) {
     struct Case {
         const char* label;
         double dx; // from the value centre x0 + 240
         bool edits;
         int fullscreen, width;
     } cases[] = {
-        {"Name", 33, true, 0, 800},       {"Name", -34, true, 0, 800},     {"Name", 34, false, 0, 800},
-        {"Name", 120, false, 0, 800},     {"Fullscreen", 15, false, 1, 800}, {"Fullscreen", -16, false, 1, 800},
-        {"Fullscreen", 16, false, 0, 800}, {"Fullscreen", 30, false, 0, 800}, {"Game width", 50, false, 0, 854},
-        {"Game width", 34, false, 0, 854}, {"Game width", 66, false, 0, 800}, {"Game width", -50, false, 0, 640},
+        {"Name", 33, true, 0, 800},         {"Name", -34, true, 0, 800},       {"Name", 34, false, 0, 800},
+        {"Name", 120, false, 0, 800},       {"Fullscreen", 15, false, 1, 800}, {"Fullscreen", -16, false, 1, 800},
+        {"Fullscreen", 16, false, 0, 800},  {"Fullscreen", 30, false, 0, 800}, {"Game width", 50, false, 0, 854},
+        {"Game width", 34, false, 0, 854},  {"Game width", 66, false, 0, 800}, {"Game width", -50, false, 0, 640},
         {"Game width", -67, false, 0, 800}, {"Game width", 0, true, 0, 800},
     };
     for (const Case& c : cases) {
@@ -235,8 +232,7 @@ TEST_F(Screens, ClickAreasOfValuesCheckBoxesAndArrows)
     EXPECT_EQ(settings_tmp.fullscreen, 1);
 }
 
-TEST_F(Screens, EnteringTheScreenDropsUnappliedEdits)
-{
+TEST_F(Screens, EnteringTheScreenDropsUnappliedEdits) {
     settings.xres = 1024;
     hud_settings_init();
     hud_settings_step(row("Game width"), 1);
@@ -246,8 +242,7 @@ TEST_F(Screens, EnteringTheScreenDropsUnappliedEdits)
     EXPECT_EQ(settings_edit, nullptr);
 }
 
-TEST_F(Screens, KeyNames)
-{
+TEST_F(Screens, KeyNames) {
     struct Case {
         int key;
         const char* name;
@@ -262,17 +257,16 @@ TEST_F(Screens, KeyNames)
         EXPECT_STREQ(hud_controls_key_name(c.key), c.name) << c.key;
 }
 
-TEST_F(Screens, KeyBoxSelectsAndTheNextKeyEventRebinds)
-{
+TEST_F(Screens, KeyBoxSelectsAndTheNextKeyEventRebinds) {
     // Forward: column 0, row 0, box x 210 ... 290, y 434 ... 466 from the bottom.
     // Hide HUD: the 26th shown binding, column 2, row 3.
     struct Case {
         double x, y;
         const char* selected; // null: none
     } cases[] = {
-        {210, 434, "Forward"}, {289, 465, "Forward"}, {209, 450, nullptr},     {290, 450, nullptr},
-        {250, 466, nullptr},   {250, 433, nullptr},   {250, 34, "Score"},      {450, 34, "Team select"},
-        {610, 314, "Hide HUD"}, {610, 274, nullptr},  {100, 450, nullptr},
+        {210, 434, "Forward"},  {289, 465, "Forward"}, {209, 450, nullptr}, {290, 450, nullptr},
+        {250, 466, nullptr},    {250, 433, nullptr},   {250, 34, "Score"},  {450, 34, "Team select"},
+        {610, 314, "Hide HUD"}, {610, 274, nullptr},   {100, 450, nullptr},
     };
     for (const Case& c : cases) {
         controls_selected = nullptr;

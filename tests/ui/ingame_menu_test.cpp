@@ -18,9 +18,7 @@ namespace {
 using Bytes = Loopback::Bytes;
 constexpr int RELEASE = 0, PRESS = 1, REPEAT = 2;
 
-bool release(int action_id) {
-    return ingame_menu_keyboard(action_id, RELEASE, 0, 0);
-}
+bool release(int action_id) { return ingame_menu_keyboard(action_id, RELEASE, 0, 0); }
 
 // A key as the window reports it: press, its character, release.
 bool stroke(int action_id, char c) {
@@ -50,7 +48,7 @@ protected:
         server->clear();
         players_init();
         local_player_id = 4;
-        players[4].team = PLAYER_TEAM_SPECTATOR;  // no periodic sends in the way
+        players[4].team = PLAYER_TEAM_SPECTATOR; // no periodic sends in the way
         players[4].block_red = 1;
         players[4].block_green = 2;
         players[4].block_blue = 3;
@@ -74,13 +72,13 @@ Loopback* IngameMenu::server = nullptr;
 TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     EXPECT_TRUE(stroke(CONFIG_ACTION_CHAT_TEAM, 'y'));
     EXPECT_EQ(chat_input_mode, 2);
-    type("hello");  // the key that opened the line is not typed, the first one after it is
+    type("hello"); // the key that opened the line is not typed, the first one after it is
     EXPECT_STREQ(chat[0][0], "hello");
     // While typing, presses do nothing and other keys are swallowed.
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_SEND, PRESS, 0, 0));
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_1));
     EXPECT_EQ(selection_menu, INGAME_MENU_TEAM);
-    EXPECT_FALSE(release(CONFIG_ACTION_VIEW_SCORE));  // left to command completion
+    EXPECT_FALSE(release(CONFIG_ACTION_VIEW_SCORE)); // left to command completion
     EXPECT_TRUE(release(CONFIG_ACTION_CHAT_SEND));
     EXPECT_EQ(chat_input_mode, 0);
     // Team chat of 5 characters: type 1, 9 bytes on the wire.
@@ -91,12 +89,12 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_ERASE, REPEAT, 0, 0));
     release(CONFIG_ACTION_CHAT_ERASE);
     EXPECT_STREQ(chat[0][0], "");
-    release(CONFIG_ACTION_CHAT_ERASE);  // nothing left to erase
-    release(CONFIG_ACTION_CHAT_SEND);   // an empty line is not sent
+    release(CONFIG_ACTION_CHAT_ERASE); // nothing left to erase
+    release(CONFIG_ACTION_CHAT_SEND);  // an empty line is not sent
     stroke(CONFIG_ACTION_CHAT_COMMAND, '/');
     EXPECT_STREQ(chat[0][0], "/");
     type("votekick");
-    release(CONFIG_ACTION_QUIT_GAME);  // Escape closes without sending
+    release(CONFIG_ACTION_QUIT_GAME); // Escape closes without sending
     EXPECT_EQ(chat_input_mode, 0);
     EXPECT_EQ(exit_prompt, 0);
     EXPECT_TRUE(sent().empty());
@@ -106,7 +104,7 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     release(CONFIG_ACTION_CHAT_SEND);
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0][2], 0);  // all-players chat
+    EXPECT_EQ(out[0][2], 0); // all-players chat
 }
 
 TEST_F(IngameMenu, TeamAndWeaponChoiceSendTheJoinRequest) {
@@ -126,18 +124,18 @@ TEST_F(IngameMenu, TeamAndWeaponChoiceSendTheJoinRequest) {
     EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
-    EXPECT_EQ(out[0][2], 1);  // team from the first menu
-    EXPECT_EQ(out[0][3], 2);  // shotgun
+    EXPECT_EQ(out[0][2], 1); // team from the first menu
+    EXPECT_EQ(out[0][3], 2); // shotgun
 }
 
 TEST_F(IngameMenu, ChangesWhileJoined) {
     network_joined = 1;
     selection_menu = INGAME_MENU_NONE;
-    EXPECT_FALSE(release(CONFIG_ACTION_SELECT_1));  // tool selection belongs to the screen
+    EXPECT_FALSE(release(CONFIG_ACTION_SELECT_1)); // tool selection belongs to the screen
     EXPECT_FALSE(ingame_menu_keyboard(CONFIG_ACTION_CHANGE_TEAM, PRESS, 0, 0));
     EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_TEAM));
     EXPECT_EQ(selection_menu, INGAME_MENU_TEAM);
-    EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_TEAM));  // closes again once joined
+    EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_TEAM)); // closes again once joined
     EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
     release(CONFIG_ACTION_CHANGE_TEAM);
     release(CONFIG_ACTION_SELECT_2);
@@ -148,4 +146,4 @@ TEST_F(IngameMenu, ChangesWhileJoined) {
     network_joined = 0;
 }
 
-}  // namespace
+} // namespace

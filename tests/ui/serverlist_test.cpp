@@ -11,8 +11,7 @@
 
 namespace {
 
-std::vector<ServerEntry> parse(std::string_view body, int32_t* players = nullptr)
-{
+std::vector<ServerEntry> parse(std::string_view body, int32_t* players = nullptr) {
     std::vector<ServerEntry> rows;
     int32_t sum = -99;
     serverlist_parse(body, &rows, &sum);
@@ -21,8 +20,7 @@ std::vector<ServerEntry> parse(std::string_view body, int32_t* players = nullptr
     return rows;
 }
 
-ServerEntry row(int32_t current, int32_t max, int32_t latency, const char* name = "")
-{
+ServerEntry row(int32_t current, int32_t max, int32_t latency, const char* name = "") {
     ServerEntry e{};
     e.players_current = current;
     e.players_max = max;
@@ -31,8 +29,7 @@ ServerEntry row(int32_t current, int32_t max, int32_t latency, const char* name 
     return e;
 }
 
-TEST(Serverlist, ParsesFieldsAndAddsTheLocalRowFirst)
-{
+TEST(Serverlist, ParsesFieldsAndAddsTheLocalRowFirst) {
     int32_t players = 0;
     auto rows = parse(R"([{"players_current":5,"players_max":16,"name":"Alpha","map":"hallway",
         "game_mode":"ctf","latency":42.9,"identifier":"zpl://1.2.3.4:32887","country":"DE"},
@@ -61,13 +58,18 @@ TEST(Serverlist, ParsesFieldsAndAddsTheLocalRowFirst)
     EXPECT_EQ(rows[2].latency, 0);
 }
 
-TEST(Serverlist, MalformedBodiesGiveTheRowsThatFit)
-{
+TEST(Serverlist, MalformedBodiesGiveTheRowsThatFit) {
     struct Case {
         const char* body;
         size_t rows;
     } cases[] = {
-        {"", 1}, {"{}", 1}, {"null", 1}, {"[", 1}, {"[1,2] trailing", 1}, {"\"[]\"", 1}, {"[]", 1},
+        {"", 1},
+        {"{}", 1},
+        {"null", 1},
+        {"[", 1},
+        {"[1,2] trailing", 1},
+        {"\"[]\"", 1},
+        {"[]", 1},
         {"[1, \"x\", null, [], {}, true]", 2}, // only objects are servers
         {"[{\"name\":\"a\"},{\"name\":", 1},
     };
@@ -82,12 +84,13 @@ TEST(Serverlist, MalformedBodiesGiveTheRowsThatFit)
     }
 }
 
-TEST(Serverlist, MistypedFieldsAreEmptyOrZeroAndLongTextIsCut)
-{
+TEST(Serverlist, MistypedFieldsAreEmptyOrZeroAndLongTextIsCut) {
     std::string body = R"([{"players_current":"5","players_max":true,"latency":null,"name":12,"map":["m"],
         "game_mode":{},"country":false},
-        {"name":")" + std::string(100, 'n') + R"(","map":")" + std::string(100, 'm') + R"(","game_mode":"tdm-long-mode",
-        "identifier":")" + std::string(100, 'i') + R"(","country":"GBRX","players_current":1e300,"players_max":-1e300,
+        {"name":")" + std::string(100, 'n') +
+                       R"(","map":")" + std::string(100, 'm') + R"(","game_mode":"tdm-long-mode",
+        "identifier":")" +
+                       std::string(100, 'i') + R"(","country":"GBRX","players_current":1e300,"players_max":-1e300,
         "latency":-7.9}])";
     int32_t players = 0;
     auto rows = parse(body, &players);
@@ -112,16 +115,17 @@ TEST(Serverlist, MistypedFieldsAreEmptyOrZeroAndLongTextIsCut)
     EXPECT_EQ(players, INT32_MAX);
 }
 
-TEST(Serverlist, SortsLocalFirstThenByPlayersThenEmptyByLatency)
-{
+TEST(Serverlist, SortsLocalFirstThenByPlayersThenEmptyByLatency) {
     struct Case {
         const char* what;
         std::vector<ServerEntry> rows;
         std::vector<const char*> order;
     } cases[] = {
-        {"three servers", {row(-1, -1, 0, "local"), row(0, 16, 30, "zero"), row(5, 16, 90, "five"), row(12, 16, 200, "twelve")},
+        {"three servers",
+         {row(-1, -1, 0, "local"), row(0, 16, 30, "zero"), row(5, 16, 90, "five"), row(12, 16, 200, "twelve")},
          {"local", "twelve", "five", "zero"}},
-        {"empty by latency", {row(0, 16, 80, "slow"), row(0, 16, 40, "fast"), row(-1, -1, 0, "local")},
+        {"empty by latency",
+         {row(0, 16, 80, "slow"), row(0, 16, 40, "fast"), row(-1, -1, 0, "local")},
          {"local", "fast", "slow"}},
         // Counts that add up to zero with the local row must not fall back to latency.
         {"local against one player", {row(1, 8, -5, "one"), row(-1, -1, 0, "local")}, {"local", "one"}},
@@ -135,30 +139,27 @@ TEST(Serverlist, SortsLocalFirstThenByPlayersThenEmptyByLatency)
     }
 }
 
-TEST(Serverlist, EmptyAndFullServersAreGreyUnlessHovered)
-{
+TEST(Serverlist, EmptyAndFullServersAreGreyUnlessHovered) {
     struct Case {
         int32_t current, max;
         bool hovered;
         float c;
     } cases[] = {
-        {0, 16, false, 0.5f}, {16, 16, false, 0.5f}, {17, 16, false, 0.5f}, {5, 16, false, 1.0f},
-        {-1, -1, false, 1.0f}, {0, 16, true, 1.0f}, {16, 16, true, 1.0f},
+        {0, 16, false, 0.5f},  {16, 16, false, 0.5f}, {17, 16, false, 0.5f}, {5, 16, false, 1.0f},
+        {-1, -1, false, 1.0f}, {0, 16, true, 1.0f},   {16, 16, true, 1.0f},
     };
     for (const Case& c : cases)
         EXPECT_EQ(serverlist_brightness(row(c.current, c.max, 0), c.hovered), c.c) << c.current << "/" << c.max;
 }
 
-TEST(Serverlist, VersionMustMatchExactly)
-{
+TEST(Serverlist, VersionMustMatchExactly) {
     EXPECT_TRUE(serverlist_version_current("v0.1.3"));
     for (std::string_view v : {"v0.1.3\n", "v0.1.3\r\n", " v0.1.3", "v0.1.4", "v0.1", "", "V0.1.3"})
         EXPECT_FALSE(serverlist_version_current(v)) << v;
     EXPECT_FALSE(serverlist_version_current(std::string_view("v0.1.3\0", 7)));
 }
 
-TEST(Serverlist, ScrollStaysWithinTheRows)
-{
+TEST(Serverlist, ScrollStaysWithinTheRows) {
     for (float s : {1.0f, 1.8f}) {
         float scroll = 0;
         for (int notch = 0; notch < 40; notch++) {
@@ -184,14 +185,13 @@ TEST(Serverlist, ScrollStaysWithinTheRows)
     EXPECT_EQ(scroll, 0);
 }
 
-TEST(Serverlist, RowUnderTheCursor)
-{
+TEST(Serverlist, RowUnderTheCursor) {
     struct Case {
         double x, y;
         float scroll;
         int32_t row;
     } cases[] = {
-        {100, 425, 0, 0},  {100, 420, 0, 0},  {100, 405, 0, 1}, {100, 430, 0, -1}, {99, 420, 0, -1},
+        {100, 425, 0, 0},  {100, 420, 0, 0},    {100, 405, 0, 1},    {100, 430, 0, -1},   {99, 420, 0, -1},
         {700, 420, 0, -1}, {100, 49, -300, -1}, {100, 60, -300, -1}, {100, 420, -100, 5}, {100, 300, 0, 6},
     };
     for (const Case& c : cases)
@@ -199,8 +199,7 @@ TEST(Serverlist, RowUnderTheCursor)
     EXPECT_EQ(serverlist_row_at(100, 300, 100, 1.0f, 0, 3), -1);
 }
 
-TEST(Serverlist, OnlyARegularFileIsATypedMapFile)
-{
+TEST(Serverlist, OnlyARegularFileIsATypedMapFile) {
     // A folder reads as endless with fopen/ftell and a named pipe blocks its reader:
     // neither may reach the map loader.
     std::string base = testing::TempDir() + "sw_browser_" + std::to_string(getpid());
@@ -211,8 +210,10 @@ TEST(Serverlist, OnlyARegularFileIsATypedMapFile)
     ASSERT_EQ(mkdir(folder.c_str(), 0700), 0);
     ASSERT_EQ(mkfifo(pipe.c_str(), 0600), 0);
     const std::pair<std::string, bool> cases[] = {
-        {file, true}, {folder, false}, {pipe, false}, {base + "_missing", false},
-        {".", false}, {"zpl://127.0.0.1:32887", false}, {"", false},
+        {file, true},  {folder, false},
+        {pipe, false}, {base + "_missing", false},
+        {".", false},  {"zpl://127.0.0.1:32887", false},
+        {"", false},
     };
     for (const auto& [path, ok] : cases)
         EXPECT_EQ(serverlist_map_file(path.c_str()), ok) << path;

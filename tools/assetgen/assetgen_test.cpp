@@ -22,10 +22,14 @@ const AssetList& part(char which) {
     static AssetList models, images, sounds, fonts;
     AssetList& l = which == 'k' ? models : which == 'p' ? images : which == 'w' ? sounds : fonts;
     if (l.empty()) {
-        if (which == 'k') assetgen_models(l);
-        else if (which == 'p') assetgen_images(l);
-        else if (which == 'w') assetgen_sounds(l);
-        else assetgen_fonts(l);
+        if (which == 'k')
+            assetgen_models(l);
+        else if (which == 'p')
+            assetgen_images(l);
+        else if (which == 'w')
+            assetgen_sounds(l);
+        else
+            assetgen_fonts(l);
     }
     return l;
 }
@@ -54,9 +58,10 @@ Kv6File kv6(const std::string& name) {
     return k;
 }
 
-const char* const MODELS[] = {"playerdead", "playerhead", "playertorso", "playertorsoc", "playerarms", "playerleg",
-                              "playerlegc", "intel", "cp", "semi", "smg", "shotgun", "spade", "block", "grenade",
-                              "semitracer", "smgtracer", "shotguntracer", "semicasing", "smgcasing", "shotguncasing"};
+const char* const MODELS[] = {"playerdead", "playerhead", "playertorso",  "playertorsoc", "playerarms", "playerleg",
+                              "playerlegc", "intel",      "cp",           "semi",         "smg",        "shotgun",
+                              "spade",      "block",      "grenade",      "semitracer",   "smgtracer",  "shotguntracer",
+                              "semicasing", "smgcasing",  "shotguncasing"};
 
 } // namespace
 
@@ -69,11 +74,13 @@ TEST(Assetgen, ProducesExactlyTheFilesTheClientReads) {
         want.insert(std::string("png/") + p + ".png");
     for (const char* p : {"wait", "join", "reload", "bg", "input", "box_empty", "box_check", "arrow", "flags"})
         want.insert(std::string("png/ui/") + p + ".png");
-    for (const char* w : {"footstep1", "footstep2", "footstep3", "footstep4", "wade1", "wade2", "wade3", "wade4", "jump",
-                          "land", "waterjump", "waterland", "explode", "waterexplode", "grenadebounce", "pin", "fallhurt",
-                          "pickup", "horn", "semishoot", "semireload", "smgshoot", "smgreload", "shotgunshoot",
-                          "shotgunreload", "cock", "hitground", "hitplayer", "build", "woosh", "whack", "death", "beep1",
-                          "beep2", "switch", "empty", "intro", "debris", "bounce", "impact"})
+    for (const char* w :
+         {"footstep1",     "footstep2", "footstep3",    "footstep4",     "wade1",     "wade2",     "wade3",
+          "wade4",         "jump",      "land",         "waterjump",     "waterland", "explode",   "waterexplode",
+          "grenadebounce", "pin",       "fallhurt",     "pickup",        "horn",      "semishoot", "semireload",
+          "smgshoot",      "smgreload", "shotgunshoot", "shotgunreload", "cock",      "hitground", "hitplayer",
+          "build",         "woosh",     "whack",        "death",         "beep1",     "beep2",     "switch",
+          "empty",         "intro",     "debris",       "bounce",        "impact"})
         want.insert(std::string("wav/") + w + ".wav");
     want.insert("fonts/Fixedsys.ttf");
     want.insert("fonts/Terminal.ttf");
@@ -128,7 +135,8 @@ TEST(AssetgenKv6, FilesKeepTheFormatInvariants) {
         }
         int outward = 0;
         for (const Kv6Voxel& v : k.voxels) {
-            const int d[6][4] = {{0, 0, -1, 0x10}, {0, 0, 1, 0x20}, {0, -1, 0, 0x04}, {0, 1, 0, 0x08}, {-1, 0, 0, 0x01}, {1, 0, 0, 0x02}};
+            const int d[6][4] = {{0, 0, -1, 0x10}, {0, 0, 1, 0x20},  {0, -1, 0, 0x04},
+                                 {0, 1, 0, 0x08},  {-1, 0, 0, 0x01}, {1, 0, 0, 0x02}};
             float ox = 0, oy = 0, oz = 0;
             for (const auto& e : d) {
                 int nx = v.x + e[0], ny = v.y + e[1], nz = v.z + e[2];
@@ -151,7 +159,8 @@ TEST(AssetgenKv6, FilesKeepTheFormatInvariants) {
 }
 
 TEST(AssetgenKv6, NormalTableMatchesTheReader) {
-    const float first[3][3] = {{0.08847f, 0.0f, -0.99608f}, {-0.11277f, 0.10331f, -0.98824f}, {0.01723f, -0.1963f, -0.98039f}};
+    const float first[3][3] = {
+        {0.08847f, 0.0f, -0.99608f}, {-0.11277f, 0.10331f, -0.98824f}, {0.01723f, -0.1963f, -0.98039f}};
     for (int i = 0; i < 3; i++)
         for (int c = 0; c < 3; c++)
             EXPECT_NEAR(kv6_normal(i)[c], first[i][c], 2e-5f);
@@ -160,8 +169,9 @@ TEST(AssetgenKv6, NormalTableMatchesTheReader) {
 }
 
 TEST(AssetgenKv6, OnlyTeamModelsCarryTeamColour) {
-    const std::set<std::string> team = {"playerdead", "playerhead", "playertorso", "playertorsoc", "playerarms",
-                                        "playerleg", "playerlegc", "intel", "cp"};
+    const std::set<std::string> team = {"playerdead",   "playerhead", "playertorso",
+                                        "playertorsoc", "playerarms", "playerleg",
+                                        "playerlegc",   "intel",      "cp"};
     const std::set<std::string> legs = {"playerleg", "playerlegc"}; // trousers and boots only
     for (const char* m : MODELS) {
         Kv6File k = kv6(m);
@@ -181,7 +191,7 @@ TEST(AssetgenKv6, FigureFitsThePlayerBody) {
     EXPECT_NEAR(top(head, 0.1f), 0.6f, 1e-4f);
     EXPECT_NEAR(top(torso, 0.1f), 0.0f, 1e-4f); // torso hangs from its top
     EXPECT_NEAR(-float(torso.sz) * 0.1f + bottom(leg, 0.1f), -2.1f, 1e-4f);
-    EXPECT_NEAR(top(leg, 0.1f), 0.0f, 1e-4f);   // hips at the pivot
+    EXPECT_NEAR(top(leg, 0.1f), 0.0f, 1e-4f); // hips at the pivot
     // Crouched: eye 0.9 lower, reference 0.8 above it, feet unchanged: 1.15 below the reference.
     EXPECT_NEAR(-float(torsoc.sz) * 0.6f * 0.1f + bottom(legc, 0.1f), -1.15f, 0.05f);
     // Arms reach the tool 1.0 in front and 0.34 to the right (-x): a hand is there.
@@ -205,10 +215,10 @@ TEST(AssetgenKv6, FigureFitsThePlayerBody) {
 
 TEST(AssetgenPng, SizesFitTheirRoles) {
     const std::map<std::string, std::pair<unsigned, unsigned>> sizes = {
-        {"png/splash.png", {640, 480}}, {"png/semi.png", {1024, 768}}, {"png/smg.png", {1024, 768}},
-        {"png/shotgun.png", {1024, 768}}, {"png/target.png", {16, 16}}, {"png/health.png", {64, 64}},
-        {"png/indicator.png", {128, 128}}, {"png/player.png", {32, 32}}, {"png/ui/bg.png", {512, 512}},
-        {"png/ui/input.png", {32, 32}}, {"png/ui/flags.png", {512, 512}}, {"png/white.png", {8, 8}}};
+        {"png/splash.png", {640, 480}},    {"png/semi.png", {1024, 768}},    {"png/smg.png", {1024, 768}},
+        {"png/shotgun.png", {1024, 768}},  {"png/target.png", {16, 16}},     {"png/health.png", {64, 64}},
+        {"png/indicator.png", {128, 128}}, {"png/player.png", {32, 32}},     {"png/ui/bg.png", {512, 512}},
+        {"png/ui/input.png", {32, 32}},    {"png/ui/flags.png", {512, 512}}, {"png/white.png", {8, 8}}};
     for (const AssetFile& f : part('p')) {
         std::vector<unsigned char> px;
         unsigned w = 0, h = 0;
@@ -288,7 +298,8 @@ TEST(AssetgenPng, FlagAtlasHasOneDistinctCellPerCode) {
             for (int x = 1; x < FLAG_CELL_W - 1; x++)
                 for (int c = 0; c < 4; c++)
                     cell.push_back(px[(size_t(oy + y) * w + size_t(ox + x)) * 4 + c]);
-        EXPECT_TRUE(std::any_of(cell.begin() + 3, cell.end(), [](unsigned char a) { return a == 255; })) << codes[size_t(k)];
+        EXPECT_TRUE(std::any_of(cell.begin() + 3, cell.end(), [](unsigned char a) { return a == 255; }))
+            << codes[size_t(k)];
         EXPECT_TRUE(seen.insert(cell).second) << codes[size_t(k)] << " repeats an earlier flag";
     }
 }

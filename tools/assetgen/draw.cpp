@@ -75,26 +75,29 @@ static auto flat(Rgba c) {
 }
 
 void fill_circle(Canvas& cv, float cx, float cy, float r, Rgba c) {
-    canvas_shape(cv, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1,
-                 [&](float x, float y) { return sd_circle(x, y, cx, cy, r); }, flat(c));
+    canvas_shape(
+        cv, cx - r - 1, cy - r - 1, cx + r + 1, cy + r + 1,
+        [&](float x, float y) { return sd_circle(x, y, cx, cy, r); }, flat(c));
 }
 
 void fill_ring(Canvas& cv, float cx, float cy, float r, float hw, Rgba c) {
     float o = r + hw + 1;
-    canvas_shape(cv, cx - o, cy - o, cx + o, cy + o,
-                 [&](float x, float y) { return std::fabs(sd_circle(x, y, cx, cy, r)) - hw; }, flat(c));
+    canvas_shape(
+        cv, cx - o, cy - o, cx + o, cy + o,
+        [&](float x, float y) { return std::fabs(sd_circle(x, y, cx, cy, r)) - hw; }, flat(c));
 }
 
 void fill_box(Canvas& cv, float x0, float y0, float x1, float y1, float radius, Rgba c) {
     float cx = (x0 + x1) * 0.5f, cy = (y0 + y1) * 0.5f, hw = (x1 - x0) * 0.5f, hh = (y1 - y0) * 0.5f;
-    canvas_shape(cv, x0 - 1, y0 - 1, x1 + 1, y1 + 1,
-                 [&](float x, float y) { return sd_box(x, y, cx, cy, hw, hh, radius); }, flat(c));
+    canvas_shape(
+        cv, x0 - 1, y0 - 1, x1 + 1, y1 + 1, [&](float x, float y) { return sd_box(x, y, cx, cy, hw, hh, radius); },
+        flat(c));
 }
 
 void fill_segment(Canvas& cv, float ax, float ay, float bx, float by, float hw, Rgba c) {
-    canvas_shape(cv, std::min(ax, bx) - hw - 1, std::min(ay, by) - hw - 1, std::max(ax, bx) + hw + 1,
-                 std::max(ay, by) + hw + 1, [&](float x, float y) { return sd_segment(x, y, ax, ay, bx, by, hw); },
-                 flat(c));
+    canvas_shape(
+        cv, std::min(ax, bx) - hw - 1, std::min(ay, by) - hw - 1, std::max(ax, bx) + hw + 1, std::max(ay, by) + hw + 1,
+        [&](float x, float y) { return sd_segment(x, y, ax, ay, bx, by, hw); }, flat(c));
 }
 
 static void poly_bounds(const std::vector<float>& v, float grow, float b[4]) {
@@ -115,14 +118,15 @@ static void poly_bounds(const std::vector<float>& v, float grow, float b[4]) {
 void fill_polygon(Canvas& cv, const std::vector<float>& v, Rgba c) {
     float b[4];
     poly_bounds(v, 0, b);
-    canvas_shape(cv, b[0], b[1], b[2], b[3], [&](float x, float y) { return sd_polygon(x, y, v); }, flat(c));
+    canvas_shape(
+        cv, b[0], b[1], b[2], b[3], [&](float x, float y) { return sd_polygon(x, y, v); }, flat(c));
 }
 
 void fill_polygon_outlined(Canvas& cv, const std::vector<float>& v, Rgba fill, Rgba line, float outline) {
     float b[4];
     poly_bounds(v, outline, b);
-    canvas_shape(cv, b[0], b[1], b[2], b[3], [&](float x, float y) { return sd_polygon(x, y, v) - outline; },
-                 flat(line));
+    canvas_shape(
+        cv, b[0], b[1], b[2], b[3], [&](float x, float y) { return sd_polygon(x, y, v) - outline; }, flat(line));
     fill_polygon(cv, v, fill);
 }
 
@@ -162,7 +166,8 @@ float text_width(int which, const std::string& text, float px) {
         stbtt_GetCodepointHMetrics(&f.info, (unsigned char)text[i], &adv, &lsb);
         w += float(adv) * scale;
         if (i + 1 < text.size())
-            w += float(stbtt_GetCodepointKernAdvance(&f.info, (unsigned char)text[i], (unsigned char)text[i + 1])) * scale;
+            w += float(stbtt_GetCodepointKernAdvance(&f.info, (unsigned char)text[i], (unsigned char)text[i + 1])) *
+                 scale;
     }
     return w;
 }

@@ -43,8 +43,12 @@ struct Cell {
             at += len;
         }
     }
-    void hstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) { stripes(true, cols, weights); }
-    void vstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) { stripes(false, cols, weights); }
+    void hstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) {
+        stripes(true, cols, weights);
+    }
+    void vstripes(std::initializer_list<uint32_t> cols, std::initializer_list<float> weights = {}) {
+        stripes(false, cols, weights);
+    }
     // Nordic cross: the upright sits towards the hoist.
     void nordic(uint32_t field, uint32_t cross, uint32_t inner = 0xFFFFFFFFu) {
         rect(0, 0, W, H, field);
@@ -98,77 +102,205 @@ using Draw = std::function<void(Cell&)>;
 
 const std::map<std::string, Draw>& known() {
     static const std::map<std::string, Draw> m = {
-        {"AE", [](Cell& f) { f.hstripes({GRN, WHT, BLK}); f.rect(0, 0, 9, H, RED); }},
-        {"AR", [](Cell& f) { f.hstripes({SKY, WHT, SKY}); f.disc(18, 12, 2.6f, GOLD); }},
-        {"AT", [](Cell& f) { f.hstripes({RED, WHT, RED}); }},
-        {"AU", [](Cell& f) {
+        {"AE",
+         [](Cell& f) {
+             f.hstripes({GRN, WHT, BLK});
+             f.rect(0, 0, 9, H, RED);
+         }},
+        {"AR",
+         [](Cell& f) {
+             f.hstripes({SKY, WHT, SKY});
+             f.disc(18, 12, 2.6f, GOLD);
+         }},
+        {"AT",
+         [](Cell& f) {
+             f.hstripes({RED, WHT, RED});
+         }},
+        {"AU",
+         [](Cell& f) {
              f.rect(0, 0, W, H, NAVY);
              f.union_jack(0, 0, 18, 12);
              f.star(9, 18, 3, WHT);
              for (auto [x, y, r] : {std::tuple{28.0f, 6.0f, 2.0f}, {28.0f, 18.0f, 2.0f}, {24.0f, 12.0f, 1.6f}})
                  f.star(x, y, r, WHT);
          }},
-        {"BE", [](Cell& f) { f.vstripes({BLK, YEL, RED}); }},
-        {"BG", [](Cell& f) { f.hstripes({WHT, GRN, RED}); }},
-        {"BR", [](Cell& f) { f.rect(0, 0, W, H, GRN); fill_polygon(f.c, {18, 3, 33, 12, 18, 21, 3, 12}, rgb(YEL)); f.disc(18, 12, 5.2f, NAVY); }},
-        {"CA", [](Cell& f) { f.vstripes({RED, WHT, RED}, {1, 2, 1}); f.star(18, 12, 5.5f, RED); f.rect(17.3f, 13, 18.7f, 18, RED); }},
-        {"CH", [](Cell& f) { f.rect(0, 0, W, H, RED); f.rect(15.5f, 5, 20.5f, 19, WHT); f.rect(11, 9.5f, 25, 14.5f, WHT); }},
-        {"CL", [](Cell& f) { f.hstripes({WHT, RED}); f.rect(0, 0, 12, 12, BLU); f.star(6, 6, 3, WHT); }},
-        {"CN", [](Cell& f) {
+        {"BE",
+         [](Cell& f) {
+             f.vstripes({BLK, YEL, RED});
+         }},
+        {"BG",
+         [](Cell& f) {
+             f.hstripes({WHT, GRN, RED});
+         }},
+        {"BR",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, GRN);
+             fill_polygon(f.c, {18, 3, 33, 12, 18, 21, 3, 12}, rgb(YEL));
+             f.disc(18, 12, 5.2f, NAVY);
+         }},
+        {"CA",
+         [](Cell& f) {
+             f.vstripes({RED, WHT, RED}, {1, 2, 1});
+             f.star(18, 12, 5.5f, RED);
+             f.rect(17.3f, 13, 18.7f, 18, RED);
+         }},
+        {"CH",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, RED);
+             f.rect(15.5f, 5, 20.5f, 19, WHT);
+             f.rect(11, 9.5f, 25, 14.5f, WHT);
+         }},
+        {"CL",
+         [](Cell& f) {
+             f.hstripes({WHT, RED});
+             f.rect(0, 0, 12, 12, BLU);
+             f.star(6, 6, 3, WHT);
+         }},
+        {"CN",
+         [](Cell& f) {
              f.rect(0, 0, W, H, RED);
              f.star(7, 7, 4, YEL);
              for (auto [x, y] : {std::pair{13.0f, 3.0f}, {15.0f, 6.0f}, {15.0f, 10.0f}, {13.0f, 13.0f}})
                  f.star(x, y, 1.3f, YEL);
          }},
-        {"CO", [](Cell& f) { f.hstripes({YEL, BLU, RED}, {2, 1, 1}); }},
-        {"CZ", [](Cell& f) { f.hstripes({WHT, RED}); f.triangle(18, 0x11457E); }},
-        {"DE", [](Cell& f) { f.hstripes({BLK, 0xDD0000, 0xFFCE00}); }},
+        {"CO",
+         [](Cell& f) {
+             f.hstripes({YEL, BLU, RED}, {2, 1, 1});
+         }},
+        {"CZ",
+         [](Cell& f) {
+             f.hstripes({WHT, RED});
+             f.triangle(18, 0x11457E);
+         }},
+        {"DE",
+         [](Cell& f) {
+             f.hstripes({BLK, 0xDD0000, 0xFFCE00});
+         }},
         {"DK", [](Cell& f) { f.nordic(0xC8102E, WHT); }},
-        {"EE", [](Cell& f) { f.hstripes({0x0072CE, BLK, WHT}); }},
-        {"EG", [](Cell& f) { f.hstripes({0xCE1126, WHT, BLK}); f.disc(18, 12, 2.4f, 0xC09300); }},
-        {"ES", [](Cell& f) { f.hstripes({0xAA151B, 0xF1BF00, 0xAA151B}, {1, 2, 1}); f.rect(8, 9, 12, 15, 0xAA151B); }},
+        {"EE",
+         [](Cell& f) {
+             f.hstripes({0x0072CE, BLK, WHT});
+         }},
+        {"EG",
+         [](Cell& f) {
+             f.hstripes({0xCE1126, WHT, BLK});
+             f.disc(18, 12, 2.4f, 0xC09300);
+         }},
+        {"ES",
+         [](Cell& f) {
+             f.hstripes({0xAA151B, 0xF1BF00, 0xAA151B}, {1, 2, 1});
+             f.rect(8, 9, 12, 15, 0xAA151B);
+         }},
         {"FI", [](Cell& f) { f.nordic(WHT, 0x002F6C); }},
-        {"FR", [](Cell& f) { f.vstripes({0x0055A4, WHT, 0xEF4135}); }},
+        {"FR",
+         [](Cell& f) {
+             f.vstripes({0x0055A4, WHT, 0xEF4135});
+         }},
         {"GB", [](Cell& f) { f.union_jack(0, 0, W, H); }},
-        {"GE", [](Cell& f) { f.rect(0, 0, W, H, WHT); f.cross(RED, 2.2f); }},
-        {"GH", [](Cell& f) { f.hstripes({0xCE1126, 0xFCD116, 0x006B3F}); f.star(18, 12, 3.6f, BLK); }},
-        {"GR", [](Cell& f) {
-             for (int i = 0; i < 9; i++) f.rect(0, float(i) * H / 9, W, float(i + 1) * H / 9, i % 2 ? WHT : 0x0D5EAF);
-             f.rect(0, 0, 13.3f, 13.3f, 0x0D5EAF); f.rect(5.3f, 0, 8, 13.3f, WHT); f.rect(0, 5.3f, 13.3f, 8, WHT); }},
-        {"HR", [](Cell& f) {
+        {"GE",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, WHT);
+             f.cross(RED, 2.2f);
+         }},
+        {"GH",
+         [](Cell& f) {
+             f.hstripes({0xCE1126, 0xFCD116, 0x006B3F});
+             f.star(18, 12, 3.6f, BLK);
+         }},
+        {"GR",
+         [](Cell& f) {
+             for (int i = 0; i < 9; i++)
+                 f.rect(0, float(i) * H / 9, W, float(i + 1) * H / 9, i % 2 ? WHT : 0x0D5EAF);
+             f.rect(0, 0, 13.3f, 13.3f, 0x0D5EAF);
+             f.rect(5.3f, 0, 8, 13.3f, WHT);
+             f.rect(0, 5.3f, 13.3f, 8, WHT);
+         }},
+        {"HR",
+         [](Cell& f) {
              f.hstripes({0xFF0000, WHT, 0x171796});
              f.rect(15, 6, 21, 14, RED); // chequered shield
              f.rect(16, 7, 18, 9, WHT);
              f.rect(18, 9, 20, 11, WHT);
          }},
-        {"HU", [](Cell& f) { f.hstripes({0xCE2939, WHT, 0x477050}); }},
-        {"ID", [](Cell& f) { f.hstripes({0xCE1126, WHT}); }},
-        {"IE", [](Cell& f) { f.vstripes({0x169B62, WHT, 0xFF883E}); }},
-        {"IL", [](Cell& f) { f.rect(0, 0, W, H, WHT); f.rect(0, 3, W, 6, 0x0038B8); f.rect(0, 18, W, 21, 0x0038B8);
+        {"HU",
+         [](Cell& f) {
+             f.hstripes({0xCE2939, WHT, 0x477050});
+         }},
+        {"ID",
+         [](Cell& f) {
+             f.hstripes({0xCE1126, WHT});
+         }},
+        {"IE",
+         [](Cell& f) {
+             f.vstripes({0x169B62, WHT, 0xFF883E});
+         }},
+        {"IL",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, WHT);
+             f.rect(0, 3, W, 6, 0x0038B8);
+             f.rect(0, 18, W, 21, 0x0038B8);
              fill_polygon_outlined(f.c, {18, 8, 22, 14.5f, 14, 14.5f}, {0, 0, 0, 0}, rgb(0x0038B8), 0.8f);
-             fill_polygon_outlined(f.c, {18, 16, 22, 9.5f, 14, 9.5f}, {0, 0, 0, 0}, rgb(0x0038B8), 0.8f); }},
-        {"IN", [](Cell& f) { f.hstripes({0xFF9933, WHT, 0x138808}); fill_ring(f.c, 18, 12, 2.6f, 0.6f, rgb(0x000080)); }},
-        {"IR", [](Cell& f) { f.hstripes({0x239F40, WHT, 0xDA0000}); f.disc(18, 12, 2.2f, 0xDA0000); }},
+             fill_polygon_outlined(f.c, {18, 16, 22, 9.5f, 14, 9.5f}, {0, 0, 0, 0}, rgb(0x0038B8), 0.8f);
+         }},
+        {"IN",
+         [](Cell& f) {
+             f.hstripes({0xFF9933, WHT, 0x138808});
+             fill_ring(f.c, 18, 12, 2.6f, 0.6f, rgb(0x000080));
+         }},
+        {"IR",
+         [](Cell& f) {
+             f.hstripes({0x239F40, WHT, 0xDA0000});
+             f.disc(18, 12, 2.2f, 0xDA0000);
+         }},
         {"IS", [](Cell& f) { f.nordic(0x02529C, WHT, 0xDC1E35); }},
-        {"IT", [](Cell& f) { f.vstripes({0x009246, WHT, 0xCE2B37}); }},
-        {"JP", [](Cell& f) { f.rect(0, 0, W, H, WHT); f.disc(18, 12, 7, 0xBC002D); }},
-        {"KR", [](Cell& f) {
+        {"IT",
+         [](Cell& f) {
+             f.vstripes({0x009246, WHT, 0xCE2B37});
+         }},
+        {"JP",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, WHT);
+             f.disc(18, 12, 7, 0xBC002D);
+         }},
+        {"KR",
+         [](Cell& f) {
              f.rect(0, 0, W, H, WHT);
              f.disc(18, 12, 6, 0xCD2E3A);
-             canvas_shape(f.c, 11, 11, 25, 19, [](float x, float y) { return std::max(sd_circle(x, y, 18, 12, 6), 12 - y); },
-                          [](float, float) { return rgb(0x0047A0); });
+             canvas_shape(
+                 f.c, 11, 11, 25, 19, [](float x, float y) { return std::max(sd_circle(x, y, 18, 12, 6), 12 - y); },
+                 [](float, float) { return rgb(0x0047A0); });
              for (float x : {5.0f, 31.0f})
                  for (float y : {5.0f, 19.0f})
                      f.rect(x - 2.5f, y - 2, x + 2.5f, y + 2, BLK);
          }},
-        {"LT", [](Cell& f) { f.hstripes({0xFDB913, 0x006A44, 0xC1272D}); }},
-        {"LU", [](Cell& f) { f.hstripes({0xEF3340, WHT, 0x00A3E0}); }},
-        {"LV", [](Cell& f) { f.hstripes({0x9E3039, WHT, 0x9E3039}, {2, 1, 2}); }},
-        {"MX", [](Cell& f) { f.vstripes({0x006847, WHT, 0xCE1126}); f.disc(18, 12, 3, 0x8C5A2B); }},
-        {"NG", [](Cell& f) { f.vstripes({0x008751, WHT, 0x008751}); }},
-        {"NL", [](Cell& f) { f.hstripes({0xAE1C28, WHT, 0x21468B}); }},
+        {"LT",
+         [](Cell& f) {
+             f.hstripes({0xFDB913, 0x006A44, 0xC1272D});
+         }},
+        {"LU",
+         [](Cell& f) {
+             f.hstripes({0xEF3340, WHT, 0x00A3E0});
+         }},
+        {"LV",
+         [](Cell& f) {
+             f.hstripes({0x9E3039, WHT, 0x9E3039}, {2, 1, 2});
+         }},
+        {"MX",
+         [](Cell& f) {
+             f.vstripes({0x006847, WHT, 0xCE1126});
+             f.disc(18, 12, 3, 0x8C5A2B);
+         }},
+        {"NG",
+         [](Cell& f) {
+             f.vstripes({0x008751, WHT, 0x008751});
+         }},
+        {"NL",
+         [](Cell& f) {
+             f.hstripes({0xAE1C28, WHT, 0x21468B});
+         }},
         {"NO", [](Cell& f) { f.nordic(0xBA0C2F, WHT, 0x00205B); }},
-        {"NZ", [](Cell& f) {
+        {"NZ",
+         [](Cell& f) {
              f.rect(0, 0, W, H, NAVY);
              f.union_jack(0, 0, 18, 12);
              for (auto [x, y] : {std::pair{27.0f, 6.0f}, {31.0f, 11.0f}, {24.0f, 12.0f}, {27.0f, 19.0f}}) {
@@ -176,38 +308,98 @@ const std::map<std::string, Draw>& known() {
                  f.star(x, y, 1.3f, RED);
              }
          }},
-        {"PE", [](Cell& f) { f.vstripes({0xD91023, WHT, 0xD91023}); }},
-        {"PH", [](Cell& f) { f.hstripes({0x0038A8, 0xCE1126}); f.triangle(16, WHT); f.disc(5.5f, 12, 2, 0xFCD116); }},
-        {"PK", [](Cell& f) { f.rect(0, 0, W, H, 0x01411C); f.rect(0, 0, 9, H, WHT); f.crescent(22, 12, 6, WHT, 0x01411C); f.star(25, 9, 2, WHT); }},
-        {"PL", [](Cell& f) { f.hstripes({WHT, 0xDC143C}); }},
-        {"PT", [](Cell& f) {
+        {"PE",
+         [](Cell& f) {
+             f.vstripes({0xD91023, WHT, 0xD91023});
+         }},
+        {"PH",
+         [](Cell& f) {
+             f.hstripes({0x0038A8, 0xCE1126});
+             f.triangle(16, WHT);
+             f.disc(5.5f, 12, 2, 0xFCD116);
+         }},
+        {"PK",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, 0x01411C);
+             f.rect(0, 0, 9, H, WHT);
+             f.crescent(22, 12, 6, WHT, 0x01411C);
+             f.star(25, 9, 2, WHT);
+         }},
+        {"PL",
+         [](Cell& f) {
+             f.hstripes({WHT, 0xDC143C});
+         }},
+        {"PT",
+         [](Cell& f) {
              f.vstripes({0x046A38, 0xDA291C}, {2, 3});
              f.disc(14.4f, 12, 4.2f, 0xFFE900);
              f.rect(12.4f, 9.5f, 16.4f, 14.5f, 0xDA291C);
              f.rect(13.4f, 10.5f, 15.4f, 13.5f, WHT);
          }},
-        {"RO", [](Cell& f) { f.vstripes({0x002B7F, 0xFCD116, 0xCE1126}); }},
-        {"RS", [](Cell& f) { f.hstripes({0xC6363C, 0x0C4076, WHT}); f.rect(9, 6, 15, 15, 0xC6363C); f.rect(11, 8, 13, 13, WHT); }},
-        {"RU", [](Cell& f) { f.hstripes({WHT, 0x0039A6, 0xD52B1E}); }},
+        {"RO",
+         [](Cell& f) {
+             f.vstripes({0x002B7F, 0xFCD116, 0xCE1126});
+         }},
+        {"RS",
+         [](Cell& f) {
+             f.hstripes({0xC6363C, 0x0C4076, WHT});
+             f.rect(9, 6, 15, 15, 0xC6363C);
+             f.rect(11, 8, 13, 13, WHT);
+         }},
+        {"RU",
+         [](Cell& f) {
+             f.hstripes({WHT, 0x0039A6, 0xD52B1E});
+         }},
         {"SE", [](Cell& f) { f.nordic(0x006AA7, 0xFECC00); }},
-        {"SI", [](Cell& f) { f.hstripes({WHT, 0x0000FF, 0xFF0000}); fill_polygon(f.c, {6, 4, 13, 4, 13, 11, 9.5f, 14, 6, 11}, rgb(0x0000FF)); }},
-        {"SK", [](Cell& f) {
+        {"SI",
+         [](Cell& f) {
+             f.hstripes({WHT, 0x0000FF, 0xFF0000});
+             fill_polygon(f.c, {6, 4, 13, 4, 13, 11, 9.5f, 14, 6, 11}, rgb(0x0000FF));
+         }},
+        {"SK",
+         [](Cell& f) {
              f.hstripes({WHT, 0x0B4EA2, 0xEE1C25});
              fill_polygon(f.c, {7, 5, 16, 5, 16, 14, 11.5f, 18, 7, 14}, rgb(0xEE1C25));
              f.rect(11, 7, 12, 15, WHT); // double cross
              f.rect(9, 9, 14, 10, WHT);
          }},
-        {"TH", [](Cell& f) { f.hstripes({0xA51931, WHT, 0x2D2A4A, WHT, 0xA51931}, {1, 1, 2, 1, 1}); }},
-        {"TR", [](Cell& f) { f.rect(0, 0, W, H, 0xE30A17); f.crescent(14, 12, 6, WHT, 0xE30A17); f.star(22, 12, 2.6f, WHT); }},
-        {"UA", [](Cell& f) { f.hstripes({0x0057B7, 0xFFD700}); }},
-        {"US", [](Cell& f) {
-             for (int i = 0; i < 13; i++) f.rect(0, float(i) * H / 13, W, float(i + 1) * H / 13, i % 2 ? WHT : 0xB22234);
+        {"TH",
+         [](Cell& f) {
+             f.hstripes({0xA51931, WHT, 0x2D2A4A, WHT, 0xA51931}, {1, 1, 2, 1, 1});
+         }},
+        {"TR",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, 0xE30A17);
+             f.crescent(14, 12, 6, WHT, 0xE30A17);
+             f.star(22, 12, 2.6f, WHT);
+         }},
+        {"UA",
+         [](Cell& f) {
+             f.hstripes({0x0057B7, 0xFFD700});
+         }},
+        {"US",
+         [](Cell& f) {
+             for (int i = 0; i < 13; i++)
+                 f.rect(0, float(i) * H / 13, W, float(i + 1) * H / 13, i % 2 ? WHT : 0xB22234);
              f.rect(0, 0, 15, 13, 0x3C3B6E);
-             for (int y = 0; y < 4; y++) for (int x = 0; x < 5; x++) f.disc(1.8f + 2.9f * x + (y % 2) * 1.4f, 1.8f + 3.1f * y, 0.6f, WHT); }},
-        {"VN", [](Cell& f) { f.rect(0, 0, W, H, 0xDA251D); f.star(18, 12, 6.5f, 0xFFFF00); }},
-        {"ZA", [](Cell& f) { f.hstripes({0xE03C31, WHT, 0x001489}); f.rect(0, 9, W, 15, 0x007749);
-             fill_polygon(f.c, {0, 0, 16, 12, 0, 24}, rgb(WHT)); fill_polygon(f.c, {0, 2, 13, 12, 0, 22}, rgb(0x007749));
-             fill_polygon(f.c, {0, 5, 9, 12, 0, 19}, rgb(0xFFB81C)); fill_polygon(f.c, {0, 7, 6.5f, 12, 0, 17}, rgb(BLK)); }},
+             for (int y = 0; y < 4; y++)
+                 for (int x = 0; x < 5; x++)
+                     f.disc(1.8f + 2.9f * x + (y % 2) * 1.4f, 1.8f + 3.1f * y, 0.6f, WHT);
+         }},
+        {"VN",
+         [](Cell& f) {
+             f.rect(0, 0, W, H, 0xDA251D);
+             f.star(18, 12, 6.5f, 0xFFFF00);
+         }},
+        {"ZA",
+         [](Cell& f) {
+             f.hstripes({0xE03C31, WHT, 0x001489});
+             f.rect(0, 9, W, 15, 0x007749);
+             fill_polygon(f.c, {0, 0, 16, 12, 0, 24}, rgb(WHT));
+             fill_polygon(f.c, {0, 2, 13, 12, 0, 22}, rgb(0x007749));
+             fill_polygon(f.c, {0, 5, 9, 12, 0, 19}, rgb(0xFFB81C));
+             fill_polygon(f.c, {0, 7, 6.5f, 12, 0, 17}, rgb(BLK));
+         }},
     };
     return m;
 }
@@ -219,21 +411,43 @@ void generated(Cell& f, const std::string& code, uint32_t salt) {
     uint32_t h = asset_hash(uint32_t(code[0]), uint32_t(code[1]), salt);
     auto pick = [&](int i) { return pal[(h >> (4 * i)) % 12]; };
     uint32_t a = pick(0), b = pick(1), c = pick(2);
-    if (b == a) b = a == WHT ? RED : WHT;
-    if (c == b || c == a) c = (a == YEL || b == YEL) ? BLU : YEL;
+    if (b == a)
+        b = a == WHT ? RED : WHT;
+    if (c == b || c == a)
+        c = (a == YEL || b == YEL) ? BLU : YEL;
     switch ((h >> 24) % 7) {
-    case 0: f.hstripes({a, b, c}); break;
-    case 1: f.vstripes({a, b, c}); break;
-    case 2: f.hstripes({a, b}); f.triangle(14, c); break;
-    case 3: f.rect(0, 0, W, H, a); f.cross(b, 3); break;
-    case 4: f.hstripes({a, b, a}, {1, 2, 1}); break;
-    case 5: f.rect(0, 0, W, H, a); f.saltire(b, 3); break;
-    default: f.nordic(a, b, c); break;
+    case 0:
+        f.hstripes({a, b, c});
+        break;
+    case 1:
+        f.vstripes({a, b, c});
+        break;
+    case 2:
+        f.hstripes({a, b});
+        f.triangle(14, c);
+        break;
+    case 3:
+        f.rect(0, 0, W, H, a);
+        f.cross(b, 3);
+        break;
+    case 4:
+        f.hstripes({a, b, a}, {1, 2, 1});
+        break;
+    case 5:
+        f.rect(0, 0, W, H, a);
+        f.saltire(b, 3);
+        break;
+    default:
+        f.nordic(a, b, c);
+        break;
     }
     uint32_t e = (h >> 28) % 4, ec = (a == WHT || b == WHT) ? (c == YEL ? RED : YEL) : WHT;
-    if (e == 1) f.star(18, 12, 4, ec);
-    else if (e == 2) f.disc(18, 12, 3.5f, ec);
-    else if (e == 3) f.star(7, 6, 3, ec);
+    if (e == 1)
+        f.star(18, 12, 4, ec);
+    else if (e == 2)
+        f.disc(18, 12, 3.5f, ec);
+    else if (e == 3)
+        f.star(7, 6, 3, ec);
 }
 
 bool same(const Canvas& x, const Canvas& y) {
@@ -250,11 +464,32 @@ bool same(const Canvas& x, const Canvas& y) {
 const std::vector<std::string>& flag_codes() {
     static const std::vector<std::string> codes = [] {
         // First letter followed by the second letters that occur with it.
-        static const char* const groups[] = {
-            "ADEFGILMNOQRSTUWXZ", "BABDEFGHIJLMNORSTVWYZ", "CACDFGHIKLMNORSUVXYZ", "DEJKMOZ", "ECEGHRST",
-            "FIJKMORX", "GABDEFGHILMNPQRSTUWY", "HKMNRTU", "IDELNOQRST", "JEMOP", "KEGHIMNPRWYZ", "LABCIKRSTUVY",
-            "MACDEFGHKLMNOPQRSTUVWXYZ", "NACEFGILOPRUZ", "OM", "PAEFGHKLMNRSTWY", "QA", "REOSUW",
-            "SABCDEGHIJKLMNORTVYZ", "TCDFGHJKLMNOPRTVWZ", "UAGMSYZ", "VACEGINU", "WFS", "XT", "YETU", "ZAMW"};
+        static const char* const groups[] = {"ADEFGILMNOQRSTUWXZ",
+                                             "BABDEFGHIJLMNORSTVWYZ",
+                                             "CACDFGHIKLMNORSUVXYZ",
+                                             "DEJKMOZ",
+                                             "ECEGHRST",
+                                             "FIJKMORX",
+                                             "GABDEFGHILMNPQRSTUWY",
+                                             "HKMNRTU",
+                                             "IDELNOQRST",
+                                             "JEMOP",
+                                             "KEGHIMNPRWYZ",
+                                             "LABCIKRSTUVY",
+                                             "MACDEFGHKLMNOPQRSTUVWXYZ",
+                                             "NACEFGILOPRUZ",
+                                             "OM",
+                                             "PAEFGHKLMNRSTWY",
+                                             "QA",
+                                             "REOSUW",
+                                             "SABCDEGHIJKLMNORTVYZ",
+                                             "TCDFGHJKLMNOPRTVWZ",
+                                             "UAGMSYZ",
+                                             "VACEGINU",
+                                             "WFS",
+                                             "XT",
+                                             "YETU",
+                                             "ZAMW"};
         std::vector<std::string> v;
         for (const char* g : groups)
             for (const char* p = g + 1; *p; p++)

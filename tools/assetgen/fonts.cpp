@@ -10,7 +10,7 @@ static const struct {
     const char* to;
 } FONT_SOURCES[] = {
     {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts/Fixedsys.ttf"}, // fonts-dejavu-core
-    {"/usr/share/fonts/truetype/glasstty/Glass_TTY_VT220.ttf", "fonts/Terminal.ttf"},    // fonts-glasstty
+    {"/usr/share/fonts/truetype/glasstty/Glass_TTY_VT220.ttf", "fonts/Terminal.ttf"},   // fonts-glasstty
 };
 
 bool assetgen_fonts(AssetList& out) {
@@ -18,7 +18,8 @@ bool assetgen_fonts(AssetList& out) {
     for (const auto& f : FONT_SOURCES) {
         std::ifstream in(f.from, std::ios::binary);
         std::vector<uint8_t> bytes((std::istreambuf_iterator<char>(in)), std::istreambuf_iterator<char>());
-        if (!in.good() && !in.eof()) bytes.clear();
+        if (!in.good() && !in.eof())
+            bytes.clear();
         if (bytes.size() < 12) {
             std::printf("assetgen: missing font %s (install its Debian package)\n", f.from);
             ok = false;

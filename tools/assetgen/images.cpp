@@ -2,9 +2,9 @@
 // (health red or white, ammunition yellow or red, map markers in team colours); scopes are
 // 4:3 because the HUD stretches them to 4:3 of the window height; menu pieces keep their
 // stretchable parts uniform (the input box is drawn in three slices at u 0.25 and 0.75).
+#include "images.h"
 #include "assetgen.h"
 #include "draw.h"
-#include "images.h"
 #include "models.h"
 #include "preview.h"
 
@@ -61,11 +61,13 @@ Canvas make_splash() {
         float x = float(h % W), y = float((h >> 10) % 150);
         fill_circle(c, x, y, 0.8f + float((h >> 20) % 3) * 0.3f, {1, 1, 1, 0.35f + float((h >> 24) % 5) * 0.08f});
     }
-    canvas_shape(c, 380, 0, 620, 240, [](float x, float y) { return sd_circle(x, y, 500, 110, 110); },
-                 [](float x, float y) {
-                     float d = std::hypot(x - 500, y - 110) / 110;
-                     return Rgba{1.0f, 0.88f, 0.65f, 0.3f * (1 - d) * (1 - d)};
-                 }, 60.0f);
+    canvas_shape(
+        c, 380, 0, 620, 240, [](float x, float y) { return sd_circle(x, y, 500, 110, 110); },
+        [](float x, float y) {
+            float d = std::hypot(x - 500, y - 110) / 110;
+            return Rgba{1.0f, 0.88f, 0.65f, 0.3f * (1 - d) * (1 - d)};
+        },
+        60.0f);
     fill_circle(c, 500, 110, 30, {1.0f, 0.93f, 0.78f, 0.95f}); // low sun
 
     // Island: hills of grass over dirt and stone with a beach, trees at the back, two
@@ -74,7 +76,8 @@ Canvas make_splash() {
     const int N = 20;
     auto height = [](int x, int z) {
         float fx = float(x), fz = float(z);
-        float h = 4.0f + 1.4f * std::sin(fx * 0.5f) + 1.2f * std::cos(fz * 0.42f + 1.0f) + 0.8f * std::sin((fx - fz) * 0.3f);
+        float h =
+            4.0f + 1.4f * std::sin(fx * 0.5f) + 1.2f * std::cos(fz * 0.42f + 1.0f) + 0.8f * std::sin((fx - fz) * 0.3f);
         float d = std::hypot(fx - 9.5f, fz - 9.5f);
         if (x >= 9 && x <= 17 && z >= 13 && z <= 17)
             return 3; // a flat clearing where the two soldiers meet
@@ -116,7 +119,8 @@ Canvas make_splash() {
         voxel_scene_add(parts, model_grid("kv6/playerleg.kv6"), 0.1f, 0.25f, ref - 0.9f, 0, team);
         voxel_scene_add(parts, model_grid("kv6/playerleg.kv6"), 0.1f, -0.25f, ref - 0.9f, 0, team);
         voxel_scene_add(parts, model_grid("kv6/playerarms.kv6"), 0.1f, 0, ref - 0.2f, 0, team);
-        voxel_scene_add(parts, model_grid(flip ? "kv6/shotgun.kv6" : "kv6/semi.kv6"), 0.05f, -0.34f, ref - 0.2f, 1.0f, team);
+        voxel_scene_add(parts, model_grid(flip ? "kv6/shotgun.kv6" : "kv6/semi.kv6"), 0.05f, -0.34f, ref - 0.2f, 1.0f,
+                        team);
         for (VoxBox b : parts) {
             for (int q = 0; q < facing; q++) { // quarter turn: forward +Z becomes +X
                 float bx = b.x;
@@ -147,11 +151,14 @@ Canvas icon(int size = 64) { return canvas_make(size, size); }
 Canvas make_health() {
     Canvas c = icon();
     auto plus = [](float x, float y, float grow) {
-        return std::min(sd_box(x, y, 32, 32, 9 + grow, 24 + grow, 4 + grow), sd_box(x, y, 32, 32, 24 + grow, 9 + grow, 4 + grow));
+        return std::min(sd_box(x, y, 32, 32, 9 + grow, 24 + grow, 4 + grow),
+                        sd_box(x, y, 32, 32, 24 + grow, 9 + grow, 4 + grow));
     };
-    canvas_shape(c, 0, 0, 64, 64, [&](float x, float y) { return plus(x, y, 3); }, [](float, float) { return RIM; });
-    canvas_shape(c, 0, 0, 64, 64, [&](float x, float y) { return plus(x, y, 0); },
-                 [](float, float y) { return rgba_mix(WHITE, rgb(0xD8D8D8), y / 64); });
+    canvas_shape(
+        c, 0, 0, 64, 64, [&](float x, float y) { return plus(x, y, 3); }, [](float, float) { return RIM; });
+    canvas_shape(
+        c, 0, 0, 64, 64, [&](float x, float y) { return plus(x, y, 0); },
+        [](float, float y) { return rgba_mix(WHITE, rgb(0xD8D8D8), y / 64); });
     fill_box(c, 26, 12, 38, 17, 2, {1, 1, 1, 0.55f}); // highlight
     return c;
 }
@@ -170,7 +177,8 @@ Canvas make_block_icon() {
 Canvas make_grenade_icon() {
     Canvas c = icon();
     auto body = [](float x, float y) { return sd_box(x, y, 32, 38, 15, 19, 13); };
-    canvas_shape(c, 0, 0, 64, 64, [&](float x, float y) { return body(x, y) - 3; }, [](float, float) { return RIM; });
+    canvas_shape(
+        c, 0, 0, 64, 64, [&](float x, float y) { return body(x, y) - 3; }, [](float, float) { return RIM; });
     fill_box(c, 25, 6, 39, 16, 2, RIM);
     canvas_shape(c, 0, 0, 64, 64, body, [](float x, float y) {
         float groove = (std::fmod(y, 9.0f) < 1.6f || std::fabs(x - 32) < 0.9f) ? 0.72f : 1.0f;
@@ -179,7 +187,7 @@ Canvas make_grenade_icon() {
     });
     fill_box(c, 27, 8, 37, 19, 1.5f, rgb(0xC8C8C8));
     fill_segment(c, 37, 10, 50, 26, 2.5f, rgb(0xE0E0E0)); // lever
-    fill_ring(c, 22, 13, 5, 1.6f, rgb(0xF0F0F0));          // pin ring
+    fill_ring(c, 22, 13, 5, 1.6f, rgb(0xF0F0F0));         // pin ring
     return c;
 }
 
@@ -188,14 +196,18 @@ Canvas make_ammo(int kind) {
     Canvas c = icon();
     auto round = [&](float cx, float w, float top, float neck, bool shell) {
         float hw = w / 2;
-        auto casing = [=](float x, float y) { return sd_box(x, y, cx, (top + 58) / 2 + neck / 2, hw, (58 - top - neck) / 2, 2); };
+        auto casing = [=](float x, float y) {
+            return sd_box(x, y, cx, (top + 58) / 2 + neck / 2, hw, (58 - top - neck) / 2, 2);
+        };
         auto bullet = [=](float x, float y) {
             float by = top + neck * 0.6f;
-            return std::min(sd_box(x, y, cx, by + neck * 0.25f, hw * 0.72f, neck * 0.45f, 1), sd_circle(x, y, cx, by, hw * 0.72f));
+            return std::min(sd_box(x, y, cx, by + neck * 0.25f, hw * 0.72f, neck * 0.45f, 1),
+                            sd_circle(x, y, cx, by, hw * 0.72f));
         };
         auto both = [=](float x, float y) { return shell ? casing(x, y) : std::min(casing(x, y), bullet(x, y)); };
-        canvas_shape(c, cx - hw - 5, top - 6, cx + hw + 5, 62, [=](float x, float y) { return both(x, y) - 3; },
-                     [](float, float) { return RIM; });
+        canvas_shape(
+            c, cx - hw - 5, top - 6, cx + hw + 5, 62, [=](float x, float y) { return both(x, y) - 3; },
+            [](float, float) { return RIM; });
         if (!shell)
             canvas_shape(c, cx - hw - 2, top - 4, cx + hw + 2, 60, bullet, [=](float x, float) {
                 return rgba_mix(WHITE, rgb(0xA8A8A8), std::clamp((x - cx + hw) / w, 0.0f, 1.0f));
@@ -258,7 +270,8 @@ Canvas make_scope(int kind) {
         fill_circle(c, cx, cy, 3, red);
         for (int i = 0; i < 4; i++) {
             float a = float(i) * PI / 2;
-            fill_segment(c, cx + std::cos(a) * 52, cy + std::sin(a) * 52, cx + std::cos(a) * 66, cy + std::sin(a) * 66, 1.6f, red);
+            fill_segment(c, cx + std::cos(a) * 52, cy + std::sin(a) * 52, cx + std::cos(a) * 66, cy + std::sin(a) * 66,
+                         1.6f, red);
         }
     } else { // shotgun: ghost ring and front post
         fill_ring(c, cx, cy, 120, 22, {0.03f, 0.03f, 0.03f, 0.96f});
@@ -288,17 +301,18 @@ Canvas make_target() {
 // Damage direction: a red arc at the top (the image's top is the direction of the source).
 Canvas make_indicator() {
     Canvas c = icon(128);
-    canvas_shape(c, 0, 0, 128, 128,
-                 [](float x, float y) {
-                     float a = std::atan2(x - 64, 64 - y); // 0 at the top
-                     float ring = std::fabs(sd_circle(x, y, 64, 64, 52)) - 8;
-                     float ang = (std::fabs(a) - 0.75f) * 52;
-                     return std::max(ring, ang);
-                 },
-                 [](float x, float y) {
-                     float a = std::fabs(std::atan2(x - 64, 64 - y)) / 0.75f;
-                     return Rgba{0.95f, 0.1f, 0.06f, 0.9f * (1.0f - a * a * 0.7f)};
-                 });
+    canvas_shape(
+        c, 0, 0, 128, 128,
+        [](float x, float y) {
+            float a = std::atan2(x - 64, 64 - y); // 0 at the top
+            float ring = std::fabs(sd_circle(x, y, 64, 64, 52)) - 8;
+            float ang = (std::fabs(a) - 0.75f) * 52;
+            return std::max(ring, ang);
+        },
+        [](float x, float y) {
+            float a = std::fabs(std::atan2(x - 64, 64 - y)) / 0.75f;
+            return Rgba{0.95f, 0.1f, 0.06f, 0.9f * (1.0f - a * a * 0.7f)};
+        });
     fill_polygon(c, {64, 2, 74, 12, 54, 12}, {0.95f, 0.1f, 0.06f, 0.9f});
     return c;
 }
@@ -312,9 +326,12 @@ Canvas make_player_marker() {
 
 Canvas make_medical() {
     Canvas c = icon(32);
-    canvas_shape(c, 0, 0, 32, 32, [](float x, float y) {
-        return std::min(sd_box(x, y, 16, 16, 4.5f, 12, 1.5f), sd_box(x, y, 16, 16, 12, 4.5f, 1.5f));
-    }, [](float, float) { return WHITE; });
+    canvas_shape(
+        c, 0, 0, 32, 32,
+        [](float x, float y) {
+            return std::min(sd_box(x, y, 16, 16, 4.5f, 12, 1.5f), sd_box(x, y, 16, 16, 12, 4.5f, 1.5f));
+        },
+        [](float, float) { return WHITE; });
     return c;
 }
 
@@ -340,8 +357,12 @@ Canvas make_command_icon() {
 
 Canvas make_tracer_icon() {
     Canvas c = icon(32);
-    canvas_shape(c, 0, 0, 32, 32, [](float x, float y) { return sd_segment(x, y, 16, 4, 16, 28, 3.5f); },
-                 [](float, float y) { return Rgba{1.0f, 0.55f + 0.4f * (1 - y / 32), 0.15f, 0.35f + 0.65f * (1 - y / 32)}; }, 2.0f);
+    canvas_shape(
+        c, 0, 0, 32, 32, [](float x, float y) { return sd_segment(x, y, 16, 4, 16, 28, 3.5f); },
+        [](float, float y) {
+            return Rgba{1.0f, 0.55f + 0.4f * (1 - y / 32), 0.15f, 0.35f + 0.65f * (1 - y / 32)};
+        },
+        2.0f);
     fill_segment(c, 16, 4, 16, 20, 1.4f, rgb(0xFFF8D0));
     return c;
 }
@@ -359,8 +380,9 @@ Canvas make_wait() {
 Canvas button() {
     Canvas c = icon(64);
     fill_box(c, 2, 2, 62, 62, 12, rgb(0x14181E, 0.9f));
-    canvas_shape(c, 4, 4, 60, 60, [](float x, float y) { return sd_box(x, y, 32, 32, 27, 27, 10); },
-                 [](float, float y) { return rgba_mix(rgb(0xF7C24A), rgb(0xD48E1C), y / 64); });
+    canvas_shape(
+        c, 4, 4, 60, 60, [](float x, float y) { return sd_box(x, y, 32, 32, 27, 27, 10); },
+        [](float, float y) { return rgba_mix(rgb(0xF7C24A), rgb(0xD48E1C), y / 64); });
     fill_box(c, 10, 8, 54, 20, 6, {1, 1, 1, 0.18f});
     return c;
 }
@@ -373,12 +395,15 @@ Canvas make_join() {
 
 Canvas make_reload() {
     Canvas c = button();
-    canvas_shape(c, 0, 0, 64, 64, [](float x, float y) {
-        float ring = std::fabs(sd_circle(x, y, 32, 33, 15)) - 4;
-        float a = std::atan2(y - 33, x - 32);
-        float gap = (a > -1.3f && a < -0.2f) ? 1e3f : -1e3f; // open at the upper right
-        return std::max(ring, gap);
-    }, [](float, float) { return WHITE; });
+    canvas_shape(
+        c, 0, 0, 64, 64,
+        [](float x, float y) {
+            float ring = std::fabs(sd_circle(x, y, 32, 33, 15)) - 4;
+            float a = std::atan2(y - 33, x - 32);
+            float gap = (a > -1.3f && a < -0.2f) ? 1e3f : -1e3f; // open at the upper right
+            return std::max(ring, gap);
+        },
+        [](float, float) { return WHITE; });
     fill_polygon(c, {38, 8, 52, 19, 36, 25}, WHITE);
     return c;
 }
@@ -401,7 +426,8 @@ Canvas make_bg() {
                 k *= 0.6f; // shadowed bottom-right bevel
             float n = float(asset_hash(9, uint32_t(x), uint32_t(y)) % 64) / 64.0f;
             k *= 0.95f + n * 0.1f;
-            c.px[size_t(y) * 512 + x] = {std::min(1.0f, col.r * k), std::min(1.0f, col.g * k), std::min(1.0f, col.b * k), 1};
+            c.px[size_t(y) * 512 + x] = {std::min(1.0f, col.r * k), std::min(1.0f, col.g * k),
+                                         std::min(1.0f, col.b * k), 1};
         }
     return c;
 }
@@ -422,7 +448,8 @@ Canvas make_checkbox(bool checked) {
         auto tick = [](float x, float y) {
             return std::min(sd_segment(x, y, 18, 33, 28, 43, 5), sd_segment(x, y, 28, 43, 47, 20, 5));
         };
-        canvas_shape(c, 0, 0, 64, 64, [&](float x, float y) { return tick(x, y) - 2; }, [](float, float) { return RIM; });
+        canvas_shape(
+            c, 0, 0, 64, 64, [&](float x, float y) { return tick(x, y) - 2; }, [](float, float) { return RIM; });
         canvas_shape(c, 0, 0, 64, 64, tick, [](float, float) { return AMBER; });
     }
     return c;
@@ -431,12 +458,18 @@ Canvas make_checkbox(bool checked) {
 // Arrow: points right (the settings screen turns it by pi for "decrease").
 Canvas make_arrow() {
     Canvas c = icon(64);
-    canvas_shape(c, 0, 0, 64, 64, [](float x, float y) {
-        return sd_polygon(x, y, {20, 12, 50, 32, 20, 52}) - 5;
-    }, [](float, float) { return RIM; });
-    canvas_shape(c, 0, 0, 64, 64, [](float x, float y) {
-        return sd_polygon(x, y, {22, 16, 46, 32, 22, 48}) - 2;
-    }, [](float, float y) { return rgba_mix(WHITE, rgb(0xC8C8C8), y / 64); });
+    canvas_shape(
+        c, 0, 0, 64, 64,
+        [](float x, float y) {
+            return sd_polygon(x, y, {20, 12, 50, 32, 20, 52}) - 5;
+        },
+        [](float, float) { return RIM; });
+    canvas_shape(
+        c, 0, 0, 64, 64,
+        [](float x, float y) {
+            return sd_polygon(x, y, {22, 16, 46, 32, 22, 48}) - 2;
+        },
+        [](float, float y) { return rgba_mix(WHITE, rgb(0xC8C8C8), y / 64); });
     return c;
 }
 

@@ -2,8 +2,8 @@
 // 0.0125, the intel 0.2 and the command post 0.278 (the client's scales). Pivots sit where
 // the player drawing hangs each part: head at the neck, torso and legs at their tops (hips),
 // arms at the shoulders, tools at the gripping hand. VOX_TEAM cells take the team colour.
-#include "assetgen.h"
 #include "models.h"
+#include "assetgen.h"
 #include "vox.h"
 
 #include <cmath>
@@ -21,22 +21,22 @@ constexpr uint32_t BRASS = 0xC9A445u, BRASS_DARK = 0x9C7C30u, LENS = 0x6FA8C8u;
 // Head: 7 wide, 6 tall, 7 deep; face towards +Z, neck pivot at the bottom centre.
 VoxGrid make_head() {
     VoxGrid g = vox_grid(7, 6, 7, 3.5f, 0.0f, 3.5f);
-    vox_box(g, 2, 0, 2, 4, 0, 4, SKIN_DARK);          // neck and jaw
-    vox_box(g, 1, 1, 1, 5, 3, 5, SKIN);                // face and skull
-    vox_set(g, 0, 2, 3, SKIN_DARK);                    // ears
+    vox_box(g, 2, 0, 2, 4, 0, 4, SKIN_DARK); // neck and jaw
+    vox_box(g, 1, 1, 1, 5, 3, 5, SKIN);      // face and skull
+    vox_set(g, 0, 2, 3, SKIN_DARK);          // ears
     vox_set(g, 6, 2, 3, SKIN_DARK);
-    vox_box(g, 1, 1, 5, 5, 1, 5, SKIN_DARK);           // chin shadow
+    vox_box(g, 1, 1, 5, 5, 1, 5, SKIN_DARK); // chin shadow
     vox_set(g, 3, 1, 5, LIPS);
     vox_set(g, 2, 2, 5, EYE);
     vox_set(g, 4, 2, 5, EYE);
-    vox_set(g, 3, 2, 6, SKIN_DARK);                    // nose
-    vox_box(g, 1, 3, 1, 5, 3, 4, HELMET_DARK);         // helmet skirt over the back and sides
-    vox_box(g, 0, 4, 0, 6, 4, 6, HELMET);              // brim
+    vox_set(g, 3, 2, 6, SKIN_DARK);            // nose
+    vox_box(g, 1, 3, 1, 5, 3, 4, HELMET_DARK); // helmet skirt over the back and sides
+    vox_box(g, 0, 4, 0, 6, 4, 6, HELMET);      // brim
     vox_set(g, 0, 4, 0, VOX_EMPTY);
     vox_set(g, 6, 4, 0, VOX_EMPTY);
     vox_set(g, 0, 4, 6, VOX_EMPTY);
     vox_set(g, 6, 4, 6, VOX_EMPTY);
-    for (int i = 0; i < 7; i++) {                      // team band round the brim, visor stays olive
+    for (int i = 0; i < 7; i++) { // team band round the brim, visor stays olive
         vox_set(g, 0, 4, i, VOX_TEAM);
         vox_set(g, 6, 4, i, VOX_TEAM);
         vox_set(g, i, 4, 0, VOX_TEAM);
@@ -45,26 +45,27 @@ VoxGrid make_head() {
     vox_set(g, 6, 4, 0, VOX_EMPTY);
     vox_set(g, 0, 4, 6, VOX_EMPTY);
     vox_set(g, 6, 4, 6, VOX_EMPTY);
-    vox_box(g, 1, 5, 1, 5, 5, 5, HELMET);              // dome
+    vox_box(g, 1, 5, 1, 5, 5, 5, HELMET); // dome
     vox_box(g, 2, 5, 2, 4, 5, 4, vox_shade(HELMET, 1.12f));
     vox_grain(g, 11, 0.05f);
     return g;
 }
 
 // Shirt (team colour) with belt and webbing; row y is shifted forward by lean(y) cells.
-template <typename Lean> void paint_torso(VoxGrid& g, int h, Lean lean) {
+template <typename Lean>
+void paint_torso(VoxGrid& g, int h, Lean lean) {
     for (int y = 0; y < h; y++) {
         int z0 = lean(y);
         vox_box(g, 0, y, z0, 7, y, z0 + 3, VOX_TEAM);
         if (y < 2)
             vox_box(g, 0, y, z0, 7, y, z0 + 3, BELT);
         else {
-            vox_set(g, 2, y, z0 + 3, BELT);            // webbing straps, front and back
+            vox_set(g, 2, y, z0 + 3, BELT); // webbing straps, front and back
             vox_set(g, 5, y, z0 + 3, BELT);
             vox_set(g, 2, y, z0, BELT);
             vox_set(g, 5, y, z0, BELT);
         }
-        if (y == h - 1) {                              // sloped shoulders, open collar
+        if (y == h - 1) { // sloped shoulders, open collar
             vox_box(g, 0, y, z0, 0, y, z0 + 3, VOX_EMPTY);
             vox_box(g, 7, y, z0, 7, y, z0 + 3, VOX_EMPTY);
             vox_set(g, 3, y, z0 + 3, SKIN_DARK);
@@ -76,7 +77,7 @@ template <typename Lean> void paint_torso(VoxGrid& g, int h, Lean lean) {
     vox_set(g, 4, 0, zf, BUCKLE);
     vox_set(g, 3, 1, zf, BUCKLE);
     vox_set(g, 4, 1, zf, BUCKLE);
-    vox_box(g, 0, 1, zf, 1, 2, zf, POUCH);            // pouches on the belt
+    vox_box(g, 0, 1, zf, 1, 2, zf, POUCH); // pouches on the belt
     vox_box(g, 6, 1, zf, 7, 2, zf, POUCH);
     vox_grain(g, 12, 0.04f);
 }
@@ -100,8 +101,8 @@ VoxGrid make_torso_crouched() {
 VoxGrid make_leg() {
     VoxGrid g = vox_grid(3, 12, 5, 1.5f, 12.0f, 2.0f);
     vox_box(g, 0, 2, 0, 2, 11, 3, TROUSER);
-    vox_box(g, 0, 6, 3, 2, 7, 3, TROUSER_DARK);       // knee pad
-    vox_box(g, 0, 2, 0, 2, 2, 3, TROUSER_DARK);       // boot cuff
+    vox_box(g, 0, 6, 3, 2, 7, 3, TROUSER_DARK); // knee pad
+    vox_box(g, 0, 2, 0, 2, 2, 3, TROUSER_DARK); // boot cuff
     vox_box(g, 0, 0, 0, 2, 1, 4, BOOT);
     vox_box(g, 0, 0, 0, 2, 0, 4, SOLE);
     vox_grain(g, 13, 0.04f);
@@ -113,7 +114,7 @@ VoxGrid make_leg_crouched() {
     VoxGrid g = vox_grid(3, 7, 8, 1.5f, 7.0f, 1.5f);
     vox_box(g, 0, 4, 0, 2, 6, 6, TROUSER);
     vox_box(g, 0, 2, 4, 2, 3, 6, TROUSER);
-    vox_box(g, 0, 4, 6, 2, 5, 6, TROUSER_DARK);       // knee pad
+    vox_box(g, 0, 4, 6, 2, 5, 6, TROUSER_DARK); // knee pad
     vox_box(g, 0, 0, 4, 2, 1, 7, BOOT);
     vox_box(g, 0, 0, 4, 2, 0, 7, SOLE);
     vox_grain(g, 14, 0.04f);
@@ -134,7 +135,7 @@ VoxGrid make_arms() {
         uint32_t c = z >= 10 ? SKIN : VOX_TEAM;
         vox_box(g, x, 0, z, x + 1, 1, z, c);
     }
-    vox_box(g, 0, 0, 8, 1, 1, 8, BELT);               // cuffs
+    vox_box(g, 0, 0, 8, 1, 1, 8, BELT); // cuffs
     vox_grain(g, 15, 0.04f);
     return g;
 }
@@ -158,7 +159,7 @@ VoxGrid make_dead() {
     blit(stand, leg, 6, 0, 1);
     blit(stand, torso, 1, 12, 1);
     blit(stand, head, 1, 21, 0);
-    for (int y = 13; y <= 19; y++) {                  // arms hanging at the sides
+    for (int y = 13; y <= 19; y++) { // arms hanging at the sides
         uint32_t c = y <= 14 ? SKIN : VOX_TEAM;
         vox_box(stand, 0, y, 2, 0, y, 3, c);
         vox_box(stand, 9, y, 2, 9, y, 3, c);
@@ -179,15 +180,15 @@ VoxGrid make_intel() {
     vox_box(g, 0, 0, 0, 7, 4, 2, VOX_TEAM);
     for (int x : {0, 7})
         for (int y : {0, 4})
-            vox_box(g, x, y, 0, x, y, 2, METAL_LIGHT);   // corner guards
-    vox_box(g, 1, 3, 2, 1, 3, 2, BRASS);             // clasps
+            vox_box(g, x, y, 0, x, y, 2, METAL_LIGHT); // corner guards
+    vox_box(g, 1, 3, 2, 1, 3, 2, BRASS);               // clasps
     vox_box(g, 6, 3, 2, 6, 3, 2, BRASS);
     vox_box(g, 1, 3, 0, 1, 3, 0, BRASS);
     vox_box(g, 6, 3, 0, 6, 3, 0, BRASS);
-    for (int z : {0, 2}) {                            // emblem, front and back
+    for (int z : {0, 2}) { // emblem, front and back
         vox_box(g, 3, 1, z, 4, 2, z, 0xF2F2EEu);
     }
-    vox_set(g, 2, 5, 1, BELT);                        // handle
+    vox_set(g, 2, 5, 1, BELT); // handle
     vox_set(g, 5, 5, 1, BELT);
     vox_box(g, 2, 6, 1, 5, 6, 1, BELT);
     return g;
@@ -200,11 +201,11 @@ VoxGrid make_cp() {
     vox_box(g, 1, 2, 1, 5, 2, 5, METAL_LIGHT);
     vox_box(g, 0, 1, 0, 6, 1, 6, VOX_TEAM);
     vox_box(g, 1, 1, 1, 5, 1, 5, METAL);
-    vox_box(g, 3, 3, 3, 3, 9, 3, METAL_LIGHT);       // mast
+    vox_box(g, 3, 3, 3, 3, 9, 3, METAL_LIGHT); // mast
     vox_set(g, 3, 9, 3, BRASS);
-    vox_box(g, 4, 6, 3, 6, 8, 3, VOX_TEAM);          // flag
+    vox_box(g, 4, 6, 3, 6, 8, 3, VOX_TEAM); // flag
     vox_set(g, 6, 6, 3, VOX_EMPTY);
-    vox_box(g, 2, 3, 2, 4, 3, 4, METAL);             // mast foot
+    vox_box(g, 2, 3, 2, 4, 3, 4, METAL); // mast foot
     vox_set(g, 3, 3, 3, METAL_LIGHT);
     return g;
 }
@@ -224,19 +225,19 @@ void long_shade(VoxGrid& g, uint32_t seed) {
 // Rifle: wooden stock and handguard, steel receiver with a short scope; 30 cells (1.5 blocks).
 VoxGrid make_semi() {
     VoxGrid g = vox_grid(3, 7, 30, 1.5f, 2.5f, 11.0f);
-    vox_box(g, 0, 0, 0, 2, 4, 2, WOOD);              // butt
-    vox_box(g, 0, 0, 0, 2, 4, 0, WOOD_DARK);         // butt plate
+    vox_box(g, 0, 0, 0, 2, 4, 2, WOOD);      // butt
+    vox_box(g, 0, 0, 0, 2, 4, 0, WOOD_DARK); // butt plate
     vox_box(g, 0, 1, 3, 2, 4, 5, WOOD);
-    vox_box(g, 1, 2, 6, 1, 4, 8, WOOD);              // wrist
-    vox_box(g, 0, 2, 9, 2, 5, 15, METAL);            // receiver
-    vox_box(g, 1, 0, 11, 1, 1, 12, METAL_DARK);      // trigger guard
+    vox_box(g, 1, 2, 6, 1, 4, 8, WOOD);         // wrist
+    vox_box(g, 0, 2, 9, 2, 5, 15, METAL);       // receiver
+    vox_box(g, 1, 0, 11, 1, 1, 12, METAL_DARK); // trigger guard
     vox_set(g, 1, 1, 13, METAL_DARK);
-    vox_box(g, 0, 2, 16, 2, 4, 23, WOOD);            // handguard
+    vox_box(g, 0, 2, 16, 2, 4, 23, WOOD); // handguard
     vox_box(g, 0, 2, 19, 2, 2, 19, WOOD_DARK);
-    vox_box(g, 1, 5, 16, 1, 5, 29, METAL_DARK);      // barrel
+    vox_box(g, 1, 5, 16, 1, 5, 29, METAL_DARK); // barrel
     vox_box(g, 1, 4, 24, 1, 4, 27, METAL);
-    vox_set(g, 1, 6, 28, METAL_DARK);                // front sight
-    vox_box(g, 1, 6, 9, 1, 6, 15, METAL_DARK);       // scope
+    vox_set(g, 1, 6, 28, METAL_DARK);          // front sight
+    vox_box(g, 1, 6, 9, 1, 6, 15, METAL_DARK); // scope
     vox_set(g, 1, 6, 9, LENS);
     vox_set(g, 1, 6, 15, LENS);
     long_shade(g, 21);
@@ -246,17 +247,17 @@ VoxGrid make_semi() {
 // Submachine gun: folding wire stock, box receiver, long magazine below; 20 cells.
 VoxGrid make_smg() {
     VoxGrid g = vox_grid(3, 8, 20, 1.5f, 3.5f, 8.0f);
-    vox_box(g, 1, 1, 0, 1, 5, 0, METAL_DARK);        // butt plate
-    vox_box(g, 1, 5, 1, 1, 5, 5, METAL_LIGHT);       // wire stock
+    vox_box(g, 1, 1, 0, 1, 5, 0, METAL_DARK);  // butt plate
+    vox_box(g, 1, 5, 1, 1, 5, 5, METAL_LIGHT); // wire stock
     vox_box(g, 1, 2, 1, 1, 2, 2, METAL_LIGHT);
-    vox_box(g, 0, 3, 6, 2, 6, 14, METAL);            // receiver
+    vox_box(g, 0, 3, 6, 2, 6, 14, METAL); // receiver
     vox_box(g, 0, 6, 6, 2, 6, 14, METAL_DARK);
-    vox_box(g, 1, 0, 7, 1, 2, 8, POLYMER);           // grip
-    vox_box(g, 1, 0, 11, 1, 2, 12, METAL_DARK);      // magazine
+    vox_box(g, 1, 0, 7, 1, 2, 8, POLYMER);      // grip
+    vox_box(g, 1, 0, 11, 1, 2, 12, METAL_DARK); // magazine
     vox_set(g, 1, 0, 13, METAL_DARK);
-    vox_box(g, 0, 4, 15, 2, 6, 17, METAL_DARK);      // barrel shroud
-    vox_box(g, 1, 5, 18, 1, 5, 19, METAL_DARK);      // muzzle
-    vox_set(g, 1, 7, 7, METAL_LIGHT);                // sights
+    vox_box(g, 0, 4, 15, 2, 6, 17, METAL_DARK); // barrel shroud
+    vox_box(g, 1, 5, 18, 1, 5, 19, METAL_DARK); // muzzle
+    vox_set(g, 1, 7, 7, METAL_LIGHT);           // sights
     vox_set(g, 1, 7, 16, METAL_LIGHT);
     long_shade(g, 22);
     return g;
@@ -268,17 +269,17 @@ VoxGrid make_shotgun() {
     vox_box(g, 0, 0, 0, 2, 4, 2, WOOD_DARK);
     vox_box(g, 0, 1, 3, 2, 4, 5, WOOD_DARK);
     vox_box(g, 1, 2, 6, 1, 4, 8, WOOD_DARK);
-    vox_box(g, 0, 2, 9, 2, 5, 15, METAL_DARK);       // receiver
-    vox_box(g, 0, 4, 12, 0, 4, 13, METAL_LIGHT);     // ejection port
+    vox_box(g, 0, 2, 9, 2, 5, 15, METAL_DARK);   // receiver
+    vox_box(g, 0, 4, 12, 0, 4, 13, METAL_LIGHT); // ejection port
     vox_box(g, 1, 0, 11, 1, 1, 12, METAL);
     vox_set(g, 1, 1, 13, METAL);
-    vox_box(g, 1, 5, 16, 1, 5, 29, METAL);           // barrel
-    vox_box(g, 1, 4, 16, 1, 4, 26, METAL_DARK);      // magazine tube
-    vox_box(g, 0, 3, 17, 2, 4, 23, WOOD);            // pump
+    vox_box(g, 1, 5, 16, 1, 5, 29, METAL);      // barrel
+    vox_box(g, 1, 4, 16, 1, 4, 26, METAL_DARK); // magazine tube
+    vox_box(g, 0, 3, 17, 2, 4, 23, WOOD);       // pump
     vox_box(g, 0, 3, 18, 2, 3, 18, WOOD_DARK);
     vox_box(g, 0, 3, 20, 2, 3, 20, WOOD_DARK);
     vox_box(g, 0, 3, 22, 2, 3, 22, WOOD_DARK);
-    vox_set(g, 1, 6, 29, BRASS);                     // bead sight
+    vox_set(g, 1, 6, 29, BRASS); // bead sight
     long_shade(g, 23);
     return g;
 }
@@ -286,18 +287,18 @@ VoxGrid make_shotgun() {
 // Spade: D-grip and ash shaft, steel collar and a slightly cupped pointed blade.
 VoxGrid make_spade() {
     VoxGrid g = vox_grid(7, 3, 26, 3.5f, 1.5f, 6.0f);
-    vox_box(g, 2, 1, 0, 4, 1, 0, WOOD_DARK);         // D-grip
+    vox_box(g, 2, 1, 0, 4, 1, 0, WOOD_DARK); // D-grip
     vox_box(g, 2, 1, 1, 2, 1, 2, WOOD_DARK);
     vox_box(g, 4, 1, 1, 4, 1, 2, WOOD_DARK);
-    vox_box(g, 3, 1, 3, 3, 1, 15, WOOD);             // shaft
-    vox_box(g, 3, 1, 16, 3, 1, 17, METAL_LIGHT);     // collar
+    vox_box(g, 3, 1, 3, 3, 1, 15, WOOD);         // shaft
+    vox_box(g, 3, 1, 16, 3, 1, 17, METAL_LIGHT); // collar
     vox_box(g, 2, 1, 17, 4, 1, 17, METAL);
-    vox_box(g, 0, 1, 18, 6, 1, 23, METAL_LIGHT);     // blade
+    vox_box(g, 0, 1, 18, 6, 1, 23, METAL_LIGHT); // blade
     vox_box(g, 1, 1, 24, 5, 1, 24, METAL_LIGHT);
     vox_box(g, 2, 1, 25, 4, 1, 25, METAL_LIGHT);
-    vox_box(g, 0, 2, 18, 0, 2, 22, METAL);           // raised edges
+    vox_box(g, 0, 2, 18, 0, 2, 22, METAL); // raised edges
     vox_box(g, 6, 2, 18, 6, 2, 22, METAL);
-    vox_box(g, 3, 0, 18, 3, 0, 21, METAL);           // spine under the blade
+    vox_box(g, 3, 0, 18, 3, 0, 21, METAL); // spine under the blade
     return g;
 }
 
@@ -321,10 +322,10 @@ VoxGrid make_grenade() {
         bool groove = (y % 2 == 0) || ((x + z) % 2 == 0 && y > 0 && y < 5);
         return groove ? vox_shade(c, 0.78f) : c;
     });
-    vox_box(g, 2, 6, 2, 2, 6, 2, METAL_LIGHT);       // fuse
-    vox_box(g, 2, 7, 1, 2, 7, 2, METAL_LIGHT);       // lever
+    vox_box(g, 2, 6, 2, 2, 6, 2, METAL_LIGHT); // fuse
+    vox_box(g, 2, 7, 1, 2, 7, 2, METAL_LIGHT); // lever
     vox_box(g, 2, 6, 0, 2, 6, 0, METAL_LIGHT);
-    vox_box(g, 3, 6, 3, 4, 6, 3, BRASS);             // pin ring
+    vox_box(g, 3, 6, 3, 4, 6, 3, BRASS); // pin ring
     vox_set(g, 4, 7, 3, BRASS);
     return g;
 }
@@ -334,7 +335,9 @@ VoxGrid make_tracer(int len, uint32_t head, uint32_t tail) {
     VoxGrid g = vox_grid(2, 2, len, 1.0f, 1.0f, float(len) * 0.5f);
     for (int z = 0; z < len; z++) {
         float t = float(z) / float(len - 1);
-        auto mix = [&](int s) { return uint32_t(float((tail >> s) & 255) * (1 - t) + float((head >> s) & 255) * t + 0.5f); };
+        auto mix = [&](int s) {
+            return uint32_t(float((tail >> s) & 255) * (1 - t) + float((head >> s) & 255) * t + 0.5f);
+        };
         vox_box(g, 0, 0, z, 1, 1, z, mix(16) << 16 | mix(8) << 8 | mix(0));
     }
     return g;

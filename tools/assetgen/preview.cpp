@@ -18,7 +18,7 @@ namespace {
 using Box = VoxBox;
 
 struct View {
-    float yaw, pitch;   // radians
+    float yaw, pitch; // radians
 };
 
 // Slab test of the ray o + t d against a box: entry parameter (at least tmin0) and the axis of
@@ -50,7 +50,8 @@ const float FACE_BRIGHT[3][2] = {{0.85f, 0.8f}, {0.6f, 1.0f}, {0.95f, 0.9f}};
 
 } // namespace
 
-void voxel_scene_add(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, float ty, float tz, uint32_t team) {
+void voxel_scene_add(std::vector<Box>& out, const VoxGrid& g, float scale, float tx, float ty, float tz,
+                     uint32_t team) {
     for (int y = 0; y < g.sy; y++)
         for (int z = 0; z < g.sz; z++)
             for (int x = 0; x < g.sx; x++) {
@@ -89,7 +90,8 @@ Canvas voxel_render(const std::vector<Box>& boxes, int w, int h, float yaw, floa
     for (const Box& b : boxes) {
         float sx0 = 1e9f, sx1 = -1e9f, sy0 = 1e9f, sy1 = -1e9f;
         for (int k = 0; k < 8; k++) {
-            float p[3] = {b.x + (k & 1) * b.s - c[0], b.y + ((k >> 1) & 1) * b.s - c[1], b.z + ((k >> 2) & 1) * b.s - c[2]};
+            float p[3] = {b.x + (k & 1) * b.s - c[0], b.y + ((k >> 1) & 1) * b.s - c[1],
+                          b.z + ((k >> 2) & 1) * b.s - c[2]};
             float px = (p[0] * r[0] + p[1] * r[1] + p[2] * r[2]) * ppu + w / 2.0f;
             float py = -(p[0] * u[0] + p[1] * u[1] + p[2] * u[2]) * ppu + h / 2.0f;
             sx0 = std::min(sx0, px);
@@ -113,7 +115,8 @@ Canvas voxel_render(const std::vector<Box>& boxes, int w, int h, float yaw, floa
                 d = tmin;
                 float n[3] = {0, 0, 0};
                 n[axis] = f[axis] > 0 ? -1.0f : 1.0f;
-                float k = FACE_BRIGHT[axis][n[axis] > 0] * (0.6f + 0.4f * std::max(0.0f, n[0] * light[0] + n[1] * light[1] + n[2] * light[2]));
+                float k = FACE_BRIGHT[axis][n[axis] > 0] *
+                          (0.6f + 0.4f * std::max(0.0f, n[0] * light[0] + n[1] * light[1] + n[2] * light[2]));
                 Rgba col = rgb(b.color);
                 cv.px[size_t(py) * w + px] = {col.r * k, col.g * k, col.b * k, 1};
             }
@@ -192,8 +195,10 @@ bool assetgen_preview(const std::string& dir) {
     ok &= save(dir + "/figure_side.png", render(figure(false, "kv6/shotgun.kv6", 0xC02020), 400, 400, {1.5708f, 0.0f}));
     ok &= save(dir + "/figure_back.png", render(figure(false, "kv6/spade.kv6", 0x20A040), 400, 400, {3.6f, 0.3f}));
     ok &= save(dir + "/figure_crouch.png", render(figure(true, "kv6/smg.kv6", 0x2040C0), 400, 400, {1.2f, 0.15f}));
-    ok &= save(dir + "/figure_crouch_side.png", render(figure(true, "kv6/smg.kv6", 0x2040C0), 400, 400, {1.5708f, 0.0f}));
-    for (const char* tool : {"kv6/semi.kv6", "kv6/smg.kv6", "kv6/shotgun.kv6", "kv6/spade.kv6", "kv6/block.kv6", "kv6/grenade.kv6"}) {
+    ok &=
+        save(dir + "/figure_crouch_side.png", render(figure(true, "kv6/smg.kv6", 0x2040C0), 400, 400, {1.5708f, 0.0f}));
+    for (const char* tool :
+         {"kv6/semi.kv6", "kv6/smg.kv6", "kv6/shotgun.kv6", "kv6/spade.kv6", "kv6/block.kv6", "kv6/grenade.kv6"}) {
         // The view model: 0.2 down and back from the camera, then the tool offset; the
         // projection is shifted down by a quarter of the half-screen.
         std::vector<Box> b;

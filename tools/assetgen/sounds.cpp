@@ -37,7 +37,8 @@ Wave thump(float len, float f0, float f1, float tau) {
 // Mechanical click with a metallic ring (gun parts).
 Wave click(AssetRand& r, float bright, float ringhz) {
     Wave w = burst(r, 0.06f, Filter::BAND, 2500 * bright, 1800 * bright, 1.5f, 0.0005f, 0.006f);
-    wave_mix(w, ring(0.08f, {ringhz, ringhz * 2.31f, ringhz * 3.7f}, {0.02f, 0.012f, 0.008f}, {0.35f, 0.25f, 0.15f}), 0);
+    wave_mix(w, ring(0.08f, {ringhz, ringhz * 2.31f, ringhz * 3.7f}, {0.02f, 0.012f, 0.008f}, {0.35f, 0.25f, 0.15f}),
+             0);
     return w;
 }
 
@@ -144,15 +145,24 @@ struct Strike {
 };
 Wave strike(AssetRand& r, const Strike& s) {
     Wave w = ring(s.len, s.freqs, s.taus, s.gains);
-    wave_mix(w, burst(r, s.knock_len * 5, Filter::LOW, s.knock_hz, s.knock_hz * 0.3f, 0.8f, 0.0005f, s.knock_len), 0, s.knock_gain);
+    wave_mix(w, burst(r, s.knock_len * 5, Filter::LOW, s.knock_hz, s.knock_hz * 0.3f, 0.8f, 0.0005f, s.knock_len), 0,
+             s.knock_gain);
     wave_mix(w, thump(s.thump_len * 5, s.thump_hz, s.thump_hz * 0.55f, s.thump_len), 0, s.thump_gain);
     return w;
 }
 
 Wave grenade_bounce() {
     AssetRand r(410);
-    return strike(r, {0.3f, {1830, 3120, 4870, 6230}, {0.06f, 0.04f, 0.025f, 0.015f}, {0.5f, 0.35f, 0.25f, 0.12f},
-                      1200, 0.01f, 0.8f, 160, 0.02f, 0.5f});
+    return strike(r, {0.3f,
+                      {1830, 3120, 4870, 6230},
+                      {0.06f, 0.04f, 0.025f, 0.015f},
+                      {0.5f, 0.35f, 0.25f, 0.12f},
+                      1200,
+                      0.01f,
+                      0.8f,
+                      160,
+                      0.02f,
+                      0.5f});
 }
 
 Wave pin() {
@@ -183,7 +193,9 @@ Wave horn() {
     Wave w = wave_make(1.6f);
     for (float f : {note(-12), note(-8), note(-5)}) { // low major chord
         Wave v = osc(1.6f, f, f * 0.995f, 2);
-        env_fn(v, [](float t) { return (1 - std::exp(-t * 25)) * (t < 1.2f ? 1.0f : std::max(0.0f, 1 - (t - 1.2f) / 0.4f)); });
+        env_fn(v, [](float t) {
+            return (1 - std::exp(-t * 25)) * (t < 1.2f ? 1.0f : std::max(0.0f, 1 - (t - 1.2f) / 0.4f));
+        });
         wave_mix(w, v, 0, 0.4f);
     }
     filter(w, Filter::LOW, 2200, 1600, 0.9f);
@@ -212,13 +224,13 @@ Wave gunshot(uint64_t seed, float body_hz, float body_tau, float punch_hz, float
 Wave semi_reload() {
     AssetRand r(510);
     Wave w = wave_make(2.3f);
-    wave_mix(w, click(r, 1.0f, 1900), 0.15f);           // magazine catch
+    wave_mix(w, click(r, 1.0f, 1900), 0.15f);             // magazine catch
     wave_mix(w, scrape(r, 0.18f, 1500, 900), 0.2f, 0.5f); // magazine out
-    wave_mix(w, click(r, 0.8f, 1400), 1.05f);          // magazine in
+    wave_mix(w, click(r, 0.8f, 1400), 1.05f);             // magazine in
     wave_mix(w, thump(0.05f, 220, 140, 0.015f), 1.05f, 0.6f);
     wave_mix(w, scrape(r, 0.12f, 2500, 1800), 1.7f, 0.5f); // bolt back
     wave_mix(w, click(r, 1.2f, 2300), 1.82f);
-    wave_mix(w, click(r, 1.0f, 2100), 2.0f);           // bolt home
+    wave_mix(w, click(r, 1.0f, 2100), 2.0f); // bolt home
     return w;
 }
 
@@ -277,7 +289,9 @@ Wave hitplayer() {
 
 Wave build() {
     AssetRand r(620);
-    Wave w = strike(r, {0.2f, {520, 1170, 1890}, {0.04f, 0.025f, 0.015f}, {0.5f, 0.3f, 0.15f}, 900, 0.006f, 0.4f, 180, 0.025f, 0.7f});
+    Wave w = strike(
+        r,
+        {0.2f, {520, 1170, 1890}, {0.04f, 0.025f, 0.015f}, {0.5f, 0.3f, 0.15f}, 900, 0.006f, 0.4f, 180, 0.025f, 0.7f});
     wave_mix(w, burst(r, 0.03f, Filter::BAND, 3000, 2000, 1.0f, 0.0003f, 0.004f), 0, 0.6f); // sharp edge tick
     return w;
 }
@@ -286,14 +300,25 @@ Wave woosh() {
     AssetRand r(630);
     Wave w = noise_white(0.32f, r);
     filter(w, Filter::BAND, 300, 1800, 1.4f);
-    env_fn(w, [](float t) { float x = t / 0.32f; return std::sin(PI * x) * std::sin(PI * x); });
+    env_fn(w, [](float t) {
+        float x = t / 0.32f;
+        return std::sin(PI * x) * std::sin(PI * x);
+    });
     return w;
 }
 
 Wave whack() {
     AssetRand r(640);
-    return strike(r, {0.35f, {430, 1010, 1730, 2640}, {0.08f, 0.05f, 0.03f, 0.02f}, {0.5f, 0.35f, 0.2f, 0.1f},
-                      1800, 0.02f, 1.0f, 110, 0.03f, 0.8f});
+    return strike(r, {0.35f,
+                      {430, 1010, 1730, 2640},
+                      {0.08f, 0.05f, 0.03f, 0.02f},
+                      {0.5f, 0.35f, 0.2f, 0.1f},
+                      1800,
+                      0.02f,
+                      1.0f,
+                      110,
+                      0.03f,
+                      0.8f});
 }
 
 Wave death() {

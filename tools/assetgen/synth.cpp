@@ -20,17 +20,36 @@ struct Biquad {
         f = std::clamp(f, 10.0f, float(SYNTH_RATE) * 0.45f);
         float w = 2 * PI * f * DT, cw = std::cos(w), sw = std::sin(w), al = sw / (2 * q), a0 = 1 + al;
         switch (k) {
-        case Filter::LOW: b0 = (1 - cw) / 2; b1 = 1 - cw; b2 = (1 - cw) / 2; break;
-        case Filter::HIGH: b0 = (1 + cw) / 2; b1 = -(1 + cw); b2 = (1 + cw) / 2; break;
-        case Filter::BAND: b0 = al; b1 = 0; b2 = -al; break;
+        case Filter::LOW:
+            b0 = (1 - cw) / 2;
+            b1 = 1 - cw;
+            b2 = (1 - cw) / 2;
+            break;
+        case Filter::HIGH:
+            b0 = (1 + cw) / 2;
+            b1 = -(1 + cw);
+            b2 = (1 + cw) / 2;
+            break;
+        case Filter::BAND:
+            b0 = al;
+            b1 = 0;
+            b2 = -al;
+            break;
         }
         a1 = -2 * cw;
         a2 = 1 - al;
-        b0 /= a0; b1 /= a0; b2 /= a0; a1 /= a0; a2 /= a0;
+        b0 /= a0;
+        b1 /= a0;
+        b2 /= a0;
+        a1 /= a0;
+        a2 /= a0;
     }
     float run(float x) {
         float y = b0 * x + b1 * x1 + b2 * x2 - a1 * y1 - a2 * y2;
-        x2 = x1; x1 = x; y2 = y1; y1 = y;
+        x2 = x1;
+        x1 = x;
+        y2 = y1;
+        y1 = y;
         return y;
     }
 };
@@ -160,10 +179,18 @@ Wave osc(float seconds, float f0, float f1, int shape) {
         ph -= std::floor(ph);
         float p = float(ph);
         switch (shape) {
-        case 0: w[i] = std::sin(2 * PI * p); break;
-        case 1: w[i] = 1 - 4 * std::fabs(p - 0.5f); break;
-        case 2: w[i] = 2 * p - 1; break;
-        default: w[i] = p < 0.5f ? 1.0f : -1.0f; break;
+        case 0:
+            w[i] = std::sin(2 * PI * p);
+            break;
+        case 1:
+            w[i] = 1 - 4 * std::fabs(p - 0.5f);
+            break;
+        case 2:
+            w[i] = 2 * p - 1;
+            break;
+        default:
+            w[i] = p < 0.5f ? 1.0f : -1.0f;
+            break;
         }
     }
     return w;
@@ -183,8 +210,10 @@ void env_exp(Wave& w, float attack, float tau) {
 
 void env_ad(Wave& w, float attack, float hold, float release) {
     env_fn(w, [&](float t) {
-        if (t < attack) return t / attack;
-        if (t < attack + hold) return 1.0f;
+        if (t < attack)
+            return t / attack;
+        if (t < attack + hold)
+            return 1.0f;
         return std::max(0.0f, 1.0f - (t - attack - hold) / release);
     });
     end_fade(w);

@@ -32,10 +32,11 @@ Wave noise_brown(float seconds, AssetRand& r);
 Wave osc(float seconds, float f0, float f1, int shape = 0);
 
 // Envelopes, applied in place.
-void env_exp(Wave& w, float attack_s, float decay_tau_s);    // rise, then exp(-t / tau)
+void env_exp(Wave& w, float attack_s, float decay_tau_s); // rise, then exp(-t / tau)
 void env_ad(Wave& w, float attack_s, float hold_s, float release_s);
 // Multiplies by f(t) for each sample (t in seconds).
-template <typename F> void env_fn(Wave& w, F f) {
+template <typename F>
+void env_fn(Wave& w, F f) {
     for (size_t i = 0; i < w.size(); i++)
         w[i] *= f(float(i) / float(SYNTH_RATE));
 }
@@ -44,7 +45,8 @@ template <typename F> void env_fn(Wave& w, F f) {
 enum class Filter { LOW, HIGH, BAND };
 void filter(Wave& w, Filter kind, float f0, float f1, float q = 0.707f);
 // Decaying resonator bank (a struck object): partials at f[i] Hz with decay tau[i] seconds.
-Wave ring(float seconds, const std::vector<float>& freqs, const std::vector<float>& taus, const std::vector<float>& gains);
+Wave ring(float seconds, const std::vector<float>& freqs, const std::vector<float>& taus,
+          const std::vector<float>& gains);
 // Feedback echo / small room: delays in seconds with a feedback gain and a low-pass damping.
 void reverb(Wave& w, float size, float feedback, float damp_hz, float wet);
 // Soft saturation, tanh(drive * x) / tanh(drive).

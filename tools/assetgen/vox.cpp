@@ -84,8 +84,8 @@ static const std::array<std::array<float, 3>, 256>& normal_table() {
             double z = (2.0 * i + 1.0) / 255.0 - 1.0;
             double r = std::sqrt(1.0 - z * z);
             double a = golden * i;
-            n[size_t(i)] = {float(std::round(r * std::cos(a) * 1e5) / 1e5), float(std::round(r * std::sin(a) * 1e5) / 1e5),
-                            float(std::round(z * 1e5) / 1e5)};
+            n[size_t(i)] = {float(std::round(r * std::cos(a) * 1e5) / 1e5),
+                            float(std::round(r * std::sin(a) * 1e5) / 1e5), float(std::round(z * 1e5) / 1e5)};
         }
         n[255] = {0.0f, 0.0f, 1.0f};
         return n;
@@ -155,12 +155,18 @@ std::vector<uint8_t> kv6_encode(const VoxGrid& g) {
                 if (c == VOX_EMPTY)
                     continue;
                 uint8_t faces = 0;
-                if (vox_get(g, x, y + 1, z) == VOX_EMPTY) faces |= 0x10;
-                if (vox_get(g, x, y - 1, z) == VOX_EMPTY) faces |= 0x20;
-                if (vox_get(g, x, y, z - 1) == VOX_EMPTY) faces |= 0x04;
-                if (vox_get(g, x, y, z + 1) == VOX_EMPTY) faces |= 0x08;
-                if (vox_get(g, x - 1, y, z) == VOX_EMPTY) faces |= 0x01;
-                if (vox_get(g, x + 1, y, z) == VOX_EMPTY) faces |= 0x02;
+                if (vox_get(g, x, y + 1, z) == VOX_EMPTY)
+                    faces |= 0x10;
+                if (vox_get(g, x, y - 1, z) == VOX_EMPTY)
+                    faces |= 0x20;
+                if (vox_get(g, x, y, z - 1) == VOX_EMPTY)
+                    faces |= 0x04;
+                if (vox_get(g, x, y, z + 1) == VOX_EMPTY)
+                    faces |= 0x08;
+                if (vox_get(g, x - 1, y, z) == VOX_EMPTY)
+                    faces |= 0x01;
+                if (vox_get(g, x + 1, y, z) == VOX_EMPTY)
+                    faces |= 0x02;
                 if (!faces)
                     continue; // hidden inside the model: never drawn, not stored
                 float nx, ny, nz;

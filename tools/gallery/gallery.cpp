@@ -32,9 +32,9 @@ namespace {
 
 constexpr int GALLERY_WIDTH = 1200;
 constexpr int GALLERY_HEIGHT = 1000;
-constexpr int GALLERY_MODELS_TOP = 560; // the model grid fills the window up to here
+constexpr int GALLERY_MODELS_TOP = 560;     // the model grid fills the window up to here
 constexpr int GALLERY_TERRAIN_HEIGHT = 110; // the fogged terrain strip above it
-constexpr int GALLERY_TERRAIN_SIZE = 96;  // columns per side
+constexpr int GALLERY_TERRAIN_SIZE = 96;    // columns per side
 
 struct GalleryModel {
     Kv6Model* model;
@@ -42,19 +42,34 @@ struct GalleryModel {
 };
 
 const GalleryModel gallery_models[KV6_MODEL_COUNT] = {
-    {&model_playerdead, "dead"},     {&model_playerhead, "head"},      {&model_playertorso, "torso"},
-    {&model_playertorsoc, "torso c"}, {&model_playerarms, "arms"},     {&model_playerleg, "leg"},
-    {&model_playerlegc, "leg c"},    {&model_intel, "intel"},          {&model_cp, "cp"},
-    {&model_semi, "semi"},           {&model_smg, "smg"},              {&model_shotgun, "shotgun"},
-    {&model_spade, "spade"},         {&model_block, "block"},          {&model_grenade, "grenade"},
-    {&model_semi_tracer, "semi tr"}, {&model_smg_tracer, "smg tr"},    {&model_shotgun_tracer, "shotgun tr"},
-    {&model_semi_casing, "semi cs"}, {&model_smg_casing, "smg cs"},    {&model_shotgun_casing, "shotgun cs"},
+    {&model_playerdead, "dead"},
+    {&model_playerhead, "head"},
+    {&model_playertorso, "torso"},
+    {&model_playertorsoc, "torso c"},
+    {&model_playerarms, "arms"},
+    {&model_playerleg, "leg"},
+    {&model_playerlegc, "leg c"},
+    {&model_intel, "intel"},
+    {&model_cp, "cp"},
+    {&model_semi, "semi"},
+    {&model_smg, "smg"},
+    {&model_shotgun, "shotgun"},
+    {&model_spade, "spade"},
+    {&model_block, "block"},
+    {&model_grenade, "grenade"},
+    {&model_semi_tracer, "semi tr"},
+    {&model_smg_tracer, "smg tr"},
+    {&model_shotgun_tracer, "shotgun tr"},
+    {&model_semi_casing, "semi cs"},
+    {&model_smg_casing, "smg cs"},
+    {&model_shotgun_casing, "shotgun cs"},
 };
 
 const Texture* const gallery_images[] = {
-    &texture_health, &texture_block,  &texture_grenade, &texture_semiammo, &texture_smgammo, &texture_shotgunammo,
-    &texture_semi,   &texture_smg,    &texture_shotgun, &texture_intel,    &texture_command, &texture_medical,
-    &texture_target, &texture_player, &texture_indicator, &texture_ui_box_check, &texture_ui_arrow,
+    &texture_health,       &texture_block,    &texture_grenade, &texture_semiammo, &texture_smgammo,
+    &texture_shotgunammo,  &texture_semi,     &texture_smg,     &texture_shotgun,  &texture_intel,
+    &texture_command,      &texture_medical,  &texture_target,  &texture_player,   &texture_indicator,
+    &texture_ui_box_check, &texture_ui_arrow,
 };
 
 // Two sets of team colours: the second replaces the first on a switch.
@@ -63,12 +78,12 @@ const uint8_t gallery_colors[2][2][3] = {
     {{50, 200, 70}, {240, 200, 30}},
 };
 
-int gallery_palette;     // which row of gallery_colors is in use
-bool gallery_switch;     // a switch was asked for (space)
+int gallery_palette; // which row of gallery_colors is in use
+bool gallery_switch; // a switch was asked for (space)
 
 void gallery_set_colors(int set) {
     gallery_palette = set;
-    for(int t = 0; t < 2; t++) {
+    for (int t = 0; t < 2; t++) {
         gamestate.team[t].red = gallery_colors[set][t][0];
         gamestate.team[t].green = gallery_colors[set][t][1];
         gamestate.team[t].blue = gallery_colors[set][t][2];
@@ -76,7 +91,7 @@ void gallery_set_colors(int set) {
 }
 
 void gallery_keyboard(int, int action, int, int key) {
-    if(action == 1 && key == ' ')
+    if (action == 1 && key == ' ')
         gallery_switch = true;
 }
 
@@ -103,7 +118,7 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
 
     const float s = model->scale;
     float extent = (float)std::max({model->xsiz, model->ysiz, model->zsiz}) * s;
-    if(extent <= 0.0F)
+    if (extent <= 0.0F)
         extent = 1.0F;
     matrix_push();
     matrix_rotate(turn, 0.0F, 1.0F, 0.0F);
@@ -111,7 +126,7 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
     matrix_translate(-((float)model->xsiz / 2 - model->xpiv) * s, -((float)model->zsiz / 2 - model->zpiv) * s,
                      -((float)model->ysiz / 2 - model->ypiv) * s);
     matrix_upload();
-    if(model == &model_block) {
+    if (model == &model_block) {
         model->red = team == 0 ? 0.9F : 0.3F;
         model->green = team == 0 ? 0.5F : 0.8F;
         model->blue = team == 0 ? 0.2F : 0.9F;
@@ -122,9 +137,7 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
 
 GlxDisplayList gallery_terrain;
 
-int gallery_height(int x, int z) {
-    return 2 + (int)(3.0F * (1.0F + sinf((float)x * 0.21F) * cosf((float)z * 0.17F)));
-}
+int gallery_height(int x, int z) { return 2 + (int)(3.0F * (1.0F + sinf((float)x * 0.21F) * cosf((float)z * 0.17F))); }
 
 // A small voxel landscape in the chunks' vertex format: top faces and the sides
 // that face lower neighbours, as quads counter-clockwise from outside.
@@ -140,24 +153,24 @@ void gallery_build_terrain() {
     };
     static const int neighbour[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     auto quad = [&](const int8_t corners[4][3], int x, int y, int z, uint8_t r, uint8_t g, uint8_t b) {
-        for(int c = 0; c < 4; c++) {
+        for (int c = 0; c < 4; c++) {
             positions.push_back((int16_t)(x + corners[c][0]));
             positions.push_back((int16_t)(y + corners[c][1]));
             positions.push_back((int16_t)(z + corners[c][2]));
             colors.insert(colors.end(), {r, g, b});
         }
     };
-    for(int x = 0; x < GALLERY_TERRAIN_SIZE; x++)
-        for(int z = 0; z < GALLERY_TERRAIN_SIZE; z++) {
+    for (int x = 0; x < GALLERY_TERRAIN_SIZE; x++)
+        for (int z = 0; z < GALLERY_TERRAIN_SIZE; z++) {
             int h = gallery_height(x, z);
             bool checker = (x + z) % 2;
             quad(top, x, h, z, (uint8_t)(60 + 8 * h), (uint8_t)(130 + 10 * h - 12 * checker), 50);
-            for(int side = 0; side < 4; side++) {
+            for (int side = 0; side < 4; side++) {
                 int nx = x + neighbour[side][0], nz = z + neighbour[side][1];
                 int nh = nx < 0 || nz < 0 || nx >= GALLERY_TERRAIN_SIZE || nz >= GALLERY_TERRAIN_SIZE
-                    ? 0
-                    : gallery_height(nx, nz);
-                for(int y = nh + 1; y <= h; y++)
+                             ? 0
+                             : gallery_height(nx, nz);
+                for (int y = nh + 1; y <= h; y++)
                     quad(sides[side], x, y, z, (uint8_t)(110 + 6 * side), (uint8_t)(80 + 4 * side), 50);
             }
         }
@@ -219,23 +232,23 @@ void gallery_frame(float turn) {
     const int top = GALLERY_MODELS_TOP, cell_w = W / 7, cell_h = top / 3;
     glEnable(GL_DEPTH_TEST);
     gallery_draw_terrain(top + 4, W, GALLERY_TERRAIN_HEIGHT);
-    for(int i = 0; i < KV6_MODEL_COUNT; i++) {
+    for (int i = 0; i < KV6_MODEL_COUNT; i++) {
         int col = i % 7, row = i / 7;
         int x = col * cell_w, y = top - (row + 1) * cell_h + 22;
-        for(int team = 0; team < 2; team++)
+        for (int team = 0; team < 2; team++)
             gallery_draw_model(gallery_models[i].model, (unsigned char)team, x + team * cell_w / 2, y, cell_w / 2,
                                cell_h - 26, turn);
     }
 
     gallery_begin_2d();
-    for(int i = 0; i < KV6_MODEL_COUNT; i++) {
+    for (int i = 0; i < KV6_MODEL_COUNT; i++) {
         int col = i % 7, row = i / 7;
         float cx = (float)(col * cell_w + cell_w / 2), y = (float)(top - (row + 1) * cell_h + 20);
         glColor3f(0.75F, 0.8F, 0.85F);
         font_centered(cx, y, 16.0F, gallery_models[i].name);
     }
     // Team swatches of the colours in use, top right.
-    for(int t = 0; t < 2; t++) {
+    for (int t = 0; t < 2; t++) {
         const uint8_t* c = gallery_colors[gallery_palette][t];
         glColor3ub(c[0], c[1], c[2]);
         texture_draw_empty((float)(W - 150 + t * 70), (float)(H - 20), 60.0F, 30.0F);
@@ -258,7 +271,7 @@ void gallery_frame(float turn) {
         {FONT_TERMINAL, 12.0F, 0, 255, 255},
         {FONT_TERMINAL, 24.0F, 255, 120, 100},
     };
-    for(const auto& line : lines) {
+    for (const auto& line : lines) {
         font_select(line.face);
         glColor3ub(line.r, line.g, line.b);
         font_render(20.0F, y, line.size, sample);
@@ -272,7 +285,7 @@ void gallery_frame(float turn) {
     texture_draw(&texture_color_selection, 20.0F, row_y, 128.0F, 128.0F);
     // A few cells of the flag atlas, each on a light frame.
     const char* const flags[] = {"DE", "FR", "GB", "SE", "JP", "BR", "CA", "ZW"};
-    for(int i = 0; i < 8; i++) {
+    for (int i = 0; i < 8; i++) {
         float u, v, fx = 165.0F + (float)(i % 4) * 50.0F, fy = row_y - (float)(i / 4) * 40.0F;
         glColor3f(0.8F, 0.82F, 0.85F);
         texture_draw_empty(fx - 1.0F, fy + 1.0F, 46.0F, 32.0F);
@@ -283,12 +296,12 @@ void gallery_frame(float turn) {
     // The map overview (white until a map is meshed), small.
     texture_draw(&texture_minimap, 165.0F, row_y - 84.0F, 40.0F, 40.0F);
     float x = 380.0F;
-    for(const Texture* t : gallery_images) {
+    for (const Texture* t : gallery_images) {
         float scale = 48.0F / (float)std::max(1, std::max(t->width, t->height));
         float w = t->width ? (float)t->width * scale : 48.0F, h = t->height ? (float)t->height * scale : 48.0F;
         texture_draw(t, x, row_y, w, h);
         x += w + 12.0F;
-        if(x > (float)W - 60.0F) {
+        if (x > (float)W - 60.0F) {
             x = 380.0F;
             row_y -= 60.0F;
         }
@@ -302,7 +315,7 @@ bool gallery_save(const char* path) {
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     screenshot_flip_opaque(raw.data(), upright.data(), w, h);
     unsigned error = lodepng::encode(path, upright, (unsigned)w, (unsigned)h);
-    if(error) {
+    if (error) {
         printf("Could not save %s: %s\n", path, lodepng_error_text(error));
         return false;
     }
@@ -315,10 +328,10 @@ bool gallery_save(const char* path) {
 int main(int argc, char** argv) {
     const char* shot = nullptr;
     const char* shot_first = nullptr;
-    for(int i = 1; i < argc; i++) {
-        if(!strcmp(argv[i], "--shot") && i + 1 < argc)
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--shot") && i + 1 < argc)
             shot = argv[++i];
-        else if(!strcmp(argv[i], "--shot-first") && i + 1 < argc)
+        else if (!strcmp(argv[i], "--shot-first") && i + 1 < argc)
             shot_first = argv[++i];
         else {
             printf("Usage: stonewick-gallery [--shot FILE] [--shot-first FILE]\n");
@@ -352,23 +365,23 @@ int main(int argc, char** argv) {
 
     // The first draw of a model only builds its meshes, so shots wait a frame.
     const bool automatic = shot || shot_first;
-    for(int frame = 0; !window_closed(); frame++) {
-        if(gallery_switch || (automatic && frame == 3)) {
+    for (int frame = 0; !window_closed(); frame++) {
+        if (gallery_switch || (automatic && frame == 3)) {
             gallery_switch = false;
             gallery_set_colors(1 - gallery_palette);
             kv6_rebuild_all();
         }
         gallery_frame(automatic ? 30.0F : (float)window_time() * 20.0F + 30.0F);
         glFinish();
-        if(frame == 0) {
+        if (frame == 0) {
             GLint mode = 0;
             glGetTexEnviv(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, &mode);
             bool restored = !glIsEnabled(GL_TEXTURE_2D) && !glIsEnabled(GL_TEXTURE_GEN_S) && mode == GL_MODULATE;
             printf("Fog state after disabling: %s\n", restored ? "restored" : "left on");
         }
-        if(automatic && frame == 2 && shot_first && !gallery_save(shot_first))
+        if (automatic && frame == 2 && shot_first && !gallery_save(shot_first))
             return 1;
-        if(automatic && frame == 5) {
+        if (automatic && frame == 5) {
             bool ok = !shot || gallery_save(shot);
             window_deinit();
             return ok ? 0 : 1;

@@ -6,39 +6,39 @@
 #include "mapgen.h"
 
 int main(int argc, char** argv) {
-	const char* out_path = nullptr;
-	uint32_t seed = 1;
-	for (int i = 1; i < argc; i++) {
-		if (!strcmp(argv[i], "--seed") && i + 1 < argc) {
-			char* end = nullptr;
-			const unsigned long v = strtoul(argv[++i], &end, 10);
-			if (!end || *end) {
-				fprintf(stderr, "stonewick-mapgen: bad seed '%s'\n", argv[i]);
-				return 2;
-			}
-			seed = static_cast<uint32_t>(v);
-		} else if (!out_path && argv[i][0] != '-') {
-			out_path = argv[i];
-		} else {
-			out_path = nullptr;
-			break;
-		}
-	}
-	if (!out_path) {
-		fprintf(stderr, "usage: stonewick-mapgen <out.vxl> [--seed N]\n");
-		return 2;
-	}
-	const std::vector<uint32_t> map = mapgen_generate(seed);
-	std::vector<uint8_t> vxl;
-	if (!mapgen_vxl_encode(map.data(), vxl)) {
-		fprintf(stderr, "stonewick-mapgen: the map cannot be encoded\n");
-		return 1;
-	}
-	FILE* f = fopen(out_path, "wb");
-	if (!f || fwrite(vxl.data(), 1, vxl.size(), f) != vxl.size() || fclose(f) != 0) {
-		fprintf(stderr, "stonewick-mapgen: cannot write '%s'\n", out_path);
-		return 1;
-	}
-	printf("%s: seed %u, %zu bytes\n", out_path, seed, vxl.size());
-	return 0;
+    const char* out_path = nullptr;
+    uint32_t seed = 1;
+    for (int i = 1; i < argc; i++) {
+        if (!strcmp(argv[i], "--seed") && i + 1 < argc) {
+            char* end = nullptr;
+            const unsigned long v = strtoul(argv[++i], &end, 10);
+            if (!end || *end) {
+                fprintf(stderr, "stonewick-mapgen: bad seed '%s'\n", argv[i]);
+                return 2;
+            }
+            seed = static_cast<uint32_t>(v);
+        } else if (!out_path && argv[i][0] != '-') {
+            out_path = argv[i];
+        } else {
+            out_path = nullptr;
+            break;
+        }
+    }
+    if (!out_path) {
+        fprintf(stderr, "usage: stonewick-mapgen <out.vxl> [--seed N]\n");
+        return 2;
+    }
+    const std::vector<uint32_t> map = mapgen_generate(seed);
+    std::vector<uint8_t> vxl;
+    if (!mapgen_vxl_encode(map.data(), vxl)) {
+        fprintf(stderr, "stonewick-mapgen: the map cannot be encoded\n");
+        return 1;
+    }
+    FILE* f = fopen(out_path, "wb");
+    if (!f || fwrite(vxl.data(), 1, vxl.size(), f) != vxl.size() || fclose(f) != 0) {
+        fprintf(stderr, "stonewick-mapgen: cannot write '%s'\n", out_path);
+        return 1;
+    }
+    printf("%s: seed %u, %zu bytes\n", out_path, seed, vxl.size());
+    return 0;
 }

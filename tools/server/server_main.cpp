@@ -17,9 +17,7 @@ namespace {
 
 volatile sig_atomic_t quit = 0;
 
-void on_signal(int) {
-    quit = 1;
-}
+void on_signal(int) { quit = 1; }
 
 double seconds_now() {
     static const auto start = std::chrono::steady_clock::now();
@@ -51,10 +49,10 @@ void fill_content(SvHttpContent* c, void* user) {
     const HttpSource* src = (const HttpSource*)user;
     const SvOptions& o = src->game->options;
     c->version = o.version_text;
-    if(!o.serverlist_file.empty()) {
+    if (!o.serverlist_file.empty()) {
         bool ok;
         c->serverlist = read_text(o.serverlist_file, &ok);
-        if(!ok) {
+        if (!ok) {
             sv_log("http: cannot read %s; serving an empty list", o.serverlist_file.c_str());
             c->serverlist = "[]";
         }
@@ -62,26 +60,25 @@ void fill_content(SvHttpContent* c, void* user) {
     }
     std::string identifier = "zpl://127.0.0.1:" + std::to_string(src->port);
     c->serverlist = sv_http_serverlist_json(o.name.c_str(), identifier.c_str(), src->game->map.name.c_str(),
-                                            o.mode == 0 ? "ctf" : "tc", sv_game_player_count(src->game),
-                                            o.max_players);
+                                            o.mode == 0 ? "ctf" : "tc", sv_game_player_count(src->game), o.max_players);
 }
 
 bool load_map(SvGame* g, const SvOptions& o) {
-    if(o.map_file.empty()) {
+    if (o.map_file.empty()) {
         sv_map_generate(&g->map, o.seed);
         g->map.name = "generated-" + std::to_string(o.seed);
         return true;
     }
     size_t size = 0;
     uint8_t* data = file_try_load(o.map_file.c_str(), &size);
-    if(!data) {
+    if (!data) {
         sv_log("cannot read map %s", o.map_file.c_str());
         return false;
     }
     sv_map_clear(&g->map);
     bool ok = sv_map_load_vxl(&g->map, std::span<const uint8_t>(data, size));
     free(data);
-    if(!ok) {
+    if (!ok) {
         sv_log("map %s is not a valid VXL file", o.map_file.c_str());
         return false;
     }
@@ -96,7 +93,7 @@ int main(int argc, char** argv) {
     static SvGame game; // 256 slots and a 64 MiB map: not for the stack
     SvOptions options;
     std::string error;
-    switch(sv_options_parse(argc, argv, &options, &error)) {
+    switch (sv_options_parse(argc, argv, &options, &error)) {
     case SvParse::HELP:
         fputs(sv_options_usage(), stdout);
         return 0;
@@ -106,33 +103,33 @@ int main(int argc, char** argv) {
     case SvParse::OK:
         break;
     }
-    if(!options.script_file.empty()) {
+    if (!options.script_file.empty()) {
         bool ok;
         std::string text = read_text(options.script_file, &ok);
-        if(!ok || !sv_script_parse(text, &game.script, &error)) {
+        if (!ok || !sv_script_parse(text, &game.script, &error)) {
             fprintf(stderr, "%s: %s\n", options.script_file.c_str(), ok ? error.c_str() : "cannot read");
             return 2;
         }
         sv_log("script: %zu packets", game.script.size());
     }
-    if(!load_map(&game, options))
+    if (!load_map(&game, options))
         return 1;
     sv_map_stream(&game.map);
     sv_log("map \"%s\": %zu bytes compressed, crc %08X", game.map.name.c_str(), game.map.zlib.size(), game.map.crc);
     sv_game_init(&game, options);
-    for(int i = 0; i < options.bots; i++)
-        if(sv_game_add_bot(&game, seconds_now()) < 0)
+    for (int i = 0; i < options.bots; i++)
+        if (sv_game_add_bot(&game, seconds_now()) < 0)
             sv_log("no slot left for bot %d", i + 1);
     game.out.clear(); // nobody is there to hear of them yet
 
     SvNet net;
-    if(!sv_net_open(&net, options.port, options.max_players))
+    if (!sv_net_open(&net, options.port, options.max_players))
         return 1;
     sv_log("listening on udp port %d", net.port);
     SvHttp http;
     HttpSource source = {&game, net.port};
-    if(options.http_port >= 0) {
-        if(!sv_http_open(&http, options.http_port))
+    if (options.http_port >= 0) {
+        if (!sv_http_open(&http, options.http_port))
             return 1;
         sv_log("listening on tcp port %d", http.port);
     }
@@ -140,7 +137,7 @@ int main(int argc, char** argv) {
     signal(SIGINT, on_signal);
     signal(SIGTERM, on_signal);
     signal(SIGTTIN, SIG_IGN); // started in the background of a terminal: the console just reads nothing
-    while(!quit) {
+    while (!quit) {
         sv_net_service(&net, &game, 5, seconds_now());
         sv_http_service(&http, seconds_now(), fill_content, &source);
         sv_console_poll(&game);

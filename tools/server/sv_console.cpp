@@ -12,7 +12,7 @@ namespace {
 
 std::string_view word(std::string_view* rest) {
     size_t start = rest->find_first_not_of(' ');
-    if(start == std::string_view::npos) {
+    if (start == std::string_view::npos) {
         *rest = {};
         return {};
     }
@@ -26,33 +26,35 @@ std::string_view word(std::string_view* rest) {
 } // namespace
 
 std::string sv_console_run(SvGame* g, std::string_view line) {
-    if(!line.empty() && line.back() == '\r')
+    if (!line.empty() && line.back() == '\r')
         line.remove_suffix(1);
     std::string_view rest = line;
     std::string_view cmd = word(&rest);
-    if(cmd.empty())
+    if (cmd.empty())
         return "";
-    if(cmd == "players") {
+    if (cmd == "players") {
         std::string r = std::to_string(sv_game_player_count(g)) + " connected";
-        for(int i = 0; i < SV_SLOTS; i++) {
+        for (int i = 0; i < SV_SLOTS; i++) {
             const SvPlayer& p = g->players[(size_t)i];
-            if(p.connected)
-                r += "\n  " + std::to_string(i) + " \"" + p.name + "\" team " + std::to_string(p.team)
-                     + (p.bot ? " bot" : p.joined ? "" : " (not joined)");
+            if (p.connected)
+                r += "\n  " + std::to_string(i) + " \"" + p.name + "\" team " + std::to_string(p.team) +
+                     (p.bot      ? " bot"
+                      : p.joined ? ""
+                                 : " (not joined)");
         }
         return r;
     }
-    if(cmd == "kick") {
+    if (cmd == "kick") {
         std::string slot_text(word(&rest));
         std::string reason_text(word(&rest));
         char* end = nullptr;
         long slot = strtol(slot_text.c_str(), &end, 10);
-        if(slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS || !g->players[(size_t)slot].connected)
+        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS || !g->players[(size_t)slot].connected)
             return "kick: no player in slot " + slot_text;
         int reason = reason_text.empty() ? 10 : sv_options_reason(reason_text.c_str());
-        if(reason < 0)
+        if (reason < 0)
             return "kick: bad reason " + reason_text;
-        if(g->players[(size_t)slot].bot) {
+        if (g->players[(size_t)slot].bot) {
             sv_game_disconnect(g, (int)slot, 0);
             return "removed bot " + slot_text;
         }
@@ -62,11 +64,11 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         g->out.push_back(std::move(o));
         return "kicking " + slot_text + " with reason " + std::to_string(reason);
     }
-    if(cmd == "say") {
+    if (cmd == "say") {
         size_t start = rest.find_first_not_of(' ');
         std::string text(start == std::string_view::npos ? std::string_view() : rest.substr(start, 200));
-        for(char& c : text)
-            if((unsigned char)c < 32)
+        for (char& c : text)
+            if ((unsigned char)c < 32)
                 c = ' ';
         PacketChatMessage m = {255, PACKET_CHAT_SYSTEM, text};
         std::array<uint8_t, 256> buf;
@@ -76,7 +78,7 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         g->out.push_back(std::move(o));
         return "said: " + text;
     }
-    if(cmd == "help")
+    if (cmd == "help")
         return "commands: players | kick SLOT [REASON] | say TEXT | help";
     return "unknown command: " + std::string(cmd.substr(0, 40)) + " (try help)";
 }
@@ -84,24 +86,24 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
 void sv_console_poll(SvGame* g) {
     static bool open = true;
     static std::string pending;
-    if(!open)
+    if (!open)
         return;
     pollfd p = {STDIN_FILENO, POLLIN, 0};
-    while(poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
+    while (poll(&p, 1, 0) > 0 && (p.revents & (POLLIN | POLLHUP))) {
         char buf[512];
         ssize_t n = read(STDIN_FILENO, buf, sizeof buf);
-        if(n <= 0) {
+        if (n <= 0) {
             open = false; // end of input (or an error): the console is done
             return;
         }
         pending.append(buf, (size_t)n);
-        if(pending.size() > 4096)
+        if (pending.size() > 4096)
             pending.erase(0, pending.size() - 4096); // a line that never ends is noise
         size_t nl;
-        while((nl = pending.find('\n')) != std::string::npos) {
+        while ((nl = pending.find('\n')) != std::string::npos) {
             std::string reply = sv_console_run(g, std::string_view(pending).substr(0, nl));
             pending.erase(0, nl + 1);
-            if(!reply.empty())
+            if (!reply.empty())
                 sv_log("%s", reply.c_str());
         }
     }

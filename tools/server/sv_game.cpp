@@ -21,18 +21,14 @@ constexpr int DAMAGE_MELEE = 50;
 constexpr uint8_t HIT_MELEE = 4;
 constexpr float LINE_REACH = 12; // blocks to either end of a block line (the player walks while dragging)
 
-void refuse(int slot, const char* what, const char* why) {
-    sv_log("refused %s from %d: %s", what, slot, why);
-}
+void refuse(int slot, const char* what, const char* why) { sv_log("refused %s from %d: %s", what, slot, why); }
 
 // Inside the map or just over its edges and top: where a player or grenade can be.
-bool near_map(PacketVec3 v) {
-    return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64;
-}
+bool near_map(PacketVec3 v) { return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64; }
 
 void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now) {
     SvPlayer& p = g->players[(size_t)slot];
-    if(p.joined) {
+    if (p.joined) {
         refuse(slot, j.name, "already joined");
         return;
     }
@@ -48,20 +44,20 @@ void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now
 
 void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
     SvPlayer& s = g->players[(size_t)slot];
-    if(!sv_game_active(s))
+    if (!sv_game_active(s))
         return refuse(slot, h.name, "shooter not playing");
-    if(h.player_id == slot || !sv_game_active(g->players[h.player_id]))
+    if (h.player_id == slot || !sv_game_active(g->players[h.player_id]))
         return refuse(slot, h.name, "no such target");
     SvPlayer& t = g->players[h.player_id];
-    if(t.team == s.team)
+    if (t.team == s.team)
         return refuse(slot, h.name, "same team");
     bool melee = h.hit_type == HIT_MELEE;
-    if(s.tool != (melee ? SV_TOOL_SPADE : SV_TOOL_GUN))
+    if (s.tool != (melee ? SV_TOOL_SPADE : SV_TOOL_GUN))
         return refuse(slot, h.name, "wrong tool");
-    if(melee && sv_game_distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
+    if (melee && sv_game_distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
         return refuse(slot, h.name, "out of reach");
     int amount = sv_game_damage(s.weapon, h.hit_type);
-    if(amount <= 0)
+    if (amount <= 0)
         return refuse(slot, h.name, "unknown hit type");
     uint8_t kill_type = melee ? 2 : h.hit_type == 1 ? 1 : 0;
     sv_game_hurt(g, h.player_id, amount, slot, kill_type, s.position, now);
@@ -70,34 +66,34 @@ void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
 void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
     SvPlayer& p = g->players[(size_t)slot];
     PacketBlock b = a.block;
-    if(!sv_game_active(p))
+    if (!sv_game_active(p))
         return refuse(slot, a.name, "not playing");
-    if(!sv_map_inside(b.x, b.y, b.z))
+    if (!sv_map_inside(b.x, b.y, b.z))
         return refuse(slot, a.name, "outside the map");
     float d2 = sv_game_block_distance2(p.position, b);
     float reach = p.tool == SV_TOOL_GUN && a.action == PACKET_BLOCK_DESTROY ? SV_GUN_REACH : SV_BUILD_REACH;
-    if(d2 > reach * reach)
+    if (d2 > reach * reach)
         return refuse(slot, a.name, "out of reach");
-    switch(a.action) {
+    switch (a.action) {
     case PACKET_BLOCK_BUILD:
-        if(p.tool != SV_TOOL_BLOCK)
+        if (p.tool != SV_TOOL_BLOCK)
             return refuse(slot, a.name, "wrong tool");
-        if(b.z > SV_BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
+        if (b.z > SV_BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
             return refuse(slot, a.name, "no room");
         sv_map_set(&g->map, b.x, b.y, b.z, packet_color_to_client(p.color));
         break;
     case PACKET_BLOCK_DESTROY:
-        if(p.tool != SV_TOOL_SPADE && p.tool != SV_TOOL_GUN)
+        if (p.tool != SV_TOOL_SPADE && p.tool != SV_TOOL_GUN)
             return refuse(slot, a.name, "wrong tool");
-        if(b.z > SV_DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
+        if (b.z > SV_DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
             return refuse(slot, a.name, "nothing to destroy");
         sv_game_clear(g, b.x, b.y, b.z);
         break;
     case PACKET_BLOCK_DESTROY3:
-        if(p.tool != SV_TOOL_SPADE)
+        if (p.tool != SV_TOOL_SPADE)
             return refuse(slot, a.name, "wrong tool");
-        for(int z = b.z - 1; z <= b.z + 1; z++)
-            if(z <= SV_BUILD_Z_MAX)
+        for (int z = b.z - 1; z <= b.z + 1; z++)
+            if (z <= SV_BUILD_Z_MAX)
                 sv_game_clear(g, b.x, b.y, z);
         break;
     default:
@@ -110,21 +106,21 @@ void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
 
 void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
     SvPlayer& p = g->players[(size_t)slot];
-    if(!sv_game_active(p))
+    if (!sv_game_active(p))
         return refuse(slot, l.name, "not playing");
-    if(p.tool != SV_TOOL_BLOCK)
+    if (p.tool != SV_TOOL_BLOCK)
         return refuse(slot, l.name, "wrong tool");
-    for(PacketBlock b : {l.start, l.end}) {
-        if(!sv_map_inside(b.x, b.y, b.z) || b.z > SV_BUILD_Z_MAX)
+    for (PacketBlock b : {l.start, l.end}) {
+        if (!sv_map_inside(b.x, b.y, b.z) || b.z > SV_BUILD_Z_MAX)
             return refuse(slot, l.name, "outside the map");
-        if(sv_game_block_distance2(p.position, b) > LINE_REACH * LINE_REACH)
+        if (sv_game_block_distance2(p.position, b) > LINE_REACH * LINE_REACH)
             return refuse(slot, l.name, "out of reach");
     }
     Point points[64];
     int n = map_cube_line(l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, points);
     uint32_t color = packet_color_to_client(p.color);
-    for(int i = 0; i < n; i++)
-        if(points[i].z <= SV_BUILD_Z_MAX)
+    for (int i = 0; i < n; i++)
+        if (points[i].z <= SV_BUILD_Z_MAX)
             sv_map_set(&g->map, points[i].x, points[i].y, points[i].z, color);
     PacketBlockLine out = l;
     out.player_id = (uint8_t)slot;
@@ -133,12 +129,12 @@ void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
 
 void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
     SvPlayer& p = g->players[(size_t)slot];
-    if(!p.joined)
+    if (!p.joined)
         return refuse(slot, c.name, "not joined");
     // Control bytes would break the chat line and the console.
     std::string text(c.text.substr(0, 200));
-    for(char& ch : text)
-        if((unsigned char)ch < 32)
+    for (char& ch : text)
+        if ((unsigned char)ch < 32)
             ch = ' ';
     PacketChatMessage out = {};
     out.player_id = (uint8_t)slot;
@@ -153,11 +149,11 @@ void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type
     SvPlayer& p = g->players[(size_t)slot];
     bool was_playing = sv_game_active(p);
     bool was_spectator = p.alive && p.team == PACKET_TEAM_SPECTATOR;
-    if(was_playing)
+    if (was_playing)
         sv_game_kill(g, slot, slot, kill_type, now);
     p.team = team;
     p.weapon = weapon;
-    if(was_spectator)
+    if (was_spectator)
         sv_game_spawn(g, slot, now);
 }
 
@@ -165,9 +161,9 @@ void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
     SvPlayer& p = g->players[(size_t)slot];
     uint8_t expected[8] = {'e', 'c', 'h', 'o'};
     memcpy(expected + 4, &p.echo_counter, 4);
-    if(!p.echo_pending)
+    if (!p.echo_pending)
         sv_log("echo reply from %d: none expected", slot);
-    else if(data.size() == sizeof expected && memcmp(data.data(), expected, sizeof expected) == 0)
+    else if (data.size() == sizeof expected && memcmp(data.data(), expected, sizeof expected) == 0)
         sv_log("echo reply from %d: ok", slot);
     else
         sv_log("echo reply from %d: mismatch", slot);
@@ -182,37 +178,37 @@ void receive_version(SvGame* g, int slot, const PacketVersionReply& v) {
 
 void world_update(SvGame* g) {
     int top = -1; // highest joined slot
-    for(int i = 0; i < SV_SLOTS; i++)
-        if(g->players[(size_t)i].joined)
+    for (int i = 0; i < SV_SLOTS; i++)
+        if (g->players[(size_t)i].joined)
             top = i;
-    if(top < 0)
+    if (top < 0)
         return;
     static PacketWorldUpdate fixed, keyed;
     fixed.keyed = false;
     fixed.count = top + 1;
     keyed.keyed = true;
     keyed.count = 0;
-    for(int i = 0; i <= top; i++) {
+    for (int i = 0; i <= top; i++) {
         const SvPlayer& p = g->players[(size_t)i];
         // The dead keep their last place: a client that missed the death (it connected
         // later) then shows them there, not at the map's corner.
         PacketWorldUpdateEntry e = {(uint8_t)i, p.position, p.orientation};
-        if(!p.joined)
+        if (!p.joined)
             e.position = e.orientation = {0, 0, 0};
         fixed.entries[(size_t)i] = e;
-        if(p.joined && p.alive)
+        if (p.joined && p.alive)
             keyed.entries[(size_t)keyed.count++] = e;
     }
-    for(int s = 0; s < SV_SLOTS; s++) {
-        if(!g->players[(size_t)s].connected || g->players[(size_t)s].bot)
+    for (int s = 0; s < SV_SLOTS; s++) {
+        if (!g->players[(size_t)s].connected || g->players[(size_t)s].bot)
             continue;
-        if(g->players[(size_t)s].version != 4) {
+        if (g->players[(size_t)s].version != 4) {
             sv_game_queue(g, fixed, s);
             continue;
         }
         // Keyed form in pieces of 20 entries: 25 * n is then never a multiple of 24,
         // which the reader would take for the fixed form.
-        for(int first = 0; first < keyed.count; first += 20) {
+        for (int first = 0; first < keyed.count; first += 20) {
             static PacketWorldUpdate piece;
             piece.keyed = true;
             piece.count = std::min(20, keyed.count - first);
@@ -225,9 +221,7 @@ void world_update(SvGame* g) {
 } // namespace
 
 // Joined, alive and in a team: may build, shoot and be hit.
-bool sv_game_active(const SvPlayer& p) {
-    return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR;
-}
+bool sv_game_active(const SvPlayer& p) { return p.connected && p.joined && p.alive && p.team != PACKET_TEAM_SPECTATOR; }
 
 float sv_game_distance2(PacketVec3 a, PacketVec3 b) {
     float dx = a.x - b.x, dy = a.y - b.y, dz = a.z - b.z;
@@ -255,22 +249,21 @@ void sv_game_spawn(SvGame* g, int slot, double now) {
     c.position = p.position;
     c.player_name = p.name;
     sv_game_broadcast(g, c);
-    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y,
-           p.position.z);
+    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y, p.position.z);
 }
 
 // The intel carried by slot falls where the carrier is.
 static void sv_game_drop_intel(SvGame* g, int slot) {
-    if(g->state.mode != PACKET_MODE_CTF)
+    if (g->state.mode != PACKET_MODE_CTF)
         return;
     PacketCtfState& ctf = g->state.ctf;
-    for(int t = 0; t < 2; t++) {
-        if(!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
+    for (int t = 0; t < 2; t++) {
+        if (!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
             continue;
         const SvPlayer& p = g->players[(size_t)slot];
         int x = std::clamp((int)p.position.x, 0, map_size_x - 1);
         int y = std::clamp((int)p.position.y, 0, map_size_z - 1);
-        ctf.intel_flags &= (uint8_t)~(1 << t);
+        ctf.intel_flags &= (uint8_t) ~(1 << t);
         ctf.intel[t].position = sv_game_ground(&g->map, x, y);
         PacketIntelDrop d = {(uint8_t)slot, ctf.intel[t].position};
         sv_game_broadcast(g, d);
@@ -283,7 +276,7 @@ void sv_game_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double n
     v.alive = false;
     v.health = 0;
     v.keys = v.fire = 0;
-    if(killer != victim)
+    if (killer != victim)
         g->players[(size_t)killer].kills++;
     uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
     PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
@@ -293,11 +286,10 @@ void sv_game_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double n
     sv_game_drop_intel(g, victim);
 }
 
-void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source,
-            double now) {
+void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now) {
     SvPlayer& v = g->players[(size_t)victim];
     v.health -= amount;
-    if(v.health <= 0) {
+    if (v.health <= 0) {
         sv_game_kill(g, victim, killer, kill_type, now);
         return;
     }
@@ -307,17 +299,17 @@ void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_ty
 
 // Empties a voxel; the pieces it held up fall on the clients and vanish here too.
 void sv_game_clear(SvGame* g, int x, int y, int z) {
-    if(sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
+    if (sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
         return;
     sv_map_set(&g->map, x, y, z, MAP_EMPTY);
-    if(int n = sv_map_drop_floating(&g->map, x, y, z))
+    if (int n = sv_map_drop_floating(&g->map, x, y, z))
         sv_log("%d floating blocks fell at (%d,%d,%d)", n, x, y, z);
 }
 
 int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
-    if(weapon >= PACKET_WEAPON_COUNT)
+    if (weapon >= PACKET_WEAPON_COUNT)
         return 0;
-    if(hit_type == HIT_MELEE)
+    if (hit_type == HIT_MELEE)
         return DAMAGE_MELEE;
     return hit_type < 4 ? DAMAGE[weapon][hit_type] : 0;
 }
@@ -328,20 +320,20 @@ float sv_game_block_distance2(PacketVec3 p, PacketBlock b) {
 
 std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name) {
     std::string n;
-    for(char c : name.substr(0, 15))
+    for (char c : name.substr(0, 15))
         n += c >= 32 && c < 127 ? c : '?';
     size_t start = n.find_first_not_of(' ');
     n = start == std::string::npos ? "" : n.substr(start);
-    if(n.empty())
+    if (n.empty())
         n = "Player";
     auto taken = [&](const std::string& candidate) {
-        for(int i = 0; i < SV_SLOTS; i++)
-            if(i != slot && g->players[(size_t)i].joined && g->players[(size_t)i].name == candidate)
+        for (int i = 0; i < SV_SLOTS; i++)
+            if (i != slot && g->players[(size_t)i].joined && g->players[(size_t)i].name == candidate)
                 return true;
         return false;
     };
     std::string base = n;
-    for(int k = 2; taken(n); k++) {
+    for (int k = 2; taken(n); k++) {
         std::string suffix = std::to_string(k);
         n = base.substr(0, 15 - suffix.size()) + suffix;
     }
@@ -359,9 +351,9 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
     strcpy(s.team_name[0], "Blue");
     strcpy(s.team_name[1], "Green");
     s.mode = (uint8_t)options.mode;
-    if(s.mode == PACKET_MODE_CTF) {
+    if (s.mode == PACKET_MODE_CTF) {
         s.ctf.capture_limit = SV_CAPTURE_LIMIT;
-        for(int t = 0; t < 2; t++) {
+        for (int t = 0; t < 2; t++) {
             int x = t == 0 ? 48 : 463;
             g->intel_home[t] = sv_game_ground(&g->map, x, 256);
             s.ctf.intel[t].position = g->intel_home[t];
@@ -369,7 +361,7 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
         }
     } else {
         s.tc.territory_count = SV_TERRITORIES;
-        for(int i = 0; i < SV_TERRITORIES; i++) {
+        for (int i = 0; i < SV_TERRITORIES; i++) {
             s.tc.territory[i].position = sv_game_ground(&g->map, 32 + 64 * i, 256);
             s.tc.territory[i].team = i < 3 ? 0 : i >= 5 ? 1 : SV_TEAM_NEUTRAL;
         }
@@ -377,15 +369,15 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
 }
 
 int sv_game_free_slot(const SvGame* g) {
-    for(int i = 0; i < g->options.max_players && i < SV_SLOTS; i++)
-        if(!g->players[(size_t)i].connected)
+    for (int i = 0; i < g->options.max_players && i < SV_SLOTS; i++)
+        if (!g->players[(size_t)i].connected)
             return i;
     return -1;
 }
 
 int sv_game_add_bot(SvGame* g, double now) {
     int slot = sv_game_free_slot(g);
-    if(slot < 0)
+    if (slot < 0)
         return -1;
     SvPlayer& p = g->players[(size_t)slot];
     p = SvPlayer{};
@@ -405,7 +397,7 @@ int sv_game_add_bot(SvGame* g, double now) {
 
 int sv_game_player_count(const SvGame* g) {
     int n = 0;
-    for(const SvPlayer& p : g->players)
+    for (const SvPlayer& p : g->players)
         n += p.connected;
     return n;
 }
@@ -426,17 +418,18 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
                        (uint8_t)g->map.crc};
     start.map_name = g->map.name;
     sv_game_queue(g, start, slot);
-    for(size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {
+    for (size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {
         PacketMapChunk c;
-        c.data = std::span<const uint8_t>(g->map.zlib).subspan(off, std::min<size_t>(SV_MAP_CHUNK, g->map.zlib.size() - off));
+        c.data = std::span<const uint8_t>(g->map.zlib)
+                     .subspan(off, std::min<size_t>(SV_MAP_CHUNK, g->map.zlib.size() - off));
         sv_game_queue(g, c, slot);
     }
     PacketStateData state = g->state;
     state.player_id = (uint8_t)slot;
     sv_game_queue(g, state, slot);
-    for(int i = 0; i < SV_SLOTS; i++) {
+    for (int i = 0; i < SV_SLOTS; i++) {
         const SvPlayer& o = g->players[(size_t)i];
-        if(i == slot || !o.joined)
+        if (i == slot || !o.joined)
             continue;
         PacketExistingPlayer e = {};
         e.player_id = (uint8_t)i;
@@ -448,9 +441,9 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
         e.player_name = o.name;
         sv_game_queue(g, e, slot);
     }
-    for(int i = 0; i < PACKET_TERRITORY_MAX; i++) {
+    for (int i = 0; i < PACKET_TERRITORY_MAX; i++) {
         const SvCapture& c = g->captures[i];
-        if(g->state.mode == PACKET_MODE_TC && c.team >= 0)
+        if (g->state.mode == PACKET_MODE_TC && c.team >= 0)
             sv_game_queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
     }
     std::string welcome = ("Welcome to " + g->options.name).substr(0, 200);
@@ -461,13 +454,13 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
 
 void sv_game_disconnect(SvGame* g, int slot, double) {
     SvPlayer& p = g->players[(size_t)slot];
-    if(!p.connected)
+    if (!p.connected)
         return;
-    if(p.joined && p.alive)
+    if (p.joined && p.alive)
         sv_game_drop_intel(g, slot);
     bool joined = p.joined;
     p = SvPlayer{};
-    if(joined)
+    if (joined)
         sv_game_broadcast(g, PacketPlayerLeft{(uint8_t)slot});
     sv_log("disconnected %d", slot);
 }
@@ -475,28 +468,28 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
     sv_log("%s", sv_log_packet(slot, packet).c_str());
     SvPlayer& p = g->players[(size_t)slot];
-    if(!p.connected || packet.empty())
+    if (!p.connected || packet.empty())
         return;
     std::span<const uint8_t> in = packet.subspan(1);
-    switch(packet[0]) {
+    switch (packet[0]) {
     case PACKET_ID_POSITION_DATA: {
         PacketPositionData d;
-        if(!packet_decode(in, d) || !p.joined)
+        if (!packet_decode(in, d) || !p.joined)
             return;
-        if(!near_map(d.position))
+        if (!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
         p.position = d.position;
         return;
     }
     case PACKET_ID_ORIENTATION_DATA: {
         PacketOrientationData d;
-        if(packet_decode(in, d) && p.joined)
+        if (packet_decode(in, d) && p.joined)
             p.orientation = d.orientation;
         return;
     }
     case PACKET_ID_INPUT_DATA: {
         PacketInputData d;
-        if(!packet_decode(in, d) || !sv_game_active(p))
+        if (!packet_decode(in, d) || !sv_game_active(p))
             return;
         p.keys = d.keys;
         sv_game_broadcast(g, PacketInputData{(uint8_t)slot, d.keys}, slot);
@@ -504,7 +497,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_WEAPON_INPUT: {
         PacketWeaponInput d;
-        if(!packet_decode(in, d) || !sv_game_active(p))
+        if (!packet_decode(in, d) || !sv_game_active(p))
             return;
         p.fire = d.input & 3;
         sv_game_broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
@@ -512,17 +505,17 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_HIT: {
         PacketHit d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_hit(g, slot, d, now);
         return;
     }
     case PACKET_ID_GRENADE: {
         PacketGrenade d;
-        if(!packet_decode(in, d))
+        if (!packet_decode(in, d))
             return;
-        if(!sv_game_active(p))
+        if (!sv_game_active(p))
             return refuse(slot, d.name, "not playing");
-        if(!near_map(d.position))
+        if (!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
         d.player_id = (uint8_t)slot;
         d.fuse = std::clamp(d.fuse, 0.0f, 3.0f);
@@ -530,12 +523,13 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         d.velocity = {std::clamp(d.velocity.x, -4.0f, 4.0f), std::clamp(d.velocity.y, -4.0f, 4.0f),
                       std::clamp(d.velocity.z, -4.0f, 4.0f)};
         sv_game_broadcast(g, d, slot);
-        g->grenades.push_back({(uint8_t)slot, now + d.fuse, sv_rules_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
+        g->grenades.push_back(
+            {(uint8_t)slot, now + d.fuse, sv_rules_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
         return;
     }
     case PACKET_ID_SET_TOOL: {
         PacketSetTool d;
-        if(!packet_decode(in, d) || !p.joined)
+        if (!packet_decode(in, d) || !p.joined)
             return;
         p.tool = d.tool;
         sv_game_broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
@@ -543,40 +537,40 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_SET_COLOR: {
         PacketSetColor d;
-        if(!packet_decode(in, d))
+        if (!packet_decode(in, d))
             return;
         p.color = d.color;
-        if(p.joined)
+        if (p.joined)
             sv_game_broadcast(g, PacketSetColor{(uint8_t)slot, d.color}, slot);
         return;
     }
     case PACKET_ID_EXISTING_PLAYER: {
         PacketExistingPlayer d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_join(g, slot, d, now);
         return;
     }
     case PACKET_ID_BLOCK_ACTION: {
         PacketBlockAction d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_block_action(g, slot, d);
         return;
     }
     case PACKET_ID_BLOCK_LINE: {
         PacketBlockLine d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_block_line(g, slot, d);
         return;
     }
     case PACKET_ID_CHAT_MESSAGE: {
         PacketChatMessage d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_chat(g, slot, d);
         return;
     }
     case PACKET_ID_WEAPON_RELOAD: {
         PacketWeaponReload d;
-        if(!packet_decode(in, d) || !sv_game_active(p))
+        if (!packet_decode(in, d) || !sv_game_active(p))
             return;
         d.player_id = (uint8_t)slot;
         sv_game_broadcast(g, d, slot);
@@ -584,14 +578,14 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_CHANGE_TEAM: {
         PacketChangeTeam d;
-        if(!packet_decode(in, d) || !p.joined || d.team == p.team)
+        if (!packet_decode(in, d) || !p.joined || d.team == p.team)
             return;
         change(g, slot, d.team, p.weapon, 5, now);
         return;
     }
     case PACKET_ID_CHANGE_WEAPON: {
         PacketChangeWeapon d;
-        if(!packet_decode(in, d) || !p.joined || d.weapon == p.weapon)
+        if (!packet_decode(in, d) || !p.joined || d.weapon == p.weapon)
             return;
         change(g, slot, p.team, d.weapon, 6, now);
         return;
@@ -603,7 +597,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         return;
     case PACKET_ID_VERSION_REPLY: {
         PacketVersionReply d;
-        if(packet_decode(in, d))
+        if (packet_decode(in, d))
             receive_version(g, slot, d);
         return;
     }
@@ -616,16 +610,16 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
 void sv_game_tick(SvGame* g, double now) {
     double dt = g->last_tick < 0 ? 0 : std::max(0.0, now - g->last_tick);
     g->last_tick = now;
-    if(g->state.mode == PACKET_MODE_TC)
+    if (g->state.mode == PACKET_MODE_TC)
         sv_rules_territories(g, dt, now);
-    if(g->restart_at >= 0 && now >= g->restart_at)
+    if (g->restart_at >= 0 && now >= g->restart_at)
         sv_rules_restart(g, now);
-    if(now >= g->next_world_update) {
+    if (now >= g->next_world_update) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);
     }
-    for(size_t i = 0; i < g->grenades.size();) {
-        if(now >= g->grenades[i].explode_at) {
+    for (size_t i = 0; i < g->grenades.size();) {
+        if (now >= g->grenades[i].explode_at) {
             SvGrenade n = g->grenades[i];
             g->grenades.erase(g->grenades.begin() + (long)i);
             sv_rules_explode(g, n, now);
@@ -633,26 +627,26 @@ void sv_game_tick(SvGame* g, double now) {
             i++;
         }
     }
-    for(int s = 0; s < SV_SLOTS; s++) {
+    for (int s = 0; s < SV_SLOTS; s++) {
         SvPlayer& p = g->players[(size_t)s];
-        if(!p.connected)
+        if (!p.connected)
             continue;
-        if(p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
+        if (p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
             sv_game_spawn(g, s, now);
             p.bot_home = p.position.x;
         }
-        if(p.bot) {
-            if(p.alive)
+        if (p.bot) {
+            if (p.alive)
                 sv_rules_bot(g, s, dt);
             continue;
         }
-        if(g->state.mode == PACKET_MODE_CTF && sv_game_active(p))
+        if (g->state.mode == PACKET_MODE_CTF && sv_game_active(p))
             sv_rules_intel(g, s, now);
-        if(p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {
+        if (p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {
             sv_log("echo reply from %d: none in time", s);
             p.echo_pending = false;
         }
-        if(!p.echo_pending && now - p.echo_sent >= SV_ECHO_PERIOD) {
+        if (!p.echo_pending && now - p.echo_sent >= SV_ECHO_PERIOD) {
             p.echo_counter++;
             uint8_t data[8] = {'e', 'c', 'h', 'o'};
             memcpy(data + 4, &p.echo_counter, 4);
@@ -662,14 +656,14 @@ void sv_game_tick(SvGame* g, double now) {
             p.echo_pending = true;
             p.echo_sent = now;
         }
-        while(p.script_next < g->script.size() && now - p.connected_at >= g->script[p.script_next].time) {
+        while (p.script_next < g->script.size() && now - p.connected_at >= g->script[p.script_next].time) {
             SvOut o;
             o.to = s;
             o.bytes = g->script[p.script_next++].bytes;
             sv_log("script packet %zu to %d: %zu bytes", p.script_next, s, o.bytes.size());
             g->out.push_back(std::move(o));
         }
-        if(g->options.kick_after >= 0 && !p.kicked && now - p.connected_at >= g->options.kick_after) {
+        if (g->options.kick_after >= 0 && !p.kicked && now - p.connected_at >= g->options.kick_after) {
             SvOut o;
             o.to = s;
             o.kick = g->options.kick_reason;

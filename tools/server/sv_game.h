@@ -18,25 +18,25 @@
 #include "sv_script.h"
 
 constexpr int SV_SLOTS = 256;
-constexpr int SV_MAP_CHUNK = 8192;        // bytes of zlib stream per PacketMapChunk
-constexpr double SV_WORLD_PERIOD = 0.1;   // seconds between PacketWorldUpdate
-constexpr double SV_ECHO_PERIOD = 5.0;    // seconds between PacketEcho
-constexpr float SV_BUILD_REACH = 6.0f;    // blocks from the player to a block it builds or digs
-constexpr float SV_GUN_REACH = 130.0f;    // blocks a shot may break
-constexpr float SV_MELEE_REACH = 5.0f;    // blocks between a spade striker and its target
-constexpr float SV_INTEL_REACH = 3.0f;    // blocks to pick up the intel or to capture at a base
+constexpr int SV_MAP_CHUNK = 8192;      // bytes of zlib stream per PacketMapChunk
+constexpr double SV_WORLD_PERIOD = 0.1; // seconds between PacketWorldUpdate
+constexpr double SV_ECHO_PERIOD = 5.0;  // seconds between PacketEcho
+constexpr float SV_BUILD_REACH = 6.0f;  // blocks from the player to a block it builds or digs
+constexpr float SV_GUN_REACH = 130.0f;  // blocks a shot may break
+constexpr float SV_MELEE_REACH = 5.0f;  // blocks between a spade striker and its target
+constexpr float SV_INTEL_REACH = 3.0f;  // blocks to pick up the intel or to capture at a base
 constexpr float SV_GRENADE_RADIUS = 16.0f;
 constexpr float SV_TERRITORY_REACH = 20.0f; // blocks from a territory that count for its capture
 constexpr int SV_CAPTURE_LIMIT = 10;
-constexpr double SV_RESTART_DELAY = 5;    // seconds from a won game to the next round
+constexpr double SV_RESTART_DELAY = 5; // seconds from a won game to the next round
 constexpr int SV_TERRITORIES = 8;
-constexpr uint8_t SV_TEAM_NEUTRAL = 2;    // territory owned by nobody
+constexpr uint8_t SV_TEAM_NEUTRAL = 2; // territory owned by nobody
 
 struct SvPlayer {
     bool connected = false; // has a peer and was sent the map
     bool joined = false;    // answered the join request
     bool alive = false;
-    int version = 3;        // protocol of the connection (3 or 4)
+    int version = 3; // protocol of the connection (3 or 4)
     double connected_at = 0;
     uint8_t team = PACKET_TEAM_SPECTATOR, weapon = 0, tool = 2;
     std::string name;
@@ -54,7 +54,7 @@ struct SvPlayer {
     bool version_answered = false;
     size_t script_next = 0; // next scripted packet
     bool kicked = false;
-    bool bot = false; // played by the server itself, no peer
+    bool bot = false;   // played by the server itself, no peer
     float bot_home = 0; // wire x at the middle of a bot's walk
 };
 

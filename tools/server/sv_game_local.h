@@ -18,7 +18,7 @@ template <typename T>
 void sv_game_queue(SvGame* g, const T& p, int to, int except = -1, int team = -1) {
     static std::array<uint8_t, 2 * SV_MAP_CHUNK> buf; // room for a whole map chunk and the id
     int n = packet_build(p, buf);
-    if(n < 0) {
+    if (n < 0) {
         sv_log("cannot encode %s", T::name);
         return;
     }

@@ -43,5 +43,5 @@ bool sv_http_open(SvHttp* http, int port);
 void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void*), void* user);
 void sv_http_close(SvHttp* http);
 // The serverlist entry of this server, as the browser reads it.
-std::string sv_http_serverlist_json(const char* name, const char* identifier, const char* map,
-                                    const char* mode, int players, int max_players);
+std::string sv_http_serverlist_json(const char* name, const char* identifier, const char* map, const char* mode,
+                                    int players, int max_players);

@@ -27,22 +27,22 @@ uint32_t sv_map_get(const SvMap* map, int x, int y, int z) {
 }
 
 void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color) {
-    if(!sv_map_inside(x, y, z))
+    if (!sv_map_inside(x, y, z))
         return;
     map->colors[wire_index(x, y, z)] = color;
     map->dirty = true;
 }
 
 int sv_map_top(const SvMap* map, int x, int y) {
-    for(int z = 0; z < map_size_y; z++)
-        if(sv_map_get(map, x, y, z) != MAP_EMPTY)
+    for (int z = 0; z < map_size_y; z++)
+        if (sv_map_get(map, x, y, z) != MAP_EMPTY)
             return z;
     return map_size_y;
 }
 
 namespace {
 
-constexpr int GROUND_Z = 62;            // wire z from which a voxel counts as ground
+constexpr int GROUND_Z = 62;             // wire z from which a voxel counts as ground
 constexpr size_t SEARCH_LIMIT = 1 << 16; // a piece this big is taken as grounded
 
 struct Voxel {
@@ -55,17 +55,17 @@ bool grounded(const SvMap* map, Voxel start, std::vector<Voxel>* piece) {
     std::unordered_set<size_t> seen = {wire_index(start.x, start.y, start.z)};
     std::vector<Voxel> stack = {start};
     piece->clear();
-    while(!stack.empty()) {
+    while (!stack.empty()) {
         Voxel v = stack.back();
         stack.pop_back();
         piece->push_back(v);
-        if(v.z >= GROUND_Z || piece->size() >= SEARCH_LIMIT)
+        if (v.z >= GROUND_Z || piece->size() >= SEARCH_LIMIT)
             return true;
         // Pushed last, popped first: below, then the sides, then above.
         const Voxel next[6] = {{v.x, v.y, v.z - 1}, {v.x + 1, v.y, v.z}, {v.x - 1, v.y, v.z},
                                {v.x, v.y + 1, v.z}, {v.x, v.y - 1, v.z}, {v.x, v.y, v.z + 1}};
-        for(const Voxel& n : next)
-            if(sv_map_get(map, n.x, n.y, n.z) != MAP_EMPTY && seen.insert(wire_index(n.x, n.y, n.z)).second)
+        for (const Voxel& n : next)
+            if (sv_map_get(map, n.x, n.y, n.z) != MAP_EMPTY && seen.insert(wire_index(n.x, n.y, n.z)).second)
                 stack.push_back(n);
     }
     return false;
@@ -77,10 +77,10 @@ int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
     int removed = 0;
     std::vector<Voxel> piece;
     const Voxel next[6] = {{x + 1, y, z}, {x - 1, y, z}, {x, y + 1, z}, {x, y - 1, z}, {x, y, z + 1}, {x, y, z - 1}};
-    for(const Voxel& n : next) {
-        if(sv_map_get(map, n.x, n.y, n.z) == MAP_EMPTY || grounded(map, n, &piece))
+    for (const Voxel& n : next) {
+        if (sv_map_get(map, n.x, n.y, n.z) == MAP_EMPTY || grounded(map, n, &piece))
             continue;
-        for(const Voxel& v : piece)
+        for (const Voxel& v : piece)
             sv_map_set(map, v.x, v.y, v.z, MAP_EMPTY);
         removed += (int)piece.size();
     }
@@ -90,7 +90,7 @@ int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
 bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
     map_locks_init(); // the decoder takes the column locks
     std::vector<uint32_t> decoded((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
-    if(!map_vxl_load(vxl, decoded.data()))
+    if (!map_vxl_load(vxl, decoded.data()))
         return false;
     map->colors = std::move(decoded);
     map->dirty = true;
@@ -103,10 +103,10 @@ void sv_map_generate(SvMap* map, uint32_t seed) {
 }
 
 void sv_map_stream(SvMap* map) {
-    if(!map->dirty && !map->zlib.empty())
+    if (!map->dirty && !map->zlib.empty())
         return;
     std::vector<uint8_t> vxl;
-    if(!mapgen_vxl_encode(map->colors.data(), vxl)) {
+    if (!mapgen_vxl_encode(map->colors.data(), vxl)) {
         // Only a column dug through to its bottom can fail; the last stream stays in use.
         sv_log("map: cannot encode the changed map; clients get the previous one");
         return;

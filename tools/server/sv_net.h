@@ -8,8 +8,8 @@ struct _ENetHost;
 
 struct SvNet {
     _ENetHost* host = nullptr;
-    int port = 0;                    // the bound UDP port
-    void* peers[SV_SLOTS] = {};      // ENetPeer of each slot
+    int port = 0;               // the bound UDP port
+    void* peers[SV_SLOTS] = {}; // ENetPeer of each slot
 };
 
 // Binds the UDP port (0 picks one); false with a console line on failure.

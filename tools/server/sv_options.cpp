@@ -17,23 +17,23 @@ constexpr ReasonName REASON_NAMES[] = {
 };
 
 bool parse_long(const char* text, long min, long max, long* out) {
-    if(!text || !*text)
+    if (!text || !*text)
         return false;
     char* end = nullptr;
     errno = 0;
     long v = strtol(text, &end, 10);
-    if(errno || *end || v < min || v > max)
+    if (errno || *end || v < min || v > max)
         return false;
     *out = v;
     return true;
 }
 
 bool parse_seconds(const char* text, float max, float* out) {
-    if(!text || !*text)
+    if (!text || !*text)
         return false;
     char* end = nullptr;
     float v = strtof(text, &end);
-    if(*end || !std::isfinite(v) || v < 0 || v > max)
+    if (*end || !std::isfinite(v) || v < 0 || v > max)
         return false;
     *out = v;
     return true;
@@ -42,8 +42,8 @@ bool parse_seconds(const char* text, float max, float* out) {
 } // namespace
 
 int sv_options_reason(const char* text) {
-    for(const ReasonName& r : REASON_NAMES)
-        if(strcmp(text, r.name) == 0)
+    for (const ReasonName& r : REASON_NAMES)
+        if (strcmp(text, r.name) == 0)
             return r.code;
     long v;
     return parse_long(text, 0, 255, &v) ? (int)v : -1;
@@ -75,7 +75,7 @@ const char* sv_options_usage() {
 }
 
 SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::string* error) {
-    for(int i = 1; i < argc; i++) {
+    for (int i = 1; i < argc; i++) {
         const char* a = argv[i];
         // Options that take values read them here; a missing value is an error.
         auto value = [&](int k) -> const char* { return i + k < argc ? argv[i + k] : nullptr; };
@@ -84,78 +84,78 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
             return SvParse::ERROR;
         };
         long v;
-        if(!strcmp(a, "--help") || !strcmp(a, "-h")) {
+        if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
             return SvParse::HELP;
-        } else if(!strcmp(a, "--port")) {
-            if(!parse_long(value(1), 0, 65535, &v))
+        } else if (!strcmp(a, "--port")) {
+            if (!parse_long(value(1), 0, 65535, &v))
                 return fail("bad port");
             o->port = (int)v;
             i++;
-        } else if(!strcmp(a, "--http-port")) {
-            if(!parse_long(value(1), -1, 65535, &v))
+        } else if (!strcmp(a, "--http-port")) {
+            if (!parse_long(value(1), -1, 65535, &v))
                 return fail("bad port");
             o->http_port = (int)v;
             i++;
-        } else if(!strcmp(a, "--map")) {
-            if(!value(1))
+        } else if (!strcmp(a, "--map")) {
+            if (!value(1))
                 return fail("missing file");
             o->map_file = value(1);
             i++;
-        } else if(!strcmp(a, "--seed")) {
-            if(!parse_long(value(1), 0, 0xFFFFFFFFL, &v))
+        } else if (!strcmp(a, "--seed")) {
+            if (!parse_long(value(1), 0, 0xFFFFFFFFL, &v))
                 return fail("bad seed");
             o->seed = (uint32_t)v;
             i++;
-        } else if(!strcmp(a, "--mode")) {
+        } else if (!strcmp(a, "--mode")) {
             const char* m = value(1);
-            if(m && (!strcmp(m, "ctf") || !strcmp(m, "0")))
+            if (m && (!strcmp(m, "ctf") || !strcmp(m, "0")))
                 o->mode = 0;
-            else if(m && (!strcmp(m, "tc") || !strcmp(m, "1")))
+            else if (m && (!strcmp(m, "tc") || !strcmp(m, "1")))
                 o->mode = 1;
             else
                 return fail("mode must be ctf or tc");
             i++;
-        } else if(!strcmp(a, "--name")) {
-            if(!value(1))
+        } else if (!strcmp(a, "--name")) {
+            if (!value(1))
                 return fail("missing name");
             o->name = value(1);
             i++;
-        } else if(!strcmp(a, "--max-players")) {
-            if(!parse_long(value(1), 1, 255, &v))
+        } else if (!strcmp(a, "--max-players")) {
+            if (!parse_long(value(1), 1, 255, &v))
                 return fail("max players must be 1 to 255");
             o->max_players = (int)v;
             i++;
-        } else if(!strcmp(a, "--bots")) {
-            if(!parse_long(value(1), 0, 255, &v))
+        } else if (!strcmp(a, "--bots")) {
+            if (!parse_long(value(1), 0, 255, &v))
                 return fail("bad bot count");
             o->bots = (int)v;
             i++;
-        } else if(!strcmp(a, "--respawn")) {
-            if(!parse_seconds(value(1), 255, &o->respawn_delay))
+        } else if (!strcmp(a, "--respawn")) {
+            if (!parse_seconds(value(1), 255, &o->respawn_delay))
                 return fail("bad respawn delay");
             i++;
-        } else if(!strcmp(a, "--refuse-v3")) {
+        } else if (!strcmp(a, "--refuse-v3")) {
             o->refuse_v3 = true;
-        } else if(!strcmp(a, "--script")) {
-            if(!value(1))
+        } else if (!strcmp(a, "--script")) {
+            if (!value(1))
                 return fail("missing file");
             o->script_file = value(1);
             i++;
-        } else if(!strcmp(a, "--kick-after")) {
-            if(!parse_seconds(value(1), 1e6f, &o->kick_after))
+        } else if (!strcmp(a, "--kick-after")) {
+            if (!parse_seconds(value(1), 1e6f, &o->kick_after))
                 return fail("bad kick delay");
             int reason = value(2) ? sv_options_reason(value(2)) : -1;
-            if(reason < 0)
+            if (reason < 0)
                 return fail("bad kick reason");
             o->kick_reason = reason;
             i += 2;
-        } else if(!strcmp(a, "--version-text")) {
-            if(!value(1))
+        } else if (!strcmp(a, "--version-text")) {
+            if (!value(1))
                 return fail("missing text");
             o->version_text = value(1);
             i++;
-        } else if(!strcmp(a, "--serverlist")) {
-            if(!value(1))
+        } else if (!strcmp(a, "--serverlist")) {
+            if (!value(1))
                 return fail("missing file");
             o->serverlist_file = value(1);
             i++;

@@ -19,25 +19,24 @@ constexpr double RESTOCK_PERIOD = 15; // seconds between restocks at the own bas
 } // namespace
 
 void sv_rules_explode(SvGame* g, const SvGrenade& n, double now) {
-    PacketBlock b = {(int)std::floor(n.position.x), (int)std::floor(n.position.y),
-                     (int)std::floor(n.position.z)};
-    for(int z = b.z - 1; z <= b.z + 1; z++)
-        for(int y = b.y - 1; y <= b.y + 1; y++)
-            for(int x = b.x - 1; x <= b.x + 1; x++)
-                if(z <= SV_BUILD_Z_MAX)
+    PacketBlock b = {(int)std::floor(n.position.x), (int)std::floor(n.position.y), (int)std::floor(n.position.z)};
+    for (int z = b.z - 1; z <= b.z + 1; z++)
+        for (int y = b.y - 1; y <= b.y + 1; y++)
+            for (int x = b.x - 1; x <= b.x + 1; x++)
+                if (z <= SV_BUILD_Z_MAX)
                     sv_game_clear(g, x, y, z);
     PacketBlockAction a = {n.owner, PACKET_BLOCK_GRENADE, b};
     sv_game_broadcast(g, a);
     const SvPlayer& owner = g->players[n.owner];
-    for(int i = 0; i < SV_SLOTS; i++) {
+    for (int i = 0; i < SV_SLOTS; i++) {
         SvPlayer& p = g->players[(size_t)i];
-        if(!sv_game_active(p) || (i != n.owner && owner.joined && p.team == owner.team))
+        if (!sv_game_active(p) || (i != n.owner && owner.joined && p.team == owner.team))
             continue;
         float d2 = sv_game_distance2(p.position, n.position);
-        if(d2 >= SV_GRENADE_RADIUS * SV_GRENADE_RADIUS)
+        if (d2 >= SV_GRENADE_RADIUS * SV_GRENADE_RADIUS)
             continue;
         int amount = (int)std::min(100.0f, 2000.0f / std::max(d2, 1.0f));
-        if(amount > 0)
+        if (amount > 0)
             sv_game_hurt(g, i, amount, n.owner, 3, n.position, now);
     }
 }
@@ -50,27 +49,27 @@ void sv_rules_intel(SvGame* g, int slot, double now) {
         float dx = p.position.x - at.x, dy = p.position.y - at.y;
         return dx * dx + dy * dy <= SV_INTEL_REACH * SV_INTEL_REACH && std::fabs(p.position.z - at.z) < 4;
     };
-    if(!(ctf.intel_flags & (1 << enemy)) && near(ctf.intel[enemy].position)) {
+    if (!(ctf.intel_flags & (1 << enemy)) && near(ctf.intel[enemy].position)) {
         ctf.intel_flags |= (uint8_t)(1 << enemy);
         ctf.intel[enemy].carrier = (uint8_t)slot;
         sv_game_broadcast(g, PacketIntelPickup{(uint8_t)slot});
         sv_log("intel of team %d picked up by %d", enemy, slot);
     }
-    if(!near(ctf.base[own]))
+    if (!near(ctf.base[own]))
         return;
-    if((ctf.intel_flags & (1 << enemy)) && ctf.intel[enemy].carrier == slot) {
+    if ((ctf.intel_flags & (1 << enemy)) && ctf.intel[enemy].carrier == slot) {
         ctf.score[own]++;
         bool winning = ctf.score[own] >= ctf.capture_limit;
         sv_game_broadcast(g, PacketIntelCapture{(uint8_t)slot, (uint8_t)winning});
         p.kills += 10;
-        ctf.intel_flags &= (uint8_t)~(1 << enemy);
+        ctf.intel_flags &= (uint8_t) ~(1 << enemy);
         ctf.intel[enemy].position = g->intel_home[enemy];
         sv_game_broadcast(g, PacketMoveObject{(uint8_t)enemy, (uint8_t)enemy, g->intel_home[enemy]});
         sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
-        if(winning && g->restart_at < 0)
+        if (winning && g->restart_at < 0)
             g->restart_at = now + SV_RESTART_DELAY;
     }
-    if(now >= p.restock_at) {
+    if (now >= p.restock_at) {
         sv_game_queue(g, PacketRestock{(uint8_t)slot}, slot);
         p.restock_at = now + RESTOCK_PERIOD;
     }
@@ -81,7 +80,7 @@ void sv_rules_bot(SvGame* g, int slot, double dt) {
     SvPlayer& p = g->players[(size_t)slot];
     float speed = (float)(4 * dt) * (p.orientation.x < 0 ? -1.0f : 1.0f); // blocks per second
     float x = p.position.x + speed;
-    if(x < p.bot_home - 8 || x > p.bot_home + 8 || x < 1 || x > 511) {
+    if (x < p.bot_home - 8 || x > p.bot_home + 8 || x < 1 || x > 511) {
         p.orientation.x = -p.orientation.x;
         return;
     }
@@ -94,20 +93,20 @@ void sv_rules_bot(SvGame* g, int slot, double dt) {
 void sv_rules_restart(SvGame* g, double now) {
     g->restart_at = -1;
     g->grenades.clear();
-    for(SvCapture& c : g->captures)
+    for (SvCapture& c : g->captures)
         c = SvCapture{};
     std::mt19937 rng = g->rng;
     sv_game_init(g, g->options);
     g->rng = rng;
     std::vector<int> humans;
-    for(int s = 0; s < SV_SLOTS; s++) {
+    for (int s = 0; s < SV_SLOTS; s++) {
         SvPlayer& p = g->players[(size_t)s];
-        if(p.connected && !p.bot) {
+        if (p.connected && !p.bot) {
             humans.push_back(s);
             p.joined = false; // so that no client hears of another before it joins again
         }
     }
-    for(int s : humans) {
+    for (int s : humans) {
         SvPlayer old = g->players[(size_t)s];
         sv_game_connect(g, s, old.version, now);
         SvPlayer& p = g->players[(size_t)s];
@@ -121,38 +120,39 @@ void sv_rules_restart(SvGame* g, double now) {
 
 void sv_rules_territories(SvGame* g, double dt, double now) {
     PacketTcState& tc = g->state.tc;
-    for(int i = 0; i < tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
+    for (int i = 0; i < tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
         PacketTerritory& t = tc.territory[i];
         SvCapture& c = g->captures[i];
         int near[2] = {0, 0};
-        for(const SvPlayer& p : g->players)
-            if(sv_game_active(p) && sv_game_distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH)
+        for (const SvPlayer& p : g->players)
+            if (sv_game_active(p) &&
+                sv_game_distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH)
                 near[p.team]++;
         // Only an uncontested team that does not own it takes a territory.
         int attacker = -1;
-        for(int team = 0; team < 2; team++)
-            if(near[team] > 0 && near[1 - team] == 0 && t.team != team)
+        for (int team = 0; team < 2; team++)
+            if (near[team] > 0 && near[1 - team] == 0 && t.team != team)
                 attacker = team;
         int rate = attacker < 0 ? 0 : std::min(near[attacker], 127);
-        if(attacker >= 0 && attacker != c.team) {
+        if (attacker >= 0 && attacker != c.team) {
             c.team = attacker;
             c.progress = 0;
             c.rate = 0; // so the new team's bar goes out even at the old rate
         }
         c.progress = std::min(1.0f, c.progress + (float)(rate * 0.05 * dt));
-        if(c.team >= 0 && c.progress >= 1) {
+        if (c.team >= 0 && c.progress >= 1) {
             t.team = (uint8_t)c.team;
             c = SvCapture{};
             bool winning = true;
-            for(int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
+            for (int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
                 winning = winning && tc.territory[k].team == t.team;
             sv_game_broadcast(g, PacketTerritoryCapture{(uint8_t)i, (uint8_t)winning, t.team});
             sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
-            if(winning && g->restart_at < 0)
+            if (winning && g->restart_at < 0)
                 g->restart_at = now + SV_RESTART_DELAY;
             continue;
         }
-        if(c.team >= 0 && rate != c.rate) {
+        if (c.team >= 0 && rate != c.rate) {
             c.rate = rate;
             sv_game_broadcast(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)rate, c.progress});
         }
@@ -160,18 +160,18 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
 }
 
 PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
-    if(team > 1) {
+    if (team > 1) {
         int top = sv_map_top(&g->map, 256, 256);
         return {256.5f, 256.5f, (float)std::max(top - 10, 0)};
     }
     const SpawnArea& a = SPAWN_AREAS[team];
     int x = a.x0, y = a.y0, top = 64;
     // Prefer dry land: the two bottom layers are water in most maps.
-    for(int tries = 0; tries < 64; tries++) {
+    for (int tries = 0; tries < 64; tries++) {
         x = std::uniform_int_distribution<int>(a.x0, a.x1 - 1)(g->rng);
         y = std::uniform_int_distribution<int>(a.y0, a.y1 - 1)(g->rng);
         top = sv_map_top(&g->map, x, y);
-        if(top < 62)
+        if (top < 62)
             break;
     }
     // The eye 2.4 blocks above the ground puts the feet (eye + 2.25) just on it.
@@ -180,35 +180,35 @@ PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
 
 PacketVec3 sv_rules_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
     auto solid = [map](int x, int y, int z) {
-        if(x < 0)
+        if (x < 0)
             x += map_size_x;
-        else if(x >= map_size_x)
+        else if (x >= map_size_x)
             x -= map_size_x;
-        if(y < 0)
+        if (y < 0)
             y += map_size_z;
-        else if(y >= map_size_z)
+        else if (y >= map_size_z)
             y -= map_size_z;
-        if(z < 0)
+        if (z < 0)
             return false;
-        if(z > 63)
+        if (z > 63)
             return true;
         return sv_map_get(map, x, y, std::min(z, 62)) != MAP_EMPTY;
     };
     const float dt = 1.0f / 60;
-    for(float t = 0; t < fuse; t += dt) {
+    for (float t = 0; t < fuse; t += dt) {
         PacketVec3 old = p;
         v.z += dt;
         float s = 32 * dt;
         p = {p.x + v.x * s, p.y + v.y * s, p.z + v.z * s};
         int nx = (int)std::floor(p.x), ny = (int)std::floor(p.y), nz = (int)std::floor(p.z);
-        if(!solid(nx, ny, nz))
+        if (!solid(nx, ny, nz))
             continue;
         int ox = (int)std::floor(old.x), oy = (int)std::floor(old.y), oz = (int)std::floor(old.z);
-        if(nz != oz && ((nx == ox && ny == oy) || !solid(nx, ny, oz)))
+        if (nz != oz && ((nx == ox && ny == oy) || !solid(nx, ny, oz)))
             v.z = -v.z;
-        else if(nx != ox && ((ny == oy && nz == oz) || !solid(ox, ny, nz)))
+        else if (nx != ox && ((ny == oy && nz == oz) || !solid(ox, ny, nz)))
             v.x = -v.x;
-        else if(ny != oy && ((nx == ox && nz == oz) || !solid(nx, oy, nz)))
+        else if (ny != oy && ((nx == ox && nz == oz) || !solid(nx, oy, nz)))
             v.y = -v.y;
         p = old;
         v = {v.x * 0.36f, v.y * 0.36f, v.z * 0.36f};

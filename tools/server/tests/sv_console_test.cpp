@@ -24,11 +24,11 @@ TEST(SvConsole, KicksSaysAndListsPlayers) {
     g->out.clear();
 
     const std::pair<const char*, const char*> refused[] = {
-        {"kick 7", "kick: no player in slot 7"}, {"kick x", "kick: no player in slot x"},
-        {"kick 0 nope", "kick: bad reason nope"}, {"kick", "kick: no player in slot "},
+        {"kick 7", "kick: no player in slot 7"},      {"kick x", "kick: no player in slot x"},
+        {"kick 0 nope", "kick: bad reason nope"},     {"kick", "kick: no player in slot "},
         {"frob", "unknown command: frob (try help)"}, {"   ", ""},
     };
-    for(auto [line, answer] : refused)
+    for (auto [line, answer] : refused)
         EXPECT_EQ(sv_console_run(g.get(), line), answer) << line;
     EXPECT_TRUE(g->out.empty());
 

@@ -15,7 +15,7 @@ constexpr int GROUND = SV_TEST_GROUND;
 constexpr uint32_t GRASS = SV_TEST_GRASS;
 
 class SvGameTest : public ::testing::Test {
-  protected:
+protected:
     void SetUp() override {
         g = std::make_unique<SvGame>();
         g->map = sv_test_flat_map();
@@ -24,9 +24,7 @@ class SvGameTest : public ::testing::Test {
         sv_game_init(g.get(), o);
     }
 
-    void connect(int slot, int version = 3) {
-        sv_game_connect(g.get(), slot, version, now);
-    }
+    void connect(int slot, int version = 3) { sv_game_connect(g.get(), slot, version, now); }
     template <typename T>
     void send(int slot, const T& p) {
         std::array<uint8_t, 1024> buf;
@@ -46,20 +44,18 @@ class SvGameTest : public ::testing::Test {
         send(slot, j);
         g->out.clear();
     }
-    void place(int slot, float x, float y, float z) {
-        g->players[(size_t)slot].position = {x, y, z};
-    }
+    void place(int slot, float x, float y, float z) { g->players[(size_t)slot].position = {x, y, z}; }
     // Decoded packets of type T in the queue that reach slot.
     template <typename T>
     std::vector<T> sent_to(int slot) {
         std::vector<T> r;
-        for(const SvOut& o : g->out) {
-            bool reaches = o.to >= 0 ? o.to == slot
-                                     : o.except != slot && (o.team < 0 || g->players[(size_t)slot].team == o.team);
-            if(!reaches || o.kick >= 0 || o.bytes.empty() || o.bytes[0] != T::id)
+        for (const SvOut& o : g->out) {
+            bool reaches =
+                o.to >= 0 ? o.to == slot : o.except != slot && (o.team < 0 || g->players[(size_t)slot].team == o.team);
+            if (!reaches || o.kick >= 0 || o.bytes.empty() || o.bytes[0] != T::id)
                 continue;
             T p;
-            if(packet_decode(std::span<const uint8_t>(o.bytes).subspan(1), p))
+            if (packet_decode(std::span<const uint8_t>(o.bytes).subspan(1), p))
                 r.push_back(p);
         }
         return r;
@@ -79,10 +75,11 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
     EXPECT_EQ(start[0].map_name, "flat");
     // CRC most significant byte first, as the client names its cache file.
     uint32_t crc = g->map.crc;
-    EXPECT_EQ(start[0].crc_bytes, (std::array<uint8_t, 4>{uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)}));
+    EXPECT_EQ(start[0].crc_bytes,
+              (std::array<uint8_t, 4>{uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)}));
     size_t total = 0;
-    for(const SvOut& o : g->out)
-        if(o.to == 1 && o.bytes[0] == PACKET_ID_MAP_CHUNK)
+    for (const SvOut& o : g->out)
+        if (o.to == 1 && o.bytes[0] == PACKET_ID_MAP_CHUNK)
             total += o.bytes.size() - 1;
     EXPECT_EQ(total, start[0].total);
     auto state = sent_to<PacketStateData>(1);
@@ -109,22 +106,22 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
     EXPECT_EQ(libdeflate_crc32(0, vxl.data(), size), crc);
     SvMap copy;
     ASSERT_TRUE(sv_map_load_vxl(&copy, std::span<const uint8_t>(vxl.data(), size)));
-    for(int x : {0, 17, 511})
-        for(int z : {GROUND - 1, GROUND})
+    for (int x : {0, 17, 511})
+        for (int z : {GROUND - 1, GROUND})
             EXPECT_EQ(sv_map_get(&copy, x, 300, z), sv_map_get(&g->map, x, 300, z)) << x << " " << z;
 }
 
 TEST_F(SvGameTest, MapStreamIsCutIntoWholeChunks) {
     std::vector<uint8_t> stream(2 * SV_MAP_CHUNK + 100);
-    for(size_t i = 0; i < stream.size(); i++)
+    for (size_t i = 0; i < stream.size(); i++)
         stream[i] = uint8_t(i * 7);
     g->map.zlib = stream;
     g->map.dirty = false;
     connect(0);
     std::vector<uint8_t> joined;
     std::vector<size_t> sizes;
-    for(const SvOut& o : g->out)
-        if(o.bytes[0] == PACKET_ID_MAP_CHUNK) {
+    for (const SvOut& o : g->out)
+        if (o.bytes[0] == PACKET_ID_MAP_CHUNK) {
             joined.insert(joined.end(), o.bytes.begin() + 1, o.bytes.end());
             sizes.push_back(o.bytes.size() - 1);
         }
@@ -141,7 +138,7 @@ TEST_F(SvGameTest, JoinCreatesThePlayerForEveryoneAtItsTeamsSpawn) {
     j.weapon = 2;
     j.player_name = "P"; // taken by slot 1
     send(0, j);
-    for(int slot : {0, 1}) {
+    for (int slot : {0, 1}) {
         auto c = sent_to<PacketCreatePlayer>(slot);
         ASSERT_EQ(c.size(), 1u) << slot;
         EXPECT_EQ(c[0].player_id, 0);
@@ -157,7 +154,7 @@ TEST_F(SvGameTest, JoinCreatesThePlayerForEveryoneAtItsTeamsSpawn) {
 }
 
 TEST_F(SvGameTest, SpawnPointsLieOnTheGroundOfTheTeamsSide) {
-    for(int i = 0; i < 20; i++) {
+    for (int i = 0; i < 20; i++) {
         PacketVec3 a = sv_rules_spawn_point(g.get(), 0), b = sv_rules_spawn_point(g.get(), 1);
         EXPECT_TRUE(a.x >= 16 && a.x < 112 && a.y >= 128 && a.y < 384);
         EXPECT_TRUE(b.x >= 400 && b.x < 496 && b.y >= 128 && b.y < 384);
@@ -185,13 +182,13 @@ TEST_F(SvGameTest, BlockActionsAreCheckedAppliedAndBroadcast) {
         {0, PACKET_BLOCK_BUILD, {100, 101, GROUND - 1}, false, MAP_EMPTY},  // spade cannot build
         {1, PACKET_BLOCK_BUILD, {-1, 100, GROUND - 1}, false, MAP_EMPTY},   // outside the map
         {0, PACKET_BLOCK_DESTROY, {100, 101, GROUND}, true, MAP_EMPTY},
-        {0, PACKET_BLOCK_DESTROY, {100, 101, GROUND}, false, MAP_EMPTY},    // already air
-        {2, PACKET_BLOCK_DESTROY, {140, 100, GROUND}, true, MAP_EMPTY},     // a shot reaches far
-        {0, PACKET_BLOCK_DESTROY, {140, 101, GROUND}, false, GRASS},        // a spade does not
-        {0, PACKET_BLOCK_GRENADE, {100, 100, GROUND}, false, GRASS},        // only the server explodes
+        {0, PACKET_BLOCK_DESTROY, {100, 101, GROUND}, false, MAP_EMPTY}, // already air
+        {2, PACKET_BLOCK_DESTROY, {140, 100, GROUND}, true, MAP_EMPTY},  // a shot reaches far
+        {0, PACKET_BLOCK_DESTROY, {140, 101, GROUND}, false, GRASS},     // a spade does not
+        {0, PACKET_BLOCK_GRENADE, {100, 100, GROUND}, false, GRASS},     // only the server explodes
         {0, PACKET_BLOCK_DESTROY3, {99, 100, GROUND + 1}, true, MAP_EMPTY},
     };
-    for(const Case& k : cases) {
+    for (const Case& k : cases) {
         g->out.clear();
         g->players[0].tool = k.tool;
         g->players[0].color = {0, 0, 0};
@@ -199,7 +196,7 @@ TEST_F(SvGameTest, BlockActionsAreCheckedAppliedAndBroadcast) {
         send(0, a);
         auto seen = sent_to<PacketBlockAction>(1);
         EXPECT_EQ(seen.size(), k.accepted ? 1u : 0u) << k.block.x << " action " << int(k.action);
-        if(!seen.empty()) {
+        if (!seen.empty()) {
             EXPECT_EQ(seen[0].player_id, 0);
         }
         EXPECT_EQ(sv_map_get(&g->map, k.block.x, k.block.y, k.block.z), k.after) << k.block.x;
@@ -214,14 +211,14 @@ TEST_F(SvGameTest, PiecesCutOffFromTheGroundFall) {
     // A pillar on the ground carrying a beam; a second pillar is connected to the beam
     // only through the first.
     SvMap& m = g->map;
-    for(int z = GROUND - 5; z < GROUND; z++)
+    for (int z = GROUND - 5; z < GROUND; z++)
         sv_map_set(&m, 200, 200, z, GRASS);
-    for(int x = 201; x <= 204; x++)
+    for (int x = 201; x <= 204; x++)
         sv_map_set(&m, x, 200, GROUND - 5, GRASS);
     sv_map_set(&m, 204, 200, GROUND - 4, GRASS); // hangs from the beam
     sv_map_set(&m, 200, 200, GROUND - 2, MAP_EMPTY);
     EXPECT_EQ(sv_map_drop_floating(&m, 200, 200, GROUND - 2), 8);
-    for(int x = 200; x <= 204; x++)
+    for (int x = 200; x <= 204; x++)
         EXPECT_EQ(sv_map_get(&m, x, 200, GROUND - 5), MAP_EMPTY) << x;
     EXPECT_EQ(sv_map_get(&m, 200, 200, GROUND - 1), GRASS); // the stump stays
     // Digging into the flat ground drops nothing.
@@ -235,7 +232,7 @@ TEST_F(SvGameTest, BlockLineBuildsTheVoxelLine) {
     g->players[0].tool = 1;
     g->players[0].color = {0x30, 0x20, 0x10};
     send(0, PacketBlockLine{0, {100, 100, GROUND - 1}, {104, 100, GROUND - 1}});
-    for(int x = 100; x <= 104; x++)
+    for (int x = 100; x <= 104; x++)
         EXPECT_EQ(sv_map_get(&g->map, x, 100, GROUND - 1), 0x302010u) << x;
     EXPECT_EQ(sent_to<PacketBlockLine>(0).size(), 1u);
     g->out.clear();
@@ -289,7 +286,7 @@ TEST_F(SvGameTest, HitsThatAreNotPossibleAreRefused) {
         {0, {1, 4}, 0},   // spade from 10 blocks
         {0, {1, 0}, 0},   // gun hit while holding the spade
     };
-    for(const Case& c : cases) {
+    for (const Case& c : cases) {
         g->players[(size_t)c.shooter].tool = c.tool;
         send(c.shooter, c.hit);
         EXPECT_TRUE(g->out.empty()) << int(c.hit.player_id) << " " << int(c.hit.hit_type);
@@ -319,15 +316,15 @@ TEST_F(SvGameTest, RelaysCarryTheSendersSlotToTheOthersOnly) {
 }
 
 TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
-    for(int i = 0; i < 24; i++)
+    for (int i = 0; i < 24; i++)
         join(i, uint8_t(i % 2));
     g->players[5].version = 4;
     sv_game_tick(g.get(), now);
-    for(const SvOut& o : g->out) {
-        if(o.bytes[0] != PACKET_ID_WORLD_UPDATE)
+    for (const SvOut& o : g->out) {
+        if (o.bytes[0] != PACKET_ID_WORLD_UPDATE)
             continue;
         size_t n = o.bytes.size() - 1;
-        if(o.to == 5) {
+        if (o.to == 5) {
             EXPECT_TRUE(n % 25 == 0 && n % 24 != 0) << n;
         } else {
             EXPECT_EQ(n, 24u * 24u);
@@ -335,7 +332,7 @@ TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
     }
     auto keyed = sent_to<PacketWorldUpdate>(5);
     int entries = 0;
-    for(const auto& w : keyed)
+    for (const auto& w : keyed)
         entries += w.count;
     EXPECT_EQ(entries, 24);
 }
@@ -396,7 +393,7 @@ TEST_F(SvGameTest, AWonGameStartsANewRound) {
     sv_game_tick(g.get(), now + SV_RESTART_DELAY - 0.1);
     EXPECT_TRUE(sent_to<PacketMapStart>(0).empty());
     sv_game_tick(g.get(), now + SV_RESTART_DELAY);
-    for(int slot : {0, 1}) {
+    for (int slot : {0, 1}) {
         EXPECT_EQ(sent_to<PacketMapStart>(slot).size(), 1u) << slot;
         auto state = sent_to<PacketStateData>(slot);
         ASSERT_EQ(state.size(), 1u);
@@ -432,7 +429,7 @@ TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     EXPECT_EQ(bar[0].team, 0);
     EXPECT_EQ(bar[0].rate, 2);
     // Two players take it in 10 s; an enemy arriving halfway stops the bar.
-    for(int step = 1; step <= 10; step++)
+    for (int step = 1; step <= 10; step++)
         sv_game_tick(g.get(), t0 + step * 0.5);
     place(2, t.x, t.y + 1, t.z - 2.4f);
     g->out.clear();
@@ -442,7 +439,7 @@ TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     EXPECT_EQ(bar[0].rate, 0);
     EXPECT_NEAR(bar[0].progress, 0.5f, 0.06f);
     place(2, 300, 100, 30);
-    for(int step = 12; step <= 22 && sent_to<PacketTerritoryCapture>(2).empty(); step++)
+    for (int step = 12; step <= 22 && sent_to<PacketTerritoryCapture>(2).empty(); step++)
         sv_game_tick(g.get(), t0 + step * 0.5);
     auto cap = sent_to<PacketTerritoryCapture>(2);
     ASSERT_EQ(cap.size(), 1u);
@@ -484,7 +481,7 @@ TEST_F(SvGameTest, BotsJoinAndWalkOnTheGround) {
     EXPECT_EQ(c[0].player_id, 1);
     EXPECT_EQ(c[0].player_name, "Bot 2");
     PacketVec3 start = g->players[1].position;
-    for(int i = 1; i <= 10; i++)
+    for (int i = 1; i <= 10; i++)
         sv_game_tick(g.get(), now + i * 0.1);
     PacketVec3 p = g->players[1].position;
     EXPECT_NEAR(std::fabs(p.x - start.x), 4.0f, 0.5f);
@@ -493,7 +490,7 @@ TEST_F(SvGameTest, BotsJoinAndWalkOnTheGround) {
     g->options.kick_after = 0;
     g->out.clear();
     sv_game_tick(g.get(), now + 20);
-    for(const SvOut& o : g->out)
+    for (const SvOut& o : g->out)
         EXPECT_NE(o.to, 1);
 }
 
@@ -510,7 +507,7 @@ TEST_F(SvGameTest, EchoScriptAndKickTimers) {
     ASSERT_EQ(sent_to<PacketEcho>(0).size(), 1u);
     std::vector<uint8_t> echo = g->out[0].bytes[0] == PACKET_ID_ECHO ? g->out[0].bytes : g->out[1].bytes;
     int scripted = 0;
-    for(const SvOut& o : g->out)
+    for (const SvOut& o : g->out)
         scripted += o.bytes == std::vector<uint8_t>{0x05, 0x01};
     EXPECT_EQ(scripted, 1);
     echo[0] = PACKET_ID_ECHO_REPLY;
@@ -525,7 +522,7 @@ TEST_F(SvGameTest, EchoScriptAndKickTimers) {
     g->out.clear();
     sv_game_tick(g.get(), t0 + 4.0);
     int kicks = 0, empties = 0;
-    for(const SvOut& o : g->out) {
+    for (const SvOut& o : g->out) {
         kicks += o.kick == 10 && o.to == 0;
         empties += o.kick < 0 && o.bytes.empty();
     }
@@ -540,13 +537,13 @@ TEST_F(SvGameTest, MalformedPacketsArePrintedAndIgnored) {
         {PACKET_ID_HIT, 1},
         {PACKET_ID_BLOCK_ACTION, 0, 0, 1, 2},
         {PACKET_ID_EXISTING_PLAYER, 0, 9},
-        {PACKET_ID_SET_TOOL, 0, 9},             // no such tool
+        {PACKET_ID_SET_TOOL, 0, 9},                                          // no such tool
         {PACKET_ID_POSITION_DATA, 0, 0, 0xc0, 0x7f, 0, 0, 0, 0, 0, 0, 0, 0}, // NaN
-        {PACKET_ID_WORLD_UPDATE, 1, 2, 3},       // not a client packet
+        {PACKET_ID_WORLD_UPDATE, 1, 2, 3},                                   // not a client packet
         {200, 1, 2},
     };
     testing::internal::CaptureStdout();
-    for(const auto& p : bad)
+    for (const auto& p : bad)
         sv_game_receive(g.get(), 0, p, now);
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_TRUE(g->out.empty());
@@ -563,11 +560,13 @@ TEST_F(SvGameTest, NamesArePrintableShortAndUnique) {
         {"Bob", "Bob"},
         {"", "Player"},
         {"   ", "Player"},
-        {"a\x01" "b\xff", "a?b?"},
+        {"a\x01"
+         "b\xff",
+         "a?b?"},
         {"abcdefghijklmnopqrst", "abcdefghijklmno"},
         {"Deuce", "Deuce2"},
     };
-    for(const auto& [in, out] : cases)
+    for (const auto& [in, out] : cases)
         EXPECT_EQ(sv_game_clean_name(g.get(), 1, in), out) << in;
 }
 

@@ -1,6 +1,6 @@
-#include <gtest/gtest.h>
 #include <arpa/inet.h>
 #include <fcntl.h>
+#include <gtest/gtest.h>
 #include <netinet/in.h>
 #include <nlohmann/json.hpp>
 #include <sys/socket.h>
@@ -10,13 +10,9 @@
 
 namespace {
 
-int status_of(const std::string& response) {
-    return response.size() > 12 ? std::stoi(response.substr(9, 3)) : 0;
-}
+int status_of(const std::string& response) { return response.size() > 12 ? std::stoi(response.substr(9, 3)) : 0; }
 
-std::string body_of(const std::string& response) {
-    return response.substr(response.find("\r\n\r\n") + 4);
-}
+std::string body_of(const std::string& response) { return response.substr(response.find("\r\n\r\n") + 4); }
 
 TEST(SvHttp, AnswersTheTwoPathsAndRefusesTheRest) {
     SvHttpContent c = {"[{\"name\":\"x\"}]", "v0.1.3"};
@@ -36,10 +32,10 @@ TEST(SvHttp, AnswersTheTwoPathsAndRefusesTheRest) {
         {"garbage\r\n\r\n", 400, nullptr},
         {"GET /serverlist.json\r\n\r\n", 400, nullptr},
     };
-    for(const Case& k : cases) {
+    for (const Case& k : cases) {
         std::string r = sv_http_respond(k.request, c);
         EXPECT_EQ(status_of(r), k.status) << k.request;
-        if(k.body) {
+        if (k.body) {
             EXPECT_EQ(body_of(r), k.body) << k.request;
         }
         EXPECT_NE(r.find("Content-Length: " + std::to_string(body_of(r).size()) + "\r\n"), std::string::npos);
@@ -92,13 +88,13 @@ TEST(SvHttp, ServesOverLoopbackAndCloses) {
     sv_http_service(&http, now, fill, nullptr);
     send(fd, "ion/ HTTP/1.0\r\n\r\n", 18, 0);
     std::string got;
-    for(int i = 0; i < 200; i++) {
+    for (int i = 0; i < 200; i++) {
         sv_http_service(&http, now, fill, nullptr);
         char buf[512];
         ssize_t n = recv(fd, buf, sizeof buf, 0);
-        if(n == 0)
+        if (n == 0)
             break; // closed: the body is complete
-        if(n > 0)
+        if (n > 0)
             got.append(buf, (size_t)n);
         usleep(1000);
     }

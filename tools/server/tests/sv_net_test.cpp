@@ -17,7 +17,7 @@ double clock_now() {
 
 // A real server on a free loopback port and ENet clients that talk to it.
 class SvNetTest : public ::testing::Test {
-  protected:
+protected:
     void start(SvOptions o) {
         g = std::make_unique<SvGame>();
         g->map = sv_test_flat_map();
@@ -26,7 +26,7 @@ class SvNetTest : public ::testing::Test {
         ASSERT_GT(net.port, 0);
     }
     void TearDown() override {
-        for(ENetHost* c : clients)
+        for (ENetHost* c : clients)
             enet_host_destroy(c);
         sv_net_close(&net);
     }
@@ -46,16 +46,16 @@ class SvNetTest : public ::testing::Test {
         sv_net_service(&net, g.get(), 1, clock_now());
         sv_game_tick(g.get(), clock_now());
         sv_net_flush(&net, g.get());
-        for(ENetHost* other : clients) {
+        for (ENetHost* other : clients) {
             ENetEvent ignored;
-            while(other != c && enet_host_service(other, &ignored, 0) > 0)
-                if(ignored.type == ENET_EVENT_TYPE_RECEIVE)
+            while (other != c && enet_host_service(other, &ignored, 0) > 0)
+                if (ignored.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(ignored.packet);
         }
-        while(enet_host_service(c, ev, 1) > 0) {
-            if(ev->type == type)
+        while (enet_host_service(c, ev, 1) > 0) {
+            if (ev->type == type)
                 return true;
-            if(ev->type == ENET_EVENT_TYPE_RECEIVE) {
+            if (ev->type == ENET_EVENT_TYPE_RECEIVE) {
                 received.emplace_back(ev->packet->data, ev->packet->data + ev->packet->dataLength);
                 enet_packet_destroy(ev->packet);
             }
@@ -64,16 +64,16 @@ class SvNetTest : public ::testing::Test {
     }
     // Services both ends until the client sees an event of type (3 s at most).
     bool wait(ENetHost* c, ENetEventType type, ENetEvent* ev) {
-        for(double end = clock_now() + 3; clock_now() < end;)
-            if(pump(c, type, ev))
+        for (double end = clock_now() + 3; clock_now() < end;)
+            if (pump(c, type, ev))
                 return true;
         return false;
     }
     // Services both ends until a packet with this id has arrived (3 s at most).
     bool wait_packet(ENetHost* c, uint8_t id) {
-        for(double end = clock_now() + 3; clock_now() < end;) {
-            for(const auto& p : received)
-                if(!p.empty() && p[0] == id)
+        for (double end = clock_now() + 3; clock_now() < end;) {
+            for (const auto& p : received)
+                if (!p.empty() && p[0] == id)
                     return true;
             ENetEvent ev;
             pump(c, ENET_EVENT_TYPE_NONE, &ev);
@@ -96,13 +96,13 @@ TEST_F(SvNetTest, ServesTheMapThenTheStateAndCreatesTheJoiningPlayer) {
     ASSERT_TRUE(wait_packet(c, PACKET_ID_VERSION_REQUEST));
     // In order: start, the chunks, the game state; nothing of the game before the state.
     std::vector<uint8_t> ids;
-    for(const auto& p : received)
+    for (const auto& p : received)
         ids.push_back(p[0]);
     ASSERT_GE(ids.size(), 4u);
     EXPECT_EQ(ids[0], PACKET_ID_MAP_START);
     size_t state = std::find(ids.begin(), ids.end(), PACKET_ID_STATE_DATA) - ids.begin();
     ASSERT_LT(state, ids.size());
-    for(size_t i = 1; i < state; i++)
+    for (size_t i = 1; i < state; i++)
         EXPECT_EQ(ids[i], PACKET_ID_MAP_CHUNK) << i;
 
     uint8_t join[] = {PACKET_ID_EXISTING_PLAYER, 0, 1, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'm', 'e', 0};
@@ -135,18 +135,18 @@ TEST_F(SvNetTest, DisconnectReasons) {
         uint32_t reason; // expected on the last client
     };
     const Case cases[] = {
-        {5, 4, -1, 3},  // unknown protocol
+        {5, 4, -1, 3},    // unknown protocol
         {3, 4, 0.2f, 10}, // kicked
-        {3, 1, -1, 4},  // the second client finds the server full
+        {3, 1, -1, 4},    // the second client finds the server full
     };
-    for(const Case& k : cases) {
+    for (const Case& k : cases) {
         SvOptions o;
         o.max_players = k.max_players;
         o.kick_after = k.kick_after;
         o.kick_reason = 10;
         start(o);
         ENetEvent ev;
-        if(k.max_players == 1) {
+        if (k.max_players == 1) {
             ASSERT_TRUE(wait(connect(3), ENET_EVENT_TYPE_CONNECT, &ev));
         }
         ENetHost* c = connect(k.version);

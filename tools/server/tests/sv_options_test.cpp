@@ -19,9 +19,34 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.version_text, "v0.1.3");
     EXPECT_LT(o.kick_after, 0);
 
-    ASSERT_EQ(parse({"--port", "0", "--http-port", "-1", "--map", "a.vxl", "--seed", "42", "--mode", "tc",
-                     "--refuse-v3", "--script", "s.txt", "--kick-after", "2.5", "full", "--name", "Test",
-                     "--max-players", "4", "--version-text", "v9", "--serverlist", "l.json", "--respawn", "1", "--bots", "3"},
+    ASSERT_EQ(parse({"--port",
+                     "0",
+                     "--http-port",
+                     "-1",
+                     "--map",
+                     "a.vxl",
+                     "--seed",
+                     "42",
+                     "--mode",
+                     "tc",
+                     "--refuse-v3",
+                     "--script",
+                     "s.txt",
+                     "--kick-after",
+                     "2.5",
+                     "full",
+                     "--name",
+                     "Test",
+                     "--max-players",
+                     "4",
+                     "--version-text",
+                     "v9",
+                     "--serverlist",
+                     "l.json",
+                     "--respawn",
+                     "1",
+                     "--bots",
+                     "3"},
                     &o, &error),
               SvParse::OK)
         << error;
@@ -44,11 +69,19 @@ TEST(SvOptions, DefaultsAndEveryOption) {
 
 TEST(SvOptions, RefusesBadArguments) {
     const std::vector<std::vector<const char*>> bad = {
-        {"--port"},           {"--port", "70000"},     {"--port", "12x"},     {"--mode", "dm"},
-        {"--kick-after", "1"}, {"--kick-after", "1", "nope"}, {"--kick-after", "-1", "10"},
-        {"--max-players", "0"}, {"--max-players", "256"}, {"--frobnicate"},    {"--seed", "-3"},
+        {"--port"},
+        {"--port", "70000"},
+        {"--port", "12x"},
+        {"--mode", "dm"},
+        {"--kick-after", "1"},
+        {"--kick-after", "1", "nope"},
+        {"--kick-after", "-1", "10"},
+        {"--max-players", "0"},
+        {"--max-players", "256"},
+        {"--frobnicate"},
+        {"--seed", "-3"},
     };
-    for(const auto& args : bad) {
+    for (const auto& args : bad) {
         SvOptions o;
         std::string error;
         EXPECT_EQ(parse(args, &o, &error), SvParse::ERROR) << args[0];
@@ -61,10 +94,10 @@ TEST(SvOptions, RefusesBadArguments) {
 
 TEST(SvOptions, ReasonNamesAndNumbers) {
     const std::pair<const char*, int> cases[] = {
-        {"banned", 1}, {"limit", 2}, {"protocol", 3}, {"full", 4}, {"kicked", 10},
-        {"0", 0},      {"11", 11},   {"255", 255},    {"256", -1}, {"", -1}, {"Kicked", -1},
+        {"banned", 1}, {"limit", 2}, {"protocol", 3}, {"full", 4}, {"kicked", 10}, {"0", 0},
+        {"11", 11},    {"255", 255}, {"256", -1},     {"", -1},    {"Kicked", -1},
     };
-    for(auto [text, code] : cases)
+    for (auto [text, code] : cases)
         EXPECT_EQ(sv_options_reason(text), code) << text;
 }
 

@@ -28,10 +28,10 @@ TEST(SvScript, ParsesTimesBytesAndComments) {
 
 TEST(SvScript, RefusesBadLinesNamingThem) {
     const std::pair<const char*, const char*> cases[] = {
-        {"x 05", "line 1"},       {"1 0", "line 1"},       {"1 0 5", "line 1"}, {"1 zz", "line 1"},
+        {"x 05", "line 1"},      {"1 0", "line 1"},          {"1 0 5", "line 1"}, {"1 zz", "line 1"},
         {"\n\n-1 05", "line 3"}, {"1 05\nnan 05", "line 2"}, {"inf", "line 1"},
     };
-    for(auto [text, where] : cases) {
+    for (auto [text, where] : cases) {
         std::vector<SvScriptPacket> s;
         std::string error;
         EXPECT_FALSE(sv_script_parse(text, &s, &error)) << text;
