@@ -14,7 +14,7 @@ PACKAGES=(
   # running without a display, and the end-to-end tests
   xvfb xdotool x11-utils mesa-utils imagemagick python3 iproute2 util-linux
   # tests, benchmarks, fuzzing and sanitizers
-  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev
+  libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
 )
 
 SUDO=

@@ -13,6 +13,9 @@ bash scripts/setup.sh || exit 1
 
 stage() { echo; echo "=== $*"; }
 
+stage "source format"
+bash scripts/check_format.sh || status=1
+
 stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
