@@ -201,8 +201,9 @@ struct VxlFault {
     size_t offset = 0;
 };
 
-// Checks the whole stream; on a fault fills fault and returns false.
-bool vxl_check(std::span<const uint8_t> data, VxlFault& fault) {
+// Checks the whole stream; on a fault fills fault and returns false. *used is the length
+// of the columns: bytes after them (padding some tools write) are not part of the map.
+bool vxl_check(std::span<const uint8_t> data, VxlFault& fault, size_t* used) {
     const uint8_t* p = data.data();
     const size_t size = data.size();
     size_t pos = 0;
@@ -216,7 +217,8 @@ bool vxl_check(std::span<const uint8_t> data, VxlFault& fault) {
             if (size - pos < 4)
                 return fail("span header past the end of the data");
             const int n = p[pos], s = p[pos + 1], e = p[pos + 2];
-            if (s > e)
+            // E = S - 1 is an empty top run (real maps have them); only S > E + 1 is malformed.
+            if (s > e + 1)
                 return fail("top run starts below its end");
             if (e >= VXL_HEIGHT)
                 return fail("top run below the bottom of the column");
@@ -238,13 +240,10 @@ bool vxl_check(std::span<const uint8_t> data, VxlFault& fault) {
             if (next_a - bottom <= e)
                 return fail("bottom run above the top run");
             pos += 4u * n;
-            h = next_a; // > e, so every column ends within 64 spans
+            h = next_a; // >= s; a column of empty spans is bounded by the data it takes
         }
     }
-    if (pos != size) {
-        fault = VxlFault{"data after the last column", MAP_COLUMNS, pos};
-        return false;
-    }
+    *used = pos;
     return true;
 }
 
@@ -410,7 +409,8 @@ void vxl_decode(const uint8_t* p, uint32_t* target) {
 
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
     VxlFault fault;
-    if (!vxl_check(data, fault)) {
+    size_t used = 0;
+    if (!vxl_check(data, fault, &used)) {
         if (fault.column < MAP_COLUMNS)
             printf("Map refused: %s (column x %zu, y %zu, byte %zu of %zu)\n", fault.what,
                    fault.column % VXL_COLUMN_SIDE, fault.column / VXL_COLUMN_SIDE, fault.offset, data.size());
@@ -418,6 +418,8 @@ bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
             printf("Map refused: %s (byte %zu of %zu)\n", fault.what, fault.offset, data.size());
         return false;
     }
+    if (used != data.size())
+        printf("Map: %zu bytes after the last column ignored\n", data.size() - used);
     for (size_t i = 0; i < MAP_COLUMNS; i++)
         pthread_rwlock_wrlock(&map_locks[i]);
     vxl_decode(data.data(), target);

@@ -32,17 +32,22 @@ uint64_t map_checksum() {
 int chunk_of(int x, int z) { return (z / 16) * 32 + x / 16; }
 
 // A whole VXL stream in which every column is one solid voxel at the bottom, with the
-// given bytes in place of column `column`.
-std::vector<uint8_t> vxl_with_column(size_t column, const std::vector<uint8_t>& bytes) {
+// given bytes in place of the listed columns.
+std::vector<uint8_t> vxl_with_columns(const std::vector<std::pair<size_t, std::vector<uint8_t>>>& columns) {
     std::vector<uint8_t> out;
     const uint8_t plain[8] = {0, 63, 63, 0, 0x30, 0x20, 0x10, 0xFF};
     for (size_t c = 0; c < static_cast<size_t>(map_size_x) * map_size_z; c++) {
-        if (c == column)
-            out.insert(out.end(), bytes.begin(), bytes.end());
+        auto it = std::find_if(columns.begin(), columns.end(), [c](const auto& e) { return e.first == c; });
+        if (it != columns.end())
+            out.insert(out.end(), it->second.begin(), it->second.end());
         else
             out.insert(out.end(), plain, plain + 8);
     }
     return out;
+}
+
+std::vector<uint8_t> vxl_with_column(size_t column, const std::vector<uint8_t>& bytes) {
+    return vxl_with_columns({{column, bytes}});
 }
 
 // The dirt colour of map column (x, z) at wire height h for the draw n.
@@ -256,8 +261,7 @@ TEST(MapVxl, MalformedStreamsAreRefusedAndChangeNothing) {
         {"empty", {}},
         {"truncated", std::vector<uint8_t>(good.begin(), good.end() - 1)},
         {"header cut", std::vector<uint8_t>(good.begin(), good.end() - 6)},
-        {"trailing garbage", good},
-        {"top starts below its end", vxl_with_column(7, {0, 11, 10, 0, 1, 2, 3, 0})},
+        {"top starts two below its end", vxl_with_column(7, {0, 12, 10, 0, 1, 2, 3, 0})},
         {"top below the column", vxl_with_column(7, {0, 64, 64, 0, 1, 2, 3, 0, 4, 5, 6, 0})},
         {"span shorter than its colours",
          vxl_with_column(7, {1, 10, 11, 0, 1, 2, 3, 0, 4, 5, 6, 0, 0, 20, 20, 12, 0, 0, 0, 0})},
@@ -270,13 +274,46 @@ TEST(MapVxl, MalformedStreamsAreRefusedAndChangeNothing) {
     for (int k = 0; k < 21; k++) // spans with a colour each, then the data ends
         cases.back().data.insert(cases.back().data.end(),
                                  {2, uint8_t(3 * k + 1), uint8_t(3 * k + 1), uint8_t(3 * k), 1, 2, 3, 0});
-    cases[3].data.push_back(0);
     for (const Case& c : cases) {
         const uint32_t seed = ms_seed;
         EXPECT_FALSE(map_vxl_load(c.data, map_colors)) << c.name;
         EXPECT_EQ(ms_seed, seed) << c.name;
     }
     EXPECT_EQ(map_checksum(), loaded);
+}
+
+// What map editors write: spans with an empty top run (E = S - 1), a column that is all
+// air (one last span with S = 64) and padding after the last column.
+TEST(MapVxl, EmptyTopRunsAllAirColumnsAndPaddingLoad) {
+    map_clear();
+    // Column 3: span 1 has no top colour (S 5, E 4) and one bottom colour ending at the
+    // next A = 20; span 2 (last) has no top colour either (S 25, E 24).
+    // Column 4 is all air: one last span starting at the bottom of the column.
+    std::vector<uint8_t> data = vxl_with_columns({{3, {2, 5, 4, 0, 1, 2, 3, 0, 0, 25, 24, 20}}, {4, {0, 64, 63, 0}}});
+    data.insert(data.end(), {0, 0, 0, 0, 0, 0, 0});
+    ms_seed = 1;
+    testing::internal::CaptureStdout();
+    const bool loaded = map_vxl_load(data, map_colors);
+    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Map: 7 bytes after the last column ignored\n");
+    ASSERT_TRUE(loaded);
+
+    ms_seed = 1;
+    for (int i = 0; i < 3 * 64; i++)
+        ms_rand();
+    for (int h = 0; h < 64; h++) {
+        const int n = ms_rand() % 8;
+        uint32_t want;
+        if (h < 5 || (h >= 20 && h < 25))
+            want = MAP_EMPTY;
+        else if (h == 19)
+            want = 0x010203;
+        else
+            want = dirt(3, 0, h, n);
+        EXPECT_EQ(map_get(3, 63 - h, 0), want) << "wire height " << h;
+    }
+    for (int y = 0; y < 64; y++)
+        EXPECT_EQ(map_get(4, y, 0), MAP_EMPTY) << y;
+    EXPECT_EQ(map_get(5, 0, 0), 0x302010u);
 }
 
 TEST(MapDamage, HitsAddUpPerVoxelWithinTenSeconds) {
