@@ -10,18 +10,12 @@
 
 namespace {
 
-// Damage of one hit by weapon (rifle, SMG, shotgun pellet) and hit type
-// (torso, head, arms, legs); melee is the same for every weapon.
-constexpr int DAMAGE[PACKET_WEAPON_COUNT][4] = {
-    {49, 100, 33, 33},
-    {29, 75, 18, 18},
-    {27, 37, 16, 16},
-};
-constexpr int DAMAGE_MELEE = 50;
-constexpr uint8_t HIT_MELEE = 4;
-constexpr float LINE_REACH = 12; // blocks to either end of a block line (the player walks while dragging)
-
 void refuse(int slot, const char* what, const char* why) { sv_log("refused %s from %d: %s", what, slot, why); }
+// Prints the reason of a rule that refused the act, if it did.
+void refuse_if(int slot, const char* what, const char* why) {
+    if (why)
+        refuse(slot, what, why);
+}
 
 // Inside the map or just over its edges and top: where a player or grenade can be.
 bool near_map(PacketVec3 v) { return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64; }
@@ -39,92 +33,7 @@ void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now
     p.kills = 0;
     p.name = sv_game_clean_name(g, slot, j.player_name);
     sv_log("joined %d team %d weapon %d as \"%s\"", slot, p.team, p.weapon, p.name.c_str());
-    sv_game_spawn(g, slot, now);
-}
-
-void receive_hit(SvGame* g, int slot, const PacketHit& h, double now) {
-    SvPlayer& s = g->players[(size_t)slot];
-    if (!sv_game_active(s))
-        return refuse(slot, h.name, "shooter not playing");
-    if (h.player_id == slot || !sv_game_active(g->players[h.player_id]))
-        return refuse(slot, h.name, "no such target");
-    SvPlayer& t = g->players[h.player_id];
-    if (t.team == s.team)
-        return refuse(slot, h.name, "same team");
-    bool melee = h.hit_type == HIT_MELEE;
-    if (s.tool != (melee ? SV_TOOL_SPADE : SV_TOOL_GUN))
-        return refuse(slot, h.name, "wrong tool");
-    if (melee && sv_game_distance2(s.position, t.position) > SV_MELEE_REACH * SV_MELEE_REACH)
-        return refuse(slot, h.name, "out of reach");
-    int amount = sv_game_damage(s.weapon, h.hit_type);
-    if (amount <= 0)
-        return refuse(slot, h.name, "unknown hit type");
-    uint8_t kill_type = melee ? 2 : h.hit_type == 1 ? 1 : 0;
-    sv_game_hurt(g, h.player_id, amount, slot, kill_type, s.position, now);
-}
-
-void receive_block_action(SvGame* g, int slot, const PacketBlockAction& a) {
-    SvPlayer& p = g->players[(size_t)slot];
-    PacketBlock b = a.block;
-    if (!sv_game_active(p))
-        return refuse(slot, a.name, "not playing");
-    if (!sv_map_inside(b.x, b.y, b.z))
-        return refuse(slot, a.name, "outside the map");
-    float d2 = sv_game_block_distance2(p.position, b);
-    float reach = p.tool == SV_TOOL_GUN && a.action == PACKET_BLOCK_DESTROY ? SV_GUN_REACH : SV_BUILD_REACH;
-    if (d2 > reach * reach)
-        return refuse(slot, a.name, "out of reach");
-    switch (a.action) {
-    case PACKET_BLOCK_BUILD:
-        if (p.tool != SV_TOOL_BLOCK)
-            return refuse(slot, a.name, "wrong tool");
-        if (b.z > SV_BUILD_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) != MAP_EMPTY)
-            return refuse(slot, a.name, "no room");
-        sv_map_set(&g->map, b.x, b.y, b.z, packet_color_to_client(p.color));
-        break;
-    case PACKET_BLOCK_DESTROY:
-        if (p.tool != SV_TOOL_SPADE && p.tool != SV_TOOL_GUN)
-            return refuse(slot, a.name, "wrong tool");
-        if (b.z > SV_DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
-            return refuse(slot, a.name, "nothing to destroy");
-        sv_game_clear(g, b.x, b.y, b.z);
-        break;
-    case PACKET_BLOCK_DESTROY3:
-        if (p.tool != SV_TOOL_SPADE)
-            return refuse(slot, a.name, "wrong tool");
-        for (int z = b.z - 1; z <= b.z + 1; z++)
-            if (z <= SV_BUILD_Z_MAX)
-                sv_game_clear(g, b.x, b.y, z);
-        break;
-    default:
-        return refuse(slot, a.name, "unknown action");
-    }
-    PacketBlockAction out = a;
-    out.player_id = (uint8_t)slot;
-    sv_game_broadcast(g, out);
-}
-
-void receive_block_line(SvGame* g, int slot, const PacketBlockLine& l) {
-    SvPlayer& p = g->players[(size_t)slot];
-    if (!sv_game_active(p))
-        return refuse(slot, l.name, "not playing");
-    if (p.tool != SV_TOOL_BLOCK)
-        return refuse(slot, l.name, "wrong tool");
-    for (PacketBlock b : {l.start, l.end}) {
-        if (!sv_map_inside(b.x, b.y, b.z) || b.z > SV_BUILD_Z_MAX)
-            return refuse(slot, l.name, "outside the map");
-        if (sv_game_block_distance2(p.position, b) > LINE_REACH * LINE_REACH)
-            return refuse(slot, l.name, "out of reach");
-    }
-    Point points[64];
-    int n = map_cube_line(l.start.x, l.start.y, l.start.z, l.end.x, l.end.y, l.end.z, points);
-    uint32_t color = packet_color_to_client(p.color);
-    for (int i = 0; i < n; i++)
-        if (points[i].z <= SV_BUILD_Z_MAX)
-            sv_map_set(&g->map, points[i].x, points[i].y, points[i].z, color);
-    PacketBlockLine out = l;
-    out.player_id = (uint8_t)slot;
-    sv_game_broadcast(g, out);
+    sv_rules_spawn(g, slot, now);
 }
 
 void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
@@ -150,11 +59,11 @@ void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type
     bool was_playing = sv_game_active(p);
     bool was_spectator = p.alive && p.team == PACKET_TEAM_SPECTATOR;
     if (was_playing)
-        sv_game_kill(g, slot, slot, kill_type, now);
+        sv_rules_kill(g, slot, slot, kill_type, now);
     p.team = team;
     p.weapon = weapon;
     if (was_spectator)
-        sv_game_spawn(g, slot, now);
+        sv_rules_spawn(g, slot, now);
 }
 
 void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
@@ -232,28 +141,7 @@ PacketVec3 sv_game_ground(const SvMap* map, int x, int y) {
     return {x + 0.5f, y + 0.5f, (float)std::min(sv_map_top(map, x, y), 63)};
 }
 
-void sv_game_spawn(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
-    p.alive = true;
-    p.health = 100;
-    p.keys = p.fire = 0;
-    p.tool = SV_TOOL_GUN;
-    p.respawn_at = -1;
-    p.position = sv_rules_spawn_point(g, p.team);
-    p.orientation = {p.team == 0 ? 1.0f : -1.0f, 0, 0};
-    p.restock_at = now;
-    PacketCreatePlayer c = {};
-    c.player_id = (uint8_t)slot;
-    c.weapon = p.weapon;
-    c.team = p.team;
-    c.position = p.position;
-    c.player_name = p.name;
-    sv_game_broadcast(g, c);
-    sv_log("spawned %d in team %d at (%.1f,%.1f,%.1f)", slot, p.team, p.position.x, p.position.y, p.position.z);
-}
-
-// The intel carried by slot falls where the carrier is.
-static void sv_game_drop_intel(SvGame* g, int slot) {
+void sv_game_drop_intel(SvGame* g, int slot) {
     if (g->state.mode != PACKET_MODE_CTF)
         return;
     PacketCtfState& ctf = g->state.ctf;
@@ -271,32 +159,6 @@ static void sv_game_drop_intel(SvGame* g, int slot) {
     }
 }
 
-void sv_game_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now) {
-    SvPlayer& v = g->players[(size_t)victim];
-    v.alive = false;
-    v.health = 0;
-    v.keys = v.fire = 0;
-    if (killer != victim)
-        g->players[(size_t)killer].kills++;
-    uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
-    PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
-    sv_game_broadcast(g, k);
-    v.respawn_at = now + g->options.respawn_delay;
-    sv_log("killed %d by %d (type %d)", victim, killer, kill_type);
-    sv_game_drop_intel(g, victim);
-}
-
-void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now) {
-    SvPlayer& v = g->players[(size_t)victim];
-    v.health -= amount;
-    if (v.health <= 0) {
-        sv_game_kill(g, victim, killer, kill_type, now);
-        return;
-    }
-    PacketSetHp hp = {(uint8_t)v.health, 1, source};
-    sv_game_queue(g, hp, victim);
-}
-
 // Empties a voxel; the pieces it held up fall on the clients and vanish here too.
 void sv_game_clear(SvGame* g, int x, int y, int z) {
     if (sv_map_get(&g->map, x, y, z) == MAP_EMPTY)
@@ -304,14 +166,6 @@ void sv_game_clear(SvGame* g, int x, int y, int z) {
     sv_map_set(&g->map, x, y, z, MAP_EMPTY);
     if (int n = sv_map_drop_floating(&g->map, x, y, z))
         sv_log("%d floating blocks fell at (%d,%d,%d)", n, x, y, z);
-}
-
-int sv_game_damage(uint8_t weapon, uint8_t hit_type) {
-    if (weapon >= PACKET_WEAPON_COUNT)
-        return 0;
-    if (hit_type == HIT_MELEE)
-        return DAMAGE_MELEE;
-    return hit_type < 4 ? DAMAGE[weapon][hit_type] : 0;
 }
 
 float sv_game_block_distance2(PacketVec3 p, PacketBlock b) {
@@ -499,6 +353,9 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         PacketWeaponInput d;
         if (!packet_decode(in, d) || !sv_game_active(p))
             return;
+        // A press of the primary button stops a shell-by-shell reload, as on the client.
+        if ((d.input & 1) && !(p.fire & 1))
+            sv_rules_reload_abort(g, slot, now);
         p.fire = d.input & 3;
         sv_game_broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
         return;
@@ -506,7 +363,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     case PACKET_ID_HIT: {
         PacketHit d;
         if (packet_decode(in, d))
-            receive_hit(g, slot, d, now);
+            refuse_if(slot, d.name, sv_rules_hit(g, slot, d.player_id, d.hit_type, now));
         return;
     }
     case PACKET_ID_GRENADE: {
@@ -517,6 +374,8 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return refuse(slot, d.name, "not playing");
         if (!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
+        if (const char* why = sv_rules_throw(g, slot, now))
+            return refuse(slot, d.name, why);
         d.player_id = (uint8_t)slot;
         d.fuse = std::clamp(d.fuse, 0.0f, 3.0f);
         // A throw adds the orientation (unit) to the thrower's velocity: far below this.
@@ -531,6 +390,8 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         PacketSetTool d;
         if (!packet_decode(in, d) || !p.joined)
             return;
+        if (d.tool >= PACKET_TOOL_COUNT)
+            return refuse(slot, d.name, "unknown tool");
         p.tool = d.tool;
         sv_game_broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
         return;
@@ -553,13 +414,13 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     case PACKET_ID_BLOCK_ACTION: {
         PacketBlockAction d;
         if (packet_decode(in, d))
-            receive_block_action(g, slot, d);
+            refuse_if(slot, d.name, sv_rules_block_action(g, slot, d.action, d.block, now));
         return;
     }
     case PACKET_ID_BLOCK_LINE: {
         PacketBlockLine d;
         if (packet_decode(in, d))
-            receive_block_line(g, slot, d);
+            refuse_if(slot, d.name, sv_rules_block_line(g, slot, d.start, d.end, now));
         return;
     }
     case PACKET_ID_CHAT_MESSAGE: {
@@ -570,10 +431,8 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     }
     case PACKET_ID_WEAPON_RELOAD: {
         PacketWeaponReload d;
-        if (!packet_decode(in, d) || !sv_game_active(p))
-            return;
-        d.player_id = (uint8_t)slot;
-        sv_game_broadcast(g, d, slot);
+        if (packet_decode(in, d))
+            refuse_if(slot, d.name, sv_rules_reload(g, slot, d.ammo, now));
         return;
     }
     case PACKET_ID_CHANGE_TEAM: {
@@ -632,9 +491,10 @@ void sv_game_tick(SvGame* g, double now) {
         if (!p.connected)
             continue;
         if (p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
-            sv_game_spawn(g, s, now);
+            sv_rules_spawn(g, s, now);
             p.bot_home = p.position.x;
         }
+        sv_rules_combat_tick(g, s, now);
         if (p.bot) {
             if (p.alive)
                 sv_rules_bot(g, s, dt);

@@ -32,6 +32,12 @@ constexpr double SV_RESTART_DELAY = 5; // seconds from a won game to the next ro
 constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2; // territory owned by nobody
 
+// A token bucket of a player's rate limit; level < 0 means full.
+struct SvRate {
+    float level = -1;
+    double at = 0; // time of the last refill
+};
+
 struct SvPlayer {
     bool connected = false; // has a peer and was sent the map
     bool joined = false;    // answered the join request
@@ -47,6 +53,13 @@ struct SvPlayer {
     uint32_t kills = 0;
     double respawn_at = -1; // < 0: no respawn pending
     double restock_at = 0;  // earliest next restock at the own base
+    // Inventory as the server counts it (sv_rules.h). The magazine is an upper bound:
+    // clients' missed shots are never seen, so a reload trusts a lower claim.
+    int ammo = 0, reserve = 0, blocks = 0, grenades = 0;
+    double reload_start = -1; // < 0: not reloading
+    int reload_amount = 0;    // rounds the running reload adds
+    double last_shot = -1;    // of a server-side shooter
+    SvRate rate_hit, rate_melee, rate_build, rate_dig_gun, rate_dig_spade, rate_dig3;
     // Echo and version checks.
     uint32_t echo_counter = 0;
     bool echo_pending = false;
@@ -115,8 +128,6 @@ int sv_game_add_bot(SvGame* g, double now);
 int sv_game_player_count(const SvGame* g);
 
 // Rules, exposed for tests.
-// Damage of one hit; 0 for an unknown weapon or hit type.
-int sv_game_damage(uint8_t weapon, uint8_t hit_type);
 // Squared distance from a position to the centre of a block.
 float sv_game_block_distance2(PacketVec3 p, PacketBlock b);
 // Player name as sent: printable ASCII, at most 15 characters, unique among the others.

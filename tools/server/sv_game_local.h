@@ -1,7 +1,7 @@
 #pragma once
-// What the two halves of the game rules share: sv_game.cpp (slots, connections,
-// packets from clients) and sv_rules.cpp (spawns, grenades, intel, territories,
-// bots, rounds). Not for other modules.
+// What the parts of the game rules share: sv_game.cpp (slots, connections,
+// packets from clients), sv_rules.cpp (spawns, grenades, intel, territories,
+// bots, rounds) and sv_rules_combat.cpp (sv_rules.h). Not for other modules.
 
 #include <array>
 
@@ -41,12 +41,8 @@ bool sv_game_active(const SvPlayer& p);
 float sv_game_distance2(PacketVec3 a, PacketVec3 b);
 // Where an object stands on column (x, y): its centre on the highest solid voxel.
 PacketVec3 sv_game_ground(const SvMap* map, int x, int y);
-// (Re)spawns a joined player at a spawn point of its team and tells everyone.
-void sv_game_spawn(SvGame* g, int slot, double now);
-// Kills victim (killer may be the victim) and schedules the respawn.
-void sv_game_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now);
-// Takes amount of health; kills at zero.
-void sv_game_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now);
+// The intel carried by slot falls where the carrier is.
+void sv_game_drop_intel(SvGame* g, int slot);
 // Empties a voxel and lets what it held up fall.
 void sv_game_clear(SvGame* g, int x, int y, int z);
 

@@ -14,8 +14,6 @@ struct SpawnArea {
 };
 constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}};
 
-constexpr double RESTOCK_PERIOD = 15; // seconds between restocks at the own base
-
 } // namespace
 
 void sv_rules_explode(SvGame* g, const SvGrenade& n, double now) {
@@ -37,7 +35,7 @@ void sv_rules_explode(SvGame* g, const SvGrenade& n, double now) {
             continue;
         int amount = (int)std::min(100.0f, 2000.0f / std::max(d2, 1.0f));
         if (amount > 0)
-            sv_game_hurt(g, i, amount, n.owner, 3, n.position, now);
+            sv_rules_hurt(g, i, amount, n.owner, SV_KILL_GRENADE, n.position, now);
     }
 }
 
@@ -68,10 +66,6 @@ void sv_rules_intel(SvGame* g, int slot, double now) {
         sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
         if (winning && g->restart_at < 0)
             g->restart_at = now + SV_RESTART_DELAY;
-    }
-    if (now >= p.restock_at) {
-        sv_game_queue(g, PacketRestock{(uint8_t)slot}, slot);
-        p.restock_at = now + RESTOCK_PERIOD;
     }
 }
 

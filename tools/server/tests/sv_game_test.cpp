@@ -244,7 +244,9 @@ TEST_F(SvGameTest, HitsDamageKillAndRespawn) {
     join(0, 0, 0); // rifle
     join(1, 1);
     join(2, 0);
+    place(0, 100, 100, 30);
     place(1, 101, 100, 30);
+    place(2, 100, 101, 30);
     send(0, PacketHit{1, 0}); // torso: 49
     auto hp = sent_to<PacketSetHp>(1);
     ASSERT_EQ(hp.size(), 1u);
@@ -292,9 +294,9 @@ TEST_F(SvGameTest, HitsThatAreNotPossibleAreRefused) {
         EXPECT_TRUE(g->out.empty()) << int(c.hit.player_id) << " " << int(c.hit.hit_type);
         EXPECT_EQ(g->players[1].health, 100);
     }
-    EXPECT_EQ(sv_game_damage(3, 0), 0);
-    EXPECT_EQ(sv_game_damage(1, 1), 75);
-    EXPECT_EQ(sv_game_damage(2, 4), 50);
+    EXPECT_EQ(sv_rules_damage(3, 0), 0);
+    EXPECT_EQ(sv_rules_damage(1, 1), 75);
+    EXPECT_EQ(sv_rules_damage(2, 4), 50);
 }
 
 TEST_F(SvGameTest, RelaysCarryTheSendersSlotToTheOthersOnly) {
