@@ -240,15 +240,18 @@ void draw_objectives() {
     if (!network_connected)
         return;
     if (gamestate.mode == PACKET_MODE_CTF) {
+        // Objects whose position is not finite or lies outside the map are not placed.
         for (uint8_t t = 0; t < 2; t++)
-            if (!(gamestate.ctf.intel_flags & (1 << t)))
+            if (!(gamestate.ctf.intel_flags & (1 << t)) && read_object_placed(gamestate.ctf.intel[t].position))
                 draw_object(&model_intel, t, gamestate.ctf.intel[t].position);
         for (uint8_t t = 0; t < 2; t++)
-            draw_object(&model_cp, t, gamestate.ctf.base[t]);
+            if (read_object_placed(gamestate.ctf.base[t]))
+                draw_object(&model_cp, t, gamestate.ctf.base[t]);
     } else if (gamestate.mode == PACKET_MODE_TC) {
         for (int i = 0; i < gamestate.tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
             uint8_t team = gamestate.tc.territory[i].team;
-            draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
+            if (read_object_placed(gamestate.tc.territory[i].position))
+                draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
         }
     }
 }

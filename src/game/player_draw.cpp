@@ -378,7 +378,8 @@ int player_render_at(Player* p, int id, const Ray* ray, int render, float now) {
         return 0;
     const bool local = id == local_player_id;
     const bool fp = local && camera_mode == CAMERA_MODE_FIRSTPERSON;
-    Figure f = {ray, render, p->team, 0};
+    // A team outside 0 and 1 (an unknown one from the server) draws the neutral slot.
+    Figure f = {ray, render, static_cast<uint8_t>(p->team < 2 ? p->team : 2), 0};
 
     float* selected = matrix_current;
     matrix_select(matrix_model);

@@ -33,12 +33,11 @@ struct Reader {
         pos += 4;
         return v;
     }
+    // Any bit pattern, also NaN and infinities: the user of a field decides.
     float f32() {
         uint32_t bits = u32();
         float f;
         std::memcpy(&f, &bits, 4);
-        if (!std::isfinite(f))
-            ok = false;
         return f;
     }
     PacketVec3 vec() {
@@ -67,16 +66,14 @@ struct Reader {
         pos = in.size();
         return r;
     }
-    // Text to the first zero byte; with `terminated` a missing zero is an error.
-    std::string_view text(bool terminated) {
+    // Text to the first zero byte or the end of the payload: servers write names as
+    // a full 16-byte field without a terminator.
+    std::string_view text() {
         auto r = rest();
         const char* s = reinterpret_cast<const char*>(r.data());
         const void* z = r.empty() ? nullptr : std::memchr(s, 0, r.size());
-        if (!z) {
-            if (terminated)
-                ok = false;
+        if (!z)
             return {s, r.size()};
-        }
         return {s, size_t(static_cast<const char*>(z) - s)};
     }
 };
@@ -142,6 +139,9 @@ bool valid_block(PacketBlock b) { return b.x >= 0 && b.x < 512 && b.y >= 0 && b.
 
 bool valid_team(uint8_t t) { return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR; }
 
+bool finite(float f) { return std::isfinite(f); }
+bool finite(PacketVec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
+
 } // namespace
 
 PacketVec3 packet_position_to_client(PacketVec3 w) { return {w.x, PACKET_MAP_TOP - w.z, w.y}; }
@@ -165,7 +165,7 @@ int packet_encode(const PacketPositionData& p, std::span<uint8_t> out) {
     w.vec(p.position);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketPositionData& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketPositionData& out) {
     Reader r{in};
     out.position = r.vec();
     return r.ok;
@@ -176,7 +176,7 @@ int packet_encode(const PacketOrientationData& p, std::span<uint8_t> out) {
     w.vec(p.orientation);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketOrientationData& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketOrientationData& out) {
     Reader r{in};
     out.orientation = r.vec();
     return r.ok;
@@ -196,7 +196,7 @@ int packet_encode(const PacketWorldUpdate& p, std::span<uint8_t> out) {
     }
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketWorldUpdate& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketWorldUpdate& out) {
     out.count = 0;
     size_t size;
     if (in.size() % PACKET_WORLD_UPDATE_FIXED == 0) {
@@ -231,7 +231,7 @@ int packet_encode(const PacketInputData& p, std::span<uint8_t> out) {
     w.u8(p.keys);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketInputData& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketInputData& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.keys = r.u8();
@@ -244,7 +244,7 @@ int packet_encode(const PacketWeaponInput& p, std::span<uint8_t> out) {
     w.u8(p.input);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketWeaponInput& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketWeaponInput& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.input = r.u8();
@@ -257,11 +257,11 @@ int packet_encode(const PacketHit& p, std::span<uint8_t> out) {
     w.u8(p.hit_type);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketHit& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketHit& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.hit_type = r.u8();
-    return r.ok && (out.hit_type <= 4 || out.hit_type == PACKET_HIT_NONE);
+    return r.ok;
 }
 
 int packet_encode(const PacketSetHp& p, std::span<uint8_t> out) {
@@ -271,7 +271,7 @@ int packet_encode(const PacketSetHp& p, std::span<uint8_t> out) {
     w.vec(p.source);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketSetHp& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketSetHp& out) {
     Reader r{in};
     out.health = r.u8();
     out.type = r.u8();
@@ -289,7 +289,7 @@ int packet_encode(const PacketGrenade& p, std::span<uint8_t> out) {
     w.vec(p.velocity);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketGrenade& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketGrenade& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.fuse = r.f32();
@@ -304,11 +304,11 @@ int packet_encode(const PacketSetTool& p, std::span<uint8_t> out) {
     w.u8(p.tool);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketSetTool& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketSetTool& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.tool = r.u8();
-    return r.ok && out.tool < PACKET_TOOL_COUNT;
+    return r.ok;
 }
 
 int packet_encode(const PacketSetColor& p, std::span<uint8_t> out) {
@@ -317,7 +317,7 @@ int packet_encode(const PacketSetColor& p, std::span<uint8_t> out) {
     w.color(p.color);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketSetColor& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketSetColor& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.color = r.color();
@@ -337,7 +337,7 @@ int packet_encode(const PacketExistingPlayer& p, std::span<uint8_t> out) {
     w.text(p.player_name, true);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketExistingPlayer& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketExistingPlayer& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.team = r.u8();
@@ -345,12 +345,12 @@ bool packet_decode(std::span<const uint8_t> in, PacketExistingPlayer& out) {
     out.tool = r.u8();
     out.kills = r.u32();
     out.color = r.color();
-    out.player_name = r.text(true);
-    return r.ok && valid_team(out.team) && out.weapon < PACKET_WEAPON_COUNT && out.tool < PACKET_TOOL_COUNT;
+    out.player_name = r.text();
+    return r.ok;
 }
 
 int packet_encode(const PacketShortPlayerData&, std::span<uint8_t> out) { return Writer{out}.done(); }
-bool packet_decode(std::span<const uint8_t>, PacketShortPlayerData&) { return true; }
+bool packet_decode_layout(std::span<const uint8_t>, PacketShortPlayerData&) { return true; }
 
 int packet_encode(const PacketMoveObject& p, std::span<uint8_t> out) {
     Writer w{out};
@@ -359,7 +359,7 @@ int packet_encode(const PacketMoveObject& p, std::span<uint8_t> out) {
     w.vec(p.position);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketMoveObject& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketMoveObject& out) {
     Reader r{in};
     out.object_id = r.u8();
     out.team = r.u8();
@@ -376,14 +376,14 @@ int packet_encode(const PacketCreatePlayer& p, std::span<uint8_t> out) {
     w.text(p.player_name, true);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketCreatePlayer& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketCreatePlayer& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.weapon = r.u8();
     out.team = r.u8();
     out.position = r.vec();
-    out.player_name = r.text(true);
-    return r.ok && valid_team(out.team) && out.weapon < PACKET_WEAPON_COUNT;
+    out.player_name = r.text();
+    return r.ok;
 }
 
 // ---- 13, 14: blocks
@@ -395,12 +395,12 @@ int packet_encode(const PacketBlockAction& p, std::span<uint8_t> out) {
     w.block(p.block);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketBlockAction& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketBlockAction& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.action = r.u8();
     out.block = r.block();
-    return r.ok && valid_block(out.block);
+    return r.ok;
 }
 
 int packet_encode(const PacketBlockLine& p, std::span<uint8_t> out) {
@@ -410,12 +410,12 @@ int packet_encode(const PacketBlockLine& p, std::span<uint8_t> out) {
     w.block(p.end);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketBlockLine& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketBlockLine& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.start = r.block();
     out.end = r.block();
-    return r.ok && valid_block(out.start) && valid_block(out.end);
+    return r.ok;
 }
 
 // ---- 15: game state
@@ -458,7 +458,7 @@ int packet_encode(const PacketStateData& p, std::span<uint8_t> out) {
     }
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketStateData& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketStateData& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.fog = r.color();
@@ -512,7 +512,7 @@ int packet_encode(const PacketKillAction& p, std::span<uint8_t> out) {
     w.u8(p.respawn_time);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketKillAction& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketKillAction& out) {
     Reader r{in};
     out.victim = r.u8();
     out.killer = r.u8();
@@ -528,11 +528,11 @@ int packet_encode(const PacketChatMessage& p, std::span<uint8_t> out) {
     w.text(p.text, true);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketChatMessage& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketChatMessage& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.chat_type = r.u8();
-    out.text = r.text(false);
+    out.text = r.text();
     return r.ok;
 }
 
@@ -547,7 +547,7 @@ int packet_encode(const PacketMapStart& p, std::span<uint8_t> out) {
     }
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketMapStart& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketMapStart& out) {
     Reader r{in};
     out.total = r.u32();
     out.extended = in.size() != 4;
@@ -556,7 +556,7 @@ bool packet_decode(std::span<const uint8_t> in, PacketMapStart& out) {
     if (out.extended) {
         for (uint8_t& b : out.crc_bytes)
             b = r.u8();
-        out.map_name = r.text(false);
+        out.map_name = r.text();
     }
     return r.ok;
 }
@@ -570,7 +570,7 @@ int packet_encode(const PacketMapChunk& p, std::span<uint8_t> out) {
     w.bytes(p.data.data(), p.data.size());
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketMapChunk& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketMapChunk& out) {
     out.data = in;
     return true;
 }
@@ -582,7 +582,7 @@ int packet_encode(const PacketPlayerLeft& p, std::span<uint8_t> out) {
     w.u8(p.player_id);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketPlayerLeft& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketPlayerLeft& out) {
     Reader r{in};
     out.player_id = r.u8();
     return r.ok;
@@ -595,7 +595,7 @@ int packet_encode(const PacketTerritoryCapture& p, std::span<uint8_t> out) {
     w.u8(p.team);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketTerritoryCapture& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketTerritoryCapture& out) {
     Reader r{in};
     out.territory = r.u8();
     out.winning = r.u8();
@@ -611,7 +611,7 @@ int packet_encode(const PacketProgressBar& p, std::span<uint8_t> out) {
     w.f32(p.progress);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketProgressBar& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketProgressBar& out) {
     Reader r{in};
     out.territory = r.u8();
     out.team = r.u8();
@@ -626,7 +626,7 @@ int packet_encode(const PacketIntelCapture& p, std::span<uint8_t> out) {
     w.u8(p.winning);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketIntelCapture& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelCapture& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.winning = r.u8();
@@ -638,7 +638,7 @@ int packet_encode(const PacketIntelPickup& p, std::span<uint8_t> out) {
     w.u8(p.player_id);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketIntelPickup& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelPickup& out) {
     Reader r{in};
     out.player_id = r.u8();
     return r.ok;
@@ -650,7 +650,7 @@ int packet_encode(const PacketIntelDrop& p, std::span<uint8_t> out) {
     w.vec(p.position);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketIntelDrop& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelDrop& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.position = r.vec();
@@ -664,7 +664,7 @@ int packet_encode(const PacketRestock& p, std::span<uint8_t> out) {
     w.u8(p.player_id);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketRestock& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketRestock& out) {
     out.player_id = in.empty() ? 0 : in[0];
     return true;
 }
@@ -675,7 +675,7 @@ int packet_encode(const PacketFogColor& p, std::span<uint8_t> out) {
     w.color(p.color);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketFogColor& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketFogColor& out) {
     Reader r{in};
     r.u8();
     out.color = r.color();
@@ -689,7 +689,7 @@ int packet_encode(const PacketWeaponReload& p, std::span<uint8_t> out) {
     w.u8(p.reserve);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketWeaponReload& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketWeaponReload& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.ammo = r.u8();
@@ -703,11 +703,11 @@ int packet_encode(const PacketChangeTeam& p, std::span<uint8_t> out) {
     w.u8(p.team);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketChangeTeam& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketChangeTeam& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.team = r.u8();
-    return r.ok && valid_team(out.team);
+    return r.ok;
 }
 
 int packet_encode(const PacketChangeWeapon& p, std::span<uint8_t> out) {
@@ -716,11 +716,11 @@ int packet_encode(const PacketChangeWeapon& p, std::span<uint8_t> out) {
     w.u8(p.weapon);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketChangeWeapon& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketChangeWeapon& out) {
     Reader r{in};
     out.player_id = r.u8();
     out.weapon = r.u8();
-    return r.ok && out.weapon < PACKET_WEAPON_COUNT;
+    return r.ok;
 }
 
 // ---- 31 to 34: echo, map cache answer, version
@@ -730,7 +730,7 @@ int packet_encode(const PacketEcho& p, std::span<uint8_t> out) {
     w.bytes(p.data.data(), p.data.size());
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketEcho& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketEcho& out) {
     out.data = in;
     return true;
 }
@@ -740,7 +740,7 @@ int packet_encode(const PacketMapCached& p, std::span<uint8_t> out) {
     w.u8(p.cached);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketMapCached& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketMapCached& out) {
     Reader r{in};
     out.cached = r.u8();
     return r.ok;
@@ -751,13 +751,13 @@ int packet_encode(const PacketEchoReply& p, std::span<uint8_t> out) {
     w.bytes(p.data.data(), p.data.size());
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketEchoReply& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketEchoReply& out) {
     out.data = in;
     return true;
 }
 
 int packet_encode(const PacketVersionRequest&, std::span<uint8_t> out) { return Writer{out}.done(); }
-bool packet_decode(std::span<const uint8_t>, PacketVersionRequest&) { return true; }
+bool packet_decode_layout(std::span<const uint8_t>, PacketVersionRequest&) { return true; }
 
 int packet_encode(const PacketVersionReply& p, std::span<uint8_t> out) {
     Writer w{out};
@@ -768,7 +768,7 @@ int packet_encode(const PacketVersionReply& p, std::span<uint8_t> out) {
     w.text(p.os_info, false);
     return w.done();
 }
-bool packet_decode(std::span<const uint8_t> in, PacketVersionReply& out) {
+bool packet_decode_layout(std::span<const uint8_t> in, PacketVersionReply& out) {
     Reader r{in};
     out.client = r.u8();
     out.major = r.u8();
@@ -778,6 +778,69 @@ bool packet_decode(std::span<const uint8_t> in, PacketVersionReply& out) {
     out.os_info = {reinterpret_cast<const char*>(rest.data()), rest.size()};
     return r.ok;
 }
+
+// ---- values: what an authoritative receiver requires beyond the layout
+
+bool packet_valid(const PacketPositionData& p) { return finite(p.position); }
+bool packet_valid(const PacketOrientationData& p) { return finite(p.orientation); }
+bool packet_valid(const PacketWorldUpdate& p) {
+    for (int i = 0; i < p.count; i++)
+        if (!finite(p.entries[size_t(i)].position) || !finite(p.entries[size_t(i)].orientation))
+            return false;
+    return true;
+}
+bool packet_valid(const PacketInputData&) { return true; }
+bool packet_valid(const PacketWeaponInput&) { return true; }
+bool packet_valid(const PacketHit& p) { return p.hit_type <= 4 || p.hit_type == PACKET_HIT_NONE; }
+bool packet_valid(const PacketSetHp& p) { return finite(p.source); }
+bool packet_valid(const PacketGrenade& p) { return finite(p.fuse) && finite(p.position) && finite(p.velocity); }
+bool packet_valid(const PacketSetTool& p) { return p.tool < PACKET_TOOL_COUNT; }
+bool packet_valid(const PacketSetColor&) { return true; }
+bool packet_valid(const PacketExistingPlayer& p) {
+    return valid_team(p.team) && p.weapon < PACKET_WEAPON_COUNT && p.tool < PACKET_TOOL_COUNT;
+}
+bool packet_valid(const PacketShortPlayerData&) { return true; }
+bool packet_valid(const PacketMoveObject& p) { return finite(p.position); }
+bool packet_valid(const PacketCreatePlayer& p) {
+    return valid_team(p.team) && p.weapon < PACKET_WEAPON_COUNT && finite(p.position);
+}
+bool packet_valid(const PacketBlockAction& p) { return valid_block(p.block); }
+bool packet_valid(const PacketBlockLine& p) { return valid_block(p.start) && valid_block(p.end); }
+bool packet_valid(const PacketStateData& p) {
+    if (p.mode == PACKET_MODE_CTF) {
+        for (int t = 0; t < 2; t++)
+            if (!finite(p.ctf.base[t]) || (!(p.ctf.intel_flags & (1 << t)) && !finite(p.ctf.intel[t].position)))
+                return false;
+    } else if (p.mode == PACKET_MODE_TC) {
+        for (const PacketTerritory& t : p.tc.territory)
+            if (!finite(t.position))
+                return false;
+    }
+    return true;
+}
+bool packet_valid(const PacketKillAction&) { return true; }
+bool packet_valid(const PacketChatMessage&) { return true; }
+bool packet_valid(const PacketMapStart&) { return true; }
+bool packet_valid(const PacketMapChunk&) { return true; }
+bool packet_valid(const PacketPlayerLeft&) { return true; }
+bool packet_valid(const PacketTerritoryCapture&) { return true; }
+bool packet_valid(const PacketProgressBar& p) { return finite(p.progress); }
+bool packet_valid(const PacketIntelCapture&) { return true; }
+bool packet_valid(const PacketIntelPickup&) { return true; }
+bool packet_valid(const PacketIntelDrop& p) { return finite(p.position); }
+bool packet_valid(const PacketRestock&) { return true; }
+bool packet_valid(const PacketFogColor&) { return true; }
+bool packet_valid(const PacketWeaponReload&) { return true; }
+bool packet_valid(const PacketChangeTeam& p) { return valid_team(p.team); }
+bool packet_valid(const PacketChangeWeapon& p) { return p.weapon < PACKET_WEAPON_COUNT; }
+bool packet_valid(const PacketEcho&) { return true; }
+bool packet_valid(const PacketMapCached&) { return true; }
+bool packet_valid(const PacketEchoReply&) { return true; }
+bool packet_valid(const PacketVersionRequest&) { return true; }
+bool packet_valid(const PacketVersionReply&) { return true; }
+
+bool packet_finite(PacketVec3 v) { return finite(v); }
+bool packet_block_inside(PacketBlock b) { return valid_block(b); }
 
 const char* packet_name(uint8_t id, bool from_server) {
     // Indexed by id; ids 5 and 31 carry different packets in each direction.

@@ -416,13 +416,23 @@ struct PacketVersionReply { // C->S: identifier, version, then text to the end
 };
 
 // Encoders write the payload (no id byte) into `out` and return its length,
-// or -1 when `out` is too small. Decoders read a payload (the bytes after the
-// id), return false when it is shorter than the layout, a required terminator
-// is missing, a float is not finite, a block lies outside the map or a team,
-// weapon or tool is outside its table; on false `out` is unspecified.
+// or -1 when `out` is too small.
+// packet_decode_layout reads a payload (the bytes after the id) field by field
+// at its offsets and returns false only when the payload is shorter than the
+// layout; bytes past the layout are ignored, texts end at a zero byte or at the
+// end of the payload, and values are kept as they came (floats may be NaN or
+// infinite, ids and table values out of range): the user of a field neutralises
+// it. The client's readers use it. On false `out` is unspecified.
+// packet_valid tells whether every value is usable: floats finite, teams,
+// weapons, tools and hit types in their tables, blocks inside the map.
+// packet_decode is both: what an authoritative receiver (our server) accepts.
 #define PACKET_CODEC(T)                                                                                                \
     int packet_encode(const T& p, std::span<uint8_t> out);                                                             \
-    bool packet_decode(std::span<const uint8_t> in, T& out);
+    bool packet_decode_layout(std::span<const uint8_t> in, T& out);                                                    \
+    bool packet_valid(const T& p);                                                                                     \
+    inline bool packet_decode(std::span<const uint8_t> in, T& out) {                                                   \
+        return packet_decode_layout(in, out) && packet_valid(out);                                                     \
+    }
 PACKET_CODEC(PacketPositionData)
 PACKET_CODEC(PacketOrientationData)
 PACKET_CODEC(PacketWorldUpdate)
@@ -461,6 +471,9 @@ PACKET_CODEC(PacketEchoReply)
 PACKET_CODEC(PacketVersionRequest)
 PACKET_CODEC(PacketVersionReply)
 #undef PACKET_CODEC
+
+bool packet_finite(PacketVec3 v);        // every coordinate finite
+bool packet_block_inside(PacketBlock b); // wire block inside the 512 x 512 x 64 map
 
 // Whole packet (id byte + payload) into `out`; returns its length or -1.
 template <typename T>

@@ -4,6 +4,8 @@
 
 #include <cstdio>
 #include <cstring>
+#include <strings.h>
+#include <utility>
 
 #include "core/chat.h"
 #include "core/window.h"
@@ -51,9 +53,15 @@ void set_fog(PacketColor c) {
     }
 }
 
+// Servers name their teams "Blue Team": the line adds "team" only when the name
+// does not end in it already.
 void chat_joined(std::string_view name, uint8_t team) {
+    const char* team_name = read_team_name(team);
+    const size_t n = strlen(team_name);
+    const bool ends_in_team = n >= 4 && strncasecmp(team_name + n - 4, "team", 4) == 0;
     char line[CHAT_LINE_SIZE];
-    snprintf(line, sizeof line, "%.*s joined the %s team", int(name.size()), name.data(), read_team_name(team));
+    snprintf(line, sizeof line, "%.*s joined the %s%s", int(name.size()), name.data(), team_name,
+             ends_in_team ? "" : " team");
     chat_add(0, READ_RED, line);
 }
 
@@ -64,9 +72,10 @@ uint32_t block_color_of(const Player& p) {
     return uint32_t(p.block_red) | uint32_t(p.block_green) << 8 | uint32_t(p.block_blue) << 16;
 }
 
-// Territory grid cell "A0" .. "H7" from a wire position; never outside the grid.
+// Territory grid cell "A0" .. "H7" from a wire position; never outside the grid
+// (NaN counts as 0).
 char grid_letter(float v, char first) {
-    int cell = v < 0.0f ? 0 : (v >= 511.0f ? 7 : int(v) / 64);
+    int cell = !(v >= 0.0f) ? 0 : (v >= 511.0f ? 7 : int(v) / 64);
     return char(first + cell);
 }
 
@@ -83,17 +92,26 @@ uint32_t read_team_color(uint8_t team) {
     return uint32_t(t.red) | uint32_t(t.green) << 8 | uint32_t(t.blue) << 16;
 }
 
-const char* read_team_name(uint8_t team) { return in_team(team) ? gamestate.team[team].name : "Spectator"; }
+const char* read_team_name(uint8_t team) {
+    if (in_team(team))
+        return gamestate.team[team].name;
+    return team == PLAYER_TEAM_SPECTATOR ? "Spectator" : "unknown";
+}
+
+bool read_object_placed(PacketVec3 w) {
+    // Written so that NaN fails every comparison.
+    return w.x >= 0.0f && w.x < 512.0f && w.y >= 0.0f && w.y < 512.0f && w.z >= 0.0f && w.z <= 64.0f;
+}
 
 void read_PacketPositionData(const uint8_t* data, int length) {
     PacketPositionData p;
-    if (read_decode(data, length, p))
+    if (read_decode(data, length, p) && packet_finite(p.position))
         players[local_player_id].position = to_vec(packet_position_to_client(p.position));
 }
 
 void read_PacketOrientationData(const uint8_t* data, int length) {
     PacketOrientationData p;
-    if (read_decode(data, length, p))
+    if (read_decode(data, length, p) && packet_finite(p.orientation))
         players[local_player_id].orientation = to_vec(packet_direction_to_client(p.orientation));
 }
 
@@ -106,12 +124,16 @@ void read_PacketWorldUpdate(const uint8_t* data, int length) {
         Player& pl = players[e.player_id];
         if (!pl.connected || !pl.alive || e.player_id == local_player_id)
             continue;
-        Vec3f pos = to_vec(packet_position_to_client(e.position));
-        float dx = pos.x - pl.position.x, dy = pos.y - pl.position.y, dz = pos.z - pl.position.z;
-        // Small corrections are left to the local movement step, which stays smooth.
-        if (dx * dx + dy * dy + dz * dz > 0.01f)
-            pl.position = pos;
-        pl.orientation = to_vec(packet_direction_to_client(e.orientation));
+        // An entry with a non-finite vector keeps that vector; the others still apply.
+        if (packet_finite(e.position)) {
+            Vec3f pos = to_vec(packet_position_to_client(e.position));
+            float dx = pos.x - pl.position.x, dy = pos.y - pl.position.y, dz = pos.z - pl.position.z;
+            // Small corrections are left to the local movement step, which stays smooth.
+            if (dx * dx + dy * dy + dz * dz > 0.01f)
+                pl.position = pos;
+        }
+        if (packet_finite(e.orientation))
+            pl.orientation = to_vec(packet_direction_to_client(e.orientation));
     }
 }
 
@@ -144,7 +166,9 @@ void read_PacketSetHp(const uint8_t* data, int length) {
     local_player_health = p.health;
     if (p.type == 1)
         local_player_hurt_time = now();
-    local_player_hurt_source = to_vec(packet_position_to_client(p.source));
+    // An unusable source points the hurt indicator nowhere in particular.
+    local_player_hurt_source =
+        packet_finite(p.source) ? to_vec(packet_position_to_client(p.source)) : players[local_player_id].position;
 }
 
 void read_PacketGrenade(const uint8_t* data, int length) {
@@ -155,7 +179,7 @@ void read_PacketGrenade(const uint8_t* data, int length) {
 
 void read_PacketSetTool(const uint8_t* data, int length) {
     PacketSetTool p;
-    if (read_decode(data, length, p))
+    if (read_decode(data, length, p) && p.tool < PACKET_TOOL_COUNT) // other tools are ignored
         players[p.player_id].tool = p.tool;
 }
 
@@ -220,9 +244,11 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     pl.connected = 1;
     pl.alive = 1;
     pl.tool = PLAYER_TOOL_GUN;
+    // Team and weapon as they came: an unknown one draws neutral and has no gun.
     pl.team = p.team;
     pl.weapon = p.weapon;
-    pl.position = to_vec(packet_position_to_client(p.position));
+    if (packet_finite(p.position)) // else the player keeps the position he had
+        pl.position = to_vec(packet_position_to_client(p.position));
     player_set_name(&pl, p.player_name);
     Vec3f facing = p.team == 0 ? Vec3f{1.0f, 0.0f, 0.0f} : Vec3f{-1.0f, 0.0f, 0.0f};
     pl.orientation = facing;
@@ -246,9 +272,20 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     local_restock();
 }
 
+// Whether a wire block lies within `margin` of the map: block actions and lines outside
+// it touch no voxel, and inside it the arithmetic on their coordinates cannot overflow.
+bool block_near_map(PacketBlock b, int margin) {
+    return b.x >= -margin && b.x < 512 + margin && b.y >= -margin && b.y < 512 + margin && b.z >= -margin &&
+           b.z < 64 + margin;
+}
+
 void read_PacketBlockAction(const uint8_t* data, int length) {
     PacketBlockAction p;
     if (!read_decode(data, length, p))
+        return;
+    // The voxels of the action that lie inside the map change (map_set skips the
+    // others): a grenade cube at the map's edge still digs its inner part.
+    if (!block_near_map(p.block, 1))
         return;
     PacketBlock b = packet_block_to_client(p.block);
     int x = b.x, y = b.y, z = b.z;
@@ -282,8 +319,15 @@ void read_PacketBlockLine(const uint8_t* data, int length) {
     if (!read_decode(data, length, p))
         return;
     uint32_t color = block_color_of(players[p.player_id]);
-    const PacketBlock& s = p.start;
-    const PacketBlock& e = p.end;
+    // Ends far outside the map build nothing (and keep the walk's arithmetic in range).
+    if (!block_near_map(p.start, 1024) || !block_near_map(p.end, 1024))
+        return;
+    // The walk stops where it leaves the map, so it starts from an end inside it: a
+    // line that reaches outside still builds its inner part.
+    PacketBlock s = p.start;
+    PacketBlock e = p.end;
+    if (!packet_block_inside(s))
+        std::swap(s, e);
     if (s.x == e.x && s.y == e.y && s.z == e.z) {
         PacketBlock b = packet_block_to_client(s);
         map_set(b.x, b.y, b.z, color);
@@ -354,10 +398,8 @@ void read_PacketKillAction(const uint8_t* data, int length) {
     const char* v = victim.name;
     switch (p.kill_type) {
     case 0:
-        if (killer.weapon < PACKET_WEAPON_COUNT)
-            snprintf(line, sizeof line, "%s killed %s (%s)", k, v, weapon_names[killer.weapon]);
-        else
-            snprintf(line, sizeof line, "%s killed %s", k, v);
+        snprintf(line, sizeof line, "%s killed %s (%s)", k, v,
+                 killer.weapon < PACKET_WEAPON_COUNT ? weapon_names[killer.weapon] : "unknown");
         break;
     case 1:
         snprintf(line, sizeof line, "%s killed %s (Headshot)", k, v);
@@ -392,7 +434,7 @@ void read_PacketChatMessage(const uint8_t* data, int length) {
     char line[CHAT_LINE_SIZE];
     int used = 0;
     if (p.chat_type != PACKET_CHAT_SYSTEM) {
-        if (sender.connected && (in_team(sender.team) || sender.team == PLAYER_TEAM_SPECTATOR))
+        if (sender.connected)
             used = snprintf(line, sizeof line, "%s (%s): ", sender.name, read_team_name(sender.team));
         else
             used = snprintf(line, sizeof line, ": ");
@@ -455,7 +497,8 @@ void read_PacketProgressBar(const uint8_t* data, int length) {
         return;
     gamestate.progress_territory = p.territory;
     gamestate.progress_team = p.team;
-    gamestate.progress = p.progress < 0.0f ? 0.0f : (p.progress > 1.0f ? 1.0f : p.progress);
+    // Clamped; NaN counts as no progress.
+    gamestate.progress = !(p.progress > 0.0f) ? 0.0f : (p.progress > 1.0f ? 1.0f : p.progress);
     gamestate.progress_rate = float(p.rate);
     gamestate.progress_start = now();
 }

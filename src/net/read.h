@@ -29,11 +29,16 @@ extern GameState gamestate;
 
 // Team colour packed 0x00BBGGRR; 0 (black) for a team other than 0 and 1.
 uint32_t read_team_color(uint8_t team);
-// Team name for 0 and 1, "Spectator" otherwise.
+// Team name for 0 and 1, "Spectator" for 255, "unknown" otherwise.
 const char* read_team_name(uint8_t team);
+// Whether an intel, base or territory at this wire position is placed: finite and
+// inside the map. What is not placed is not drawn.
+bool read_object_placed(PacketVec3 wire);
 
 // Readers of server packets: payload after the id byte and its length. A
-// payload that does not fit its layout is dropped with one console line.
+// payload shorter than its layout is dropped with one console line; values that
+// cannot be used (non-finite, outside the map, not in their table) are
+// neutralised where they are used and the rest of the packet applies.
 void read_PacketPositionData(const uint8_t* data, int length);
 void read_PacketOrientationData(const uint8_t* data, int length);
 void read_PacketWorldUpdate(const uint8_t* data, int length);
@@ -67,10 +72,10 @@ void read_PacketVersionRequest(const uint8_t* data, int length);
 
 // Prints the one line that drops a packet which does not fit its layout.
 void read_dropped(const char* name, int length);
-// Decodes a payload into a record, or drops it with read_dropped.
+// Decodes a payload's layout into a record, or drops it with read_dropped.
 template <typename T>
 bool read_decode(const uint8_t* data, int length, T& out) {
-    if (length >= 0 && packet_decode(std::span<const uint8_t>(data, size_t(length)), out))
+    if (length >= 0 && packet_decode_layout(std::span<const uint8_t>(data, size_t(length)), out))
         return true;
     read_dropped(T::name, length);
     return false;

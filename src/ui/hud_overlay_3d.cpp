@@ -34,8 +34,18 @@ void model_centered(Kv6Model* m, uint8_t team) {
     matrix_pop();
 }
 
+// Null for a weapon the server named that is not in the table: no gun is shown.
 Kv6Model* gun_model(uint8_t weapon) {
-    return weapon == PLAYER_WEAPON_RIFLE ? &model_semi : weapon == PLAYER_WEAPON_SHOTGUN ? &model_shotgun : &model_smg;
+    switch (weapon) {
+    case PLAYER_WEAPON_RIFLE:
+        return &model_semi;
+    case PLAYER_WEAPON_SMG:
+        return &model_smg;
+    case PLAYER_WEAPON_SHOTGUN:
+        return &model_shotgun;
+    default:
+        return nullptr;
+    }
 }
 
 void draw_toolbar(Player& p, float now) {
@@ -49,7 +59,7 @@ void draw_toolbar(Player& p, float now) {
     model_block.green = p.block_green / 255.0f;
     model_block.blue = p.block_blue / 255.0f;
     for (int i = 0; i < 4; i++) {
-        if (!shown[i])
+        if (!shown[i] || !models[i])
             continue;
         const bool held = p.tool == i;
         matrix_push();

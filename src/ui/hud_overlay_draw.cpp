@@ -296,17 +296,21 @@ void draw_objectives(const Frame& f, Point point, bool intel_first) {
             const bool held = gamestate.ctf.intel_flags & (1 << team);
             const PacketVec3& intel = gamestate.ctf.intel[team].position;
             const PacketVec3& base = gamestate.ctf.base[team];
-            if (intel_first && !held) {
+            // Objects whose position is not finite or lies outside the map are not placed.
+            const bool intel_shown = !held && read_object_placed(intel);
+            if (intel_first && intel_shown) {
                 point(intel.x, intel.y, &x, &y);
                 color(c);
                 texture_draw_rotated(&texture_intel, x, y, m, m, 0.0f);
             }
-            point(base.x, base.y, &x, &y);
-            color(hud_overlay_dim(c));
-            texture_draw_empty_rotated(x, y, m, m, 0.0f);
-            color(WHITE);
-            texture_draw_rotated(&texture_medical, x, y, m, m, 0.0f);
-            if (!intel_first && !held) {
+            if (read_object_placed(base)) {
+                point(base.x, base.y, &x, &y);
+                color(hud_overlay_dim(c));
+                texture_draw_empty_rotated(x, y, m, m, 0.0f);
+                color(WHITE);
+                texture_draw_rotated(&texture_medical, x, y, m, m, 0.0f);
+            }
+            if (!intel_first && intel_shown) {
                 point(intel.x, intel.y, &x, &y);
                 color(c);
                 texture_draw_rotated(&texture_intel, x, y, m, m, 0.0f);
@@ -317,6 +321,8 @@ void draw_objectives(const Frame& f, Point point, bool intel_first) {
             gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count : PACKET_TERRITORY_MAX;
         for (int i = 0; i < n; i++) {
             const PacketTerritory& t = gamestate.tc.territory[i];
+            if (!read_object_placed(t.position))
+                continue;
             point(t.position.x, t.position.y, &x, &y);
             color(hud_overlay_dim(read_team_color(t.team)));
             texture_draw_rotated(&texture_command, x, y, m, m, 0.0f);

@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
-# A server script of short and malformed packets for every reader, unknown ids
-# and values outside their tables: each is dropped with one line, the client
-# keeps running and keeps playing.
+# A server script of short packets for every reader and unknown ids: each is
+# dropped with one line. Values outside their tables, unterminated names,
+# coordinates outside the map and NaN are what real servers send: those packets
+# are applied with the values neutralised, without a line. The client keeps
+# running and keeps playing.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
@@ -32,7 +34,8 @@ cat > "$RUN/bad.txt" <<'SCRIPT'
 1.0 19 01 02 03
 1.0 1B 00 01
 1.0 1C 01 02
-# values outside their tables, missing terminators, coordinates outside the map, NaN
+# values outside their tables, missing terminators, coordinates outside the map, NaN:
+# applied, not dropped
 1.0 07 01 04
 1.0 09 01 00 00 02 00000000 010203 4142
 1.0 09 01 05 00 02 00000000 010203 4100
@@ -66,7 +69,7 @@ kill -0 "$PID_game" 2>/dev/null || fail "the client died"
 DROPPED=$(net_count "$LOG" '^Dropped Packet[A-Za-z]+: [0-9]+ bytes do not fit its layout$')
 echo "dropped: $DROPPED"
 grep -q '^Empty packet dropped$' "$LOG" || fail "the empty packet was not reported"
-[ "$DROPPED" -eq 31 ] || fail "$DROPPED of 31 bad packets reported"
+[ "$DROPPED" -eq 23 ] || fail "$DROPPED of 23 short packets reported"
 for id in 29 32 34 35 255; do
     grep -q "^Invalid packet id $id, length" "$LOG" || fail "no line for id $id"
 done

@@ -109,77 +109,79 @@ TEST(Packets, ExactBytes) {
         EXPECT_EQ(c.got, c.want) << c.what;
 }
 
-TEST(Packets, TableValuesTerminatorsAndFloats) {
+// The layout reader accepts every payload that is long enough, whatever its values
+// (what real servers send); packet_valid, which our server applies, refuses the
+// unusable values. Unterminated texts end at the payload's end in both.
+TEST(Packets, LayoutAcceptsAnyValueAndValidRefusesUnusableOnes) {
     struct Case {
         const char* what;
         uint8_t id;
         Bytes payload;
-        bool ok;
+        bool valid;
     };
     Bytes name = {'a', 'b', 0};
     Bytes nan = f32(std::numeric_limits<float>::quiet_NaN());
+    Bytes inf = f32(std::numeric_limits<float>::infinity());
     const Case cases[] = {
         {"tool 3", PACKET_ID_SET_TOOL, {0, 3}, true},
         {"tool 4", PACKET_ID_SET_TOOL, {0, 4}, false},
         {"weapon 3", PACKET_ID_CHANGE_WEAPON, {0, 3}, false},
         {"team 2", PACKET_ID_CHANGE_TEAM, {0, 2}, false},
         {"existing player", PACKET_ID_EXISTING_PLAYER, cat({{1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3}, name}), true},
-        {"existing player unterminated", PACKET_ID_EXISTING_PLAYER, {1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'a'}, false},
+        {"existing player unterminated", PACKET_ID_EXISTING_PLAYER, {1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'a'}, true},
         {"existing player tool 9", PACKET_ID_EXISTING_PLAYER, cat({{1, 0, 0, 9, 0, 0, 0, 0, 1, 2, 3}, name}), false},
         {"create player team 7", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 7}, f32(1), f32(1), f32(1), name}), false},
         {"create player empty name", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 255}, f32(1), f32(1), f32(1), {0}}), true},
+        {"create player no name at all", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 255}, f32(1), f32(1), f32(1)}), true},
+        {"create player infinite z", PACKET_ID_CREATE_PLAYER, cat({{1, 0, 1}, f32(1), f32(1), inf, name}), false},
         {"position NaN", PACKET_ID_POSITION_DATA, cat({nan, f32(1), f32(1)}), false},
+        {"position with trailing bytes", PACKET_ID_POSITION_DATA, cat({f32(1), f32(1), f32(1), {9, 9}}), true},
         {"block outside the map", PACKET_ID_BLOCK_ACTION, cat({{1, 1}, f32(0), Bytes{0, 0, 0, 0}, Bytes{64, 0, 0, 0}}),
          false},
         {"block line outside the map", PACKET_ID_BLOCK_LINE, cat({{1}, Bytes(12, 0), {0, 2, 0, 0}, Bytes(8, 0)}),
          false},
     };
     for (const Case& c : cases) {
-        bool ok = false;
+        bool layout = false, valid = false;
+        auto check = [&](auto p) {
+            layout = packet_decode_layout(c.payload, p);
+            valid = layout && packet_valid(p);
+            EXPECT_EQ(packet_decode(c.payload, p), valid) << c.what;
+        };
         switch (c.id) {
-        case PACKET_ID_SET_TOOL: {
-            PacketSetTool p;
-            ok = packet_decode(c.payload, p);
+        case PACKET_ID_SET_TOOL:
+            check(PacketSetTool{});
+            break;
+        case PACKET_ID_CHANGE_WEAPON:
+            check(PacketChangeWeapon{});
+            break;
+        case PACKET_ID_CHANGE_TEAM:
+            check(PacketChangeTeam{});
+            break;
+        case PACKET_ID_EXISTING_PLAYER:
+            check(PacketExistingPlayer{});
+            break;
+        case PACKET_ID_CREATE_PLAYER:
+            check(PacketCreatePlayer{});
+            break;
+        case PACKET_ID_POSITION_DATA:
+            check(PacketPositionData{});
+            break;
+        case PACKET_ID_BLOCK_ACTION:
+            check(PacketBlockAction{});
+            break;
+        case PACKET_ID_BLOCK_LINE:
+            check(PacketBlockLine{});
             break;
         }
-        case PACKET_ID_CHANGE_WEAPON: {
-            PacketChangeWeapon p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_CHANGE_TEAM: {
-            PacketChangeTeam p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_EXISTING_PLAYER: {
-            PacketExistingPlayer p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_CREATE_PLAYER: {
-            PacketCreatePlayer p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_POSITION_DATA: {
-            PacketPositionData p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_BLOCK_ACTION: {
-            PacketBlockAction p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        case PACKET_ID_BLOCK_LINE: {
-            PacketBlockLine p;
-            ok = packet_decode(c.payload, p);
-            break;
-        }
-        }
-        EXPECT_EQ(ok, c.ok) << c.what;
+        EXPECT_TRUE(layout) << c.what;
+        EXPECT_EQ(valid, c.valid) << c.what;
     }
+    // A full 16-byte name without a terminator is the whole name.
+    PacketExistingPlayer e{};
+    const Bytes sixteen = cat({{1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3}, Bytes(16, 'n')});
+    ASSERT_TRUE(packet_decode(sixteen, e));
+    EXPECT_EQ(e.player_name, std::string(16, 'n'));
 }
 
 TEST(Packets, WorldUpdateForms) {

@@ -122,9 +122,9 @@ TEST_F(Read, KillFeed) {
         EXPECT_EQ(players[c.killer].score, c.killer_score) << int(c.type);
         EXPECT_EQ(players[c.victim].alive, c.type > 6 ? 1 : 0);
     }
-    players[1].weapon = 9; // unchecked from the server: no name, no read past the table
+    players[1].weapon = 9; // unknown from the server: named "unknown", no read past the table
     deliver(PacketKillAction{2, 1, 0, 5});
-    EXPECT_EQ(line(1), "Ann killed Bob");
+    EXPECT_EQ(line(1), "Ann killed Bob (unknown)");
 }
 
 TEST_F(Read, BlockActionsKeepTheBottomLayers) {
@@ -197,8 +197,8 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
     const Case cases[] = {
         {{0, 1, 2, 3}, "PacketPositionData"},
         {{3, 1}, "PacketInputData"},
-        {{7, 1, 4}, "PacketSetTool"},
-        {{9, 1, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'n', 'o'}, "PacketExistingPlayer"},
+        {{7, 1}, "PacketSetTool"},
+        {{9, 1, 0, 0, 2, 0, 0, 0, 0, 1, 2}, "PacketExistingPlayer"},
         {{12, 1, 0, 0}, "PacketCreatePlayer"},
         {{13, 1, 0, 5}, "PacketBlockAction"},
         {{15, 1, 2, 3}, "PacketStateData"},
@@ -207,7 +207,7 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
         {{18, 1, 2}, "PacketMapStart"},
         {{20}, "PacketPlayerLeft"},
         {{25, 1, 0}, "PacketIntelDrop"},
-        {{30, 2, 3}, "PacketChangeWeapon"},
+        {{30, 2}, "PacketChangeWeapon"},
     };
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
