@@ -1,0 +1,142 @@
+// Block physics on a generated map of real density: a removal beside grounded
+// terrain, the detach of a 10,000-voxel piece (indexed search beside the plain
+// linear scans), and the worst removal we could build: one inside a floating
+// mass larger than any group, where each of the six searches walks to its bound.
+#include <benchmark/benchmark.h>
+
+#include <cstring>
+#include <vector>
+
+#include "mapgen.h"
+#include "world/map_physics.h"
+
+namespace {
+
+constexpr uint32_t STONE = 0x00646464u;
+
+void load_real_map() {
+    static const std::vector<uint32_t> colors = mapgen_generate(1);
+    map_init();
+    map_locks_init();
+    memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
+    for (FallingGroup& g : map_falling_groups)
+        map_falling_free(&g);
+}
+
+bool solid(int x, int y, int z) { return map_inside(x, y, z) && map_colors[map_index(x, y, z)] != MAP_EMPTY; }
+
+void fill(int x0, int y0, int z0, int x1, int y1, int z1, uint32_t c) {
+    for (int y = y0; y <= y1; y++)
+        for (int z = z0; z <= z1; z++)
+            for (int x = x0; x <= x1; x++)
+                map_colors[map_index(x, y, z)] = c;
+}
+
+int groups_used() {
+    int n = 0;
+    for (const FallingGroup& g : map_falling_groups)
+        n += g.used;
+    return n;
+}
+
+// Solid voxels at height 3 or more with an empty side: the removals a shot or a
+// spade makes on a hillside. Only those whose removal detaches nothing are kept.
+std::vector<Point> hillside_removals() {
+    std::vector<Point> out;
+    for (int z = 8; z < map_size_z - 8 && out.size() < 512; z += 13)
+        for (int x = 8; x < map_size_x - 8 && out.size() < 512; x += 11)
+            for (int y = map_size_y - 1; y >= 3; y--)
+                if (solid(x, y, z) && (!solid(x + 1, y, z) || !solid(x - 1, y, z))) {
+                    const uint32_t c = map_colors[map_index(x, y, z)];
+                    map_colors[map_index(x, y, z)] = MAP_EMPTY;
+                    map_update_physics(x, y, z);
+                    map_colors[map_index(x, y, z)] = c;
+                    if (groups_used() == 0)
+                        out.push_back({x, y, z});
+                    else
+                        load_real_map();
+                    break;
+                }
+    return out;
+}
+
+void BM_physics_grounded_removal(benchmark::State& state) {
+    load_real_map();
+    const std::vector<Point> removals = hillside_removals();
+    size_t i = 0;
+    for (auto _ : state) {
+        const Point p = removals[i++ % removals.size()];
+        const uint32_t c = map_colors[map_index(p.x, p.y, p.z)];
+        map_colors[map_index(p.x, p.y, p.z)] = MAP_EMPTY;
+        map_update_physics(p.x, p.y, p.z);
+        map_colors[map_index(p.x, p.y, p.z)] = c;
+    }
+    state.counters["removals"] = static_cast<double>(removals.size());
+}
+BENCHMARK(BM_physics_grounded_removal)->Unit(benchmark::kMicrosecond)->Repetitions(9)->ReportAggregatesOnly(true);
+
+// A 100 x 100 slab at height 40 in a hole carved into the map, held by one post:
+// removing the post's top voxel frees 10,000 voxels.
+constexpr int SLAB_X = 200, SLAB_Z = 200, SLAB_Y = 40, POST_X = 250, POST_Z = 250;
+void build_slab_site() {
+    load_real_map();
+    fill(SLAB_X - 10, 3, SLAB_Z - 10, SLAB_X + 109, map_size_y - 1, SLAB_Z + 109, MAP_EMPTY);
+    fill(POST_X, 3, POST_Z, POST_X, SLAB_Y - 1, POST_Z, STONE);
+}
+void rebuild_slab() {
+    for (FallingGroup& g : map_falling_groups)
+        map_falling_free(&g);
+    fill(SLAB_X, SLAB_Y, SLAB_Z, SLAB_X + 99, SLAB_Y, SLAB_Z + 99, STONE);
+    map_colors[map_index(POST_X, SLAB_Y - 1, POST_Z)] = MAP_EMPTY; // the post's top, removed
+}
+
+void BM_physics_detach_10k(benchmark::State& state) {
+    build_slab_site();
+    for (auto _ : state) {
+        state.PauseTiming();
+        rebuild_slab();
+        state.ResumeTiming();
+        map_update_physics(POST_X, SLAB_Y - 1, POST_Z);
+    }
+    state.counters["voxels"] = map_falling_groups[0].count;
+}
+BENCHMARK(BM_physics_detach_10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_physics_search_10k(benchmark::State& state) {
+    build_slab_site();
+    rebuild_slab();
+    std::vector<MapPhysicsNode> nodes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map_physics_search(POST_X, SLAB_Y, POST_Z, nodes));
+    state.counters["voxels"] = static_cast<double>(nodes.size());
+}
+BENCHMARK(BM_physics_search_10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+void BM_physics_search_10k_linear(benchmark::State& state) {
+    build_slab_site();
+    rebuild_slab();
+    std::vector<MapPhysicsNode> nodes;
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map_physics_search_linear(POST_X, SLAB_Y, POST_Z, nodes));
+    state.counters["voxels"] = static_cast<double>(nodes.size());
+}
+BENCHMARK(BM_physics_search_10k_linear)->Unit(benchmark::kMillisecond)->Iterations(3);
+
+// The worst removal: the centre of a floating 100 x 100 x 8 block (80,000 voxels,
+// more than a group may hold). All six neighbours are solid and each search walks
+// to its bound before calling the mass grounded; nothing changes.
+void BM_physics_worst_removal(benchmark::State& state) {
+    build_slab_site();
+    rebuild_slab();
+    fill(SLAB_X, SLAB_Y, SLAB_Z, SLAB_X + 99, SLAB_Y + 7, SLAB_Z + 99, STONE);
+    const int x = SLAB_X + 50, y = SLAB_Y + 4, z = SLAB_Z + 50;
+    for (auto _ : state) {
+        map_colors[map_index(x, y, z)] = MAP_EMPTY;
+        map_update_physics(x, y, z);
+        map_colors[map_index(x, y, z)] = STONE;
+    }
+    state.counters["groups"] = groups_used();
+}
+BENCHMARK(BM_physics_worst_removal)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+} // namespace

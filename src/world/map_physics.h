@@ -1,0 +1,76 @@
+#pragma once
+// Block physics: the search that tells whether the piece next to a removed voxel
+// still reaches the ground, the detach of a floating piece into one of the 32
+// falling groups, and the pure parts of their flight and mesh. No GL here: the
+// drawing is map_collapsing_render (render/map_collapsing.h).
+
+#include <array>
+#include <cstdint>
+#include <vector>
+
+#include "world/map.h"
+
+inline constexpr int MAP_FALLING_GROUPS = 32;
+// A search that lists more voxels than this calls the piece grounded: no falling
+// group is ever larger, and no search walks the whole mass joined to the ground.
+inline constexpr int32_t MAP_PHYSICS_MAX_GROUP = 32768; // a 32 x 32 x 32 cube
+
+// One entry of a search's node list (map coordinates).
+struct MapPhysicsNode {
+    int32_t x, y, z;
+    uint8_t expanded; // 1 once the search has looked at the neighbours
+};
+
+// One falling piece: a rigid body of coloured cubes that falls, turns and bounces.
+struct FallingGroup {
+    std::vector<MapPhysicsNode> voxels; // in search order
+    std::vector<uint32_t> colors;       // 0x00BBGGRR, same order as voxels
+    int32_t count;
+    float velocity[3];      // voxels per 1/32 s
+    float position[3];      // the point moved and tested against the map, and turned about
+    float pivot[3];         // centroid at detach; mesh coordinates are relative to it
+    float angle_x, angle_y; // degrees
+    uint8_t used;
+    uint8_t spin;     // bit 0: sense of the turn about x, bit 1 about y (1 = increasing)
+    uint8_t has_mesh; // the drawing side built the mesh
+};
+extern std::array<FallingGroup, MAP_FALLING_GROUPS> map_falling_groups;
+
+// Sounds this module asks for; the sound floor installs the player.
+enum MapPhysicsSound : uint8_t { MAP_PHYSICS_SOUND_DEBRIS, MAP_PHYSICS_SOUND_BOUNCE };
+using MapPhysicsSoundFn = void (*)(MapPhysicsSound sound, float x, float y, float z);
+extern MapPhysicsSoundFn map_physics_sound_fn; // null: silent
+
+// After a voxel was emptied: a search from each solid face neighbour, in the order
+// +x, -x, +z, -z, below, above. Main thread only.
+void map_update_physics(int x, int y, int z);
+// One search from the solid voxel (x, y, z); a piece that does not reach the
+// ground is detached into the first free falling group (left hanging if none is free).
+void map_update_physics_sub(int x, int y, int z);
+
+// Result of a search, without touching the map.
+enum MapPhysicsResult : uint8_t { MAP_PHYSICS_GROUNDED, MAP_PHYSICS_FLOATING };
+// The indexed search (what map_update_physics_sub runs). On FLOATING, out holds the
+// piece in visiting order. Main thread only (reads the store unlocked: it is the only writer).
+MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsNode>& out);
+// The same search with plain linear scans, quadratic in the piece's size; kept to
+// check the index against and to measure it by.
+MapPhysicsResult map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out);
+
+// What one frame of motion did.
+enum MapFallingStep : uint8_t {
+    MAP_FALLING_MOVED = 0,
+    MAP_FALLING_BOUNCED = 1,
+    MAP_FALLING_LOST = 2, // fell below the map, where nothing can stop it: free the slot
+};
+// One frame of a group's motion: falls, bounces off the one voxel holding the
+// candidate point, turns.
+MapFallingStep map_falling_step(FallingGroup* g, float dt);
+// Whether the group has come to rest after a bounce frame (it bursts then).
+bool map_falling_at_rest(const FallingGroup* g);
+// Faces of a group with no group voxel beside them, as quads: 3 floats and 4 bytes
+// (R, G, B, 204) per vertex, relative to the pivot. Arrays hold count x 24 vertices.
+// Returns the number of vertices written.
+int map_falling_mesh(const FallingGroup* g, float* positions, uint8_t* colors);
+// Frees the group's arrays and its slot.
+void map_falling_free(FallingGroup* g);
