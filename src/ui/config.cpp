@@ -9,6 +9,11 @@
 #include <cstring>
 #include <initializer_list>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include "core/file.h"
 #include "core/window.h"
 #include "sound/sound.h"
 
@@ -83,11 +88,12 @@ int32_t read_int(const char* text, int base) {
 }
 
 void add_setting(void* value, int32_t type, int32_t max, const char* label, const char* help,
-                 std::initializer_list<int32_t> defaults = {}) {
+                 std::initializer_list<int32_t> defaults = {}, int32_t min = 0) {
     SettingDescriptor d = {};
     d.value = value;
     d.type = type;
     d.max = max;
+    d.min = min;
     copy_cut(d.label, sizeof(d.label), label);
     copy_cut(d.help, sizeof(d.help), help);
     for (int32_t v : defaults)
@@ -119,6 +125,38 @@ void set_line_int(List* lines, const char* key, int value) {
     set_line(lines, key, text);
 }
 
+// A window size outside what the window system accepts keeps the default.
+void read_resolution(const char* key, const char* value, int32_t* field) {
+    int32_t v = read_int(value, 10);
+    if (v >= CONFIG_RES_MIN && v <= CONFIG_RES_MAX) {
+        *field = v;
+        return;
+    }
+    printf("Ignored %s = %i in config.ini: outside %i to %i, using %i\n", key, v, CONFIG_RES_MIN, CONFIG_RES_MAX,
+           *field);
+}
+
+// fgets over a buffer, so that the bytes parse exactly as the file would.
+struct ConfigStream {
+    const char* at;
+    const char* end;
+};
+
+char* config_stream_gets(char* line, int size, void* stream) {
+    ConfigStream* s = static_cast<ConfigStream*>(stream);
+    if (s->at >= s->end || size < 2)
+        return nullptr;
+    int n = 0;
+    while (n < size - 1 && s->at < s->end) {
+        char c = *s->at++;
+        line[n++] = c;
+        if (c == '\n')
+            break;
+    }
+    line[n] = 0;
+    return line;
+}
+
 } // namespace
 
 void config_defaults(Settings* s) {
@@ -148,9 +186,9 @@ int config_read_key(void*, const char* section, const char* name, const char* va
         if (strcmp(name, "name") == 0) {
             copy_cut(settings.name, sizeof(settings.name), value);
         } else if (strcmp(name, "xres") == 0) {
-            settings.xres = read_int(value, 10);
+            read_resolution(name, value, &settings.xres);
         } else if (strcmp(name, "yres") == 0) {
-            settings.yres = read_int(value, 10);
+            read_resolution(name, value, &settings.yres);
         } else if (strcmp(name, "windowed") == 0) {
             settings.fullscreen = read_int(value, 10) == 0 ? 1 : 0;
         } else if (strcmp(name, "multisamples") == 0) {
@@ -183,19 +221,33 @@ int config_read_key(void*, const char* section, const char* name, const char* va
 }
 
 void config_reload_from(const char* path) {
+    // Read whole and without blocking: a pipe named config.ini must not hold up the start.
+    size_t size = 0;
+    uint8_t* bytes = file_try_load(path, &size);
+    if (!bytes && file_exists(path))
+        printf("Could not read %s: not a readable file, using the defaults\n", path);
+    config_reload_bytes(reinterpret_cast<const char*>(bytes), bytes ? size : 0);
+    free(bytes);
+}
+
+void config_reload_bytes(const char* bytes, size_t size) {
     reset_list(&config_lines, sizeof(ConfigLine));
     reset_list(&config_keys, sizeof(KeyBinding));
     for (const KeyBinding& b : default_bindings)
         list_add(&config_keys, &b);
 
-    ini_parse(path, config_read_key, nullptr);
+    ConfigStream stream{bytes, bytes + size};
+    if (bytes)
+        ini_parse_stream(config_stream_gets, &stream, config_read_key, nullptr);
 
     reset_list(&config_settings, sizeof(SettingDescriptor));
     add_setting(settings_tmp.name, CONFIG_TYPE_STRING, 15, "Name", "ingame player name");
     add_setting(&settings_tmp.mouse_sensitivity, CONFIG_TYPE_FLOAT, INT_MAX, "Mouse sensitivity", "");
     add_setting(&settings_tmp.volume, CONFIG_TYPE_INT, 10, "Volume", "");
-    add_setting(&settings_tmp.xres, CONFIG_TYPE_INT, INT_MAX, "Game width", "", {640, 800, 854, 1024, 1280, 1920});
-    add_setting(&settings_tmp.yres, CONFIG_TYPE_INT, INT_MAX, "Game height", "", {480, 600, 720, 768, 1024, 1080});
+    add_setting(&settings_tmp.xres, CONFIG_TYPE_INT, CONFIG_RES_MAX, "Game width", "",
+                {640, 800, 854, 1024, 1280, 1920}, CONFIG_RES_MIN);
+    add_setting(&settings_tmp.yres, CONFIG_TYPE_INT, CONFIG_RES_MAX, "Game height", "",
+                {480, 600, 720, 768, 1024, 1080}, CONFIG_RES_MIN);
     add_setting(&settings_tmp.vsync, CONFIG_TYPE_INT, INT_MAX, "V-Sync", "limits your game's fps",
                 {0, 1, 60, 120, 240});
     add_setting(&settings_tmp.fullscreen, CONFIG_TYPE_INT, 1, "Fullscreen", "");
@@ -207,11 +259,7 @@ void config_reload_from(const char* path) {
 
 void config_reload() { config_reload_from("config.ini"); }
 
-void config_save_to(const char* path) {
-    // Opened first: when the file cannot be written, nothing changes in memory either.
-    FILE* f = fopen(path, "wb");
-    if (!f)
-        return;
+std::string config_format() {
     if (!list_created(&config_lines))
         list_create(&config_lines, sizeof(ConfigLine));
 
@@ -234,16 +282,44 @@ void config_save_to(const char* path) {
             set_line_int(&config_lines, b->name, b->key);
     }
 
+    std::string out;
     const char* section = "";
+    char line_text[128];
     for (int i = 0; i < list_size(&config_lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
         if (strcmp(line->section, section) != 0) {
-            fprintf(f, "\r\n[%s]\r\n", line->section);
+            snprintf(line_text, sizeof(line_text), "\r\n[%s]\r\n", line->section);
+            out += line_text;
             section = line->section;
         }
-        fprintf(f, "%-31s= %s\r\n", line->name, line->value);
+        snprintf(line_text, sizeof(line_text), "%-31s= %s\r\n", line->name, line->value);
+        out += line_text;
     }
-    fclose(f);
+    return out;
+}
+
+void config_save_to(const char* path) {
+    // Opened first: when the file cannot be written, nothing changes in memory either.
+    // Non-blocking and regular files only: a pipe without a reader must not hang "Apply".
+    int fd = open(path, O_WRONLY | O_CREAT | O_NONBLOCK | O_CLOEXEC, 0644);
+    if (fd < 0)
+        return;
+    struct stat info;
+    if (fstat(fd, &info) != 0 || !S_ISREG(info.st_mode) || ftruncate(fd, 0) != 0) {
+        close(fd);
+        return;
+    }
+    std::string bytes = config_format();
+    size_t done = 0;
+    while (done < bytes.size()) {
+        ssize_t n = write(fd, bytes.data() + done, bytes.size() - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        if (n <= 0)
+            break;
+        done += (size_t)n;
+    }
+    close(fd);
 }
 
 void config_save() { config_save_to("config.ini"); }

@@ -2,7 +2,9 @@
 // Configuration: the settings record, the key-binding table and the rows of
 // the settings screen, read from config.ini (inih) and written back to it.
 
+#include <cstddef>
 #include <cstdint>
+#include <string>
 
 #include "core/list.h"
 
@@ -100,7 +102,13 @@ struct SettingDescriptor {
     char help[32]; // empty = none
     int32_t defaults[8];
     int32_t default_count;
+    int32_t min; // numbers: lower bound
 };
+
+// Window sizes config.ini and the settings screen may hold: the window system
+// and GL refuse (or crash on) anything outside. Others fall back to the default.
+constexpr int32_t CONFIG_RES_MIN = 320;
+constexpr int32_t CONFIG_RES_MAX = 16384;
 
 extern List config_lines;    // ConfigLine, in file order: the template of config_save
 extern List config_keys;     // KeyBinding, in table order: the order decides lookups
@@ -108,13 +116,18 @@ extern List config_settings; // SettingDescriptor, in screen order
 
 // Builds the key table, reads config.ini over `settings`, builds the settings rows.
 void config_reload();
-// Same as config_reload, reading the given file instead of config.ini.
+// Same as config_reload, reading the given file instead of config.ini. Only a
+// regular file is read, without blocking (a pipe or a folder reads as empty).
 void config_reload_from(const char* path);
+// Same, from the bytes of a file.
+void config_reload_bytes(const char* bytes, size_t size);
 // inih handler: records the line and applies known keys; always returns 1.
 int config_read_key(void* user, const char* section, const char* name, const char* value);
 // Writes `settings` and the bindings into the lines read, then the file.
 void config_save();
 void config_save_to(const char* path);
+// The bytes config_save writes.
+std::string config_format();
 // Direction 0: GLFW key -> action id; 1: action id -> key. -1 when none matches.
 int config_key_translate(int value, int direction);
 // The first binding with that action id, or null.

@@ -34,8 +34,8 @@ char* edit_line() { return chat[0][0]; }
 bool is_checkbox(const SettingDescriptor* row) { return row->type == CONFIG_TYPE_INT && row->max == 1; }
 
 void set_int(const SettingDescriptor* row, int64_t v) {
-    if (v < 0)
-        v = 0;
+    if (v < row->min)
+        v = row->min;
     if (v > row->max)
         v = row->max;
     if (row->value == &settings_tmp.multisamples)

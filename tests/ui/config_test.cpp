@@ -1,8 +1,13 @@
 #include <gtest/gtest.h>
 
+#include <fcntl.h>
+#include <sys/stat.h>
+
+#include <chrono>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
+#include <future>
 #include <sstream>
 #include <string>
 
@@ -63,7 +68,7 @@ TEST(Config, ClientValues) {
         {"vol = 15", &Settings::volume, 10},        {"vol = -3", &Settings::volume, 0},
         {"vol = 7", &Settings::volume, 7},          {"windowed = 0", &Settings::fullscreen, 1},
         {"windowed = 2", &Settings::fullscreen, 0}, {"xres = 1024x", &Settings::xres, 1024},
-        {"yres = tall", &Settings::yres, 0},        {"vsync = 99999999999999", &Settings::vsync, 2147483647},
+        {"yres = tall", &Settings::yres, 600},      {"vsync = 99999999999999", &Settings::vsync, 2147483647},
     };
     for (const Case& c : cases) {
         load(std::string("[client]\n") + c.line + "\n");
@@ -156,4 +161,76 @@ TEST(Config, UnwritableFileChangesNothing) {
     config_save_to("/nonexistent/dir/config.ini");
     ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, 0));
     EXPECT_STREQ(line->value, "640");
+}
+
+TEST(Config, WindowSizeOutsideWhatTheDisplayTakesKeepsTheDefault) {
+    struct Case {
+        const char* value;
+        int xres; // afterwards; yres gets the same value
+        int yres;
+        bool message;
+    } cases[] = {
+        {"2147483647", 800, 600, true}, {"-5", 800, 600, true},         {"100000", 800, 600, true},
+        {"319", 800, 600, true},        {"16385", 800, 600, true},      {"0", 800, 600, true},
+        {"320", 320, 320, false},       {"16384", 16384, 16384, false}, {"1280", 1280, 1280, false},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        load(std::string("[client]\nxres = ") + c.value + "\nyres = " + c.value + "\n");
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(settings.xres, c.xres) << c.value;
+        EXPECT_EQ(settings.yres, c.yres) << c.value;
+        if (c.message) {
+            EXPECT_NE(out.find("Ignored xres = "), std::string::npos) << out;
+            EXPECT_NE(out.find("Ignored yres = "), std::string::npos) << out;
+            EXPECT_NE(out.find("outside 320 to 16384, using 800\n"), std::string::npos) << out;
+        } else {
+            EXPECT_EQ(out, "") << c.value;
+        }
+        // The save repairs the file: it holds what is in use.
+        EXPECT_EQ(save(), "\r\n[client]\r\nxres                           = " + std::to_string(c.xres) +
+                              "\r\nyres                           = " + std::to_string(c.yres) + "\r\n");
+    }
+}
+
+// A pipe named config.ini has no writer: opening it blocking would wait for
+// ever. Both the read and the save give up at once.
+TEST(Config, PipeOrFolderIsNeitherReadNorWrittenAndNothingBlocks) {
+    std::string fifo = temp_path("sw_config_fifo.ini");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    config_defaults(&settings);
+    testing::internal::CaptureStdout();
+    auto reading = std::async(std::launch::async, [&] { config_reload_from(fifo.c_str()); });
+    bool returned = reading.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!returned) {
+        // Frees the stuck reader so that the test ends, failed.
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    reading.wait();
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_TRUE(returned) << "reading a pipe blocked";
+    EXPECT_EQ(out, "Could not read " + fifo + ": not a readable file, using the defaults\n");
+    EXPECT_EQ(settings.xres, 800);
+    EXPECT_EQ(list_size(&config_keys), 40);
+
+    auto saving = std::async(std::launch::async, [&] { config_save_to(fifo.c_str()); });
+    returned = saving.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!returned) {
+        int fd = open(fifo.c_str(), O_RDONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    saving.wait();
+    EXPECT_TRUE(returned) << "saving into a pipe blocked";
+    unlink(fifo.c_str());
+
+    std::string folder = testing::TempDir();
+    load("[client]\nxres = 640\n");
+    testing::internal::CaptureStdout();
+    config_reload_from(folder.c_str());
+    EXPECT_NE(testing::internal::GetCapturedStdout().find("not a readable file"), std::string::npos);
+    EXPECT_EQ(list_size(&config_lines), 0);
 }

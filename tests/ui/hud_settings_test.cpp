@@ -126,7 +126,8 @@ TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType) {
         {"Game height", "-5", false, 600},
         {"Game height", "", false, 600},
         {"Game height", "1080", true, 1080},
-        {"Game height", "99999999999999", true, INT_MAX},
+        {"Game height", "99999999999999", true, CONFIG_RES_MAX},
+        {"Game height", "100", true, CONFIG_RES_MIN},
         {"Volume", "99999", true, 10},
         {"Volume", "007", true, 7},
         {"Multisamples", "300", true, 16},
@@ -192,7 +193,7 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick) {
     hud_settings_click_rows(340, row_y("Game height"));
     std::strcpy(chat[0][0], "000000000001080");
     hud_settings_end_edit();
-    EXPECT_EQ(settings_tmp.yres, 1);
+    EXPECT_EQ(settings_tmp.yres, CONFIG_RES_MIN); // "000000000001", raised to the smallest window
     hud_settings_click_rows(340, row_y("Name"));
     std::strcpy(chat[0][0], "ABCDEFGHIJKLMNOPQRST");
     hud_settings_end_edit();
