@@ -16,6 +16,10 @@
 // Face files, indexed by FONT_FIXEDSYS / FONT_TERMINAL.
 static const char* const font_files[2] = {"fonts/Fixedsys.ttf", "fonts/Terminal.ttf"};
 
+// The faces' bytes, read once by font_init (a missing face ends the start there).
+static uint8_t* font_faces[2];
+static size_t font_face_sizes[2];
+
 static List font_list;          // Font records, one per baked (face, size)
 static int font_type;           // current face
 static int16_t* font_positions; // FONT_MAX_CHARS x 12 values
@@ -309,6 +313,15 @@ void font_init() {
     font_texcoords = static_cast<int16_t*>(malloc(8192));
     CHECK_ALLOCATION_NAMED(font_texcoords, "font_init");
     list_create(&font_list, sizeof(Font));
+    // Both faces now, not at the first text in each: a missing one names its
+    // file and ends the start-up instead of the game later; a damaged one is
+    // refused with its line and its text draws nothing.
+    for (int face = 0; face < 2; face++) {
+        if (!font_faces[face])
+            font_faces[face] = file_load(font_files[face], &font_face_sizes[face]);
+        if (!font_face_valid(font_faces[face], font_face_sizes[face]))
+            printf("Refused font %s: not a TrueType face that can be drawn\n", font_files[face]);
+    }
 }
 
 void font_select(int face) { font_type = (int8_t)face; }
@@ -336,10 +349,10 @@ Font* font_find(float size) {
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
 
-    size_t ttf_size = 0;
-    uint8_t* ttf = file_load(font_files[face], &ttf_size);
-    uint8_t* bitmap = font_bake(ttf, ttf_size, size, (int)max_size, f.glyphs, &f.width, &f.height);
-    free(ttf);
+    if (!font_faces[face])
+        font_faces[face] = file_load(font_files[face], &font_face_sizes[face]);
+    uint8_t* bitmap =
+        font_bake(font_faces[face], font_face_sizes[face], size, (int)max_size, f.glyphs, &f.width, &f.height);
     if (!bitmap) {
         // Text in this face draws nothing (every glyph is empty) but the game goes on.
         printf("Could not bake font %s at size %f\n", font_files[face], size);

@@ -133,7 +133,7 @@ void texture_create(Texture* texture, const char* path) {
     unsigned error = bytes ? texture_decode_png(bytes, size, &pixels, &width, &height) : TEXTURE_ERROR_OPEN;
     free(bytes);
     if (error) {
-        printf("Could not load texture (%u): %s\n", error, texture_error_text(error));
+        printf("Could not load texture %s (%u): %s\n", path, error, texture_error_text(error));
         return;
     }
     free(texture->pixels);
@@ -216,12 +216,16 @@ void texture_resize(Texture* texture, int limit, bool npot) {
     texture->height = new_height;
 }
 
+void texture_resize_floor(Texture* texture, int driver_max, int floor, bool npot) {
+    texture_resize(texture, std::max(driver_max, floor), npot);
+}
+
 void texture_resize_pow2(Texture* texture, int floor) {
     GLint max_size = 0;
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     bool npot = extensions && strstr(extensions, "ARB_texture_non_power_of_two");
-    texture_resize(texture, std::max((int)max_size, floor), npot);
+    texture_resize_floor(texture, (int)max_size, floor, npot);
 }
 
 void texture_filter(Texture* texture, int mode) {

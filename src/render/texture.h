@@ -45,8 +45,8 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
 // LodePNG's text for an error code.
 const char* texture_error_text(unsigned error);
 
-// Reads and uploads a PNG; on failure prints "Could not load texture (%u): %s"
-// and leaves the record untouched (id 0).
+// Reads and uploads a PNG; on failure prints "Could not load texture <path>
+// (%u): %s" and leaves the record untouched (id 0).
 void texture_create(Texture* texture, const char* path);
 // Takes ownership of pixels (malloc'd, width * height RGBA) and uploads them.
 // Calling it again on the same record re-uploads into the same GL name.
@@ -60,8 +60,11 @@ void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out
 // Resamples the texture's pixels to the target size for limit and npot,
 // printing "original: w:h now: w:h limit: n" when the size changes.
 void texture_resize(Texture* texture, int limit, bool npot);
-// texture_resize with the limit max(driver maximum, floor) and the driver's
-// non-power-of-two support. Needs the GL context.
+// texture_resize with the limit max(driver_max, floor): a generated buffer
+// passes its own size as the floor and keeps it on a smaller driver limit.
+void texture_resize_floor(Texture* texture, int driver_max, int floor, bool npot);
+// texture_resize_floor with the driver's maximum size and non-power-of-two
+// support. Needs the GL context.
 void texture_resize_pow2(Texture* texture, int floor);
 
 // TEXTURE_FILTER_NEAREST or TEXTURE_FILTER_LINEAR for min and mag; other modes change nothing.

@@ -60,10 +60,23 @@ TEST(Url, IgnoresEmptyAndNonWebAddresses) {
     EXPECT_EQ(opener.opened(), "");
 }
 
+// The exit handler calls it: the program must neither wait for an opener
+// that is missing nor for one that takes its time.
 TEST(Url, MissingOpenerDoesNotBlock) {
     std::string old_path = getenv("PATH") ? getenv("PATH") : "";
+    auto timed_open = [] {
+        auto start = std::chrono::steady_clock::now();
+        url_open("https://example.org/news/");
+        return std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    };
     setenv("PATH", "/nonexistent", 1);
-    url_open("https://example.org/news/");
+    EXPECT_LT(timed_open(), 1.0) << "no opener";
+
+    std::string dir = testing::TempDir() + "sw_slow_opener_" + std::to_string(getpid());
+    mkdir(dir.c_str(), 0755);
+    std::ofstream(dir + "/xdg-open") << "#!/bin/sh\nsleep 5\n";
+    chmod((dir + "/xdg-open").c_str(), 0755);
+    setenv("PATH", (dir + ":/bin:/usr/bin").c_str(), 1);
+    EXPECT_LT(timed_open(), 1.0) << "an opener that takes five seconds";
     setenv("PATH", old_path.c_str(), 1);
-    SUCCEED();
 }

@@ -53,7 +53,10 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     EXPECT_NE(out.find("Connecting to 127.0.0.1 at port " + std::to_string(server.port())), std::string::npos);
     EXPECT_EQ(server.versions(), std::vector<uint32_t>{3});
     EXPECT_EQ(network_connected, 1);
+    // The ping is ENet's round-trip estimate in milliseconds: a few on the
+    // loopback, never ENet's 500 ms starting guess or a stale value.
     EXPECT_GE(network_ping(), 0);
+    EXPECT_LT(network_ping(), 100);
     // Nothing periodic before the local player exists.
     Loopback::pump(0.2);
     EXPECT_TRUE(server.received().empty());
@@ -65,6 +68,8 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     players[3].keys = 0x40; // changes and changes back between two calls: sent once each
     players[3].keys = PLAYER_KEY_FORWARD | PLAYER_KEY_JUMP;
     Loopback::pump(1.2);
+    EXPECT_GE(network_ping(), 0);
+    EXPECT_LT(network_ping(), 100);
 
     auto keys = server.received(PACKET_ID_INPUT_DATA);
     ASSERT_EQ(keys.size(), 1u);

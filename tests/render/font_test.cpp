@@ -153,6 +153,22 @@ TEST_F(FontTest, InconsistentFacesAreRefused) {
     }
 }
 
+// A face that bakes gives an atlas of the doubling sizes within the limit,
+// with every glyph's box inside it; a refused one gives no bitmap at all.
+void expect_refused_or_sane(uint8_t* bitmap, const stbtt_bakedchar* g, int w, int h, const std::string& what) {
+    if (!bitmap)
+        return;
+    EXPECT_TRUE(w >= 64 && h >= 64 && w <= 1024 && h <= 1024) << what << ": " << w << "x" << h;
+    EXPECT_TRUE((w & (w - 1)) == 0 && (h & (h - 1)) == 0) << what << ": " << w << "x" << h;
+    for (int i = 0; i < FONT_GLYPH_COUNT; i++) {
+        const stbtt_bakedchar& c = g[i];
+        if (!(c.x0 <= c.x1 && c.x1 <= w && c.y0 <= c.y1 && c.y1 <= h)) {
+            ADD_FAILURE() << what << ": glyph " << i << " outside the " << w << "x" << h << " atlas";
+            break;
+        }
+    }
+}
+
 TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
     stbtt_bakedchar g[FONT_GLYPH_COUNT];
     int w = 0, h = 0;
@@ -164,6 +180,7 @@ TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
         if (size <= ttf.size() / 2) {
             EXPECT_EQ(b, nullptr) << size;
         }
+        expect_refused_or_sane(b, g, w, h, "cut at " + std::to_string(size));
         free(b);
     }
     // Bytes flipped across the table directory and the tables themselves.
@@ -174,7 +191,10 @@ TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
             size_t at = round < 20 ? (size_t)(rand() % 300) : (size_t)rand() % bad.size();
             bad[at] = (uint8_t)rand();
         }
-        free(font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h));
+        w = h = 0;
+        uint8_t* b = font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h);
+        expect_refused_or_sane(b, g, w, h, "round " + std::to_string(round));
+        free(b);
     }
     EXPECT_EQ(font_bake(nullptr, 0, 16, 1024, g, &w, &h), nullptr);
     EXPECT_EQ(font_bake(ttf.data(), ttf.size(), 0, 1024, g, &w, &h), nullptr);

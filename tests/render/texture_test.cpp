@@ -70,7 +70,8 @@ TEST(TexturePng, MissingFileLeavesTheTextureEmptyWithTheMessage) {
     Texture t{};
     testing::internal::CaptureStdout();
     texture_create(&t, "no/such/file.png");
-    EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not load texture (78): failed to open file for reading\n");
+    EXPECT_EQ(testing::internal::GetCapturedStdout(),
+              "Could not load texture no/such/file.png (78): failed to open file for reading\n");
     EXPECT_EQ(t.id, 0u);
     EXPECT_EQ(t.pixels, nullptr);
 }
@@ -82,15 +83,9 @@ TEST(TextureResize, TargetSizes) {
         int nw, nh;
     };
     const Case cases[] = {
-        {100, 50, 4096, false, 128, 64},
-        {100, 50, 4096, true, 100, 50},
-        {512, 512, 256, true, 256, 256},
-        {512, 512, 256, false, 256, 256},
-        {512, 512, 512, false, 512, 512}, // the floor raises a smaller driver limit
-        {1, 1, 4096, false, 1, 1},
-        {0, 3, 4096, false, 1, 4},
-        {3000, 5000, 4096, true, 3000, 4096},
-        {3000, 5000, 4096, false, 4096, 4096},
+        {100, 50, 4096, false, 128, 64},  {100, 50, 4096, true, 100, 50},       {512, 512, 256, true, 256, 256},
+        {512, 512, 256, false, 256, 256}, {512, 512, 512, false, 512, 512},     {1, 1, 4096, false, 1, 1},
+        {0, 3, 4096, false, 1, 4},        {3000, 5000, 4096, true, 3000, 4096}, {3000, 5000, 4096, false, 4096, 4096},
     };
     for (const Case& c : cases) {
         int nw = 0, nh = 0;
@@ -119,6 +114,33 @@ TEST(TextureResize, ResizesThePixelsAndSaysSo) {
         EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message);
         EXPECT_EQ(t.width, c.w);
         EXPECT_EQ(t.height, c.h);
+        free(t.pixels);
+    }
+}
+
+// The floor raises a smaller driver limit: a generated 512 x 512 buffer (its
+// own size as the floor) keeps its size where the driver takes 256, while a
+// loaded image (floor 0) is reduced to the driver's limit.
+TEST(TextureResize, FloorRaisesTheDriverLimit) {
+    struct Case {
+        int floor;
+        bool npot;
+        int size;
+        const char* message;
+    } cases[] = {
+        {512, false, 512, ""},
+        {512, true, 512, ""},
+        {0, false, 256, "original: 512:512 now: 256:256 limit: 256\n"},
+        {0, true, 256, "original: 512:512 now: 256:256 limit: 256\n"},
+        {300, true, 300, "original: 512:512 now: 300:300 limit: 300\n"},
+    };
+    for (const Case& c : cases) {
+        Texture t{512, 512, 0, static_cast<uint8_t*>(calloc(512 * 512, 4))};
+        testing::internal::CaptureStdout();
+        texture_resize_floor(&t, 256, c.floor, c.npot);
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), c.message) << c.floor;
+        EXPECT_EQ(t.width, c.size) << c.floor << " " << c.npot;
+        EXPECT_EQ(t.height, c.size) << c.floor << " " << c.npot;
         free(t.pixels);
     }
 }

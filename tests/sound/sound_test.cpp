@@ -155,9 +155,20 @@ TEST(SoundDevice, DisabledCallsDoNothing) {
     EXPECT_EQ(sound_create(nullptr, SOUND_WORLD, &s, 0, 0, 0)->player, -1);
     EXPECT_EQ(out.source, 77u);
     EXPECT_EQ(out.player, 9);
+    EXPECT_EQ(c->active, 0);
+    EXPECT_EQ(c->source, 0u);
+    // No channel of the pool is touched by the update or the player events.
+    std::vector<SoundChannel> pool;
+    for (int i = 0; i < SOUND_CHANNELS; i++)
+        pool.push_back(*sound_channel(i));
     sound_volume(0.5f);
     sound_update();
     sound_player_events(~0u, 0);
+    for (int i = 0; i < SOUND_CHANNELS; i++) {
+        const SoundChannel* now = sound_channel(i);
+        EXPECT_TRUE(now->source == pool[i].source && now->active == pool[i].active && now->player == pool[i].player)
+            << "channel " << i;
+    }
     sound_enabled = was;
 }
 
