@@ -2,8 +2,11 @@
 
 #include <ctime>
 
+#include "core/hud.h"
 #include "core/window.h"
+#include "net/network_map.h"
 #include "ui/config.h"
+#include "ui/hud_ingame.h"
 
 float frame_start;
 int32_t fps;
@@ -14,9 +17,21 @@ float frame_begin() {
     return dt;
 }
 
+int frame_cap(int vsync, bool still_screen, int refresh) {
+    const int game = vsync > 1 ? vsync : 0;
+    if (!still_screen)
+        return game;
+    const int still = refresh > 0 && refresh < FRAME_STILL_RATE ? refresh : FRAME_STILL_RATE;
+    return game > 0 && game < still ? game : still;
+}
+
 void frame_end() {
-    if (settings.vsync > 1) {
-        float target = 1.0f / settings.vsync;
+    // The refresh rate is read once: it costs a round trip to the display.
+    static const int refresh = window_refresh_rate();
+    const bool still = hud_active != &hud_ingame || network_map_loading == 1;
+    const int cap = frame_cap(settings.vsync, still, refresh);
+    if (cap > 0) {
+        float target = 1.0f / cap;
         if (target > window_time() - frame_start) {
             double r = target + frame_start - window_time();
             if (r > 0) {

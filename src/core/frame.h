@@ -8,5 +8,12 @@ extern int32_t fps;       // measured at the end of each frame, sleep included
 
 // Starts a frame: returns the seconds since the previous start and moves frame_start.
 float frame_begin();
-// Sleeps away the rest of the frame when vsync > 1, then measures fps.
+// Screens where nothing moves never need more frames than this.
+inline constexpr int FRAME_STILL_RATE = 60;
+
+// Frames per second the loop is held to, 0 for none. In game vsync applies (above 1
+// it is the cap); the still screens (browser, settings, controls, loading) are held
+// to FRAME_STILL_RATE or the display's refresh (0 when unknown), whatever vsync says.
+int frame_cap(int vsync, bool still_screen, int refresh);
+// Sleeps away the rest of the frame under frame_cap, then measures fps.
 void frame_end();

@@ -120,6 +120,7 @@ int main(int argc, char** argv) {
         frame_end();
     }
 
+    chunk_shutdown();
     window_deinit();
     return 0;
 }

@@ -153,6 +153,12 @@ void window_mouseloc(double* x, double* y) {
     }
 }
 
+int window_refresh_rate() {
+    GLFWmonitor* monitor = glfwGetPrimaryMonitor();
+    const GLFWvidmode* mode = monitor ? glfwGetVideoMode(monitor) : nullptr;
+    return mode ? mode->refreshRate : 0;
+}
+
 void window_swapping(int interval) {
     if (window)
         glfwSwapInterval(interval);

@@ -34,6 +34,8 @@ int window_key_down(int action);
 void window_mousemode(int mode);
 void window_mouseloc(double* x, double* y);
 void window_swapping(int interval);
+// Refresh rate of the primary monitor in Hz; 0 when unknown.
+int window_refresh_rate();
 // Flips between full screen on the primary monitor and an 800 x 600 window.
 void window_toggle_fullscreen();
 

@@ -3,7 +3,6 @@
 
 #include <GL/gl.h>
 #include <pthread.h>
-#include <unistd.h>
 
 #include <algorithm>
 #include <array>
@@ -91,26 +90,26 @@ void worker_refresh_minimap(int x0, int z0) {
 
 void chunk_worker(ChunkWorker* worker) {
     for (;;) {
-        int32_t state, greedy;
+        int32_t greedy;
         {
-            std::lock_guard<std::mutex> guard(worker->lock);
-            state = worker->state;
+            // Asleep until there is work: an idle world costs no CPU.
+            std::unique_lock<std::mutex> guard(worker->lock);
+            worker->wake.wait(guard, [worker] { return worker->state == CHUNK_WORKERSTATE_BUSY || worker->quit; });
+            if (worker->state != CHUNK_WORKERSTATE_BUSY)
+                return;
             greedy = worker->greedy;
         }
-        if (state == CHUNK_WORKERSTATE_BUSY) {
-            // x0, z0 and the mesh are this thread's until it reports finished.
-            {
-                std::lock_guard<std::mutex> guard(chunk_minimap_lock);
-                worker_refresh_minimap(worker->mesh.x0, worker->mesh.z0);
-            }
-            if (greedy)
-                chunk_generate_greedy(worker->mesh);
-            else
-                chunk_generate_naive(worker->mesh);
-            std::lock_guard<std::mutex> guard(worker->lock);
-            worker->state = CHUNK_WORKERSTATE_FINISHED;
+        // x0, z0 and the mesh are this thread's until it reports finished.
+        {
+            std::lock_guard<std::mutex> guard(chunk_minimap_lock);
+            worker_refresh_minimap(worker->mesh.x0, worker->mesh.z0);
         }
-        usleep(10);
+        if (greedy)
+            chunk_generate_greedy(worker->mesh);
+        else
+            chunk_generate_naive(worker->mesh);
+        std::lock_guard<std::mutex> guard(worker->lock);
+        worker->state = CHUNK_WORKERSTATE_FINISHED;
     }
 }
 
@@ -149,6 +148,7 @@ void handoff_start(ChunkWorker& worker) {
     worker.mesh.z0 = (idx / CHUNKS_PER_SIDE) * CHUNK_SIZE;
     worker.greedy = settings.greedy_meshing == 1;
     worker.state = CHUNK_WORKERSTATE_BUSY;
+    worker.wake.notify_one();
     dirty_remove_at(pos);
 }
 
@@ -164,13 +164,37 @@ void chunk_init() {
         w.chunk = 0;
         w.state = CHUNK_WORKERSTATE_IDLE;
         w.greedy = 0;
-        std::thread t(chunk_worker, &w);
+        w.quit = false;
+        w.thread = std::thread(chunk_worker, &w);
         // Named so that profilers and /proc show which threads mesh.
         char name[16];
         snprintf(name, sizeof name, "chunk_worker%d", i);
-        pthread_setname_np(t.native_handle(), name);
-        t.detach();
+        pthread_setname_np(w.thread.native_handle(), name);
     }
+}
+
+void chunk_shutdown() {
+    if (!chunk_workers)
+        return;
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        {
+            std::lock_guard<std::mutex> guard(w.lock);
+            w.quit = true;
+        }
+        w.wake.notify_one();
+    }
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        w.thread.join();
+        // Its mesh is dropped: the chunk is meshed again by the next workers.
+        if (w.state != CHUNK_WORKERSTATE_IDLE) {
+            chunks[w.chunk].meshing = 0;
+            chunk_block_update((w.chunk % CHUNKS_PER_SIDE) * CHUNK_SIZE, 0, (w.chunk / CHUNKS_PER_SIDE) * CHUNK_SIZE);
+        }
+    }
+    delete[] chunk_workers;
+    chunk_workers = nullptr;
 }
 
 void chunk_block_update(int x, int y, int z) {

@@ -8,9 +8,11 @@
 // chunk_minimap_lock, then column locks. Chunk records and the dirty list are
 // main-thread only.
 
+#include <condition_variable>
 #include <cstdint>
 #include <mutex>
 #include <span>
+#include <thread>
 
 #include "render/glx.h"
 #include "world/chunk_mesh.h"
@@ -41,7 +43,11 @@ struct ChunkWorker {
     int32_t chunk;  // index being meshed; these four only under lock
     int32_t state;  // CHUNK_WORKERSTATE_*
     int32_t greedy; // mesher chosen at hand-off
+    bool quit;      // set by chunk_shutdown
     std::mutex lock;
+    // The worker sleeps on it until it is handed a chunk or told to quit.
+    std::condition_variable wake;
+    std::thread thread;
     ChunkMesh mesh; // the worker's while busy; the main thread reads it only when finished
 };
 
@@ -67,6 +73,9 @@ extern std::mutex chunk_minimap_lock;
 
 // Creates the column locks and starts the workers. Once, at start-up, after the map arrays exist.
 void chunk_init();
+// Wakes the workers, waits for them to end (a chunk being meshed is finished first) and
+// queues again what they held. chunk_init may start them anew.
+void chunk_shutdown();
 // Marks the chunk holding column (x, z) for re-meshing (y unused). Main thread only.
 void chunk_block_update(int x, int y, int z);
 // Queues every chunk, in index order. After a whole map has been loaded.

@@ -1,6 +1,7 @@
 #include "world/chunk.h"
 
 #include <gtest/gtest.h>
+#include <sys/resource.h>
 
 #include <algorithm>
 #include <chrono>
@@ -146,6 +147,53 @@ TEST_F(ChunkTest, MeshesAndOverviewFollowTheMap) {
     EXPECT_EQ(chunks[33].max_height, 13);
     map_set(21, 12, 20, MAP_EMPTY);
     run_until_ready();
+}
+
+// CPU time of the whole process (every thread), in seconds.
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return static_cast<double>(u.ru_utime.tv_sec + u.ru_stime.tv_sec) +
+           static_cast<double>(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// Nothing dirty, a frame's hand-off every 16 ms: the workers sleep. Polling
+// workers burnt a sixth of a core each; the bound leaves room for a loaded machine.
+TEST_F(ChunkTest, IdleWorkersCostNoCpu) {
+    ASSERT_EQ(chunk_pending(), 0);
+    const auto start = std::chrono::steady_clock::now();
+    const double cpu0 = process_cpu_seconds();
+    while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
+        chunk_update_all();
+        std::this_thread::sleep_for(std::chrono::milliseconds(16));
+    }
+    const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    const double share = (process_cpu_seconds() - cpu0) / wall;
+    EXPECT_LT(share, 0.04) << "idle process used " << share * 100 << " % of a core";
+    // Still awake to work: a hand-off is meshed at once.
+    map_set(40, 3, 40, 0x00FF00);
+    EXPECT_LT(run_until_ready(), 100000);
+    EXPECT_EQ(uploads.order, std::vector<int>{66});
+    map_set(40, 3, 40, MAP_EMPTY);
+    run_until_ready();
+}
+
+// Shut-down wakes the sleeping workers and ends them; a chunk a worker held is queued
+// again, and the workers started anew mesh it.
+TEST_F(ChunkTest, ShutdownEndsWorkersAndRequeuesTheirChunks) {
+    chunk_block_update(256, 0, 256); // chunk 528
+    chunk_update_all();
+    ASSERT_TRUE(chunks[528].meshing);
+    const auto start = std::chrono::steady_clock::now();
+    chunk_shutdown();
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));
+    EXPECT_FALSE(chunks[528].meshing);
+    ASSERT_EQ(chunk_dirty_list().size(), 1u);
+    EXPECT_EQ(chunk_dirty_list()[0], 528);
+    chunk_init();
+    run_until_ready();
+    EXPECT_EQ(chunk_pending(), 0);
+    EXPECT_EQ(std::count(uploads.order.begin(), uploads.order.end(), 528), 1);
 }
 
 TEST(ChunkGrid, WrapReducesAndOffsets) {
