@@ -5,6 +5,7 @@ find_package(OpenGL REQUIRED)
 find_package(glfw3 3.3 REQUIRED)
 find_package(OpenAL REQUIRED)
 find_package(nlohmann_json 3 REQUIRED)
+find_package(ZLIB REQUIRED)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
@@ -18,7 +19,7 @@ target_include_directories(sw_external INTERFACE ${OPENAL_INCLUDE_DIR} ${LODEPNG
 target_link_libraries(sw_external INTERFACE
   glfw OpenGL::GL ${OPENAL_LIBRARY} nlohmann_json::nlohmann_json
   PkgConfig::ENET PkgConfig::DEFLATE PkgConfig::INIH PkgConfig::SNDFILE PkgConfig::STB
-  ${LODEPNG_LIBRARY} Threads::Threads)
+  ${LODEPNG_LIBRARY} ZLIB::ZLIB Threads::Threads)
 
 # Build settings every module and program sees.
 target_compile_definitions(sw_external INTERFACE

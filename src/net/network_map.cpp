@@ -1,9 +1,13 @@
-// Map transfer: stream collection with its cap, the cache look-up, inflation and saving.
+// Map transfer: the stream inflated as it arrives with its caps, the cache
+// look-up and check, decoding and saving.
 #include "net/network_map.h"
 
 #include <libdeflate.h>
 #include <sys/stat.h>
+#include <unistd.h>
+#include <zlib.h>
 
+#include <climits>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -17,8 +21,7 @@
 #include "world/chunk.h"
 #include "world/map.h"
 
-uint8_t* network_map_buffer = nullptr;
-int network_map_capacity = 0;
+NetworkMapInflater network_map_inflater;
 int network_map_received = 0;
 int network_map_total = 0;
 int network_map_loading = 0;
@@ -28,100 +31,179 @@ int network_map_refused = 0;
 namespace {
 
 // Output grows in 1 MiB steps up to this size, then doubles, so a stream
-// that inflates towards the cap costs a few dozen passes, not a hundred.
+// that inflates towards the cap costs a few dozen copies, not a hundred.
 constexpr size_t INFLATE_LINEAR_LIMIT = size_t(8) * NETWORK_MAP_STEP;
 
-void release_stream() {
-    free(network_map_buffer);
-    network_map_buffer = nullptr;
-    network_map_capacity = 0;
+z_stream* inflater_zlib(NetworkMapInflater& inf) { return static_cast<z_stream*>(inf.zlib); }
+
+void inflater_end_zlib(NetworkMapInflater& inf) {
+    if (!inf.zlib)
+        return;
+    inflateEnd(inflater_zlib(inf));
+    delete inflater_zlib(inf);
+    inf.zlib = nullptr;
 }
 
-// Loads cache/<name> into the map store; false when missing, too large or refused.
-bool load_cached(const char* path) {
-    if (!file_exists(path))
+// One more step of output, never past the limit; false at the limit.
+bool inflater_grow(NetworkMapInflater& inf) {
+    if (inf.capacity >= inf.limit)
         return false;
+    size_t grown = inf.capacity < INFLATE_LINEAR_LIMIT ? inf.capacity + NETWORK_MAP_STEP : inf.capacity * 2;
+    if (grown > inf.limit)
+        grown = inf.limit;
+    uint8_t* larger = static_cast<uint8_t*>(realloc(inf.out, grown));
+    CHECK_ALLOCATION_NAMED(larger, "read_PacketMapChunk");
+    inf.out = larger;
+    inf.capacity = grown;
+    return true;
+}
+
+// Ends the stream with a failure: nothing of it is kept.
+NetworkMapInflate inflater_fail(NetworkMapInflater& inf, NetworkMapInflate why) {
+    network_map_inflater_free(inf);
+    inf.result = why;
+    return why;
+}
+
+} // namespace
+
+void network_map_inflater_free(NetworkMapInflater& inf) {
+    inflater_end_zlib(inf);
+    free(inf.out);
+    inf.out = nullptr;
+    inf.size = inf.capacity = 0;
+    inf.crc = 0;
+}
+
+void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit) {
+    network_map_inflater_free(inf);
+    z_stream* z = new z_stream{};
+    const bool ready = inflateInit(z) == Z_OK; // fails only for want of memory
+    CHECK_ALLOCATION_NAMED(ready, "read_PacketMapStart");
+    inf.zlib = z;
+    inf.limit = limit;
+    inf.result = NETWORK_MAP_INFLATE_MORE;
+}
+
+NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece) {
+    if (inf.result != NETWORK_MAP_INFLATE_MORE || !inf.zlib)
+        return inf.result;
+    z_stream* z = inflater_zlib(inf);
+    static uint8_t no_room; // output pointer while nothing is allocated
+    const uint8_t* p = piece.data();
+    size_t left = piece.size();
+    while (left > 0) {
+        const uInt n = left < UINT_MAX ? uInt(left) : UINT_MAX;
+        z->next_in = const_cast<Bytef*>(p);
+        z->avail_in = n;
+        while (z->avail_in > 0) {
+            // At the cap the output stays full: only the stream's end may still come.
+            if (inf.size == inf.capacity)
+                inflater_grow(inf);
+            const size_t room = inf.capacity - inf.size;
+            z->next_out = room ? inf.out + inf.size : &no_room;
+            z->avail_out = uInt(room < UINT_MAX ? room : UINT_MAX);
+            const uInt in_before = z->avail_in, out_before = z->avail_out;
+            const int r = inflate(z, Z_NO_FLUSH);
+            const size_t produced = out_before - z->avail_out;
+            if (produced) {
+                // While the bytes are still in the cache.
+                inf.crc = libdeflate_crc32(inf.crc, inf.out + inf.size, produced);
+                inf.size += produced;
+            }
+            if (r == Z_STREAM_END) {
+                inflater_end_zlib(inf); // bytes after the stream are not looked at
+                inf.result = NETWORK_MAP_INFLATE_OK;
+                return inf.result;
+            }
+            const bool stuck = produced == 0 && z->avail_in == in_before;
+            if (r == Z_OK && !stuck)
+                continue;
+            if ((r == Z_OK || r == Z_BUF_ERROR) && inf.size == inf.capacity && inf.capacity >= inf.limit)
+                return inflater_fail(inf, NETWORK_MAP_INFLATE_TOO_LARGE); // more output than the cap
+            return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD);
+        }
+        p += n;
+        left -= n;
+    }
+    return inf.result;
+}
+
+NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size) {
+    *out = nullptr;
+    *out_size = 0;
+    NetworkMapInflater inf;
+    network_map_inflater_begin(inf, limit);
+    NetworkMapInflate r = network_map_inflater_feed(inf, stream);
+    if (r == NETWORK_MAP_INFLATE_MORE)
+        r = NETWORK_MAP_INFLATE_BAD; // the stream stops before its end
+    if (r == NETWORK_MAP_INFLATE_OK) {
+        *out = inf.out;
+        *out_size = inf.size;
+        inf.out = nullptr;
+    }
+    network_map_inflater_free(inf);
+    return r;
+}
+
+void network_map_cache_name(uint32_t crc, char* name, size_t size) { snprintf(name, size, "cache/%08X.vxl", crc); }
+
+bool network_map_load_cached(uint32_t crc) {
+    char name[32];
+    network_map_cache_name(crc, name, sizeof name);
+    struct stat info;
+    if (stat(name, &info) != 0)
+        return false; // not cached
+    // The length first: a huge file must not be read to learn that it is no map.
+    if (!S_ISREG(info.st_mode) || uint64_t(info.st_size) > NETWORK_MAP_INFLATED_MAX) {
+        printf("Cached map %s is not a map file, ignored\n", name);
+        return false;
+    }
     size_t size = 0;
-    uint8_t* bytes = file_try_load(path, &size);
+    uint8_t* bytes = file_try_load(name, &size);
     if (!bytes)
         return false;
     bool ok = false;
-    if (size > NETWORK_MAP_INFLATED_MAX)
-        printf("Cached map %s is larger than any map, ignored\n", path);
-    else
+    if (size > NETWORK_MAP_INFLATED_MAX) { // it grew since
+        printf("Cached map %s is not a map file, ignored\n", name);
+    } else if (libdeflate_crc32(0, bytes, size) != crc) {
+        printf("Cached map %s does not match its CRC, deleted\n", name);
+        remove(name);
+    } else {
         ok = map_vxl_load(std::span<const uint8_t>(bytes, size), map_colors);
+    }
     free(bytes);
     if (ok)
         chunk_rebuild_all();
     return ok;
 }
 
-void save_cached(const uint8_t* bytes, size_t size) {
-    char name[32];
-    network_map_cache_name(libdeflate_crc32(0, bytes, size), name, sizeof name);
+void network_map_save_cached(const uint8_t* bytes, size_t size, uint32_t crc) {
+    char name[32], temp[48];
+    network_map_cache_name(crc, name, sizeof name);
+    snprintf(temp, sizeof temp, "cache/.%08X.%ld.part", crc, long(getpid()));
     printf("%s\n", name);
     mkdir("cache", 0755); // the folder may not exist yet; an existing one is fine
-    FILE* f = fopen(name, "wb");
+    FILE* f = fopen(temp, "wb");
     if (!f) {
         printf("Could not write %s\n", name);
         return;
     }
     bool ok = fwrite(bytes, 1, size, f) == size;
     ok = fclose(f) == 0 && ok;
-    if (!ok) {
+    // Only a complete file gets the map's name.
+    if (!ok || rename(temp, name) != 0) {
         printf("Could not write %s\n", name);
-        remove(name); // never leave a truncated map under a valid name
+        remove(temp);
     }
-}
-
-} // namespace
-
-void network_map_cache_name(uint32_t crc, char* name, size_t size) { snprintf(name, size, "cache/%08X.vxl", crc); }
-
-NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size) {
-    *out = nullptr;
-    *out_size = 0;
-    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
-    CHECK_ALLOCATION_NAMED(d, "read_PacketStateData");
-    size_t capacity = NETWORK_MAP_STEP < limit ? NETWORK_MAP_STEP : limit;
-    uint8_t* buffer = static_cast<uint8_t*>(malloc(capacity));
-    CHECK_ALLOCATION_NAMED(buffer, "read_PacketStateData");
-    NetworkMapInflate result = NETWORK_MAP_INFLATE_BAD;
-    for (;;) {
-        size_t actual = 0;
-        libdeflate_result r = libdeflate_zlib_decompress(d, stream.data(), stream.size(), buffer, capacity, &actual);
-        if (r == LIBDEFLATE_SUCCESS) {
-            *out = buffer;
-            *out_size = actual;
-            buffer = nullptr;
-            result = NETWORK_MAP_INFLATE_OK;
-            break;
-        }
-        if (r != LIBDEFLATE_INSUFFICIENT_SPACE)
-            break;
-        if (capacity >= limit) {
-            result = NETWORK_MAP_INFLATE_TOO_LARGE;
-            break;
-        }
-        size_t grown = capacity < INFLATE_LINEAR_LIMIT ? capacity + NETWORK_MAP_STEP : capacity * 2;
-        capacity = grown < limit ? grown : limit;
-        uint8_t* larger = static_cast<uint8_t*>(realloc(buffer, capacity));
-        CHECK_ALLOCATION_NAMED(larger, "read_PacketStateData");
-        buffer = larger;
-    }
-    free(buffer);
-    libdeflate_free_decompressor(d);
-    return result;
 }
 
 void read_PacketMapStart(const uint8_t* data, int length) {
     PacketMapStart p;
     if (!read_decode(data, length, p))
         return;
-    release_stream();
-    network_map_buffer = static_cast<uint8_t*>(malloc(NETWORK_MAP_STEP));
-    CHECK_ALLOCATION(network_map_buffer);
-    network_map_capacity = NETWORK_MAP_STEP;
+    // A transfer still running is dropped with everything it held.
+    network_map_inflater_begin(network_map_inflater, NETWORK_MAP_INFLATED_MAX);
     network_map_received = 0;
     network_joined = 0;
     network_map_loading = 1;
@@ -133,12 +215,16 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     if (p.extended) {
         printf("map name: %.*s\n", int(p.map_name.size()), p.map_name.data());
         printf("map crc32: 0x%08X\n", packet_map_start_crc(p));
+        // The look-up name shows the CRC field's bytes in the order they came.
+        const uint32_t named = uint32_t(p.crc_bytes[0]) << 24 | uint32_t(p.crc_bytes[1]) << 16 |
+                               uint32_t(p.crc_bytes[2]) << 8 | uint32_t(p.crc_bytes[3]);
         char name[32];
-        snprintf(name, sizeof name, "cache/%02X%02X%02X%02X.vxl", p.crc_bytes[0], p.crc_bytes[1], p.crc_bytes[2],
-                 p.crc_bytes[3]);
+        network_map_cache_name(named, name, sizeof name);
         printf("%s\n", name);
-        if (load_cached(name))
+        if (network_map_load_cached(named)) {
             network_map_cached = 1;
+            network_map_inflater_free(network_map_inflater); // the stream is counted, not inflated
+        }
         if (network_connected)
             network_send_packet(PacketMapCached{uint8_t(network_map_cached)});
     }
@@ -147,26 +233,30 @@ void read_PacketMapStart(const uint8_t* data, int length) {
 }
 
 void read_PacketMapChunk(const uint8_t* data, int length) {
-    if (!network_map_buffer || network_map_refused || length <= 0)
+    if (!network_map_loading || network_map_refused || length <= 0)
         return; // no transfer, or one already refused: the bytes go nowhere
     size_t need = size_t(network_map_received) + size_t(length);
     if (need > NETWORK_MAP_STREAM_MAX) {
         printf("Map stream passes %zu bytes, map refused\n", NETWORK_MAP_STREAM_MAX);
         network_map_refused = 1;
-        release_stream();
+        network_map_inflater_free(network_map_inflater);
         return;
     }
-    if (need > size_t(network_map_capacity)) {
-        size_t capacity = size_t(network_map_capacity);
-        while (capacity < need)
-            capacity += NETWORK_MAP_STEP;
-        uint8_t* larger = static_cast<uint8_t*>(realloc(network_map_buffer, capacity));
-        CHECK_ALLOCATION(larger);
-        network_map_buffer = larger;
-        network_map_capacity = int(capacity);
-    }
-    memcpy(network_map_buffer + network_map_received, data, size_t(length));
     network_map_received += length;
+    if (network_map_cached)
+        return;
+    switch (network_map_inflater_feed(network_map_inflater, std::span<const uint8_t>(data, size_t(length)))) {
+    case NETWORK_MAP_INFLATE_TOO_LARGE:
+        printf("Map inflates past %zu bytes, map refused\n", NETWORK_MAP_INFLATED_MAX);
+        network_map_refused = 1;
+        break;
+    case NETWORK_MAP_INFLATE_BAD:
+        printf("Map stream is corrupt, map refused\n");
+        network_map_refused = 1;
+        break;
+    default:
+        break;
+    }
 }
 
 void network_map_finish() {
@@ -174,23 +264,16 @@ void network_map_finish() {
         return; // game state without a transfer: the map stays as it is
     network_map_loading = 0;
     printf("map data was %i bytes\n", network_map_received);
-    if (!network_map_cached && network_map_refused) {
+    NetworkMapInflater& inf = network_map_inflater;
+    if (network_map_cached) {
+        // Played from cache/ since map start.
+    } else if (network_map_refused) {
         printf("Map transfer refused, previous map kept\n");
-    } else if (!network_map_cached && network_map_buffer) {
-        uint8_t* vxl = nullptr;
-        size_t size = 0;
-        NetworkMapInflate r =
-            network_map_inflate(std::span<const uint8_t>(network_map_buffer, size_t(network_map_received)),
-                                NETWORK_MAP_INFLATED_MAX, &vxl, &size);
-        if (r == NETWORK_MAP_INFLATE_TOO_LARGE) {
-            printf("Map inflates past %zu bytes, previous map kept\n", NETWORK_MAP_INFLATED_MAX);
-        } else if (r == NETWORK_MAP_INFLATE_BAD) {
-            printf("Map stream is corrupt, previous map kept\n");
-        } else if (map_vxl_load(std::span<const uint8_t>(vxl, size), map_colors)) {
-            save_cached(vxl, size);
-            chunk_rebuild_all();
-        }
-        free(vxl);
+    } else if (inf.result != NETWORK_MAP_INFLATE_OK) {
+        printf("Map stream ends early, previous map kept\n");
+    } else if (map_vxl_load(std::span<const uint8_t>(inf.out, inf.size), map_colors)) {
+        network_map_save_cached(inf.out, inf.size, inf.crc);
+        chunk_rebuild_all();
     }
-    release_stream();
+    network_map_inflater_free(inf);
 }

@@ -1,12 +1,12 @@
 #pragma once
-// The map download: collects the zlib stream between PacketMapStart and
-// PacketStateData, looks the map up in cache/, inflates it, hands it to the
-// map store and saves it as cache/<CRC-32>.vxl.
+// The map download: inflates the zlib stream piece by piece as PacketMapChunk
+// packets arrive (the CRC-32 in the same pass), looks the map up in cache/,
+// hands the finished map to the map store and saves it as cache/<CRC-32>.vxl.
 #include <cstddef>
 #include <cstdint>
 #include <span>
 
-inline constexpr int NETWORK_MAP_STEP = 1 << 20; // buffers grow in 1 MiB steps
+inline constexpr int NETWORK_MAP_STEP = 1 << 20; // the inflated map grows in 1 MiB steps
 // No valid 512 x 512 x 64 VXL map is larger: each column holds at most 64
 // colours and 65 span headers of 4 bytes each.
 inline constexpr size_t NETWORK_MAP_INFLATED_MAX = size_t(512) * 512 * (64 + 65) * 4;
@@ -14,29 +14,56 @@ inline constexpr size_t NETWORK_MAP_INFLATED_MAX = size_t(512) * 512 * (64 + 65)
 // plus the zlib header and trailer.
 inline constexpr size_t NETWORK_MAP_STREAM_MAX = NETWORK_MAP_INFLATED_MAX + NETWORK_MAP_INFLATED_MAX / 65535 * 5 + 64;
 
-extern uint8_t* network_map_buffer; // the compressed stream of this transfer, or null
-extern int network_map_capacity;    // bytes allocated for it
-extern int network_map_received;    // compressed bytes so far
-extern int network_map_total;       // announced compressed size
-extern int network_map_loading;     // 1 from PacketMapStart until PacketStateData
-extern int network_map_cached;      // 1 when the map came from cache/ at map start
-extern int network_map_refused;     // 1 when the stream passed its cap: it will not be used
-
 enum NetworkMapInflate {
-    NETWORK_MAP_INFLATE_OK,
-    NETWORK_MAP_INFLATE_BAD,       // corrupt or truncated stream
-    NETWORK_MAP_INFLATE_TOO_LARGE, // would inflate past `limit`
+    NETWORK_MAP_INFLATE_OK,        // the stream is complete
+    NETWORK_MAP_INFLATE_MORE,      // fine so far, more input is needed
+    NETWORK_MAP_INFLATE_BAD,       // corrupt stream (or, at the end, a truncated one)
+    NETWORK_MAP_INFLATE_TOO_LARGE, // would inflate past its limit
 };
+
+// A zlib stream inflated as its pieces come in. The output never grows past
+// `limit`: a stream that would is abandoned at once, its buffers freed.
+struct NetworkMapInflater {
+    void* zlib = nullptr;                               // the zlib state while a stream runs
+    uint8_t* out = nullptr;                             // inflated bytes (malloc'd)
+    size_t size = 0;                                    // bytes inflated so far
+    size_t capacity = 0;                                // bytes allocated for out; never above limit
+    size_t limit = 0;                                   // the cap on the inflated size
+    uint32_t crc = 0;                                   // CRC-32 of out[0 ... size)
+    NetworkMapInflate result = NETWORK_MAP_INFLATE_BAD; // of the last feed
+};
+
+// Starts a stream (freeing any previous one).
+void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit);
+// Inflates the next piece. Once the result is anything but MORE the stream is over
+// (OK keeps the output; BAD and TOO_LARGE have freed it) and further pieces are ignored.
+NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece);
+// Frees the output and the zlib state.
+void network_map_inflater_free(NetworkMapInflater& inf);
+
+extern NetworkMapInflater network_map_inflater; // the stream of this transfer
+extern int network_map_received;                // compressed bytes so far
+extern int network_map_total;                   // announced compressed size
+extern int network_map_loading;                 // 1 from PacketMapStart until PacketStateData
+extern int network_map_cached;                  // 1 when the map came from cache/ at map start
+extern int network_map_refused;                 // 1 when the stream failed or passed a cap: it will not be used
 
 // Reader of id 18: begins a transfer (and loads a cached copy at once).
 void read_PacketMapStart(const uint8_t* data, int length);
-// Reader of id 19: appends a piece of the stream.
+// Reader of id 19: inflates a piece of the stream.
 void read_PacketMapChunk(const uint8_t* data, int length);
-// Ends the transfer (called by the game-state reader): inflates, decodes,
-// caches. Without a transfer in progress the map is left as it is.
+// Ends the transfer (called by the game-state reader): finishes the stream,
+// decodes, caches. Without a transfer in progress the map is left as it is.
 void network_map_finish();
-// Inflates a zlib stream into a malloc'd buffer (*out, *out_size; freed with
+// Inflates a whole zlib stream into a malloc'd buffer (*out, *out_size; freed with
 // free()), growing it in 1 MiB steps up to `limit` bytes.
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size);
 // "cache/%08X.vxl" of a CRC-32 into name (at least 20 bytes).
 void network_map_cache_name(uint32_t crc, char* name, size_t size);
+// Loads cache/<crc>.vxl into the map store when it holds exactly the map of that CRC.
+// A file over any map's size is refused by its length before it is read; one whose
+// bytes do not match the CRC is deleted. False when it was not used.
+bool network_map_load_cached(uint32_t crc);
+// Writes the map as cache/<crc>.vxl through a temporary file renamed into place, so
+// that no partial file ever carries a valid name.
+void network_map_save_cached(const uint8_t* bytes, size_t size, uint32_t crc);

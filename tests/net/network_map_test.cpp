@@ -1,7 +1,9 @@
 #include "net/network_map.h"
 
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <libdeflate.h>
+#include <sys/resource.h>
 #include <unistd.h>
 
 #include <cstdlib>
@@ -34,6 +36,17 @@ Bytes tiny_map(uint8_t red) {
     vxl.reserve(512 * 512 * 8);
     for (int i = 0; i < 512 * 512; i++)
         vxl.insert(vxl.end(), {0, 63, 63, 0, 0x10, 0x20, red, 0x7F});
+    return vxl;
+}
+
+// The same with a random colour in every column: its stream is hundreds of KiB.
+Bytes noisy_map() {
+    Bytes vxl = tiny_map(0);
+    uint32_t r = 12345;
+    for (size_t i = 0; i < vxl.size(); i += 8) {
+        r = r * 1103515245u + 12345u;
+        vxl[i + 4] = uint8_t(r >> 24), vxl[i + 5] = uint8_t(r >> 16), vxl[i + 6] = uint8_t(r >> 8);
+    }
     return vxl;
 }
 
@@ -111,8 +124,10 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     EXPECT_NE(out.find("map name: tiny\n"), std::string::npos) << out;
     EXPECT_NE(out.find("map data was " + std::to_string(z.size()) + " bytes"), std::string::npos) << out;
     EXPECT_EQ(network_map_loading, 0);
-    EXPECT_EQ(network_map_buffer, nullptr);
+    EXPECT_EQ(network_map_inflater.out, nullptr);
     EXPECT_TRUE(fs::exists(name)) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator("cache"), fs::directory_iterator()), 1)
+        << "a temporary file was left";
     EXPECT_EQ(fs::file_size(name), vxl.size());
     const uint32_t solid = map_get(5, 0, 5);
     EXPECT_NE(solid, MAP_EMPTY);
@@ -168,7 +183,7 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     read_PacketMapChunk(huge, int(big));
     free(huge);
     EXPECT_EQ(network_map_refused, 1);
-    EXPECT_EQ(network_map_buffer, nullptr);
+    EXPECT_EQ(network_map_inflater.zlib, nullptr);
     deliver(state());
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused"), std::string::npos) << out;
@@ -176,17 +191,166 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     EXPECT_TRUE(cache_empty());
 }
 
-TEST_F(MapTransfer, BufferGrowsInSteps) {
-    deliver(PacketMapStart{100, false, {}, {}});
-    Bytes piece(NETWORK_MAP_STEP, 0);
-    read_PacketMapChunk(piece.data(), int(piece.size()));
-    EXPECT_EQ(network_map_capacity, NETWORK_MAP_STEP); // exactly 1 MiB fits
-    read_PacketMapChunk(piece.data(), 1);
-    EXPECT_EQ(network_map_capacity, 2 * NETWORK_MAP_STEP);
-    EXPECT_EQ(network_map_received, NETWORK_MAP_STEP + 1);
+TEST_F(MapTransfer, InflatedMapGrowsInSteps) {
+    for (size_t extra : {size_t(0), size_t(1)}) {
+        Bytes z = zlib(Bytes(NETWORK_MAP_STEP + extra, 0));
+        deliver(PacketMapStart{uint32_t(z.size()), false, {}, {}});
+        send_stream(z);
+        EXPECT_EQ(network_map_inflater.result, NETWORK_MAP_INFLATE_OK);
+        EXPECT_EQ(network_map_inflater.size, NETWORK_MAP_STEP + extra);
+        // Exactly 1 MiB fits the first step; one byte more takes a second.
+        EXPECT_EQ(network_map_inflater.capacity, (1 + extra) * NETWORK_MAP_STEP);
+        EXPECT_EQ(network_map_received, int(z.size()));
+        testing::internal::CaptureStdout();
+        deliver(state());
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(network_map_inflater.out, nullptr);
+    }
+}
+
+// The stream is inflated as it arrives: a stream that inflates past the cap is
+// abandoned in the piece that crosses it, its output never allocated past the cap;
+// a stream that turns corrupt is dropped where it does; either way the rest of the
+// transfer is not inflated and the previous map stays.
+TEST_F(MapTransfer, StreamIsAbandonedWhereItFails) {
+    Bytes over = zlib(Bytes(NETWORK_MAP_INFLATED_MAX + 16 * NETWORK_MAP_STEP, 0));
+    Bytes broken = zlib(noisy_map());
+    std::fill(broken.begin() + long(broken.size() / 2), broken.begin() + long(broken.size() / 2 + 64), 0xFF);
+    struct Case {
+        const char* what;
+        const Bytes& stream;
+        const char* line;
+    };
+    const Case cases[] = {
+        {"past the cap", over, "inflates past"},
+        {"corrupt mid-way", broken, "corrupt"},
+    };
+    for (const Case& c : cases) {
+        testing::internal::CaptureStdout();
+        deliver(map_start(uint32_t(c.stream.size()), 0x01020304));
+        size_t at = 0, peak = 0;
+        for (; at < c.stream.size() && !network_map_refused; at += 1024) {
+            size_t n = std::min<size_t>(1024, c.stream.size() - at);
+            deliver(PacketMapChunk{std::span<const uint8_t>(c.stream.data() + at, n)});
+            peak = std::max(peak, network_map_inflater.capacity);
+        }
+        const size_t stopped = at;
+        const int refused = network_map_refused;
+        const bool freed = !network_map_inflater.out && !network_map_inflater.zlib;
+        for (; at < c.stream.size(); at += 1024) // the rest still comes and is ignored
+            deliver(PacketMapChunk{
+                std::span<const uint8_t>(c.stream.data() + at, std::min<size_t>(1024, c.stream.size() - at))});
+        deliver(state());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(refused, 1) << c.what << "\n" << out;
+        EXPECT_LT(stopped + 16 * 1024, c.stream.size()) << c.what << ": not abandoned at once";
+        EXPECT_LE(peak, NETWORK_MAP_INFLATED_MAX) << c.what;
+        EXPECT_TRUE(freed) << c.what;
+        EXPECT_NE(out.find(c.line), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu) << c.what;
+        EXPECT_TRUE(cache_empty()) << c.what;
+    }
+}
+
+// A transfer cut off half-way by a new map start: the new map is the one played
+// and cached; nothing of the first is kept.
+TEST_F(MapTransfer, CutOffTransferThenNewMapStart) {
+    Bytes first = tiny_map(0x30), second = tiny_map(0x60);
+    Bytes z1 = zlib(first), z2 = zlib(second);
     testing::internal::CaptureStdout();
+    deliver(map_start(uint32_t(z1.size()), crc(first)));
+    send_stream(Bytes(z1.begin(), z1.begin() + long(z1.size() / 2)));
+    deliver(map_start(uint32_t(z2.size()), crc(second)));
+    EXPECT_EQ(network_map_received, 0);
+    EXPECT_EQ(network_map_inflater.size, 0u);
+    send_stream(z2);
     deliver(state());
-    testing::internal::GetCapturedStdout();
+    std::string out = testing::internal::GetCapturedStdout();
+    char name1[32], name2[32];
+    network_map_cache_name(crc(first), name1, sizeof name1);
+    network_map_cache_name(crc(second), name2, sizeof name2);
+    EXPECT_FALSE(fs::exists(name1)) << out;
+    ASSERT_TRUE(fs::exists(name2)) << out;
+    EXPECT_EQ(fs::file_size(name2), second.size());
+    EXPECT_EQ(map_get(5, 0, 5) & 0xFF, 0x60u) << out; // red channel of the second map
+
+    // A transfer cut off and then ended: nothing is used.
+    map_set(5, 0, 5, 0x0000AA);
+    Bytes third = tiny_map(0x90), z3 = zlib(third);
+    testing::internal::CaptureStdout();
+    deliver(map_start(uint32_t(z3.size()), crc(third)));
+    send_stream(Bytes(z3.begin(), z3.begin() + long(z3.size() / 2)));
+    deliver(state());
+    out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("ends early"), std::string::npos) << out;
+    EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
+}
+
+// What lies in cache/ under the map's name is used only when it is that map.
+TEST_F(MapTransfer, CachedFileIsCheckedBeforeUse) {
+    Bytes vxl = tiny_map(0x30);
+    Bytes z = zlib(vxl);
+    char name[32];
+    network_map_cache_name(crc(vxl), name, sizeof name);
+    fs::create_directories("cache");
+    auto download = [&] {
+        testing::internal::CaptureStdout();
+        deliver(map_start(uint32_t(z.size()), crc(vxl)));
+        const int cached = network_map_cached;
+        send_stream(z);
+        deliver(state());
+        std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_EQ(cached, 0) << out;
+        EXPECT_EQ(map_get(5, 0, 5) & 0xFF, 0x30u) << out;
+        EXPECT_EQ(fs::file_size(name), vxl.size()) << out; // the download replaced it
+        EXPECT_EQ(std::distance(fs::directory_iterator("cache"), fs::directory_iterator()), 1) << out;
+        return out;
+    };
+
+    // A valid map, but another one: deleted, and the download is played and cached.
+    {
+        Bytes other = tiny_map(0x50);
+        FILE* f = fopen(name, "wb");
+        ASSERT_NE(f, nullptr);
+        fwrite(other.data(), 1, other.size(), f);
+        fclose(f);
+        std::string out = download();
+        EXPECT_NE(out.find("does not match"), std::string::npos) << out;
+    }
+
+    // Larger than any map (3 GiB, sparse): refused by its length, never read.
+    map_set(5, 0, 5, 0x0000AA);
+    {
+        int fd = open(name, O_WRONLY | O_CREAT | O_TRUNC, 0644);
+        ASSERT_GE(fd, 0);
+        ASSERT_EQ(ftruncate(fd, off_t(3) << 30), 0);
+        close(fd);
+        rusage before{}, after{};
+        getrusage(RUSAGE_SELF, &before);
+        std::string out = download();
+        getrusage(RUSAGE_SELF, &after);
+        EXPECT_NE(out.find("not a map file"), std::string::npos) << out;
+        EXPECT_LT(after.ru_maxrss - before.ru_maxrss, 512 * 1024) << "KiB: the file was read";
+    }
+}
+
+// The cache is written to a temporary renamed into place: when that cannot
+// happen the map is still played and no partial file is left behind.
+TEST_F(MapTransfer, UnwritableCacheLeavesNoFile) {
+    Bytes vxl = tiny_map(0x30);
+    Bytes z = zlib(vxl);
+    char name[32];
+    network_map_cache_name(crc(vxl), name, sizeof name);
+    fs::create_directories(name); // a folder where the file would go
+    testing::internal::CaptureStdout();
+    deliver(map_start(uint32_t(z.size()), crc(vxl)));
+    send_stream(z);
+    deliver(state());
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Could not write"), std::string::npos) << out;
+    EXPECT_EQ(map_get(5, 0, 5) & 0xFF, 0x30u) << out;
+    EXPECT_EQ(std::distance(fs::directory_iterator("cache"), fs::directory_iterator()), 1) << out;
+    EXPECT_TRUE(fs::is_directory(name));
 }
 
 TEST_F(MapTransfer, InflateStopsAtItsLimit) {
