@@ -103,6 +103,7 @@ int main(int argc, char** argv) {
     case SvParse::OK:
         break;
     }
+    sv_log_dumps(options.log_packets);
     if (!options.script_file.empty()) {
         bool ok;
         std::string text = read_text(options.script_file, &ok);

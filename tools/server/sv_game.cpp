@@ -320,7 +320,7 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
 }
 
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
-    sv_log("%s", sv_log_packet(slot, packet).c_str());
+    sv_log_received(slot, packet, now);
     SvPlayer& p = g->players[(size_t)slot];
     if (!p.connected || packet.empty())
         return;

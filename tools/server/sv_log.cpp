@@ -1,11 +1,16 @@
 #include "sv_log.h"
 
+#include <algorithm>
+#include <array>
 #include <cstdarg>
 #include <cstdio>
 
 #include "net/packets.h"
 
 namespace {
+
+bool dumps = false;
+std::array<SvLogRate, 256> slot_rates; // one per player slot
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...) {
@@ -146,7 +151,7 @@ std::string fields(uint8_t id, std::span<const uint8_t> in, bool* ok) {
         break;
     }
     case PACKET_ID_ECHO_REPLY:
-        return " data=" + hex(in);
+        return dumps ? " data=" + hex(in) : format(" length=%zu", in.size());
     case PACKET_ID_VERSION_REPLY: {
         PacketVersionReply p;
         if ((*ok = packet_decode(in, p)))
@@ -156,8 +161,8 @@ std::string fields(uint8_t id, std::span<const uint8_t> in, bool* ok) {
         break;
     }
     default:
-        // Ids a client does not send: shown raw.
-        return " data=" + hex(in);
+        // Ids a client does not send: shown raw when asked for.
+        return dumps ? " data=" + hex(in) : format(" length=%zu", in.size());
     }
     return "";
 }
@@ -175,7 +180,8 @@ std::string sv_log_packet(int slot, std::span<const uint8_t> packet) {
     bool ok;
     std::string f = fields(id, payload, &ok);
     if (!ok)
-        return format("recv %d %s malformed length=%zu data=", slot, name, payload.size()) + hex(payload);
+        return format("recv %d %s malformed length=%zu", slot, name, payload.size()) +
+               (dumps ? " data=" + hex(payload) : "");
     return format("recv %d %s", slot, name) + f;
 }
 
@@ -192,4 +198,33 @@ void sv_log(const char* f, ...) {
     va_end(ap);
     fputc('\n', log_out);
     fflush(log_out);
+}
+
+void sv_log_dumps(bool on) { dumps = on; }
+
+void sv_log_reset() { slot_rates.fill(SvLogRate{}); }
+
+bool sv_log_allow(SvLogRate* r, double now, const char* what) {
+    if (r->last < 0 || now < r->last)
+        *r = SvLogRate{now}; // first use, or a clock that started over
+    r->tokens = std::min(SV_LOG_BURST, r->tokens + (now - r->last) * SV_LOG_RATE);
+    r->last = now;
+    if (r->tokens < 1) {
+        r->hidden++;
+        return false;
+    }
+    r->tokens -= 1;
+    if (r->hidden) {
+        sv_log("%s: %lu lines not shown", what, r->hidden);
+        r->hidden = 0;
+    }
+    return true;
+}
+
+void sv_log_received(int slot, std::span<const uint8_t> packet, double now) {
+    SvLogRate& r = slot_rates[(size_t)slot % slot_rates.size()];
+    char what[32];
+    snprintf(what, sizeof what, "recv %d", slot);
+    if (sv_log_allow(&r, now, what))
+        sv_log("%s", sv_log_packet(slot, packet).c_str());
 }

@@ -2,11 +2,32 @@
 // One console line per packet a client sent, decoded, so that tests can read
 // what the client did: "recv <slot> <PacketName> field=value ...".
 // A packet that does not decode reads "recv <slot> <PacketName> malformed length=N".
+// Every source of lines a client controls prints at a bounded rate, so no client
+// can fill the disk; raw bytes are shown only when asked for (--log-packets).
 
 #include <cstdio>
 #include <span>
 #include <string>
 
+constexpr double SV_LOG_RATE = 40;   // lines a second one source may print, sustained
+constexpr double SV_LOG_BURST = 200; // lines it may print at once
+
+// Token bucket of one source of lines.
+struct SvLogRate {
+    double last = -1; // seconds of the last refill; < 0 not yet
+    double tokens = SV_LOG_BURST;
+    unsigned long hidden = 0; // lines refused since the last one printed
+};
+
+// True when one more line of this source may be printed at now (seconds). Refused
+// lines are counted; "WHAT: N lines not shown" is printed before the next that passes.
+bool sv_log_allow(SvLogRate* rate, double now, const char* what);
+// Prints the line of a packet from slot under that slot's rate.
+void sv_log_received(int slot, std::span<const uint8_t> packet, double now);
+// Forgets what every slot printed (a new run of the game).
+void sv_log_reset();
+// Packet lines carry hex dumps of the bytes (--log-packets); off at start.
+void sv_log_dumps(bool on);
 // The line for packet (id byte first) from slot, without the newline.
 std::string sv_log_packet(int slot, std::span<const uint8_t> packet);
 // Prints a line and flushes, so a reader of the pipe sees it at once.

@@ -70,6 +70,8 @@ const char* sv_options_usage() {
            "                        REASON (0-255 or banned, limit, protocol, full, kicked)\n"
            "  --version-text TEXT   body of GET /stwk/version/ (default v0.1.3)\n"
            "  --serverlist FILE     serve FILE as GET /serverlist.json instead of this server\n"
+           "  --log-packets         show the bytes of undecodable packets in their console lines\n"
+           "                        (each client's packet lines are printed at a bounded rate)\n"
            "  --help                this text\n"
            "Standard input takes commands: players, kick SLOT [REASON], say TEXT, help.\n";
 }
@@ -136,6 +138,8 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
             i++;
         } else if (!strcmp(a, "--refuse-v3")) {
             o->refuse_v3 = true;
+        } else if (!strcmp(a, "--log-packets")) {
+            o->log_packets = true;
         } else if (!strcmp(a, "--script")) {
             if (!value(1))
                 return fail("missing file");

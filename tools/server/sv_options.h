@@ -25,6 +25,7 @@ struct SvOptions {
     float respawn_delay = 5;             // seconds from death to respawn (0 ... 255)
     std::string version_text = "v0.1.3"; // body of GET /stwk/version/
     std::string serverlist_file;         // served verbatim as GET /serverlist.json
+    bool log_packets = false;            // packet lines carry hex dumps of the bytes
 };
 
 enum class SvParse { OK, HELP, ERROR };

@@ -18,6 +18,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.mode, 0);
     EXPECT_EQ(o.version_text, "v0.1.3");
     EXPECT_LT(o.kick_after, 0);
+    EXPECT_FALSE(o.log_packets);
 
     ASSERT_EQ(parse({"--port",
                      "0",
@@ -30,6 +31,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
                      "--mode",
                      "tc",
                      "--refuse-v3",
+                     "--log-packets",
                      "--script",
                      "s.txt",
                      "--kick-after",
@@ -56,6 +58,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.seed, 42u);
     EXPECT_EQ(o.mode, 1);
     EXPECT_TRUE(o.refuse_v3);
+    EXPECT_TRUE(o.log_packets);
     EXPECT_EQ(o.script_file, "s.txt");
     EXPECT_FLOAT_EQ(o.kick_after, 2.5f);
     EXPECT_EQ(o.kick_reason, 4);
