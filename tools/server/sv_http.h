@@ -1,15 +1,22 @@
 #pragma once
 // The practice web service: HTTP/1.0 on loopback TCP, non-blocking, serviced from
-// the server's main loop. It answers the server list and the version text.
+// the server's main loop. It answers the server list and the version text, and
+// stays answerable while clients hold connections open or flood it.
 
 #include <cstdint>
 #include <string>
 #include <string_view>
 #include <vector>
 
-constexpr size_t SV_HTTP_REQUEST_MAX = 8192; // a longer request header is refused
-constexpr double SV_HTTP_TIMEOUT = 5.0;      // seconds a connection may stay open
-constexpr int SV_HTTP_CONNECTIONS = 16;      // open connections at most
+constexpr size_t SV_HTTP_REQUEST_MAX = 8192;  // a longer request header is refused with 431
+constexpr double SV_HTTP_HEADER_DEADLINE = 2; // seconds from accept to the end of the header, else 408
+constexpr double SV_HTTP_TIMEOUT = 5.0;       // seconds a connection may stay open in all
+constexpr double SV_HTTP_LINGER = 1.0;        // seconds the input is read and dropped after the answer
+constexpr int SV_HTTP_CONNECTIONS = 256;      // open connections at most
+constexpr int SV_HTTP_PER_ADDRESS = 128;      // open connections of one peer address at most
+constexpr double SV_HTTP_EVICT_AGE = 0.1;     // a full table closes unanswered connections older than this
+constexpr int SV_HTTP_BACKLOG = 1024;         // connections the kernel queues for accept
+constexpr size_t SV_HTTP_DRAIN_MAX = 1 << 20; // bytes read and dropped after the answer at most
 
 // What the service answers; refreshed by the caller before each service call.
 struct SvHttpContent {
@@ -17,12 +24,22 @@ struct SvHttpContent {
     std::string version;    // body of /stwk/version/
 };
 
+enum class SvHttpState {
+    READING,  // waiting for the whole request header
+    WRITING,  // sending the response
+    DRAINING, // answered and shut down for writing: reading the rest so close sends no reset
+};
+
 struct SvHttpConnection {
     int fd = -1;
+    uint32_t address = 0; // peer IPv4 address, host order
+    SvHttpState state = SvHttpState::READING;
     std::string in;  // request bytes so far
     std::string out; // response, once known
     size_t sent = 0;
-    double opened = 0; // seconds, the caller's clock
+    size_t drained = 0;     // bytes dropped while draining
+    double opened = 0;      // seconds, the caller's clock
+    double drain_until = 0; // end of the drain
 };
 
 struct SvHttp {
