@@ -128,7 +128,9 @@ elif mode in ("flood", "oversize"):
 PY
 
 for attack in slowloris flood oversize; do
-    python3 "$RUN/http.py" "$attack" "$port" 5 >"$RUN/$attack.log" 2>&1 &
+    # The attacker runs niced: the test is whether the server lets it starve normal
+    # requests, not whether a busy machine's scheduler does.
+    nice -n 19 python3 "$RUN/http.py" "$attack" "$port" 5 >"$RUN/$attack.log" 2>&1 &
     apid=$!
     E2E_PIDS+=("$apid")
     python3 "$RUN/http.py" probe "$port" 4 >"$RUN/probe-$attack.log" 2>&1

@@ -127,7 +127,15 @@ bool drain(SvHttpConnection* c, size_t max) {
 }
 
 // One step of a connection without waiting; false when it is to be closed.
-bool step(SvHttpConnection* c, double now, void (*fill)(SvHttpContent*, void*), void* user) {
+// The answers of one service call, built at its first complete request.
+struct Content {
+    void (*fill)(SvHttpContent*, void*);
+    void* user;
+    bool filled = false;
+    SvHttpContent content;
+};
+
+bool step(SvHttpConnection* c, double now, Content* content) {
     if (now - c->opened > SV_HTTP_TIMEOUT)
         return false;
     if (c->state == SvHttpState::READING) {
@@ -142,10 +150,11 @@ bool step(SvHttpConnection* c, double now, void (*fill)(SvHttpContent*, void*), 
             closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
             break;
         }
-        SvHttpContent content;
-        if (c->in.find("\r\n\r\n") != std::string::npos)
-            fill(&content, user);
-        std::string response = sv_http_respond(c->in, content);
+        if (!content->filled && c->in.find("\r\n\r\n") != std::string::npos) {
+            content->fill(&content->content, content->user);
+            content->filled = true;
+        }
+        std::string response = sv_http_respond(c->in, content->content);
         if (!response.empty())
             answer(c, std::move(response), now);
         else if (closed)
@@ -217,10 +226,11 @@ bool accept_pending(int fd) {
 void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void*), void* user) {
     if (http->listen_fd < 0)
         return;
+    Content content = {fill, user, false, {}};
     // The open connections first: those that finish make room for new ones.
     for (size_t i = 0; i < http->connections.size();) {
         SvHttpConnection& c = http->connections[i];
-        if (step(&c, now, fill, user)) {
+        if (step(&c, now, &content)) {
             i++;
         } else {
             close(c.fd);
@@ -243,7 +253,7 @@ void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void
         c.address = ntohl(from.sin_addr.s_addr);
         c.opened = now;
         // Accepted once the client sent something: a normal request is answered at once.
-        if (!set_nonblocking(fd) || !step(&c, now, fill, user)) {
+        if (!set_nonblocking(fd) || !step(&c, now, &content)) {
             close(fd);
             continue;
         }
