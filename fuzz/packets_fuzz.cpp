@@ -3,6 +3,7 @@
 // (the id first), so one input can start a map transfer and end it.
 #include <cstddef>
 #include <cstdint>
+#include <cstdio>
 #include <span>
 
 #include "game/player.h"
@@ -14,7 +15,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         map_init();
         map_locks_init();
         players_init();
-        return true;
+        // One line per dropped packet would drown the fuzzer's output and slow it.
+        return freopen("/dev/null", "w", stdout) != nullptr;
     }();
     (void)ready;
     size_t at = 0;

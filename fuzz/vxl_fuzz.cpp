@@ -1,13 +1,13 @@
-// VXL decoding on arbitrary bytes. The first byte picks the mode:
-//   even: the rest is a whole stream as it arrives (nearly always refused);
-//   odd:  the rest is the body of 2^(byte 1 & 7) columns, repeated to fill the map, so
-//         well-formed bodies decode a whole map. The first 64 columns are then checked
-//         against a plain one-column-at-a-time decoder.
-// A refused stream must leave the map and the generator untouched.
+// VXL decoding on arbitrary bytes, on a small map: the first byte picks 64,
+// 128, 256 or 512 columns (x fastest, then z, as in a whole map), the rest is
+// the stream, copied to its exact size so that a read past it is caught. The
+// real checker and decoder run over those columns only, thousands of times a
+// second. An accepted stream must decode as a plain one-column-at-a-time
+// reading of it says; a refused one must leave the columns and the generator
+// untouched. fuzz_vxl_map covers whole maps.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 #include <vector>
 
 #include "core/rand.h"
@@ -15,18 +15,19 @@
 
 namespace {
 
-constexpr size_t COLUMNS = 512 * 512;
-constexpr size_t MAX_STREAM = 8u << 20;
+// Wire height h of column (x, z) as the store holds it.
+uint32_t stored(int x, int z, int h) { return map_colors[map_index(x, map_size_y - 1 - h, z)]; }
 
-uint64_t map_hash() {
-    uint64_t h = 1469598103934665603ull;
-    for (size_t i = 0; i < COLUMNS * 64; i += 4099) // a sample is enough to see a write
-        h = (h ^ map_colors[i]) * 1099511628211ull;
-    return h;
+uint64_t columns_hash(size_t columns) {
+    uint64_t hash = 1469598103934665603ull;
+    for (int h = 0; h < 64; h++) // layer by layer: the columns of a layer lie side by side
+        for (size_t c = 0; c < columns; c++)
+            hash = (hash ^ stored((int)(c % 512), (int)(c / 512), h)) * 1099511628211ull;
+    return hash;
 }
 
 // The column at data + pos decoded as described, with its own ms_rand draws.
-void reference_column(const uint8_t* p, size_t& pos, int x, uint32_t out[64]) {
+void reference_column(const uint8_t* p, size_t& pos, int x, int z, uint32_t out[64]) {
     for (int h = 0; h < 64; h++) {
         const int i = h / 8, f = h % 8;
         const uint32_t a = map_dirt_colors[i], b = map_dirt_colors[i + 1];
@@ -35,7 +36,7 @@ void reference_column(const uint8_t* p, size_t& pos, int x, uint32_t out[64]) {
             return ca + (cb - ca) * f / 8;
         };
         const int n = ms_rand() % 8;
-        const int r = ch(16) + n + 4 * std::abs(x % 8 - 4), g = ch(8) + n + 4 * 4,
+        const int r = ch(16) + n + 4 * std::abs(x % 8 - 4), g = ch(8) + n + 4 * std::abs(z % 8 - 4),
                   bl = ch(0) + n + 4 * std::abs(h % 8 - 4);
         out[h] = static_cast<uint32_t>(r | g << 8 | bl << 16);
     }
@@ -67,42 +68,32 @@ void reference_column(const uint8_t* p, size_t& pos, int x, uint32_t out[64]) {
 extern "C" int LLVMFuzzerInitialize(int*, char***) {
     map_init();
     map_locks_init();
-    return 0;
+    // One refusal line per input would drown the fuzzer's output.
+    return freopen("/dev/null", "w", stdout) ? 0 : 0;
 }
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1)
         return 0;
-    std::vector<uint8_t> stream;
-    if (data[0] & 1) {
-        if (size < 3)
-            return 0;
-        const size_t per_body = size_t{1} << (data[1] & 7);
-        const size_t copies = COLUMNS / per_body, body = size - 2;
-        if (body * copies > MAX_STREAM)
-            return 0;
-        stream.reserve(body * copies);
-        for (size_t i = 0; i < copies; i++)
-            stream.insert(stream.end(), data + 2, data + size);
-    } else {
-        stream.assign(data + 1, data + size); // exact size: a read past it is caught
-    }
+    const size_t columns = size_t{64} << (data[0] & 3);
+    std::vector<uint8_t> stream(data + 1, data + size);
 
-    const uint64_t before = map_hash();
+    const uint64_t before = columns_hash(columns);
     ms_seed = 1;
-    if (!map_vxl_load(stream, map_colors)) {
-        if (ms_seed != 1 || map_hash() != before)
+    if (!map_vxl_load_columns(stream, columns, map_colors)) {
+        if (ms_seed != 1 || columns_hash(columns) != before)
             __builtin_trap();
         return 0;
     }
     ms_seed = 1;
     size_t pos = 0;
-    for (int x = 0; x < 64; x++) {
+    for (size_t c = 0; c < columns; c++) {
+        const int x = (int)(c % 512), z = (int)(c / 512);
         uint32_t want[64];
-        reference_column(stream.data(), pos, x, want);
+        reference_column(stream.data(), pos, x, z, want);
         for (int h = 0; h < 64; h++)
-            if (map_get(x, 63 - h, 0) != want[h]) {
-                fprintf(stderr, "column %d, wire height %d: %08x, expected %08x\n", x, h, map_get(x, 63 - h, 0),
+            if (stored(x, z, h) != want[h]) {
+                fprintf(stderr, "column x %d z %d, wire height %d: %08x, expected %08x\n", x, z, h, stored(x, z, h),
                         want[h]);
                 __builtin_trap();
             }

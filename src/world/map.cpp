@@ -203,11 +203,11 @@ struct VxlFault {
 
 // Checks the whole stream; on a fault fills fault and returns false. *used is the length
 // of the columns: bytes after them (padding some tools write) are not part of the map.
-bool vxl_check(std::span<const uint8_t> data, VxlFault& fault, size_t* used) {
+bool vxl_check(std::span<const uint8_t> data, size_t columns, VxlFault& fault, size_t* used) {
     const uint8_t* p = data.data();
     const size_t size = data.size();
     size_t pos = 0;
-    for (size_t column = 0; column < MAP_COLUMNS; column++) {
+    for (size_t column = 0; column < columns; column++) {
         int h = 0; // first height not yet covered; the first span's A is not used
         for (;;) {
             auto fail = [&](const char* what) {
@@ -350,16 +350,17 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
 // the spans' colours over it. Each layer of the block then goes to the store as one
 // contiguous run instead of 1 MiB strides. The draws vectorise far better with 32-bit
 // lane multiplies, so the body is also built for AVX2 and chosen at run time.
-[[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, uint32_t* target) {
+[[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, size_t columns, uint32_t* target) {
     static const DirtTable dirt = dirt_table_make();
     alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
     alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
     size_t start[VXL_BLOCK];
     uint32_t seed = ms_seed;
     size_t pos = 0;
-    for (int z = 0; z < VXL_COLUMN_SIDE; z++) {
+    for (int z = 0; static_cast<size_t>(z) * VXL_COLUMN_SIDE < columns; z++) {
         const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
-        for (int xb = 0; xb < VXL_COLUMN_SIDE; xb += VXL_BLOCK) {
+        for (int xb = 0; xb < VXL_COLUMN_SIDE && static_cast<size_t>(z) * VXL_COLUMN_SIDE + xb < columns;
+             xb += VXL_BLOCK) {
             for (int i = 0; i < VXL_BLOCK; i++) {
                 seeds[i] = seed; // state before the column's first draw
                 seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
@@ -392,26 +393,34 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
     ms_seed = seed;
 }
 
-__attribute__((target("avx2"))) void vxl_decode_avx2(const uint8_t* p, uint32_t* target) { vxl_decode_body(p, target); }
+__attribute__((target("avx2"))) void vxl_decode_avx2(const uint8_t* p, size_t columns, uint32_t* target) {
+    vxl_decode_body(p, columns, target);
+}
 
-void vxl_decode_plain(const uint8_t* p, uint32_t* target) { vxl_decode_body(p, target); }
+void vxl_decode_plain(const uint8_t* p, size_t columns, uint32_t* target) { vxl_decode_body(p, columns, target); }
 
 // A plain run-time test rather than an ifunc: resolvers run before the sanitizers start.
-void vxl_decode(const uint8_t* p, uint32_t* target) {
+void vxl_decode(const uint8_t* p, size_t columns, uint32_t* target) {
     static const bool avx2 = __builtin_cpu_supports("avx2");
     if (avx2)
-        vxl_decode_avx2(p, target);
+        vxl_decode_avx2(p, columns, target);
     else
-        vxl_decode_plain(p, target);
+        vxl_decode_plain(p, columns, target);
 }
 
 } // namespace
 
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
+    return map_vxl_load_columns(data, MAP_COLUMNS, target);
+}
+
+bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target) {
+    if (columns == 0 || columns > MAP_COLUMNS || columns % VXL_BLOCK != 0)
+        return false;
     VxlFault fault;
     size_t used = 0;
-    if (!vxl_check(data, fault, &used)) {
-        if (fault.column < MAP_COLUMNS)
+    if (!vxl_check(data, columns, fault, &used)) {
+        if (fault.column < columns)
             printf("Map refused: %s (column x %zu, y %zu, byte %zu of %zu)\n", fault.what,
                    fault.column % VXL_COLUMN_SIDE, fault.column / VXL_COLUMN_SIDE, fault.offset, data.size());
         else
@@ -420,10 +429,11 @@ bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
     }
     if (used != data.size())
         printf("Map: %zu bytes after the last column ignored\n", data.size() - used);
-    for (size_t i = 0; i < MAP_COLUMNS; i++)
+    // Column (x, z) comes at x + 512 z in the stream, as its lock in the table.
+    for (size_t i = 0; i < columns; i++)
         pthread_rwlock_wrlock(&map_locks[i]);
-    vxl_decode(data.data(), target);
-    for (size_t i = 0; i < MAP_COLUMNS; i++)
+    vxl_decode(data.data(), columns, target);
+    for (size_t i = 0; i < columns; i++)
         pthread_rwlock_unlock(&map_locks[i]);
     return true;
 }

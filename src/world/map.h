@@ -75,6 +75,10 @@ int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points)
 // returns false. Takes every column's write lock for the decode. The caller then calls
 // chunk_rebuild_all. Main thread only (draws from ms_rand).
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target);
+// The same checks and decoder over the first `columns` columns of the stream only
+// (x fastest, then z; a multiple of 64 up to 512 x 512), so that tests and fuzzing
+// can work on a small map. Other counts are refused without a line.
+bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target);
 
 // Records a hit on a voxel and returns its damage after it (caller compares with 100).
 int map_damage(int x, int y, int z, int amount);
