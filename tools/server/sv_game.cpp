@@ -4,6 +4,7 @@
 #include <cmath>
 #include <cstring>
 
+#include "sv_bot.h"
 #include "sv_game_local.h"
 #include "sv_log.h"
 #include "world/map.h"
@@ -227,26 +228,6 @@ int sv_game_free_slot(const SvGame* g) {
         if (!g->players[(size_t)i].connected)
             return i;
     return -1;
-}
-
-int sv_game_add_bot(SvGame* g, double now) {
-    int slot = sv_game_free_slot(g);
-    if (slot < 0)
-        return -1;
-    SvPlayer& p = g->players[(size_t)slot];
-    p = SvPlayer{};
-    p.connected = true;
-    p.bot = true;
-    p.connected_at = now;
-    PacketExistingPlayer j = {};
-    j.team = (uint8_t)(slot % 2);
-    j.weapon = (uint8_t)(slot % PACKET_WEAPON_COUNT);
-    j.color = {40, 40, 200};
-    std::string name = "Bot " + std::to_string(slot + 1);
-    j.player_name = name;
-    receive_join(g, slot, j, now);
-    p.bot_home = p.position.x;
-    return slot;
 }
 
 int sv_game_player_count(const SvGame* g) {
@@ -477,6 +458,7 @@ void sv_game_tick(SvGame* g, double now) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);
     }
+    sv_bots_tick(g, now);
     for (size_t i = 0; i < g->grenades.size();) {
         if (now >= g->grenades[i].explode_at) {
             SvGrenade n = g->grenades[i];
@@ -490,18 +472,13 @@ void sv_game_tick(SvGame* g, double now) {
         SvPlayer& p = g->players[(size_t)s];
         if (!p.connected)
             continue;
-        if (p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at) {
+        if (p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at)
             sv_rules_spawn(g, s, now);
-            p.bot_home = p.position.x;
-        }
         sv_rules_combat_tick(g, s, now);
-        if (p.bot) {
-            if (p.alive)
-                sv_rules_bot(g, s, dt);
-            continue;
-        }
         if (g->state.mode == PACKET_MODE_CTF && sv_game_active(p))
             sv_rules_intel(g, s, now);
+        if (p.bot)
+            continue;
         if (p.echo_pending && now - p.echo_sent > 2 * SV_ECHO_PERIOD) {
             sv_log("echo reply from %d: none in time", s);
             p.echo_pending = false;

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <random>
 #include <span>
 #include <string>
@@ -67,8 +68,7 @@ struct SvPlayer {
     bool version_answered = false;
     size_t script_next = 0; // next scripted packet
     bool kicked = false;
-    bool bot = false;   // played by the server itself, no peer
-    float bot_home = 0; // wire x at the middle of a bot's walk
+    bool bot = false; // played by the server itself (sv_bot.h), no peer
 };
 
 // A territory being taken: progress grows by rate * 0.05 per second (the client's rule).
@@ -94,6 +94,8 @@ struct SvOut {
     std::vector<uint8_t> bytes;
 };
 
+struct SvBots;
+
 struct SvGame {
     SvOptions options;
     SvMap map;
@@ -107,7 +109,8 @@ struct SvGame {
     double next_world_update = 0;
     SvCapture captures[PACKET_TERRITORY_MAX];
     double last_tick = -1;
-    double restart_at = -1; // a won game starts over then; < 0 none
+    double restart_at = -1;       // a won game starts over then; < 0 none
+    std::shared_ptr<SvBots> bots; // made by the first bot
 };
 
 // Sets teams, mode state and spawn areas from the options; the map must be loaded.
@@ -122,7 +125,7 @@ void sv_game_disconnect(SvGame* g, int slot, double now);
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now);
 // Timers: world updates, respawns, grenades, intel, echo, script, kicks.
 void sv_game_tick(SvGame* g, double now);
-// Adds a server-side player that joins at once and walks to and fro; -1 when full.
+// Adds a server-side player (sv_bot.h) that joins the smaller team at once; -1 when full.
 int sv_game_add_bot(SvGame* g, double now);
 // Connected players, for the server list.
 int sv_game_player_count(const SvGame* g);

@@ -1,7 +1,7 @@
 #pragma once
 // What the parts of the game rules share: sv_game.cpp (slots, connections,
 // packets from clients), sv_rules.cpp (spawns, grenades, intel, territories,
-// bots, rounds) and sv_rules_combat.cpp (sv_rules.h). Not for other modules.
+// rounds) and sv_rules_combat.cpp (sv_rules.h). Not for other modules.
 
 #include <array>
 
@@ -50,5 +50,4 @@ void sv_game_clear(SvGame* g, int x, int y, int z);
 void sv_rules_explode(SvGame* g, const SvGrenade& n, double now);
 void sv_rules_intel(SvGame* g, int slot, double now);
 void sv_rules_territories(SvGame* g, double dt, double now);
-void sv_rules_bot(SvGame* g, int slot, double dt);
 void sv_rules_restart(SvGame* g, double now);

@@ -16,6 +16,7 @@ static size_t wire_index(int x, int y, int z) {
 void sv_map_clear(SvMap* map) {
     map->colors.assign((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
     map->dirty = true;
+    map->reload = true;
 }
 
 bool sv_map_inside(int x, int y, int z) {
@@ -31,6 +32,14 @@ void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color) {
         return;
     map->colors[wire_index(x, y, z)] = color;
     map->dirty = true;
+    if (map->reload)
+        return;
+    if (map->changes.size() >= SV_MAP_CHANGES_MAX) {
+        map->changes.clear();
+        map->reload = true;
+        return;
+    }
+    map->changes.push_back((uint32_t)(x + map_size_x * y));
 }
 
 int sv_map_top(const SvMap* map, int x, int y) {
@@ -94,12 +103,14 @@ bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
         return false;
     map->colors = std::move(decoded);
     map->dirty = true;
+    map->reload = true;
     return true;
 }
 
 void sv_map_generate(SvMap* map, uint32_t seed) {
     map->colors = mapgen_generate(seed);
     map->dirty = true;
+    map->reload = true;
 }
 
 void sv_map_stream(SvMap* map) {

@@ -14,7 +14,13 @@ struct SvMap {
     bool dirty = true;
     std::vector<uint8_t> zlib;
     uint32_t crc = 0; // CRC-32 of the uncompressed VXL bytes
+    // Columns (x + 512 * y) written since a reader last emptied the list, for the bots'
+    // path planner; past SV_MAP_CHANGES_MAX the list stops and `reload` says so.
+    std::vector<uint32_t> changes;
+    bool reload = true; // the whole map changed (or too much of it to list)
 };
+
+constexpr size_t SV_MAP_CHANGES_MAX = 1 << 16;
 
 // All air (colors sized for the whole map).
 void sv_map_clear(SvMap* map);

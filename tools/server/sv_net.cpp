@@ -2,6 +2,7 @@
 
 #include <enet/enet.h>
 
+#include "sv_bot.h"
 #include "sv_log.h"
 
 namespace {
@@ -27,6 +28,8 @@ void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now
         return;
     }
     int slot = sv_game_free_slot(g);
+    if (slot < 0)
+        slot = sv_bots_make_room(g, now);
     if (slot < 0) {
         sv_log("refused connection from %s: server full", ip);
         enet_peer_disconnect(peer, REASON_FULL);

@@ -55,12 +55,14 @@ const char* sv_options_usage() {
            "  --http-port N         loopback TCP port of the web service (default 32886,\n"
            "                        0 picks a free one, -1 switches it off)\n"
            "  --map FILE            VXL map to serve (default: a generated map)\n"
-           "  --seed N              seed of the generated map (default 1)\n"
+           "  --seed N              seed of the generated map and of the bots (default 1)\n"
            "  --mode ctf|tc         capture the intel (default) or territory control\n"
            "  --name TEXT           server name in the server list\n"
            "  --max-players N       player slots, 1 to 255 (default 32)\n"
            "  --respawn SECONDS     delay from death to respawn (default 5)\n"
-           "  --bots N              N server-side players that join and walk about\n"
+           "  --bots N              N server-side players that play (the smaller team; a\n"
+           "                        joining player takes a bot's place on a full server)\n"
+           "  --bot-skill N         how well the bots play, 0 (easy) to 3 (hard; default 1)\n"
            "  --refuse-v3           refuse protocol 3 with reason 3 (the client retries with 4)\n"
            "  --script FILE         packets played to each client after it joins; one per line:\n"
            "                        <seconds after the join> <hex bytes, id first>\n"
@@ -131,6 +133,11 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
             if (!parse_long(value(1), 0, 255, &v))
                 return fail("bad bot count");
             o->bots = (int)v;
+            i++;
+        } else if (!strcmp(a, "--bot-skill")) {
+            if (!parse_long(value(1), 0, 3, &v))
+                return fail("bot skill must be 0 to 3");
+            o->bot_skill = (int)v;
             i++;
         } else if (!strcmp(a, "--respawn")) {
             if (!parse_seconds(value(1), 255, &o->respawn_delay))

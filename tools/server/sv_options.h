@@ -21,7 +21,8 @@ struct SvOptions {
     int kick_reason = 10;                 // disconnect reason code of that kick
     std::string name = "Stonewick practice";
     int max_players = SV_MAX_PLAYERS;    // 1 ... 255
-    int bots = 0;                        // server-side players that walk about
+    int bots = 0;                        // server-side players (sv_bot.h)
+    int bot_skill = 1;                   // 0 ... 3
     float respawn_delay = 5;             // seconds from death to respawn (0 ... 255)
     std::string version_text = "v0.1.3"; // body of GET /stwk/version/
     std::string serverlist_file;         // served verbatim as GET /serverlist.json

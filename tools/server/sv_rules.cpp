@@ -69,19 +69,6 @@ void sv_rules_intel(SvGame* g, int slot, double now) {
     }
 }
 
-// Bots walk along x over the ground, turning at the ends of a 16-block track.
-void sv_rules_bot(SvGame* g, int slot, double dt) {
-    SvPlayer& p = g->players[(size_t)slot];
-    float speed = (float)(4 * dt) * (p.orientation.x < 0 ? -1.0f : 1.0f); // blocks per second
-    float x = p.position.x + speed;
-    if (x < p.bot_home - 8 || x > p.bot_home + 8 || x < 1 || x > 511) {
-        p.orientation.x = -p.orientation.x;
-        return;
-    }
-    p.position.x = x;
-    p.position.z = std::min(sv_map_top(&g->map, (int)x, (int)p.position.y), 64) - 2.4f;
-}
-
 // A new round on the same map: scores, intel and territories as at start-up, and
 // every client gets the map again and joins anew. Bots stay in the game.
 void sv_rules_restart(SvGame* g, double now) {

@@ -41,7 +41,8 @@ TEST(SvConsole, KicksSaysAndListsPlayers) {
 
     std::string list = sv_console_run(g.get(), "players");
     EXPECT_NE(list.find("2 connected"), std::string::npos) << list;
-    EXPECT_NE(list.find("1 \"Bot 2\" team 1 bot"), std::string::npos) << list;
+    const SvPlayer& b = g->players[(size_t)bot];
+    EXPECT_NE(list.find("1 \"" + b.name + "\" team " + std::to_string(b.team) + " bot"), std::string::npos) << list;
     EXPECT_EQ(sv_console_run(g.get(), "kick " + std::to_string(bot)), "removed bot 1");
     EXPECT_FALSE(g->players[1].connected);
 }

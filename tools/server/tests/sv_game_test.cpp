@@ -481,13 +481,14 @@ TEST_F(SvGameTest, BotsJoinAndWalkOnTheGround) {
     auto c = sent_to<PacketCreatePlayer>(0);
     ASSERT_EQ(c.size(), 1u);
     EXPECT_EQ(c[0].player_id, 1);
-    EXPECT_EQ(c[0].player_name, "Bot 2");
+    EXPECT_EQ(c[0].player_name, g->players[1].name);
     PacketVec3 start = g->players[1].position;
-    for (int i = 1; i <= 10; i++)
-        sv_game_tick(g.get(), now + i * 0.1);
+    for (int i = 1; i <= 60; i++)
+        sv_game_tick(g.get(), now + i / 60.0);
+    // Standing on the ground (the feet 2.25 below the eye) and on its way.
     PacketVec3 p = g->players[1].position;
-    EXPECT_NEAR(std::fabs(p.x - start.x), 4.0f, 0.5f);
-    EXPECT_FLOAT_EQ(p.z, GROUND - 2.4f);
+    EXPECT_GT(std::hypot(p.x - start.x, p.y - start.y), 3.0f);
+    EXPECT_NEAR(p.z, GROUND - 2.25f, 0.05f);
     // Bots are never kicked, echoed or scripted at.
     g->options.kick_after = 0;
     g->out.clear();

@@ -48,6 +48,8 @@ TEST(SvOptions, DefaultsAndEveryOption) {
                      "--respawn",
                      "1",
                      "--bots",
+                     "3",
+                     "--bot-skill",
                      "3"},
                     &o, &error),
               SvParse::OK)
@@ -68,6 +70,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.serverlist_file, "l.json");
     EXPECT_FLOAT_EQ(o.respawn_delay, 1);
     EXPECT_EQ(o.bots, 3);
+    EXPECT_EQ(o.bot_skill, 3);
 }
 
 TEST(SvOptions, RefusesBadArguments) {
@@ -83,6 +86,8 @@ TEST(SvOptions, RefusesBadArguments) {
         {"--max-players", "256"},
         {"--frobnicate"},
         {"--seed", "-3"},
+        {"--bot-skill", "4"},
+        {"--bot-skill"},
     };
     for (const auto& args : bad) {
         SvOptions o;

@@ -1,0 +1,151 @@
+// A bot acts as a client would: its packets go through the server's own checks and
+// rules (sv_game_receive), so bots can do nothing a player could not. Only the key and
+// fire bits, which change several times a second, are relayed without the log line.
+#include <algorithm>
+#include <cmath>
+
+#include "sv_bot_local.h"
+#include "sv_game_local.h"
+#include "sv_rules.h"
+#include "world/map.h"
+
+namespace {
+
+// Spread of rifle, SMG and shotgun, as the clients scatter their shots.
+constexpr float SPREAD[PACKET_WEAPON_COUNT] = {0.006f, 0.012f, 0.024f};
+constexpr float SHOT_RANGE = 128;
+
+template <typename T>
+void send(SvGame* g, int slot, const T& p, double now) {
+    std::array<uint8_t, 256> buf;
+    int n = packet_build(p, buf);
+    if (n > 0)
+        sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+}
+
+// Where a ray from o along d (client frame, unit) enters the box centre c, half sizes h;
+// < 0 when it misses.
+float ray_box(const float o[3], const float d[3], const float c[3], const float h[3]) {
+    float t0 = 0, t1 = SHOT_RANGE;
+    for (int k = 0; k < 3; k++) {
+        float lo = c[k] - h[k] - o[k], hi = c[k] + h[k] - o[k];
+        if (std::fabs(d[k]) < 1e-9f) {
+            if (lo > 0 || hi < 0)
+                return -1;
+            continue;
+        }
+        float a = lo / d[k], b = hi / d[k];
+        if (a > b)
+            std::swap(a, b);
+        t0 = std::max(t0, a);
+        t1 = std::min(t1, b);
+        if (t0 > t1)
+            return -1;
+    }
+    return t0;
+}
+
+// The nearest enemy part on the ray before any block: sets the hit type, returns the slot.
+int trace(SvGame* g, int shooter, const float o[3], const float d[3], uint8_t* hit_type) {
+    float end[3] = {o[0] + d[0] * SHOT_RANGE, o[1] + d[1] * SHOT_RANGE, o[2] + d[2] * SHOT_RANGE};
+    float limit = SHOT_RANGE;
+    sv_nav_ray(&sv_bots(g)->nav, o, end, &limit);
+    const SvPlayer& s = g->players[(size_t)shooter];
+    int best = -1;
+    for (int i = 0; i < SV_SLOTS; i++) {
+        const SvPlayer& p = g->players[(size_t)i];
+        if (i == shooter || !sv_game_active(p) || p.team == s.team)
+            continue;
+        // The drawn figure about the eye point (client frame): legs, torso, head.
+        float px = p.position.x, py = 63 - p.position.z, pz = p.position.y;
+        struct Part {
+            float y, half_y, half_w;
+            uint8_t type;
+        };
+        static const Part parts[3] = {{1.15f, 0.3f, 0.3f, 1}, {0.4f, 0.45f, 0.4f, 0}, {-0.65f, 0.6f, 0.35f, 3}};
+        for (const Part& part : parts) {
+            float c[3] = {px, py + part.y, pz}, h[3] = {part.half_w, part.half_y, part.half_w};
+            float t = ray_box(o, d, c, h);
+            if (t >= 0 && t < limit) {
+                limit = t;
+                best = i;
+                *hit_type = part.type;
+            }
+        }
+    }
+    return best;
+}
+
+} // namespace
+
+void sv_bot_act_tool(SvGame* g, int slot, uint8_t tool, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = sv_bots(g)->bots[(size_t)slot];
+    if (p.tool == tool)
+        return;
+    send(g, slot, PacketSetTool{(uint8_t)slot, tool}, now);
+    b.sent_tool = tool;
+    b.body.tool = tool;
+    b.tool_ready = now + 0.5; // as a client's tool, it works half a second after the switch
+}
+
+bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
+    SvBots* bots = sv_bots(g);
+    SvBot& b = bots->bots[(size_t)slot];
+    SvPlayer& p = g->players[(size_t)slot];
+    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    // The rules count the rounds and keep the weapon's delay.
+    if (!w || p.tool != SV_TOOL_GUN || now < b.tool_ready || sv_rules_fire(g, slot, now))
+        return false;
+    b.magazine = p.ammo;
+    float o[3];
+    sv_bot_camera(p, o);
+    // The clients' spread: each component moves by (a - b) * spread / 16384, halved crouching.
+    float s = SPREAD[p.weapon] * 0.00006103888f * ((b.body.keys & 0x20) && p.weapon != 2 ? 0.5f : 1.0f);
+    for (int k = 0; k < w->pellets; k++) {
+        float d[3] = {dir.x, -dir.z, dir.y};
+        for (float& c : d)
+            c += (float)(sv_bot_random_int(bots, 0, 32767) - sv_bot_random_int(bots, 0, 32767)) * s;
+        float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        for (float& c : d)
+            c /= len;
+        uint8_t type = 0;
+        int target = trace(g, slot, o, d, &type);
+        if (target >= 0)
+            send(g, slot, PacketHit{(uint8_t)target, type}, now);
+    }
+    return true;
+}
+
+void sv_bot_act_stroke(SvGame* g, int slot, int target, double now) {
+    send(g, slot, PacketHit{(uint8_t)target, 4}, now);
+}
+
+void sv_bot_act_reload(SvGame* g, int slot, double now) {
+    SvPlayer& p = g->players[(size_t)slot];
+    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    if (!w || p.reload_start >= 0 || p.reserve <= 0 || p.ammo >= w->magazine)
+        return;
+    send(g, slot, PacketWeaponReload{(uint8_t)slot, (uint8_t)p.ammo, (uint8_t)std::min(p.reserve, 255)}, now);
+}
+
+void sv_bot_act_dig(SvGame* g, int slot, PacketBlock block, double now) {
+    send(g, slot, PacketBlockAction{(uint8_t)slot, PACKET_BLOCK_DESTROY3, block}, now);
+}
+
+bool sv_bot_act_line(SvGame* g, int slot, PacketBlock start, PacketBlock end, double now) {
+    const SvPlayer& p = g->players[(size_t)slot];
+    int n = map_cube_line(start.x, start.y, start.z, end.x, end.y, end.z, nullptr);
+    if (n > p.blocks)
+        return false;
+    send(g, slot, PacketBlockLine{(uint8_t)slot, start, end}, now);
+    return true;
+}
+
+void sv_bot_act_grenade(SvGame* g, int slot, PacketVec3 velocity, double now) {
+    const SvPlayer& p = g->players[(size_t)slot];
+    if (p.grenades <= 0)
+        return;
+    PacketGrenade n = {(uint8_t)slot, 2.5f, {p.position.x, p.position.y, p.position.z - 1.1f}, velocity};
+    send(g, slot, n, now);
+}

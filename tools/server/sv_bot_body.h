@@ -1,0 +1,26 @@
+#pragma once
+// A bot's body: the game's own movement step (the one every client runs for every
+// player) driven by key bits and a view direction, on the server's map. This file is
+// the one seam between the bots and the game layer's movement code.
+
+#include <cstdint>
+
+#include "net/packets.h"
+#include "sv_map.h"
+
+struct SvBotBody {
+    PacketVec3 position = {256, 256, 0}; // wire frame
+    PacketVec3 velocity = {0, 0, 0};     // wire frame, blocks per 1/32 s
+    PacketVec3 orientation = {1, 0, 0};  // wire frame, unit
+    uint8_t keys = 0;                    // PLAYER_KEY_* bits
+    uint8_t fire = 0;                    // PLAYER_FIRE_* bits (aiming slows walking)
+    uint8_t tool = 2;
+    bool jump = false; // a jump on the next step
+    bool airborne = false, wade = false;
+    float climb_time = -10;
+};
+
+// Starts a fresh life at a wire position.
+void sv_bot_body_place(SvBotBody* b, PacketVec3 position);
+// One movement step of dt seconds at time now; returns the game's PLAYER_EVENT_* bits.
+unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now);

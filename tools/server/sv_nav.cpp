@@ -1,0 +1,342 @@
+#include "sv_nav.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "world/map.h"
+
+namespace {
+
+constexpr int N = SV_NAV_SIZE;
+constexpr int SLOTS = 2 * SV_NAV_LEVELS; // real places, then places a dig makes
+constexpr int SEARCH_LIMIT = 150000;     // expanded nodes before a plan gives up
+constexpr float HEURISTIC_WEIGHT = 1.4f; // greedier than optimal: plans stay fast, paths stay sane
+constexpr float COST_STEP_UP = 0.5f, COST_JUMP = 2.5f, COST_DROP = 0.15f, COST_WATER = 1.0f;
+constexpr float COST_DIG = 5.0f;                            // per voxel dug
+constexpr float COST_BRIDGE = 10.0f, COST_BRIDGE_BLOCK = 2; // a bridge, and each block of it
+
+int column(int x, int y) { return x + N * y; }
+bool inside(int x, int y) { return x >= 0 && y >= 0 && x < N && y < N; }
+
+// Mask of wire voxels a ... b (clipped to the map's 64 layers).
+uint64_t range(int a, int b) {
+    a = std::max(a, 0);
+    b = std::min(b, 63);
+    if (a > b)
+        return 0;
+    uint64_t hi = b == 63 ? ~0ull : (1ull << (b + 1)) - 1;
+    return hi & ~((1ull << a) - 1);
+}
+
+// The clip rule on one column's mask: layer 63 reads as 62, below the map is solid.
+bool clip(uint64_t m, int z) {
+    if (z < 0)
+        return false;
+    if (z >= 64)
+        return true;
+    if (z == 63)
+        z = 62;
+    return (m >> z) & 1;
+}
+
+// Clear under the clip rule for every wire z in a ... b.
+bool clear(uint64_t m, int a, int b) {
+    if (b >= 64)
+        return false;
+    if (b == 63 && ((m >> 62) & 1))
+        return false;
+    return (m & range(a, std::min(b, 62))) == 0;
+}
+
+void rebuild_column(SvNav* nav, int c) {
+    uint64_t m = nav->solid[(size_t)c];
+    int n = 0;
+    for (int f = 1; f <= 64 && n < SV_NAV_LEVELS; f++)
+        if (clip(m, f) && clear(m, f - 3, f - 1))
+            nav->feet[(size_t)c * SV_NAV_LEVELS + n++] = (int8_t)f;
+    nav->count[(size_t)c] = (uint8_t)n;
+}
+
+void rebuild_all(SvNav* nav, const SvMap* map) {
+    nav->solid.assign((size_t)N * N, 0);
+    nav->count.assign((size_t)N * N, 0);
+    nav->feet.assign((size_t)N * N * SV_NAV_LEVELS, -1);
+    nav->changed.assign((size_t)N * N, 0);
+    if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
+        return;
+    // Layer by layer: the map's own order, so the 64 MiB are read once in sequence.
+    for (int layer = 0; layer < map_size_y; layer++) {
+        const uint64_t bit = 1ull << (63 - layer);
+        const uint32_t* row = map->colors.data() + map_index(0, layer, 0);
+        for (int y = 0; y < N; y++, row += N)
+            for (int x = 0; x < N; x++)
+                if (row[x] != MAP_EMPTY)
+                    nav->solid[(size_t)column(x, y)] |= bit;
+    }
+    for (int c = 0; c < N * N; c++)
+        rebuild_column(nav, c);
+}
+
+} // namespace
+
+void sv_nav_sync(SvNav* nav, SvMap* map) {
+    for (uint32_t c : nav->changed_list)
+        nav->changed[c] = 0;
+    nav->changed_list.clear();
+    if (map->reload || nav->solid.empty()) {
+        rebuild_all(nav, map);
+        map->reload = false;
+        map->changes.clear();
+        nav->epoch++;
+        return;
+    }
+    if (map->changes.empty())
+        return;
+    for (uint32_t c : map->changes) {
+        if (c >= (uint32_t)(N * N) || nav->changed[c])
+            continue;
+        nav->changed[c] = 1;
+        nav->changed_list.push_back(c);
+        int x = (int)(c % N), y = (int)(c / N);
+        uint64_t m = 0;
+        for (int z = 0; z < 64; z++)
+            if (sv_map_get(map, x, y, z) != MAP_EMPTY)
+                m |= 1ull << z;
+        nav->solid[c] = m;
+        rebuild_column(nav, (int)c);
+    }
+    map->changes.clear();
+    nav->epoch++;
+}
+
+bool sv_nav_solid(const SvNav* nav, int x, int y, int z) {
+    if (!inside(x, y))
+        return true;
+    return clip(nav->solid[(size_t)column(x, y)], z);
+}
+
+int sv_nav_feet_near(const SvNav* nav, int x, int y, float z) {
+    if (!inside(x, y))
+        return -1;
+    int c = column(x, y), best = -1;
+    float bd = 1e9f;
+    for (int i = 0; i < nav->count[(size_t)c]; i++) {
+        int f = nav->feet[(size_t)c * SV_NAV_LEVELS + i];
+        float d = std::fabs((float)f - z);
+        if (d < bd) {
+            bd = d;
+            best = f;
+        }
+    }
+    return best;
+}
+
+bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float* hit) {
+    float d[3] = {to[0] - from[0], to[1] - from[1], to[2] - from[2]};
+    float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+    if (!(len > 1e-6f))
+        return false;
+    int cell[3], step[3];
+    float next[3], delta[3];
+    for (int k = 0; k < 3; k++) {
+        d[k] /= len;
+        cell[k] = (int)std::floor(from[k]);
+        step[k] = d[k] > 0 ? 1 : -1;
+        float boundary = d[k] > 0 ? (float)cell[k] + 1 - from[k] : from[k] - (float)cell[k];
+        delta[k] = d[k] != 0 ? std::fabs(1 / d[k]) : 1e30f;
+        next[k] = d[k] != 0 ? boundary * delta[k] : 1e30f;
+    }
+    float t = 0;
+    for (int steps = 0; steps < 1024 && t <= len; steps++) {
+        // Client frame: x, layer (y up), z; the layer is wire z 63 - layer.
+        int x = cell[0], layer = cell[1], y = cell[2];
+        if (!inside(x, y))
+            return false; // left the map: nothing more to meet
+        if (layer >= 0 && layer < 64 && ((nav->solid[(size_t)column(x, y)] >> (63 - layer)) & 1)) {
+            if (hit)
+                *hit = t;
+            return true;
+        }
+        if (layer < 0)
+            return false; // below the bottom: only the bottom layer could stop it, and it did not
+        int k = next[0] < next[1] ? (next[0] < next[2] ? 0 : 2) : (next[1] < next[2] ? 1 : 2);
+        t = next[k];
+        next[k] += delta[k];
+        cell[k] += step[k];
+    }
+    return false;
+}
+
+std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x1, int y1, bool dig, int blocks) {
+    std::vector<SvNavPoint> path;
+    nav->expanded = 0;
+    if (!inside(x0, y0) || !inside(x1, y1) || nav->solid.empty())
+        return path;
+    const size_t nodes = (size_t)N * N * SLOTS;
+    if (nav->cost.size() != nodes) {
+        nav->cost.assign(nodes, 0);
+        nav->parent.assign(nodes, -1);
+        nav->seen.assign(nodes, 0);
+        nav->via.assign(nodes, 0);
+    }
+    // Node feet live beside the node: real places read the column, dug ones their slot.
+    static thread_local std::vector<int8_t> node_feet;
+    if (node_feet.size() != nodes)
+        node_feet.assign(nodes, -1);
+    if (++nav->search == 0) {
+        std::fill(nav->seen.begin(), nav->seen.end(), 0);
+        nav->search = 1;
+    }
+    const uint32_t sid = nav->search;
+
+    // The goal: the nearest column with a standing place within 4 of the one asked for.
+    int gx = -1, gy = -1;
+    for (int r = 0; r <= 4 && gx < 0; r++)
+        for (int dy = -r; dy <= r && gx < 0; dy++)
+            for (int dx = -r; dx <= r; dx++)
+                if (std::max(std::abs(dx), std::abs(dy)) == r && inside(x1 + dx, y1 + dy) &&
+                    nav->count[(size_t)column(x1 + dx, y1 + dy)] > 0) {
+                    gx = x1 + dx;
+                    gy = y1 + dy;
+                    break;
+                }
+    if (gx < 0)
+        return path;
+
+    auto h = [&](int x, int y) {
+        int dx = std::abs(x - gx), dy = std::abs(y - gy);
+        return HEURISTIC_WEIGHT * ((float)std::max(dx, dy) + 0.41421356f * (float)std::min(dx, dy));
+    };
+    using Entry = std::pair<float, int32_t>;
+    static thread_local std::vector<Entry> heap;
+    heap.clear();
+    auto push = [&](int32_t node, float g, int32_t from, SvNavMove move, int feet, int x, int y) {
+        if (nav->seen[(size_t)node] == sid && nav->cost[(size_t)node] <= g)
+            return;
+        nav->seen[(size_t)node] = sid;
+        nav->cost[(size_t)node] = g;
+        nav->parent[(size_t)node] = from;
+        nav->via[(size_t)node] = (uint8_t)move;
+        node_feet[(size_t)node] = (int8_t)feet;
+        heap.push_back({g + h(x, y), node});
+        std::push_heap(heap.begin(), heap.end(), std::greater<>());
+    };
+
+    // The start: the place in the start column nearest the body's feet; a body that
+    // stands nowhere (inside blocks, in the air) starts from its own column anyway.
+    int c0 = column(x0, y0);
+    int start_slot = -1, best = 1000;
+    for (int i = 0; i < nav->count[(size_t)c0]; i++) {
+        int d = std::abs(nav->feet[(size_t)c0 * SV_NAV_LEVELS + i] - feet0);
+        if (d < best) {
+            best = d;
+            start_slot = i;
+        }
+    }
+    if (start_slot < 0 || best > 3) {
+        start_slot = SV_NAV_LEVELS + (feet0 & 3);
+    } else {
+        feet0 = nav->feet[(size_t)c0 * SV_NAV_LEVELS + start_slot];
+    }
+    push(c0 * SLOTS + start_slot, 0, -1, SvNavMove::WALK, feet0, x0, y0);
+
+    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+    int32_t goal = -1;
+    while (!heap.empty()) {
+        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+        Entry e = heap.back();
+        heap.pop_back();
+        int32_t node = e.second;
+        int c = node / SLOTS;
+        int x = c % N, y = c / N;
+        float g = nav->cost[(size_t)node];
+        if (e.first > g + h(x, y) + 1e-3f)
+            continue; // a stale entry: the node was reached cheaper since
+        if (x == gx && y == gy) {
+            goal = node;
+            break;
+        }
+        if (++nav->expanded > SEARCH_LIMIT)
+            break;
+        const int f = node_feet[(size_t)node];
+        const uint64_t here = nav->solid[(size_t)c];
+        for (int k = 0; k < 8; k++) {
+            int nx = x + DX[k], ny = y + DY[k];
+            if (!inside(nx, ny))
+                continue;
+            int nc = column(nx, ny);
+            const uint64_t there = nav->solid[(size_t)nc];
+            bool diagonal = k >= 4;
+            float base = diagonal ? 1.41421356f : 1.0f;
+            if (diagonal) {
+                // No corner cutting: both sides must be open at the body's height.
+                uint64_t a = nav->solid[(size_t)column(nx, y)], b = nav->solid[(size_t)column(x, ny)];
+                if (!clear(a, f - 3, f - 1) || !clear(b, f - 3, f - 1) || !clip(a, f) || !clip(b, f))
+                    continue;
+            }
+            bool reached = false;
+            for (int i = 0; i < nav->count[(size_t)nc]; i++) {
+                int nf = nav->feet[(size_t)nc * SV_NAV_LEVELS + i];
+                float cost = base;
+                SvNavMove move = SvNavMove::WALK;
+                if (nf >= f && nf <= f + SV_NAV_MAX_DROP) {
+                    if (!clear(there, f - 3, nf - 1) || (diagonal && nf != f))
+                        continue;
+                    cost += COST_DROP * (float)(nf - f);
+                } else if (nf == f - 1 && !diagonal) {
+                    if (!clear(here, f - 4, f - 4))
+                        continue;
+                    cost += COST_STEP_UP;
+                } else if (nf == f - 2 && !diagonal) {
+                    if (!clear(here, f - 5, f - 4))
+                        continue;
+                    cost += COST_JUMP;
+                    move = SvNavMove::JUMP;
+                } else {
+                    continue;
+                }
+                if (nf >= 62)
+                    cost += COST_WATER;
+                reached = true;
+                push(nc * SLOTS + i, g + cost, node, move, nf, nx, ny);
+            }
+            if (reached || diagonal)
+                continue;
+            // Walls dig; only voxels above the two bottom layers can be taken away.
+            if (dig && f <= 62 && f - 3 >= 0 && clip(there, f) && !clear(there, f - 3, f - 1)) {
+                int voxels = __builtin_popcountll(there & range(f - 3, f - 1));
+                push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * (float)voxels, node, SvNavMove::DIG, f,
+                     nx, ny);
+            }
+            // A gap: a line of blocks at the feet's level to the next place at that level.
+            if (blocks > 0 && f <= 61 && clear(there, f - 3, f) && !clip(there, f + 1)) {
+                for (int len = 1; len <= SV_NAV_MAX_BRIDGE && len <= blocks; len++) {
+                    int bx = x + DX[k] * (len + 1), by = y + DY[k] * (len + 1);
+                    if (!inside(bx, by))
+                        break;
+                    int bc = column(bx, by);
+                    uint64_t m = nav->solid[(size_t)bc];
+                    int slot = -1;
+                    for (int i = 0; i < nav->count[(size_t)bc]; i++)
+                        if (nav->feet[(size_t)bc * SV_NAV_LEVELS + i] == f)
+                            slot = i;
+                    if (slot >= 0) {
+                        push(bc * SLOTS + slot, g + (float)(len + 1) + COST_BRIDGE + COST_BRIDGE_BLOCK * (float)len,
+                             node, SvNavMove::BRIDGE, f, bx, by);
+                        break;
+                    }
+                    if (!clear(m, f - 3, f))
+                        break;
+                }
+            }
+        }
+    }
+    if (goal < 0)
+        return path;
+    for (int32_t n = goal; n >= 0 && nav->parent[(size_t)n] >= 0; n = nav->parent[(size_t)n]) {
+        int c = n / SLOTS;
+        path.push_back({(int16_t)(c % N), (int16_t)(c / N), node_feet[(size_t)n], (SvNavMove)nav->via[(size_t)n]});
+    }
+    std::reverse(path.begin(), path.end());
+    return path;
+}

@@ -1,0 +1,56 @@
+#pragma once
+// The bots' view of the world: one 64-bit mask of solid voxels per column (bit z set
+// for a solid wire voxel z, read with the movement clip rules), the places a body can
+// stand, a voxel ray for lines of sight, and an A* path planner over standing places
+// with steps, jumps, drops, wading, digging through walls and block bridges over gaps.
+// Kept current from the map's change list (sv_nav_sync).
+
+#include <cstdint>
+#include <vector>
+
+#include "sv_map.h"
+
+constexpr int SV_NAV_SIZE = 512;     // columns per side
+constexpr int SV_NAV_LEVELS = 4;     // standing places kept per column, highest first
+constexpr int SV_NAV_MAX_DROP = 12;  // blocks a planned path may fall
+constexpr int SV_NAV_MAX_BRIDGE = 6; // blocks of the longest planned bridge
+
+// What the body does to get from the previous waypoint to this one.
+enum class SvNavMove : uint8_t { WALK, JUMP, DIG, BRIDGE };
+
+struct SvNavPoint {
+    int16_t x, y; // column
+    int8_t feet;  // wire z of the voxel the feet stand on (64: in the bottom water)
+    SvNavMove move;
+};
+
+struct SvNav {
+    std::vector<uint64_t> solid;  // per column x + 512 * y, bit z: wire voxel z is solid
+    std::vector<uint8_t> count;   // standing places of a column
+    std::vector<int8_t> feet;     // SV_NAV_LEVELS per column, highest (smallest z) first
+    std::vector<uint8_t> changed; // per column: changed by the last sync
+    std::vector<uint32_t> changed_list;
+    uint32_t epoch = 0; // counts syncs that changed something
+    // Search scratch, per node column * SV_NAV_LEVELS + level.
+    std::vector<float> cost;
+    std::vector<int32_t> parent;
+    std::vector<uint32_t> seen;
+    std::vector<uint8_t> via; // SvNavMove that reached the node
+    uint32_t search = 0;
+    int expanded = 0; // nodes expanded by the last plan
+};
+
+// Applies the map's change list (or rebuilds everything after a reload) and empties it.
+void sv_nav_sync(SvNav* nav, SvMap* map);
+// Solid under the movement clip rules at wire voxel (x, y, z): outside horizontally and
+// below the map solid, above it empty, layer 63 read as 62.
+bool sv_nav_solid(const SvNav* nav, int x, int y, int z);
+// Feet level of the standing place of column (x, y) nearest to wire z; -1 when none.
+int sv_nav_feet_near(const SvNav* nav, int x, int y, float z);
+// First solid voxel on the segment between two points of the client frame (y up); false
+// when the way is clear. hit (may be null) receives the distance along the segment.
+bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float* hit);
+// Plans from (x0, y0, feet0) to the standing place nearest (x1, y1); digging and bridges
+// only when allowed (blocks: how many the bridge may use). Returns the waypoints after
+// the start, empty when the goal cannot be reached within the search bound.
+std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x1, int y1, bool dig, int blocks);
