@@ -122,10 +122,12 @@ void plan(SvGame* g, int slot, PacketVec3 goal, double now) {
     b.goal_y = gy;
     int x = std::clamp((int)b.body.position.x, 0, SV_NAV_SIZE - 1), y = std::clamp((int)b.body.position.y, 0, 511);
     // Digging is for a bot that found no other way or keeps getting stuck.
-    bool dig = b.stuck >= 2;
+    bool dig = b.stuck >= 2 || b.partial;
     b.path = sv_nav_plan(&bots->nav, x, y, feet_of(b.body), gx, gy, dig, b.blocks);
-    if (b.path.empty() && !dig)
-        b.path = sv_nav_plan(&bots->nav, x, y, feet_of(b.body), gx, gy, true, b.blocks);
+    // Short of the goal: walk there, and plan again (digging) from the end or in a while.
+    b.partial = bots->nav.partial;
+    if (b.partial)
+        b.plan_at = now + 2;
     b.next = 0;
     b.best = 1e9f;
     b.progress_at = now;

@@ -44,6 +44,7 @@ struct SvBot {
     size_t next = 0;
     int goal_x = -1, goal_y = -1;
     bool want_plan = true;
+    bool partial = false; // the path ends short of the goal
     double plan_at = -10;
     double goal_until = 0;  // a wandering goal is kept until then
     float best = 1e9f;      // closest to the current waypoint so far

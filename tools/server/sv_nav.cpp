@@ -9,7 +9,7 @@ namespace {
 
 constexpr int N = SV_NAV_SIZE;
 constexpr int SLOTS = 2 * SV_NAV_LEVELS; // real places, then places a dig makes
-constexpr int SEARCH_LIMIT = 150000;     // expanded nodes before a plan gives up
+constexpr int SEARCH_LIMIT = 24000;      // expanded nodes before a plan settles for the way nearest the goal
 constexpr float HEURISTIC_WEIGHT = 1.4f; // greedier than optimal: plans stay fast, paths stay sane
 constexpr float COST_STEP_UP = 0.5f, COST_JUMP = 2.5f, COST_DROP = 0.15f, COST_WATER = 1.0f;
 constexpr float COST_DIG = 5.0f;                            // per voxel dug
@@ -241,7 +241,8 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     push(c0 * SLOTS + start_slot, 0, -1, SvNavMove::WALK, feet0, x0, y0);
 
     static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    int32_t goal = -1;
+    int32_t goal = -1, nearest = -1;
+    float nearest_h = h(x0, y0);
     while (!heap.empty()) {
         std::pop_heap(heap.begin(), heap.end(), std::greater<>());
         Entry e = heap.back();
@@ -255,6 +256,10 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
         if (x == gx && y == gy) {
             goal = node;
             break;
+        }
+        if (h(x, y) < nearest_h) {
+            nearest_h = h(x, y);
+            nearest = node;
         }
         if (++nav->expanded > SEARCH_LIMIT)
             break;
@@ -331,8 +336,16 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
             }
         }
     }
-    if (goal < 0)
-        return path;
+    nav->plans++;
+    nav->expanded_total += nav->expanded;
+    nav->partial = goal < 0;
+    if (goal < 0) {
+        // No way found in time (or none at all): the way to the place nearest the goal.
+        nav->failed++;
+        goal = nearest;
+        if (goal < 0)
+            return path;
+    }
     for (int32_t n = goal; n >= 0 && nav->parent[(size_t)n] >= 0; n = nav->parent[(size_t)n]) {
         int c = n / SLOTS;
         path.push_back({(int16_t)(c % N), (int16_t)(c / N), node_feet[(size_t)n], (SvNavMove)nav->via[(size_t)n]});

@@ -37,7 +37,9 @@ struct SvNav {
     std::vector<uint32_t> seen;
     std::vector<uint8_t> via; // SvNavMove that reached the node
     uint32_t search = 0;
-    int expanded = 0; // nodes expanded by the last plan
+    int expanded = 0;     // nodes expanded by the last plan
+    bool partial = false; // the last plan ends short of its goal
+    long plans = 0, failed = 0, expanded_total = 0;
 };
 
 // Applies the map's change list (or rebuilds everything after a reload) and empties it.
@@ -52,5 +54,6 @@ int sv_nav_feet_near(const SvNav* nav, int x, int y, float z);
 bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float* hit);
 // Plans from (x0, y0, feet0) to the standing place nearest (x1, y1); digging and bridges
 // only when allowed (blocks: how many the bridge may use). Returns the waypoints after
-// the start, empty when the goal cannot be reached within the search bound.
+// the start; when the goal is out of reach (or too far for the search bound) the way to
+// the place nearest it (partial set), empty when none is nearer than the start.
 std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x1, int y1, bool dig, int blocks);

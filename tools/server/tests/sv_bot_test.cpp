@@ -1,8 +1,11 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <map>
 #include <memory>
+#include <set>
 
+#include "mapgen.h"
 #include "sv_bot.h"
 #include "sv_bot_local.h"
 #include "sv_fixture.h"
@@ -10,6 +13,8 @@
 #include "world/map.h"
 
 namespace {
+
+constexpr int GROUND = SV_TEST_GROUND;
 
 // A game on a copy of a map, stepped in simulated time faster than real time.
 struct World {
@@ -23,6 +28,19 @@ struct World {
         o.seed = seed;
         o.respawn_delay = 2;
         sv_game_init(g.get(), o);
+    }
+    SvPlayer& player(int slot) { return g->players[(size_t)slot]; }
+    // A joined player that does nothing.
+    int idle(uint8_t team) {
+        int slot = sv_game_free_slot(g.get());
+        sv_game_connect(g.get(), slot, 3, now);
+        PacketExistingPlayer j = {};
+        j.team = team;
+        j.player_name = "Idle";
+        std::array<uint8_t, 64> buf;
+        int n = packet_build(j, buf);
+        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+        return slot;
     }
     // Runs until done() or the simulated seconds are up; true when done.
     template <typename F>
@@ -38,12 +56,184 @@ struct World {
     }
 };
 
+const SvMap& generated_map(uint32_t seed) {
+    static std::map<uint32_t, std::unique_ptr<SvMap>> maps;
+    auto& m = maps[seed];
+    if (!m) {
+        m = std::make_unique<SvMap>();
+        sv_map_generate(m.get(), seed);
+    }
+    return *m;
+}
+
 TEST(SvBot, TwoBotsOfOppositeTeamsFindAndKillEachOther) {
+    for (uint32_t seed : {1u, 7u}) {
+        World w(seed == 1 ? sv_test_flat_map() : generated_map(seed), 0, 1, seed);
+        int a = sv_game_add_bot(w.g.get(), w.now), b = sv_game_add_bot(w.g.get(), w.now);
+        ASSERT_EQ(w.player(a).team + w.player(b).team, 1);
+        bool killed = w.run(400, [&] { return w.player(a).kills + w.player(b).kills > 0; });
+        EXPECT_TRUE(killed) << "seed " << seed << " " << w.player(a).position.x << "," << w.player(a).position.y << " "
+                            << w.player(b).position.x << "," << w.player(b).position.y;
+    }
+}
+
+TEST(SvBot, ABotTeamCapturesTheIntelAgainstIdleOpponents) {
     World w(sv_test_flat_map());
+    w.idle(1);
+    w.idle(1);
     int a = sv_game_add_bot(w.g.get(), w.now), b = sv_game_add_bot(w.g.get(), w.now);
-    ASSERT_EQ(w.g->players[(size_t)a].team + w.g->players[(size_t)b].team, 1);
-    bool killed = w.run(120, [&] { return w.g->players[(size_t)a].kills + w.g->players[(size_t)b].kills > 0; });
-    EXPECT_TRUE(killed) << w.g->players[(size_t)a].position.x << " " << w.g->players[(size_t)b].position.x;
+    ASSERT_EQ(w.player(a).team, 0);
+    ASSERT_EQ(w.player(b).team, 0);
+    bool captured = w.run(200, [&] { return w.g->state.ctf.score[0] > 0; });
+    EXPECT_TRUE(captured);
+}
+
+TEST(SvBot, TerritoryBotsTakeContestedPosts) {
+    World w(sv_test_flat_map(), 1);
+    for (int i = 0; i < 4; i++)
+        sv_game_add_bot(w.g.get(), w.now);
+    const PacketTcState& tc = w.g->state.tc;
+    auto owned = [&](int team) {
+        int n = 0;
+        for (int i = 0; i < tc.territory_count; i++)
+            n += tc.territory[i].team == team;
+        return n;
+    };
+    // Both teams start with three of eight; bots go and take the neutral ones.
+    bool taken = w.run(120, [&] { return owned(0) + owned(1) > 6; });
+    EXPECT_TRUE(taken) << owned(0) << " " << owned(1);
+}
+
+// A bot whose way east is shut by a wall across the whole map digs through it; with a
+// gap in the wall it may go round; over a deep trench it builds a bridge.
+TEST(SvBot, AWalledOffBotDigsThroughGoesAroundOrBridges) {
+    enum Case { WALL, WALL_WITH_GAP, TRENCH };
+    for (Case c : {WALL, WALL_WITH_GAP, TRENCH}) {
+        SvMap map = sv_test_flat_map();
+        for (int y = 0; y < 512; y++)
+            for (int x = 200; x < 204; x++) {
+                if (c == TRENCH) {
+                    for (int z = GROUND; z < 62; z++)
+                        sv_map_set(&map, x, y, z, MAP_EMPTY);
+                } else if (!(c == WALL_WITH_GAP && y > 300 && y < 306)) {
+                    for (int z = GROUND - 8; z < GROUND; z++)
+                        sv_map_set(&map, x, y, z, SV_TEST_GRASS);
+                }
+            }
+        World w(map);
+        int a = sv_game_add_bot(w.g.get(), w.now);
+        ASSERT_EQ(w.player(a).team, 0);
+        bool through = w.run(150, [&] { return w.player(a).position.x > 206; });
+        EXPECT_TRUE(through) << "case " << c << " at " << w.player(a).position.x << "," << w.player(a).position.y;
+        if (c == TRENCH)
+            EXPECT_NE(sv_map_get(&w.g->map, 201, (int)w.player(a).position.y, GROUND), MAP_EMPTY)
+                << "no bridge where the bot crossed";
+    }
+}
+
+// Bots on generated terrains neither leave the map nor stay inside blocks.
+TEST(SvBot, BotsStayInTheMapAndOutOfBlocks) {
+    for (uint32_t seed : {1u, 2u, 3u, 4u}) {
+        World w(generated_map(seed), seed % 2, (int)seed % 4, seed);
+        for (int i = 0; i < 8; i++)
+            sv_game_add_bot(w.g.get(), w.now);
+        SvNav& nav = sv_bots(w.g.get())->nav;
+        std::array<double, SV_SLOTS> inside_since;
+        inside_since.fill(-1);
+        double worst = 0;
+        bool left = false;
+        w.run(90, [&] {
+            for (int s = 0; s < 8; s++) {
+                const SvPlayer& p = w.player(s);
+                if (!p.alive)
+                    continue;
+                left = left || p.position.x < 0 || p.position.y < 0 || p.position.x > 512 || p.position.y > 512 ||
+                       p.position.z > 64;
+                // The middle of the body inside a solid voxel.
+                bool in = sv_nav_solid(&nav, (int)p.position.x, (int)p.position.y, (int)(p.position.z + 1.2f));
+                if (!in)
+                    inside_since[(size_t)s] = -1;
+                else if (inside_since[(size_t)s] < 0)
+                    inside_since[(size_t)s] = w.now;
+                else
+                    worst = std::max(worst, w.now - inside_since[(size_t)s]);
+            }
+            return false;
+        });
+        EXPECT_FALSE(left) << "seed " << seed;
+        EXPECT_LT(worst, 3.0) << "seed " << seed;
+    }
+}
+
+TEST(SvBot, TheSameSeedPlaysTheSameGame) {
+    auto play = [](uint32_t seed) {
+        World w(sv_test_flat_map(), 0, 2, seed);
+        for (int i = 0; i < 4; i++)
+            sv_game_add_bot(w.g.get(), w.now);
+        w.run(40, [] { return false; });
+        std::vector<float> trace;
+        for (int s = 0; s < 4; s++)
+            trace.insert(trace.end(), {w.player(s).position.x, w.player(s).position.y, (float)w.player(s).kills});
+        return trace;
+    };
+    EXPECT_EQ(play(5), play(5));
+    EXPECT_NE(play(5), play(6));
+}
+
+TEST(SvBot, NamesAreDistinctAndTeamsEven) {
+    World w(sv_test_flat_map());
+    w.g->options.max_players = 64;
+    std::set<std::string> names;
+    int teams[2] = {0, 0};
+    for (int i = 0; i < 64; i++) {
+        int s = sv_game_add_bot(w.g.get(), w.now);
+        ASSERT_GE(s, 0);
+        names.insert(w.player(s).name);
+        teams[w.player(s).team]++;
+        EXPECT_EQ(w.player(s).name.find_first_of("0123456789"), std::string::npos) << w.player(s).name;
+    }
+    EXPECT_EQ(names.size(), 64u);
+    EXPECT_EQ(teams[0], 32);
+    EXPECT_EQ(teams[1], 32);
+}
+
+TEST(SvBot, AJoiningHumanTakesABotsPlaceAndTeamsRebalance) {
+    World w(sv_test_flat_map());
+    w.g->options.max_players = 4;
+    for (int i = 0; i < 4; i++)
+        sv_game_add_bot(w.g.get(), w.now);
+    ASSERT_EQ(sv_game_free_slot(w.g.get()), -1);
+    int slot = sv_bots_make_room(w.g.get(), w.now);
+    ASSERT_GE(slot, 0);
+    EXPECT_FALSE(w.player(slot).connected);
+    EXPECT_EQ(sv_game_free_slot(w.g.get()), slot);
+    // Three bots left; two humans join the same team: a bot moves over to even it out.
+    w.idle(0);
+    int bots_in_0 = 0;
+    for (int s = 0; s < 4; s++)
+        bots_in_0 += w.player(s).bot && w.player(s).team == 0;
+    w.run(8, [] { return false; });
+    int sizes[2] = {0, 0};
+    for (int s = 0; s < 4; s++)
+        if (w.player(s).connected && w.player(s).joined)
+            sizes[w.player(s).team]++;
+    EXPECT_LE(std::abs(sizes[0] - sizes[1]), 1) << bots_in_0;
+    EXPECT_EQ(sv_bots_make_room(w.g.get(), w.now) >= 0, true);
+    // No bot left: no room to make.
+    for (int s = 0; s < 4; s++)
+        if (w.player(s).bot)
+            sv_game_disconnect(w.g.get(), s, w.now);
+    EXPECT_EQ(sv_bots_make_room(w.g.get(), w.now), -1);
+}
+
+TEST(SvBot, SkillScalesReactionTurnAndAim) {
+    for (int k = 1; k < SV_BOT_SKILLS; k++) {
+        EXPECT_LT(sv_bot_skill(k).reaction, sv_bot_skill(k - 1).reaction);
+        EXPECT_GT(sv_bot_skill(k).turn_rate, sv_bot_skill(k - 1).turn_rate);
+        EXPECT_LT(sv_bot_skill(k).aim_error, sv_bot_skill(k - 1).aim_error);
+    }
+    EXPECT_EQ(&sv_bot_skill(-5), &sv_bot_skill(0));
+    EXPECT_EQ(&sv_bot_skill(9), &sv_bot_skill(3));
 }
 
 } // namespace
