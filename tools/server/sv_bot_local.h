@@ -36,7 +36,7 @@ struct SvBot {
     // Weapon and tools as the rules count them, read each step.
     int magazine = 0, reserve = 0, blocks = 0, grenades = 0;
     double reload_done = -1; // >= 0 while reloading
-    double tool_ready = 0; // the held tool works from then on
+    double tool_ready = 0;   // the held tool works from then on
     double next_stroke = 0;
     double next_grenade = 0;
     // Navigation.
