@@ -26,7 +26,9 @@ double cursor_last[2];
 
 namespace {
 
-constexpr float MOUSE_LOOK_SCALE = 0.0004f; // radians per pixel at sensitivity 1
+// Radians per pixel at sensitivity 1: the sensitivity is the turn per pixel itself, so
+// the default 0.002 turns like a usual first-person game (0.002 rad, about 0.11 degree).
+constexpr float MOUSE_LOOK_SCALE = 1.0f;
 constexpr int GLFW_RELEASE_CODE = 0;
 
 // A cursor difference as a 32-bit integer; out of range (or not a number) gives INT32_MIN.

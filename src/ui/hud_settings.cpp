@@ -208,11 +208,13 @@ int hud_settings_int(const SettingDescriptor* row) {
 
 void hud_settings_step(const SettingDescriptor* row, int direction) {
     if (row->type == CONFIG_TYPE_FLOAT) {
+        // The one real row is the mouse sensitivity in radians per pixel (default 0.002).
+        constexpr float step = 0.0005f;
         float v = *static_cast<float*>(row->value);
         if (direction > 0)
-            v = v + 0.1f >= (float)row->max ? (float)row->max : v + 0.1f;
+            v = v + step >= (float)row->max ? (float)row->max : v + step;
         else
-            v = v > 0.1f ? v - 0.1f : 0.0f;
+            v = v > step ? v - step : 0.0f;
         *static_cast<float*>(row->value) = v;
         return;
     }
@@ -241,7 +243,7 @@ void hud_settings_format(const SettingDescriptor* row, char* out, size_t size) {
     if (row->type == CONFIG_TYPE_STRING)
         std::snprintf(out, size, "%s", static_cast<const char*>(row->value));
     else if (row->type == CONFIG_TYPE_FLOAT)
-        std::snprintf(out, size, "%0.2f", (double)*static_cast<const float*>(row->value));
+        std::snprintf(out, size, "%0.4f", (double)*static_cast<const float*>(row->value));
     else
         std::snprintf(out, size, "%i", hud_settings_int(row));
 }

@@ -16,7 +16,7 @@ class HudIngameTest : public ::testing::Test {
 protected:
     void SetUp() override {
         config_defaults(&settings);
-        settings.mouse_sensitivity = 5.0f;
+        settings.mouse_sensitivity = 0.002f; // the default: radians per pixel
         network_connected = 0;
         local_player_id = 0;
         players[0] = {};
@@ -35,10 +35,10 @@ TEST_F(HudIngameTest, MouseLookTurnsByTheCursorMovement) {
         bool aiming;
         float yaw, pitch;
     } cases[] = {
-        {110.0, 95.0, false, 2.0f - 5.0f * 0.0004f * 10, 1.5f - 5.0f * 0.0004f * 5},
-        {90.0, 120.0, false, 2.0f + 5.0f * 0.0004f * 10, 1.5f + 5.0f * 0.0004f * 20},
+        {110.0, 95.0, false, 2.0f - 0.002f * 10, 1.5f - 0.002f * 5},
+        {90.0, 120.0, false, 2.0f + 0.002f * 10, 1.5f + 0.002f * 20},
         // Aiming down the sights halves the turn.
-        {110.0, 95.0, true, 2.0f - 0.5f * 5.0f * 0.0004f * 10, 1.5f - 0.5f * 5.0f * 0.0004f * 5},
+        {110.0, 95.0, true, 2.0f - 0.5f * 0.002f * 10, 1.5f - 0.5f * 0.002f * 5},
         // Fractions of a pixel are dropped.
         {100.7, 100.9, false, 2.0f, 1.5f},
     };
@@ -72,7 +72,7 @@ TEST_F(HudIngameTest, ExitQuestionStopsTheLookAndClosesAgain) {
     EXPECT_EQ(exit_prompt, 0);
     // The free cursor's travel while the question was open does not turn the view.
     hud_ingame_mouselocation(160.0, 150.0);
-    EXPECT_FLOAT_EQ(camera_rot_x, 2.0f - 5.0f * 0.0004f * 10);
+    EXPECT_FLOAT_EQ(camera_rot_x, 2.0f - 0.002f * 10);
     EXPECT_FLOAT_EQ(camera_rot_y, 1.5f);
     hud_ingame_keyboard(CONFIG_ACTION_QUIT_GAME, RELEASE, 0, 0);
     hud_ingame_keyboard(CONFIG_ACTION_QUIT_GAME, RELEASE, 0, 0);

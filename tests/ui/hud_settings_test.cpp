@@ -99,15 +99,18 @@ TEST_F(Screens, IntegerStepsFollowTheSuggestedValuesWithinBounds) {
     }
 }
 
-TEST_F(Screens, RealStepsByATenthAndNeverBelowZero) {
+// The sensitivity is radians per pixel: steps of 0.0005 around the default 0.002.
+TEST_F(Screens, RealStepsByAQuarterOfTheDefaultAndNeverBelowZero) {
     SettingDescriptor* d = row("Mouse sensitivity");
     char text[32];
     hud_settings_format(d, text, sizeof text);
-    EXPECT_STREQ(text, "0.00"); // the default 0.002
+    EXPECT_STREQ(text, "0.0020"); // the default 0.002
     hud_settings_step(d, 1);
-    EXPECT_FLOAT_EQ(settings_tmp.mouse_sensitivity, 0.102f);
-    hud_settings_step(d, -1);
-    hud_settings_step(d, -1);
+    EXPECT_FLOAT_EQ(settings_tmp.mouse_sensitivity, 0.0025f);
+    hud_settings_format(d, text, sizeof text);
+    EXPECT_STREQ(text, "0.0025");
+    for (int i = 0; i < 6; i++)
+        hud_settings_step(d, -1);
     EXPECT_EQ(settings_tmp.mouse_sensitivity, 0.0f);
     settings_tmp.mouse_sensitivity = (float)INT_MAX;
     hud_settings_step(d, 1);
@@ -164,7 +167,7 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick) {
     double y = row_y("Mouse sensitivity");
     hud_settings_click_rows(340, y);
     ASSERT_EQ(settings_edit, sens);
-    // The line holds the exact value, not the rounded "0.00" on show, and an
+    // The line holds the exact value, not the rounded "0.0020" on show, and an
     // untouched line stores nothing: 0.002 stays.
     EXPECT_STREQ(chat[0][0], "0.002");
     hud_settings_end_edit();
