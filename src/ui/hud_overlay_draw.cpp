@@ -2,6 +2,7 @@
 // written k * s follows the window height (s = yres / 600).
 #include <GL/gl.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -94,14 +95,22 @@ void draw_loading(const Frame& f) {
 
 void draw_menus(const Frame& f, uint32_t e) {
     const float size = 18.0f * f.s, y = 61.0f * f.s;
-    char text[96];
     color(RED);
     if (e & HUD_OVERLAY_TEAM_MENU) {
-        snprintf(text, sizeof text, "Press 1 to join %s", gamestate.team[0].name);
-        font_centered(f.xres / 4.0f, y, size, text);
-        snprintf(text, sizeof text, "Press 2 to join %s", gamestate.team[1].name);
-        font_centered(3.0f * f.xres / 4.0f, y, size, text);
-        font_centered(f.xres / 2.0f, y, size, "Press 3 to spectate");
+        // Servers name their teams "Blue Team": at 800 x 600 the labels at the quarters
+        // would run into each other, so the size shrinks until the widest one fits
+        // between its neighbours' centres with a gap.
+        char join[2][96];
+        snprintf(join[0], sizeof join[0], "Press 1 to join %s", gamestate.team[0].name);
+        snprintf(join[1], sizeof join[1], "Press 2 to join %s", gamestate.team[1].name);
+        const char* labels[3] = {join[0], "Press 3 to spectate", join[1]};
+        const float room = f.xres / 4.0f - 12.0f * f.s;
+        float widest = 0.0f;
+        for (const char* l : labels)
+            widest = std::max(widest, font_length(size, l));
+        const float fit = widest > room ? size * room / widest : size;
+        for (int i = 0; i < 3; i++)
+            font_centered((i + 1) * f.xres / 4.0f, y, fit, labels[i]);
     }
     if (e & HUD_OVERLAY_WEAPON_MENU) {
         font_centered(f.xres / 4.0f, y, size, "Press 1 to select");

@@ -188,10 +188,15 @@ void render_update_notice(float s) {
                                     : "Get it from the project's web page.");
 }
 
+bool disconnect_notice_shown() {
+    float now = (float)window_time();
+    return chat_popup_duration > 0.0f && now - chat_popup_timer < chat_popup_duration;
+}
+
 void render_disconnect_notice(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     float now = (float)window_time();
-    if (!(chat_popup_duration > 0.0f) || now - chat_popup_timer >= chat_popup_duration)
+    if (!disconnect_notice_shown())
         return;
     float a = (chat_popup_timer - now) / chat_popup_duration;
     blend_on();
@@ -250,9 +255,11 @@ bool poll_list() {
 
 void render_wait(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
+    // The red disconnect box covers the middle 100 units: the spinner goes below it.
+    const float y = disconnect_notice_shown() ? yres / 2 - 100 * s : yres / 2;
     gray(1.0f);
-    texture_draw_rotated(&texture_ui_wait, xres / 2, yres / 2, 48 * s, 48 * s, -(float)window_time() * 5.0f);
-    font_centered(xres / 2, yres / 2 - 24 * s, 18 * s, "Please wait...");
+    texture_draw_rotated(&texture_ui_wait, xres / 2, y, 48 * s, 48 * s, -(float)window_time() * 5.0f);
+    font_centered(xres / 2, y - 24 * s, 18 * s, "Please wait...");
 }
 
 // Connects to a server; a failed attempt comes back here and fetches again.
