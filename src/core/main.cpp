@@ -14,6 +14,8 @@
 #include "core/window.h"
 #include "game/player.h"
 #include "game/player_draw.h"
+#include "game/tracer.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "render/font.h"
 #include "render/glx.h"
@@ -53,8 +55,11 @@ static void init() {
     kv6_init();
     texture_init();
     sound_init();
+    tracer_init();
+    weapon_install_hooks();
     hud_init();
     chunk_init();
+    weapon_refill();
 }
 
 static void main_atexit() {

@@ -11,6 +11,9 @@
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/player.h"
+#include "game/tool.h"
+#include "game/tracer.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/packets.h"
@@ -61,23 +64,15 @@ void draw_outline(int x, int y, int z) {
 // The empty block in front of the aimed face, when building there is allowed by height and reach.
 const BlockHit* build_target() {
     const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
-    if (!b || b->y <= 1)
-        return nullptr;
-    float dx = camera_x - b->x, dy = camera_y - b->y, dz = camera_z - b->z;
-    if (dx * dx + dy * dy + dz * dz >= SCENE_REACH_SQ)
-        return nullptr;
-    return b;
+    return tool_build_reach(b, camera_x, camera_y, camera_z) ? b : nullptr;
 }
 
 void place_block(Player& p) {
     if (now() - p.tool_time < SCENE_BUILD_DELAY || local_player_blocks == 0)
         return;
-    const BlockHit* b = build_target();
-    if (!b)
-        return;
+    const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
     // Never into the camera's own block or the one below it.
-    int cx = static_cast<int>(camera_x), cy = static_cast<int>(camera_y), cz = static_cast<int>(camera_z);
-    if (b->x == cx && b->z == cz && (b->y == cy || b->y == cy - 1))
+    if (!tool_build_allowed(b, camera_x, camera_y, camera_z))
         return;
     p.tool_time = now();
     local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
@@ -205,11 +200,15 @@ void world_steps(float dt) {
 
     glx_enable_sphericalfog();
     world_render();
+    tracer_update(dt, now());
 
     if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
         p.gun_lowered = 0;
-    if (camera_mode == CAMERA_MODE_FIRSTPERSON)
+    if (camera_mode == CAMERA_MODE_FIRSTPERSON) {
+        tool_availability(&p, now());
+        weapon_update(dt, now(), selection_menu != 0);
         scene_primary_actions(p);
+    }
     if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
         block_outline(p);
     first_person_model(p);
@@ -274,6 +273,7 @@ void world_render() {
     // Models get the default half-bright light unless placed on the map.
     kv6_calclight(-1, -1, -1);
     matrix_upload();
+    tracer_render();
     map_damage_render();
     matrix_upload();
     draw_objectives();

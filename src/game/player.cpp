@@ -6,6 +6,8 @@
 #include "core/window.h"
 #include "game/aabb.h"
 #include "game/camera.h"
+#include "game/tool.h"
+#include "game/weapon.h"
 #include "sound/sound.h"
 #include "world/map.h"
 
@@ -327,10 +329,15 @@ void player_update(float dt) {
     float best = 1024.0f;
     const Vec3f d = camera_direction();
     const Ray ray = {camera_x, camera_y, camera_z, d.x, d.y, d.z};
+    const float now = static_cast<float>(window_time());
     for (int i = 0; i < PLAYERS_MAX; i++) {
         Player* p = &players[i];
-        if (!p->connected || i == local_player_id)
+        if (!p->connected)
             continue;
+        tool_spade(p, i, now);
+        if (i == local_player_id)
+            continue;
+        weapon_remote_shot(p, i, now);
         p->orientation_smooth = player_smooth_orientation(p->orientation_smooth, p->orientation, dt);
         player_move(p, dt, i);
         if (!player_render_fn || !camera_cube_in_frustum(p->position.x, p->position.y, p->position.z, 1.0f, 2.0f))

@@ -12,6 +12,7 @@
 #include "core/chat.h"
 #include "core/hud.h"
 #include "core/window.h"
+#include "game/effects.h"
 #include "game/player.h"
 #include "net/network_map.h"
 #include "net/read.h"
@@ -29,7 +30,6 @@ ENetPeer* server_peer = nullptr;
 
 // Last values sent; they survive reconnections. Tool 255 forces the first send.
 uint8_t sent_keys = 0;
-uint8_t sent_fire = 0;
 uint8_t sent_tool = 255;
 float sent_position_time = 0.0f;
 float sent_orientation_time = 0.0f;
@@ -91,8 +91,8 @@ void send_local_state() {
         network_send_packet(PacketInputData{local_player_id, p.keys});
     }
     uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
-    if (fire != sent_fire) {
-        sent_fire = fire;
+    if (fire != effects_sent_fire) {
+        effects_sent_fire = fire;
         network_send_packet(PacketWeaponInput{local_player_id, fire});
     }
     if (p.tool != sent_tool) {
@@ -115,6 +115,7 @@ void send_local_state() {
 } // namespace
 
 void network_init() {
+    effects.send = [](uint8_t id, const uint8_t* payload, int length) { network_send(id, payload, length); };
     enet_initialize();
     client_host = enet_host_create(nullptr, 1, 1, 0, 0);
     if (client_host)

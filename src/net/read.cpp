@@ -10,7 +10,9 @@
 #include "core/chat.h"
 #include "core/window.h"
 #include "game/camera.h"
+#include "game/effects.h"
 #include "game/player.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "render/kv6.h"
@@ -40,6 +42,13 @@ void local_restock() {
     local_player_health = 100;
     local_player_blocks = 50;
     local_player_grenades = 3;
+    weapon_refill();
+}
+
+// Magazine of a player's weapon as far as his shots' effects go; 0 for an unknown weapon.
+int32_t magazine_of(uint8_t weapon) {
+    const WeaponInfo* w = weapon_info(weapon);
+    return w ? w->magazine : 0;
 }
 
 // fog_color from a wire colour, and the gradient texture recoloured with it.
@@ -164,8 +173,10 @@ void read_PacketSetHp(const uint8_t* data, int length) {
     if (!read_decode(data, length, p))
         return;
     local_player_health = p.health;
-    if (p.type == 1)
+    if (p.type == 1) {
         local_player_hurt_time = now();
+        effects_sound_local(EFFECTS_HITPLAYER);
+    }
     // An unusable source points the hurt indicator nowhere in particular.
     local_player_hurt_source =
         packet_finite(p.source) ? to_vec(packet_position_to_client(p.source)) : players[local_player_id].position;
@@ -210,6 +221,7 @@ void read_PacketExistingPlayer(const uint8_t* data, int length) {
     pl.block_red = p.color.red;
     pl.block_green = p.color.green;
     pl.block_blue = p.color.blue;
+    pl.ammo = magazine_of(pl.weapon);
     player_set_name(&pl, p.player_name);
 }
 
@@ -254,6 +266,7 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     pl.orientation = facing;
     pl.orientation_smooth = facing;
     pl.block_red = pl.block_green = pl.block_blue = DEFAULT_BLOCK;
+    pl.ammo = magazine_of(pl.weapon);
 
     if (p.player_id != local_player_id)
         return;
@@ -292,6 +305,7 @@ void read_PacketBlockAction(const uint8_t* data, int length) {
     switch (p.action) {
     case PACKET_BLOCK_BUILD:
         map_set(x, y, z, block_color_of(players[p.player_id]));
+        effects_sound(EFFECTS_BUILD, EFFECTS_WORLD, x + 0.5f, y + 0.5f, z + 0.5f);
         break;
     case PACKET_BLOCK_DESTROY:
         if (y > 0)
@@ -322,6 +336,9 @@ void read_PacketBlockLine(const uint8_t* data, int length) {
     // Ends far outside the map build nothing (and keep the walk's arithmetic in range).
     if (!block_near_map(p.start, 1024) || !block_near_map(p.end, 1024))
         return;
+    // The middle of the line, client frame.
+    effects_sound(EFFECTS_BUILD, EFFECTS_WORLD, (p.start.x + p.end.x + 1) / 2.0f,
+                  (126 - p.start.z - p.end.z + 1) / 2.0f, (p.start.y + p.end.y + 1) / 2.0f);
     // The walk stops where it leaves the map, so it starts from an end inside it: a
     // line that reaches outside still builds its inner part.
     PacketBlock s = p.start;
@@ -360,6 +377,7 @@ void read_PacketStateData(const uint8_t* data, int length) {
         gamestate.tc = p.tc;
     else
         printf("Unknown gamemode!\n");
+    effects_sound_local(EFFECTS_INTRO);
     set_fog(p.fog);
     local_restock();
     local_player_id = p.player_id;
@@ -382,6 +400,7 @@ void read_PacketKillAction(const uint8_t* data, int length) {
         camera_follow = local_player_id;
         local_player_death_time = now();
         local_player_respawn_delay = p.respawn_time;
+        effects_sound_local(EFFECTS_DEATH);
         if (p.killer != p.victim) {
             local_player_hurt_time = local_player_death_time;
             local_player_hurt_source = killer.position;
@@ -483,6 +502,7 @@ void read_PacketTerritoryCapture(const uint8_t* data, int length) {
     snprintf(line, sizeof line, "%s have captured %c%c", team, grid_letter(t.position.x, 'A'),
              grid_letter(t.position.y, '0'));
     chat_add(0, READ_RED, line);
+    effects_sound_local(p.winning ? EFFECTS_HORN : EFFECTS_PICKUP);
     if (p.winning) {
         snprintf(line, sizeof line, "%s Team Wins!", team);
         chat_showpopup(line, 5.0f);
@@ -509,6 +529,7 @@ void read_PacketIntelCapture(const uint8_t* data, int length) {
         return;
     Player& carrier = players[p.player_id];
     carrier.score += 10;
+    effects_sound_local(p.winning ? EFFECTS_HORN : EFFECTS_PICKUP);
     if (!in_team(carrier.team))
         return;
     uint8_t team = carrier.team;
@@ -527,6 +548,7 @@ void read_PacketIntelPickup(const uint8_t* data, int length) {
     if (!read_decode(data, length, p) || gamestate.mode != PACKET_MODE_CTF)
         return;
     const Player& pl = players[p.player_id];
+    effects_sound_local(EFFECTS_PICKUP);
     if (!in_team(pl.team))
         return;
     int intel = 1 - pl.team; // a player carries the other team's intel
@@ -554,8 +576,10 @@ void read_PacketIntelDrop(const uint8_t* data, int length) {
 
 void read_PacketRestock(const uint8_t* data, int length) {
     PacketRestock p;
-    if (read_decode(data, length, p))
-        local_restock();
+    if (!read_decode(data, length, p))
+        return;
+    local_restock();
+    effects_sound_local(EFFECTS_SWITCH);
 }
 
 void read_PacketFogColor(const uint8_t* data, int length) {
@@ -568,8 +592,17 @@ void read_PacketWeaponReload(const uint8_t* data, int length) {
     PacketWeaponReload p;
     if (!read_decode(data, length, p))
         return;
-    if (p.player_id != local_player_id)
-        players[p.player_id].ammo = p.ammo;
+    if (p.player_id == local_player_id) {
+        weapon_refill();
+        local_player_ammo = p.ammo;
+        local_player_ammo_reserve = p.reserve;
+        return;
+    }
+    Player& pl = players[p.player_id];
+    const WeaponInfo* w = weapon_info(pl.weapon);
+    if (w)
+        effects_sound(w->reload_sound, EFFECTS_WORLD, pl.position.x, pl.position.y, pl.position.z, p.player_id);
+    pl.ammo = p.ammo;
 }
 
 void read_PacketChangeWeapon(const uint8_t* data, int length) {

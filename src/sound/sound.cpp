@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <iterator>
 
 #include "core/fatal.h"
 #include "game/camera.h"
+#include "game/effects.h"
 #include "game/player.h"
 #include "ui/config.h"
 
@@ -212,7 +214,18 @@ int sound_open_device() {
     return 1;
 }
 
+void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, int follow) {
+    static_assert(std::size(sound_files) == EFFECTS_SOUND_COUNT, "the effect names follow the load order");
+    if (sound >= EFFECTS_SOUND_COUNT)
+        return;
+    SoundChannel* c =
+        sound_create(nullptr, kind == EFFECTS_LOCAL ? SOUND_LOCAL : SOUND_WORLD, sound_files[sound].sound, x, y, z);
+    if (follow >= 0 && follow < PLAYERS_MAX)
+        c->player = follow;
+}
+
 void sound_init() {
+    effects.sound = sound_effects_play;
     if (!sound_open_device())
         return;
     sound_volume(static_cast<float>(settings.volume) * 0.1f);

@@ -1,0 +1,287 @@
+#include "game/weapon.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+
+#include "core/rand.h"
+#include "game/camera.h"
+#include "game/effects.h"
+#include "game/player_draw.h"
+#include "game/tracer.h"
+#include "net/packets.h"
+#include "world/map.h"
+
+uint8_t local_player_ammo = 0;
+uint8_t local_player_ammo_reserve = 0;
+uint8_t weapon_reloading = 0;
+float weapon_reload_start = 0.0f;
+float weapon_last_shot = 0.0f;
+
+namespace {
+
+// Indexed by the weapon byte.
+constexpr WeaponInfo weapon_table[3] = {
+    {"Rifle", 10, 50, 0.5f, 0.006f, 1, 50, 0.05f, 0.0001f, 0, 2.5f, 0.3f, EFFECTS_SEMISHOOT, EFFECTS_SEMIRELOAD},
+    {"SMG", 30, 120, 0.1f, 0.012f, 1, 34, 0.0125f, 0.00005f, 0, 2.5f, 0.125f, EFFECTS_SMGSHOOT, EFFECTS_SMGRELOAD},
+    {"Shotgun", 6, 48, 1.0f, 0.024f, 8, 20, 0.1f, 0.0002f, 1, 0.5f, 0.75f, EFFECTS_SHOTGUNSHOOT, EFFECTS_SHOTGUNRELOAD},
+};
+
+constexpr uint8_t MOVE_KEYS = PLAYER_KEY_FORWARD | PLAYER_KEY_BACKWARD | PLAYER_KEY_LEFT | PLAYER_KEY_RIGHT;
+constexpr int DEBRIS_PER_HIT = 4;
+
+Player& local() { return players[local_player_id]; }
+
+bool aiming(const Player* p) { return p->tool == PLAYER_TOOL_GUN && (p->fire & PLAYER_FIRE_SECONDARY); }
+
+void block_gun(Player* p, float now) {
+    p->gun_block_time = now;
+    p->gun_lower_time = now;
+    p->gun_lowered = 1;
+}
+
+} // namespace
+
+uint8_t weapon_hit_type(uint8_t parts) {
+    if (parts & CAMERA_PART_HEAD)
+        return 1;
+    if (parts & CAMERA_PART_TORSO)
+        return 0;
+    if (parts & CAMERA_PART_LEGS)
+        return 3;
+    if (parts & CAMERA_PART_ARMS)
+        return 2;
+    return PACKET_HIT_NONE;
+}
+
+float weapon_blood_height(uint8_t type) {
+    switch (type) {
+    case 1:
+        return 1.0f;
+    case 2:
+        return 0.25f;
+    case 3:
+        return -1.0f;
+    default:
+        return 0.0f;
+    }
+}
+
+namespace {
+
+// Debris of the block hit, in front of the face the shot came through.
+void block_debris(const Hit& hit) {
+    const uint32_t color = map_get(static_cast<int>(hit.x), static_cast<int>(hit.y), static_cast<int>(hit.z));
+    if (color == MAP_EMPTY)
+        return;
+    effects_debris(color, hit.prev_x + 0.5f, hit.prev_y + 0.5f, hit.prev_z + 0.5f, DEBRIS_PER_HIT);
+}
+
+// The sound and blood of a player hit; the hit type it stands for.
+uint8_t player_hit_effects(const Hit& hit) {
+    const uint8_t type = weapon_hit_type(hit.parts);
+    const Player& t = players[hit.player];
+    effects_sound(type == 1 ? EFFECTS_WHACK : EFFECTS_HITPLAYER, EFFECTS_WORLD, t.position.x, t.position.y,
+                  t.position.z, hit.player);
+    effects_blood(t.eye.x, t.eye.y + weapon_blood_height(type), t.eye.z);
+    return type;
+}
+
+PacketVec3 wire_direction(Vec3f v) { return packet_direction_to_wire({v.x, v.y, v.z}); }
+
+PlayerGunTiming gun_timing() {
+    const WeaponInfo* w = weapon_info(local().weapon);
+    return {weapon_last_shot, w ? w->delay : 0.0f, local_player_ammo};
+}
+
+} // namespace
+
+const WeaponInfo* weapon_info(uint8_t weapon) { return weapon < 3 ? &weapon_table[weapon] : nullptr; }
+
+void weapon_refill() {
+    const WeaponInfo* w = weapon_info(local().weapon);
+    local_player_ammo = w ? w->magazine : 0;
+    local_player_ammo_reserve = w ? w->reserve : 0;
+    weapon_reloading = 0;
+}
+
+void weapon_update(float dt, float now, bool menu_open) {
+    (void)dt;
+    Player& p = local();
+    const WeaponInfo* w = weapon_info(p.weapon);
+    if (!w)
+        return;
+    if (weapon_reloading) {
+        if (!w->shell_reload) {
+            const int amount = std::max(0, std::min({int(local_player_ammo_reserve), int(w->magazine),
+                                                     int(w->magazine) - int(local_player_ammo)}));
+            if (now - weapon_reload_start >= w->reload_time) {
+                local_player_ammo = static_cast<uint8_t>(local_player_ammo + amount);
+                local_player_ammo_reserve = static_cast<uint8_t>(local_player_ammo_reserve - amount);
+                weapon_reloading = 0;
+            }
+        } else if (now - weapon_reload_start >= w->reload_time) {
+            if (local_player_ammo_reserve > 0) {
+                local_player_ammo++;
+                local_player_ammo_reserve--;
+            }
+            if (local_player_ammo < w->magazine && local_player_ammo_reserve > 0) {
+                weapon_reload_start = now;
+                effects_sound_local(EFFECTS_SHOTGUNRELOAD);
+            } else {
+                weapon_reloading = 0;
+                effects_sound_local(EFFECTS_COCK);
+            }
+        }
+        if (p.tool == PLAYER_TOOL_GUN)
+            block_gun(&p, now);
+        return;
+    }
+    if (menu_open || now - p.gun_block_time < WEAPON_GUN_BLOCKED || !(p.fire & PLAYER_FIRE_PRIMARY) ||
+        p.tool != PLAYER_TOOL_GUN || local_player_ammo == 0 || now - weapon_last_shot < w->delay)
+        return;
+    weapon_shoot(now);
+    if (local_player_ammo > 0)
+        local_player_ammo--;
+    weapon_last_shot = now;
+}
+
+void weapon_spread(const Player* p, Vec3f* d) {
+    const WeaponInfo* w = weapon_info(p->weapon);
+    if (!w)
+        return;
+    float f = aiming(p) ? 0.5f : 1.0f;
+    if ((p->keys & PLAYER_KEY_CROUCH) && p->weapon != PLAYER_WEAPON_SHOTGUN)
+        f *= 0.5f;
+    const float s = w->spread * WEAPON_SPREAD_UNIT * f;
+    float* c[3] = {&d->x, &d->y, &d->z};
+    for (float* v : c) {
+        const int a = ms_rand();
+        const int b = ms_rand();
+        *v += static_cast<float>(a - b) * s;
+    }
+}
+
+WeaponRecoil weapon_recoil(const WeaponInfo& w, float now, uint8_t keys, bool airborne, bool aim) {
+    const int64_t ms = static_cast<int64_t>(now * 1000.0f);
+    float v = w.recoil_up;
+    float h = (static_cast<float>(ms & 511) - 255.5f) * w.recoil_side;
+    if ((ms & 1023) <= 511)
+        h = -h;
+    if ((keys & MOVE_KEYS) && !aim) {
+        v *= 2.0f;
+        h *= 2.0f;
+    }
+    if (airborne) {
+        v *= 2.0f;
+        h *= 2.0f;
+    } else if (keys & PLAYER_KEY_CROUCH) {
+        v *= 0.5f;
+        h *= 0.5f;
+    }
+    return {v, h};
+}
+
+void weapon_shoot(float now) {
+    Player& p = local();
+    const WeaponInfo* w = weapon_info(p.weapon);
+    if (!w)
+        return;
+    const Vec3f eye = {p.eye.x, p.eye.y + player_eye_height(&p), p.eye.z};
+    for (int pellet = 0; pellet < w->pellets; pellet++) {
+        Vec3f d = p.orientation;
+        weapon_spread(&p, &d);
+        Hit hit;
+        camera_hit(&hit, local_player_id, eye.x, eye.y, eye.z, d.x, d.y, d.z, WEAPON_RANGE);
+
+        const uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
+        if (fire != effects_sent_fire) {
+            effects_sent_fire = fire;
+            effects_send_packet(PacketWeaponInput{local_player_id, fire});
+        }
+        effects_send_packet(PacketOrientationData{wire_direction(p.orientation)});
+
+        if (hit.type == CAMERA_HIT_BLOCK) {
+            const int x = static_cast<int>(hit.x), y = static_cast<int>(hit.y), z = static_cast<int>(hit.z);
+            if (map_damage_at(x, y, z, w->block_damage, now) >= 100)
+                effects_send_packet(
+                    PacketBlockAction{local_player_id, PACKET_BLOCK_DESTROY, packet_block_to_wire({x, y, z})});
+            else
+                block_debris(hit);
+        } else if (hit.type == CAMERA_HIT_PLAYER) {
+            const uint8_t type = player_hit_effects(hit);
+            effects_send_packet(PacketHit{hit.player, type});
+        }
+        const Vec3f v = tracer_pvelocity(d, &p);
+        tracer_add(p.weapon, eye.x, eye.y, eye.z, v.x, v.y, v.z, now);
+    }
+
+    const WeaponRecoil r = weapon_recoil(*w, now, p.keys, p.airborne != 0, (p.fire & PLAYER_FIRE_SECONDARY) != 0);
+    const float oy = p.orientation.y;
+    camera_rot_x += std::sqrt(std::fmax(0.0f, 1.0f - oy * oy * oy * oy)) * r.h;
+    camera_rot_y -= r.v;
+    camera_apply();
+    effects_sound_local(w->shoot_sound);
+    effects_casing(p.weapon, &p);
+}
+
+void weapon_reload(float now) {
+    const WeaponInfo* w = weapon_info(local().weapon);
+    if (!w || local_player_ammo_reserve == 0 || weapon_reloading)
+        return;
+    const int amount =
+        std::min({int(w->magazine), int(local_player_ammo_reserve), int(w->magazine) - int(local_player_ammo)});
+    if (amount < 1)
+        return;
+    weapon_reload_start = now;
+    weapon_reloading = 1;
+    effects_sound_local(w->reload_sound);
+    effects_send_packet(PacketWeaponReload{local_player_id, local_player_ammo, local_player_ammo_reserve});
+}
+
+void weapon_reload_abort() {
+    Player& p = local();
+    const WeaponInfo* w = weapon_info(p.weapon);
+    if (!w || !w->shell_reload || !weapon_reloading)
+        return;
+    weapon_reloading = 0;
+    p.gun_lowered = 0;
+    p.gun_block_time = 0.0f;
+    p.gun_lower_time = 0.0f;
+}
+
+bool weapon_empty_click(Player* p, float now) {
+    if (weapon_reloading) {
+        weapon_reload_abort();
+        return false;
+    }
+    if (local_player_ammo != 0 || now - p->tool_time < WEAPON_EMPTY_DELAY)
+        return false;
+    effects_sound_local(EFFECTS_EMPTY);
+    return true;
+}
+
+void weapon_remote_shot(Player* p, int id, float now) {
+    const WeaponInfo* w = weapon_info(p->weapon);
+    if (!w || !p->alive || p->tool != PLAYER_TOOL_GUN || !(p->fire & PLAYER_FIRE_PRIMARY))
+        return;
+    if (!(now - p->shot_time > w->delay) || p->ammo <= 0)
+        return;
+    p->ammo--;
+    effects_sound(w->shoot_sound, EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
+    Vec3f d = p->orientation;
+    weapon_spread(p, &d);
+    const Vec3f eye = {p->eye.x, p->eye.y + player_eye_height(p), p->eye.z};
+    Hit hit;
+    camera_hit(&hit, id, eye.x, eye.y, eye.z, d.x, d.y, d.z, WEAPON_RANGE);
+    const Vec3f v = tracer_pvelocity(d, p);
+    tracer_add(p->weapon, eye.x, eye.y, eye.z, v.x, v.y, v.z, now);
+    effects_casing(p->weapon, p);
+    if (hit.type == CAMERA_HIT_BLOCK)
+        block_debris(hit);
+    else if (hit.type == CAMERA_HIT_PLAYER)
+        player_hit_effects(hit);
+    p->shot_time = now;
+}
+
+void weapon_install_hooks() { player_gun_timing_fn = gun_timing; }

@@ -1,0 +1,75 @@
+#pragma once
+// The guns: the weapon table, the local player's magazine, reload, automatic
+// fire, spread, recoil and shots, and the effects of other players' shots. The
+// server decides damage; a shot sends hits and block breaks and shows its
+// effects at once. Times are window_time seconds passed in by the caller.
+
+#include <cstdint>
+
+#include "game/player.h"
+
+constexpr float WEAPON_RANGE = 128.0f;               // hit-scan reach of a shot, blocks
+constexpr float WEAPON_GUN_BLOCKED = 0.5f;           // no shot this soon after gun_block_time
+constexpr float WEAPON_EMPTY_DELAY = 0.5f;           // no empty click this soon after tool_time
+constexpr float WEAPON_SPREAD_UNIT = 0.00006103888f; // spread per ms_rand difference (about 1/16384)
+
+struct WeaponInfo {
+    const char* name;     // kill-feed name
+    uint8_t magazine;     // rounds after a refill
+    uint8_t reserve;      // reserve after a refill
+    float delay;          // seconds between shots
+    float spread;         // scaled by WEAPON_SPREAD_UNIT per random difference
+    int pellets;          // hit-scans per shot
+    int block_damage;     // per pellet, out of 100
+    float recoil_up;      // radians of pitch per shot
+    float recoil_side;    // yaw factor of the side kick
+    uint8_t shell_reload; // 1: one shell per reload_time, else the whole magazine
+    float reload_time;    // seconds
+    float kick;           // view-model travel back at a shot, blocks
+    uint8_t shoot_sound;  // EFFECTS_* sounds
+    uint8_t reload_sound;
+};
+
+// The table entry of a weapon byte; null for a value outside the table (from the server unchecked).
+const WeaponInfo* weapon_info(uint8_t weapon);
+
+extern uint8_t local_player_ammo;         // rounds in the magazine
+extern uint8_t local_player_ammo_reserve; // rounds in reserve
+extern uint8_t weapon_reloading;          // 1 while a reload runs
+extern float weapon_reload_start;         // start of the reload, or of the current shell
+extern float weapon_last_shot;
+
+// Magazine and reserve to the table values of the local player's weapon; ends any reload.
+void weapon_refill();
+// Reload progress and automatic fire of the local player, once per frame in first person.
+// menu_open: a team or weapon selection is shown (no shots then).
+void weapon_update(float dt, float now, bool menu_open);
+// One shot of the local player: every pellet, then recoil, sound and casing.
+void weapon_shoot(float now);
+// Starts a reload (the reload key): sound and PacketWeaponReload; nothing when it cannot add a round.
+void weapon_reload(float now);
+// The primary button while the shotgun reloads: keeps the shells loaded so far.
+void weapon_reload_abort();
+// Adds the weapon's random spread to the direction d in place (draws six ms_rand values).
+void weapon_spread(const Player* p, Vec3f* d);
+// The primary button pressed with the gun: aborts a reload, or clicks empty
+// (sound and "RELOAD") when the magazine is empty. True when it clicked.
+bool weapon_empty_click(Player* p, float now);
+
+// Recoil of one shot: pitch up v and yaw h (radians) for the clock, keys and stance.
+struct WeaponRecoil {
+    float v, h;
+};
+WeaponRecoil weapon_recoil(const WeaponInfo& w, float now, uint8_t keys, bool airborne, bool aiming);
+
+// Another player's shot, when he holds the gun with the primary bit set and the
+// shot delay has passed: sound, one ray, tracer, casing and the hit's effects (no packets).
+void weapon_remote_shot(Player* p, int id, float now);
+
+// PacketHit type of a ray's part bits: head 1, else torso 0, legs 3, arms 2, else 255.
+uint8_t weapon_hit_type(uint8_t parts);
+// Height above the target's eye where the blood of a hit of that type shows.
+float weapon_blood_height(uint8_t type);
+
+// Shot timing for the view model's kick and the scope (installed as player_gun_timing_fn).
+void weapon_install_hooks();
