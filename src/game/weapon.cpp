@@ -251,10 +251,8 @@ void weapon_reload_abort() {
 }
 
 bool weapon_empty_click(Player* p, float now) {
-    if (weapon_reloading) {
+    if (weapon_reloading)
         weapon_reload_abort();
-        return false;
-    }
     if (local_player_ammo != 0 || now - p->tool_time < WEAPON_EMPTY_DELAY)
         return false;
     effects_sound_local(EFFECTS_EMPTY);

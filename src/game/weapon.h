@@ -52,8 +52,8 @@ void weapon_reload(float now);
 void weapon_reload_abort();
 // Adds the weapon's random spread to the direction d in place (draws six ms_rand values).
 void weapon_spread(const Player* p, Vec3f* d);
-// The primary button pressed with the gun: aborts a reload, or clicks empty
-// (sound and "RELOAD") when the magazine is empty. True when it clicked.
+// The primary button pressed with the gun: aborts a shotgun reload, and clicks empty
+// (the sound; the caller shows "RELOAD") when the magazine is empty. True when it clicked.
 bool weapon_empty_click(Player* p, float now);
 
 // Recoil of one shot: pitch up v and yaw h (radians) for the clock, keys and stance.

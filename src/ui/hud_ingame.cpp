@@ -9,13 +9,19 @@
 #include "core/chat.h"
 #include "core/window.h"
 #include "game/camera.h"
+#include "game/effects.h"
 #include "game/player.h"
+#include "game/tool.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "render/font.h"
+#include "render/texture.h"
+#include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_overlay.h"
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
+#include "world/map.h"
 
 int32_t selection_menu;
 int32_t exit_prompt;
@@ -26,10 +32,194 @@ double cursor_last[2];
 
 namespace {
 
+void grenade_pin(Player* p, float now) {
+    (void)p;
+    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, local_player_id);
+    players[local_player_id].primary_time = now;
+}
+
+} // namespace
+
+HudIngameGrenadeFn hud_ingame_grenade_pin = grenade_pin;
+HudIngameGrenadeFn hud_ingame_grenade_throw = nullptr;
+
+namespace {
+
 // Radians per pixel at sensitivity 1: the sensitivity is the turn per pixel itself, so
 // the default 0.002 turns like a usual first-person game (0.002 rad, about 0.11 degree).
 constexpr float MOUSE_LOOK_SCALE = 1.0f;
 constexpr int GLFW_RELEASE_CODE = 0;
+constexpr float RELOAD_NOTICE = 0.4f; // seconds "RELOAD" shows after an empty click
+constexpr uint32_t RED = 0x0000FF;
+
+float now() { return static_cast<float>(window_time()); }
+
+Player& me() { return players[local_player_id]; }
+
+bool first_person() { return camera_mode == CAMERA_MODE_FIRSTPERSON; }
+
+void volume_key(int action_id) {
+    int v = settings.volume;
+    if (action_id == CONFIG_ACTION_VOLUME_UP)
+        v = v < 9 ? v + 1 : 10;
+    else
+        v = v >= 2 ? v - 1 : 0;
+    settings.volume = v;
+    sound_volume(static_cast<float>(v) * 0.1f);
+    char line[32];
+    snprintf(line, sizeof line, "Volume: %i", v);
+    chat_add(0, RED, line);
+}
+
+void set_block_color(uint32_t c) {
+    Player& p = me();
+    p.block_red = c & 0xFF;
+    p.block_green = (c >> 8) & 0xFF;
+    p.block_blue = (c >> 16) & 0xFF;
+    network_send_color();
+}
+
+// The arrows move the block colour over the 8 x 8 palette, wrapping at its edges.
+void palette_key(int action_id) {
+    const Player& p = me();
+    const uint32_t c = p.block_red | (p.block_green << 8) | (static_cast<uint32_t>(p.block_blue) << 16);
+    int j = 0, i = 0;
+    if (!hud_overlay_palette_cell(c, &j, &i)) {
+        set_block_color(texture_block_color(3, 0));
+        return;
+    }
+    switch (action_id) {
+    case CONFIG_ACTION_CUBE_COLOR_LEFT:
+        j = (j + 7) % 8;
+        break;
+    case CONFIG_ACTION_CUBE_COLOR_RIGHT:
+        j = (j + 1) % 8;
+        break;
+    case CONFIG_ACTION_CUBE_COLOR_DOWN:
+        i = (i + 1) % 8;
+        break;
+    default:
+        i = (i + 7) % 8;
+        break;
+    }
+    set_block_color(texture_block_color(j, i));
+}
+
+// E: the colour of the block under the crosshair, or the fog's over the sky.
+void color_sample() {
+    const BlockHit* b = camera_hit_block(CAMERA_RAY_SOLID);
+    uint32_t c = b ? map_get(b->x, b->y, b->z) : MAP_EMPTY;
+    if (c == MAP_EMPTY) {
+        c = static_cast<uint32_t>(fog_color[0] * 255.0f) | static_cast<uint32_t>(fog_color[1] * 255.0f) << 8 |
+            static_cast<uint32_t>(fog_color[2] * 255.0f) << 16;
+    }
+    set_block_color(c);
+}
+
+bool is_palette_key(int action_id) {
+    return action_id == CONFIG_ACTION_CUBE_COLOR_UP || action_id == CONFIG_ACTION_CUBE_COLOR_DOWN ||
+           action_id == CONFIG_ACTION_CUBE_COLOR_LEFT || action_id == CONFIG_ACTION_CUBE_COLOR_RIGHT;
+}
+
+// The release of a game key while nobody types, after the menus and the chat keys.
+void game_key(int action_id) {
+    Player& p = me();
+    if (action_id == CONFIG_ACTION_VOLUME_UP || action_id == CONFIG_ACTION_VOLUME_DOWN)
+        volume_key(action_id);
+    if (is_palette_key(action_id) && first_person() && p.tool == PLAYER_TOOL_BLOCK)
+        palette_key(action_id);
+    if (action_id == CONFIG_ACTION_RELOAD && first_person() && p.tool == PLAYER_TOOL_GUN)
+        weapon_reload(now());
+    if (selection_menu == 0 && first_person() && action_id >= CONFIG_ACTION_SELECT_1 &&
+        action_id <= CONFIG_ACTION_SELECT_4)
+        tool_select(&p, static_cast<uint8_t>(action_id - CONFIG_ACTION_SELECT_1), now());
+    if (action_id == CONFIG_ACTION_CUBE_COLOR_SAMPLE)
+        color_sample();
+}
+
+// The next (step 1) or previous (step -1) connected slot after camera_follow; unchanged when none is.
+void follow_step(int step) {
+    int id = camera_follow;
+    for (int n = 0; n < PLAYERS_MAX; n++) {
+        id = (id + step + PLAYERS_MAX) % PLAYERS_MAX;
+        if (players[id].connected) {
+            camera_follow = id;
+            return;
+        }
+    }
+}
+
+// The connected, alive player nearest to the camera other than the one followed.
+void follow_nearest() {
+    int best = -1;
+    float best_d = 0.0f;
+    for (int id = 0; id < PLAYERS_MAX; id++) {
+        const Player& p = players[id];
+        if (!p.connected || !p.alive || id == camera_follow)
+            continue;
+        const float dx = p.position.x - camera_x, dy = p.position.y - camera_y, dz = p.position.z - camera_z;
+        const float d = dx * dx + dy * dy + dz * dz;
+        if (best < 0 || d < best_d) {
+            best = id;
+            best_d = d;
+        }
+    }
+    if (best >= 0)
+        camera_follow = best;
+}
+
+void primary_button(bool press) {
+    Player& p = me();
+    const float t = now();
+    if (camera_mode == CAMERA_MODE_FOLLOW) {
+        if (press) {
+            follow_step(-1);
+            p.primary_time = t;
+        }
+        return;
+    }
+    if (first_person() && p.tool == PLAYER_TOOL_GRENADE && t - p.tool_time >= TOOL_USE_DELAY &&
+        local_player_grenades > 0) {
+        HudIngameGrenadeFn f = press ? hud_ingame_grenade_pin : hud_ingame_grenade_throw;
+        if (f)
+            f(&p, t);
+        return;
+    }
+    if (!press)
+        return;
+    p.primary_time = t;
+    if (first_person() && p.tool == PLAYER_TOOL_GUN && weapon_empty_click(&p, t))
+        chat_showpopup("RELOAD", RELOAD_NOTICE);
+}
+
+void secondary_button(bool press) {
+    Player& p = me();
+    const float t = now();
+    if (press) {
+        p.secondary_time = t;
+        if (p.tool == PLAYER_TOOL_GUN) {
+            p.fire ^= PLAYER_FIRE_SECONDARY;
+            if (p.gun_lowered)
+                p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
+        }
+        blockline_active = 0;
+        if (p.tool == PLAYER_TOOL_BLOCK && t - p.tool_time >= TOOL_USE_DELAY) {
+            const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
+            if (tool_build_reach(b, camera_x, camera_y, camera_z)) {
+                blockline_start[0] = b->x;
+                blockline_start[1] = b->y;
+                blockline_start[2] = b->z;
+                blockline_active = 1;
+            }
+        }
+        if (camera_mode == CAMERA_MODE_FOLLOW)
+            follow_step(1);
+        return;
+    }
+    if (blockline_active && p.tool == PLAYER_TOOL_BLOCK)
+        tool_line_finish(&p, blockline_start, camera_hit_block(CAMERA_RAY_EMPTY), camera_x, camera_y, camera_z, t);
+    blockline_active = 0;
+}
 
 // A cursor difference as a 32-bit integer; out of range (or not a number) gives INT32_MIN.
 int32_t cursor_delta(double d) {
@@ -75,7 +265,7 @@ Hud hud_ingame = {
     hud_ingame_keyboard,
     hud_ingame_mouselocation,
     hud_ingame_mouseclick,
-    nullptr,
+    hud_ingame_scroll,
     1,
     0,
 };
@@ -90,8 +280,23 @@ void hud_ingame_init() {
 
 void hud_ingame_mouseclick(int button, int action, int mods) {
     (void)mods;
-    int i = button == WINDOW_MOUSE_RMB ? 1 : button == WINDOW_MOUSE_MMB ? 2 : 0;
-    button_state[i] = action == WINDOW_PRESS;
+    const bool press = action == WINDOW_PRESS;
+    if (button == WINDOW_MOUSE_LMB) {
+        button_state[0] = press;
+        primary_button(press);
+    } else if (button == WINDOW_MOUSE_RMB) {
+        secondary_button(press);
+        button_state[1] = press;
+    } else if (button == WINDOW_MOUSE_MMB) {
+        button_state[2] = press;
+        if (press && camera_mode == CAMERA_MODE_FOLLOW)
+            follow_nearest();
+    }
+}
+
+void hud_ingame_scroll(double offset) {
+    if (first_person() && offset != 0.0)
+        tool_wheel(&me(), static_cast<float>(offset), now());
 }
 
 void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
@@ -112,7 +317,9 @@ void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
     } else if (exit_prompt && action_id == CONFIG_ACTION_CHAT_TEAM) {
         // The browser's line stays as entered: Y was typed with its press, in game.
         hud_change(&hud_serverlist);
+        return;
     }
+    game_key(action_id);
 }
 
 void hud_ingame_mouselocation(double x, double y) {

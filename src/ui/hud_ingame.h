@@ -16,13 +16,23 @@ extern uint8_t blockline_active;   // 1 while a block line is being dragged
 extern int32_t blockline_start[3]; // its first block, map frame
 extern double cursor_last[2];      // last cursor position seen
 
+// The grenade's button rules, filled in by the grenade module: the pin comes out on
+// the primary press (default: the pin sound and primary_time), the throw on its release
+// (default: none). Called only in first person with grenades left and the tool settled.
+struct Player;
+using HudIngameGrenadeFn = void (*)(Player* p, float now);
+extern HudIngameGrenadeFn hud_ingame_grenade_pin;
+extern HudIngameGrenadeFn hud_ingame_grenade_throw;
+
 // The screen's enter: closes the chat line and the exit question, captures the cursor.
 void hud_ingame_init();
 // Every key event: action id (0 = unbound), GLFW action (0 release, 1 press, 2 repeat), mods, key.
 void hud_ingame_keyboard(int action_id, int action, int mods, int key);
 // Mouse look from the cursor's movement since the last event, in every camera mode.
 void hud_ingame_mouselocation(double x, double y);
-// Button states for the first-person controller (program codes).
+// Button states for the first-person controller and the button rules of each tool (program codes).
 void hud_ingame_mouseclick(int button, int action, int mods);
+// The wheel: previous (up) or next tool in first person.
+void hud_ingame_scroll(double offset);
 // The exit question over the world.
 void hud_ingame_render(float scalex, float scaley);

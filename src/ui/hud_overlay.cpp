@@ -7,6 +7,7 @@
 #include <cstdio>
 
 #include "game/camera.h"
+#include "game/effects.h"
 #include "net/read.h"
 #include "render/texture.h"
 
@@ -93,6 +94,22 @@ int hud_overlay_countdown(float now, float death_time, int delay) {
     if (!(since <= static_cast<float>(delay)))
         return -1;
     return delay - static_cast<int>(since);
+}
+
+int hud_overlay_countdown_beep(int n, float death_time) {
+    // The last number announced, forgotten at every new death.
+    static int last = 255;
+    static float last_death = -1.0f;
+    if (death_time != last_death) {
+        last_death = death_time;
+        last = 255;
+    }
+    if (n == last)
+        return -1;
+    last = n;
+    if (n >= 4)
+        return -1;
+    return n == 1 ? EFFECTS_BEEP1 : EFFECTS_BEEP2;
 }
 
 HudRect hud_overlay_scope(float k, int xres, int yres) {

@@ -69,6 +69,10 @@ bool hud_overlay_team_score(const GameState& gs, int team, int* a, int* b);
 // The respawn countdown number, or -1 once the delay has run out.
 int hud_overlay_countdown(float now, float death_time, int delay);
 
+// The beep (an EFFECTS_* sound) for countdown number n, once per new number of
+// one death (death_time), for 3, 2, 1 and 0; -1 when nothing sounds.
+int hud_overlay_countdown_beep(int n, float death_time);
+
 // A rectangle in overlay pixels: top-left (x, y), w to the right, h downward.
 struct HudRect {
     float x, y, w, h;

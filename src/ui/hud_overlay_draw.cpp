@@ -11,8 +11,11 @@
 #include "core/frame.h"
 #include "core/window.h"
 #include "game/camera.h"
+#include "game/effects.h"
 #include "game/player.h"
 #include "game/player_draw.h"
+#include "game/tracer.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/read.h"
@@ -175,6 +178,9 @@ void draw_follow(const Frame& f) {
         snprintf(text, sizeof text, "INSERT COIN:%i", n);
         color(RED);
         font_centered(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
+        const int beep = hud_overlay_countdown_beep(n, local_player_death_time);
+        if (beep >= 0)
+            effects_sound_local(static_cast<uint8_t>(beep));
     }
     color(WHITE);
 }
@@ -226,16 +232,26 @@ void draw_playing(const Frame& f) {
     text_right(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
     texture_draw(&texture_health, f.xres / 2.0f, 44.0f * s, 32.0f * s, 32.0f * s);
 
-    // The gun's magazine is not tracked yet, so only grenades and blocks have a count.
-    if (p.tool != PLAYER_TOOL_GUN) {
-        const bool grenade = p.tool == PLAYER_TOOL_GRENADE;
-        const float o = p.tool == PLAYER_TOOL_BLOCK ? static_cast<float>(static_cast<int>(64.0f * s)) : 0.0f;
-        snprintf(text, sizeof text, "%i", grenade ? local_player_grenades : local_player_blocks);
-        color(YELLOW);
-        texture_draw(grenade ? &texture_grenade : &texture_block, f.xres - 44.0f * s - o, 44.0f * s, 32.0f * s,
-                     32.0f * s);
-        text_right(f.xres - 44.0f * s - o, 53.0f * s, 53.0f * s, text);
+    const Texture* icon = &texture_block;
+    uint32_t counter = YELLOW;
+    if (p.tool == PLAYER_TOOL_GUN) {
+        icon = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semiammo
+               : p.weapon == PLAYER_WEAPON_SHOTGUN ? &texture_shotgunammo
+                                                   : &texture_smgammo;
+        snprintf(text, sizeof text, "%i-%i", local_player_ammo, local_player_ammo_reserve);
+        if (local_player_ammo == 0)
+            counter = RED;
+    } else if (p.tool == PLAYER_TOOL_GRENADE) {
+        icon = &texture_grenade;
+        snprintf(text, sizeof text, "%i", local_player_grenades);
+    } else {
+        snprintf(text, sizeof text, "%i", local_player_blocks);
     }
+    // The palette needs room beside the block count.
+    const float o = p.tool == PLAYER_TOOL_BLOCK ? static_cast<float>(static_cast<int>(64.0f * s)) : 0.0f;
+    color(counter);
+    texture_draw(icon, f.xres - 44.0f * s - o, 44.0f * s, 32.0f * s, 32.0f * s);
+    text_right(f.xres - 44.0f * s - o, 53.0f * s, 53.0f * s, text);
     if (p.tool == PLAYER_TOOL_BLOCK)
         draw_palette(f, p);
     color(WHITE);
@@ -356,6 +372,13 @@ void draw_minimap(const Frame& f) {
     auto point = [&](float px, float pz, float* x, float* y) {
         hud_overlay_minimap_point(cx, cz, px, pz, true, f.ixres, s, x, y);
     };
+    for (const Tracer& t : tracers) {
+        if (!t.alive || !hud_overlay_minimap_inside(cx, cz, t.x, t.z))
+            continue;
+        float x, y;
+        hud_overlay_minimap_point(cx, cz, t.x, t.z, false, f.ixres, s, &x, &y);
+        texture_draw_rotated(&texture_tracer, x, y, 15.0f * s, 15.0f * s, hud_overlay_marker_angle(t.dx, t.dz));
+    }
     draw_objectives(f, point, false);
     const Player& me = players[local_player_id];
     for (int id = 0; id < PLAYERS_MAX; id++) {
@@ -391,9 +414,15 @@ void draw_bigmap(const Frame& f) {
     }
     fixedsys();
     auto point = [&](float px, float pz, float* x, float* y) { hud_overlay_bigmap_point(px, pz, f.ixres, s, x, y); };
+    float x, y;
+    for (const Tracer& t : tracers) {
+        if (!t.alive)
+            continue;
+        point(t.x, t.z, &x, &y);
+        texture_draw_rotated(&texture_tracer, x, y, 15.0f * s, 15.0f * s, hud_overlay_marker_angle(t.dx, t.dz));
+    }
     draw_objectives(f, point, true);
     const Player& me = players[local_player_id];
-    float x, y;
     for (int id = 0; id < PLAYERS_MAX; id++) {
         const Player& p = players[id];
         if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, true))

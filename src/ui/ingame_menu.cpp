@@ -2,13 +2,17 @@
 // team and weapon changes and chat messages.
 #include "ui/ingame_menu.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
+#include <string>
+#include <vector>
 
 #include "core/chat.h"
 #include "core/window.h"
 #include "game/player.h"
 #include "net/network.h"
+#include "net/read.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 
@@ -58,9 +62,28 @@ void open_chat(int32_t mode, const char* text) {
     snprintf(chat[0][0], CHAT_LINE_SIZE, "%s", text);
 }
 
+constexpr size_t COMPLETED_LINE_MAX = 127;
+
+const char* const chat_commands[12] = {"/help",   "/medkit", "/squad", "/votekick", "/login", "/airstrike",
+                                       "/streak", "/ratio",  "/intel", "/time",     "/admin", "/ping"};
+
+// Tab: the last word of the line becomes its best completion, when one fits.
+void complete_line() {
+    char* line = chat[0][0];
+    const size_t length = strnlen(line, CHAT_LINE_SIZE - 1);
+    if (length == 0)
+        return;
+    const char* space = static_cast<const char*>(memrchr(line, ' ', length));
+    const size_t start = space ? static_cast<size_t>(space - line) + 1 : 0;
+    const std::string completion = chat_complete(std::string_view(line + start, length - start));
+    if (completion.empty() || completion.size() + length > COMPLETED_LINE_MAX)
+        return;
+    snprintf(line + start, CHAT_LINE_SIZE - start, "%s", completion.c_str());
+}
+
 bool typing_key(int action_id, int action, int mods) {
     if (action == KEY_RELEASE && action_id == CONFIG_ACTION_VIEW_SCORE)
-        return false;
+        complete_line();
     if (action != KEY_RELEASE && action != KEY_REPEAT)
         return true;
     char* line = chat[0][0];
@@ -134,6 +157,46 @@ bool menu_key(int action_id) {
 }
 
 } // namespace
+
+int chat_complete_score(std::string_view word, std::string_view candidate) {
+    int score = 0;
+    for (size_t k = 0; k < word.size() && k < candidate.size(); k++) {
+        const unsigned char a = static_cast<unsigned char>(word[k]), b = static_cast<unsigned char>(candidate[k]);
+        if (a == b) {
+            score += 2;
+        } else if (std::tolower(a) == std::tolower(b) || a == '*') {
+            score += 1;
+        } else {
+            return 0;
+        }
+    }
+    return score;
+}
+
+std::string chat_complete(std::string_view word) {
+    std::vector<std::string> candidates;
+    for (int id = 0; id < PLAYERS_MAX; id++) {
+        if (!players[id].connected)
+            continue;
+        candidates.emplace_back(players[id].name);
+        candidates.push_back("#" + std::to_string(id));
+    }
+    candidates.emplace_back(gamestate.team[0].name);
+    candidates.emplace_back(gamestate.team[1].name);
+    for (const char* c : chat_commands)
+        candidates.emplace_back(c);
+    // The first candidate with the highest score wins.
+    const std::string* best = nullptr;
+    int best_score = 0;
+    for (const std::string& c : candidates) {
+        const int score = chat_complete_score(word, c);
+        if (score > best_score && !c.empty()) {
+            best = &c;
+            best_score = score;
+        }
+    }
+    return best ? *best : std::string();
+}
 
 bool ingame_menu_keyboard(int action_id, int action, int mods, int key) {
     (void)key;

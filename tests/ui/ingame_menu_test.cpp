@@ -78,7 +78,8 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_SEND, PRESS, 0, 0));
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_1));
     EXPECT_EQ(selection_menu, INGAME_MENU_TEAM);
-    EXPECT_FALSE(release(CONFIG_ACTION_VIEW_SCORE)); // left to command completion
+    EXPECT_TRUE(release(CONFIG_ACTION_VIEW_SCORE)); // completes the last word: nothing fits "hello"
+    EXPECT_STREQ(chat[0][0], "hello");
     EXPECT_TRUE(release(CONFIG_ACTION_CHAT_SEND));
     EXPECT_EQ(chat_input_mode, 0);
     // Team chat of 5 characters: type 1, 9 bytes on the wire.
