@@ -29,8 +29,10 @@ int camera_target_part = -1;
 
 namespace {
 
-constexpr float RAY_LENGTH = 128.0f;    // blocks a block ray walks
-constexpr float HIT_CONE = 0.785375f;   // players further off the ray (radians) are never tested
+constexpr float RAY_LENGTH = 128.0f;  // blocks a block ray walks
+constexpr float HIT_CONE = 0.785375f; // players further off the ray (radians) are never tested
+constexpr float FIGURE_REACH =
+    4.0f; // every part lies within this of the position: 3 of the eye, which a climb lifts by 1
 constexpr float FOLLOW_DISTANCE = 5.0f; // follow camera distance in open space
 constexpr float FOLLOW_PROBE = 0.4f;    // box edge of the follow camera probes
 constexpr float FOLLOW_STEP = 0.05f;
@@ -432,6 +434,12 @@ void camera_hit(Hit* hit, int ignore, float x, float y, float z, float dx, float
             continue;
         const float cosine = std::fmax(-1.0f, std::fmin(1.0f, (px * dx + py * dy + pz * dz) / (plen * dlen)));
         if (!(std::acos(cosine) < HIT_CONE))
+            continue;
+        // A ray that passes farther than the figure's reach from the player crosses no part:
+        // skip the part-by-part test (the costly bit of every shot).
+        const float along = (px * dx + py * dy + pz * dz) / dlen;
+        const float miss2 = plen * plen - (along > 0.0f ? along * along : 0.0f);
+        if (miss2 > FIGURE_REACH * FIGURE_REACH)
             continue;
         const int parts = player_render_fn ? player_render_fn(p, i, &ray, 0) : 0;
         if (parts && horizontal2 < best_distance) {

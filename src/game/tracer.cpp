@@ -1,5 +1,6 @@
 #include "game/tracer.h"
 
+#include <algorithm>
 #include <cmath>
 
 #include "game/camera.h"
@@ -8,6 +9,9 @@
 std::array<Tracer, TRACER_SLOTS> tracers;
 
 namespace {
+
+// No slot below this index is free: the scan for a free slot starts here.
+int first_free = 0;
 
 constexpr float TRACER_HEAD_START = 0.25f; // of the vector, so the streak leaves the muzzle
 constexpr float RAY_WALK = 128.0f;         // camera_raycast walks this many direction lengths
@@ -22,16 +26,23 @@ bool segment_hits_block(const Tracer& t, float ux, float uy, float uz, float len
 
 } // namespace
 
-void tracer_init() { tracers.fill(Tracer{}); }
+void tracer_init() {
+    tracers.fill(Tracer{});
+    first_free = 0;
+}
 
 Vec3f tracer_pvelocity(Vec3f d, const Player* p) {
     return {d.x * 8.0f + p->velocity.x, d.y * 8.0f + p->velocity.y, d.z * 8.0f + p->velocity.z};
 }
 
 void tracer_add(uint8_t type, float x, float y, float z, float dx, float dy, float dz, float now) {
-    for (Tracer& t : tracers) {
+    // From the hint first; a slot freed from outside (the pool is public) is found by the wrap.
+    for (int n = 0; n < TRACER_SLOTS; n++) {
+        const int i = (first_free + n) % TRACER_SLOTS;
+        Tracer& t = tracers[i];
         if (t.alive)
             continue;
+        first_free = i + 1;
         t.x = x + dx * TRACER_HEAD_START;
         t.y = y + dy * TRACER_HEAD_START;
         t.z = z + dz * TRACER_HEAD_START;
@@ -47,11 +58,13 @@ void tracer_add(uint8_t type, float x, float y, float z, float dx, float dy, flo
 
 void tracer_update(float dt, float now) {
     const float step = TRACER_SPEED * dt;
-    for (Tracer& t : tracers) {
+    for (int i = 0; i < TRACER_SLOTS; i++) {
+        Tracer& t = tracers[i];
         if (!t.alive)
             continue;
         if (now - t.created > TRACER_LIFETIME) {
             t.alive = 0;
+            first_free = std::min(first_free, i);
             continue;
         }
         const float length = std::sqrt(t.dx * t.dx + t.dy * t.dy + t.dz * t.dz);
@@ -60,6 +73,7 @@ void tracer_update(float dt, float now) {
             segment_hits_block(t, t.dx / length, t.dy / length, t.dz / length, step * length)) {
             effects_sound(EFFECTS_IMPACT, EFFECTS_WORLD, t.x, t.y, t.z);
             t.alive = 0;
+            first_free = std::min(first_free, i);
             continue;
         }
         t.x += t.dx * step;

@@ -9,6 +9,7 @@
 #include "game/camera.h"
 #include "game/player.h"
 #include "game/player_draw.h"
+#include "game/weapon.h"
 #include "net/network_map.h"
 #include "net/read.h"
 #include "render/kv6.h"
@@ -52,9 +53,9 @@ void draw_toolbar(Player& p, float now) {
     // Aiming stays off while the tools are on show.
     p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
     Kv6Model* models[4] = {&model_spade, &model_block, gun_model(p.weapon), &model_grenade};
-    // The gun's reserve is not tracked yet, so the gun always shows (an empty
-    // magazine with rounds in reserve must not hide it).
-    const bool shown[4] = {true, local_player_blocks > 0, true, local_player_grenades > 0};
+    // An empty magazine with rounds in reserve still shows the gun.
+    const bool shown[4] = {true, local_player_blocks > 0, local_player_ammo + local_player_ammo_reserve > 0,
+                           local_player_grenades > 0};
     model_block.red = p.block_red / 255.0f;
     model_block.green = p.block_green / 255.0f;
     model_block.blue = p.block_blue / 255.0f;

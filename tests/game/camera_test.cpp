@@ -189,9 +189,10 @@ TEST_F(CameraTest, PlayersOffTheConeAreNeverHit) {
         float x, z;
         bool hit;
     } cases[] = {
-        {110, 104, true},  // about 22 degrees off
-        {110, 111, false}, // about 48 degrees off
-        {100, 110, false}, // 90 degrees off
+        {110, 101.5f, true}, // about 8 degrees off
+        {101, 102, false},   // about 63 degrees off, though within a figure's reach of the ray
+        {100, 110, false},   // 90 degrees off
+        {110, 105, false},   // within the cone, but too far from the ray for any part to cross it
     };
     for (const Case& c : cases) {
         p.position = {c.x, 50.0f, c.z};
