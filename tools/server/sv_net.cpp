@@ -13,6 +13,104 @@ constexpr size_t NO_SLOT = SV_SLOTS;
 
 size_t slot_of(ENetPeer* peer) { return (size_t)(uintptr_t)peer->data; }
 
+bool half_open(const ENetPeer& p) {
+    return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
+           p.state == ENET_PEER_STATE_CONNECTION_SUCCEEDED;
+}
+
+int count_half_open(const ENetHost* host, enet_uint32 address) {
+    int n = 0;
+    for (size_t i = 0; i < host->peerCount; i++)
+        n += half_open(host->peers[i]) && host->peers[i].address.host == address;
+    return n;
+}
+
+unsigned long refused_half_open = 0; // connects dropped by the per-address cap since the last line
+
+// Sees every datagram before ENet does: a connect (no peer id yet) from an address
+// that already holds its share of half-open peers is dropped unread.
+int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+    if (host->receivedDataLength < 2)
+        return 0;
+    unsigned id = (unsigned)host->receivedData[0] << 8 | host->receivedData[1];
+    if ((id & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID)
+        return 0;
+    if (count_half_open(host, host->receivedAddress.host) < SV_NET_HALF_OPEN_PER_ADDRESS)
+        return 0;
+    refused_half_open++;
+    return 1;
+}
+
+// Tells the slot's version check that its request was acknowledged (ENet frees a
+// reliable packet once every fragment was); stale when the slot changed hands.
+struct Delivery {
+    SvNet* net;
+    int slot;
+    uint32_t generation;
+};
+
+void ENET_CALLBACK on_delivery(ENetPacket* packet) {
+    Delivery* d = (Delivery*)packet->userData;
+    if ((packet->flags & ENET_PACKET_FLAG_SENT) && d->net->generation[d->slot] == d->generation)
+        d->net->version_delivered[d->slot] = true;
+    delete d;
+}
+
+void release_slot(SvNet* net, SvGame* g, int slot, double now) {
+    net->peers[slot] = nullptr;
+    net->generation[slot]++;
+    sv_game_disconnect(g, slot, now);
+}
+
+// Half-open peers past the handshake timeout are reset; connected slots without a
+// version reply in time are disconnected.
+void drop_late(SvNet* net, SvGame* g, double now) {
+    ENetHost* host = net->host;
+    net->handshakes.resize(host->peerCount);
+    unsigned long reset = 0;
+    for (size_t i = 0; i < host->peerCount; i++) {
+        ENetPeer& p = host->peers[i];
+        SvNetHandshake& h = net->handshakes[i];
+        if (!half_open(p)) {
+            h.since = -1;
+            continue;
+        }
+        if (h.since < 0 || h.connect_id != p.connectID || now < h.since) {
+            h = {p.connectID, now};
+            continue;
+        }
+        if (now - h.since > SV_NET_HANDSHAKE_TIMEOUT) {
+            enet_peer_reset(&p);
+            h.since = -1;
+            reset++;
+        }
+    }
+    // One line a second at most, however many there are.
+    net->timed_out += reset;
+    if ((net->timed_out || refused_half_open) && (now - net->drop_line_at >= 1 || now < net->drop_line_at)) {
+        sv_log("enet: %lu half-open connects timed out, %lu refused (too many from one address)", net->timed_out,
+               refused_half_open);
+        net->timed_out = refused_half_open = 0;
+        net->drop_line_at = now;
+    }
+    for (int s = 0; s < SV_SLOTS; s++) {
+        ENetPeer* peer = (ENetPeer*)net->peers[s];
+        const SvPlayer& pl = g->players[(size_t)s];
+        if (!peer || !pl.connected || pl.version_answered)
+            continue;
+        if (net->version_delivered[s] && net->version_delivered_at[s] < 0)
+            net->version_delivered_at[s] = now;
+        double at = net->version_delivered_at[s];
+        bool late = (at >= 0 && now - at > SV_NET_VERSION_TIMEOUT) || now - pl.connected_at > SV_NET_VERSION_LIMIT;
+        if (!late)
+            continue;
+        sv_log("no version reply from %d in time: disconnecting", s);
+        peer->data = (void*)(uintptr_t)NO_SLOT;
+        enet_peer_disconnect_now(peer, REASON_WRONG_PROTOCOL);
+        release_slot(net, g, s, now);
+    }
+}
+
 void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now) {
     peer->data = (void*)(uintptr_t)NO_SLOT;
     char ip[64] = "?";
@@ -37,17 +135,26 @@ void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now
     }
     peer->data = (void*)(uintptr_t)slot;
     net->peers[slot] = peer;
+    net->generation[slot]++;
+    net->version_delivered[slot] = false;
+    net->version_delivered_at[slot] = -1;
     sv_log("connection from %s:%u in slot %d", ip, peer->address.port, slot);
     sv_game_connect(g, slot, (int)data, now);
 }
 
-void send_to(ENetPeer* peer, const std::vector<uint8_t>& bytes) {
+void send_to(ENetPeer* peer, const std::vector<uint8_t>& bytes, Delivery* delivery) {
     // An empty packet (scripts send them to test the client) must still point
     // at memory: ENet's range coder reads from it even for length 0.
     static uint8_t nothing[1];
     ENetPacket* p = bytes.empty()
                         ? enet_packet_create(nothing, 0, ENET_PACKET_FLAG_RELIABLE | ENET_PACKET_FLAG_NO_ALLOCATE)
                         : enet_packet_create(bytes.data(), bytes.size(), ENET_PACKET_FLAG_RELIABLE);
+    if (p && delivery) {
+        p->userData = delivery;
+        p->freeCallback = on_delivery;
+    } else {
+        delete delivery;
+    }
     if (p && enet_peer_send(peer, 0, p) != 0)
         enet_packet_destroy(p);
 }
@@ -62,8 +169,9 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
     ENetAddress address = {};
     address.host = ENET_HOST_ANY;
     address.port = (enet_uint16)port;
-    // A few more peers than slots, so a full server can still say why it refuses.
-    net->host = enet_host_create(&address, (size_t)max_players + 8, 1, 0, 0);
+    // More peers than slots, so a full server can still say why it refuses, and
+    // handshakes under way do not take the place of players.
+    net->host = enet_host_create(&address, (size_t)max_players + SV_NET_SPARE_PEERS, 1, 0, 0);
     if (!net->host) {
         sv_log("enet: cannot listen on udp port %d", port);
         return false;
@@ -74,6 +182,7 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
     }
     // Clients send at most 512 bytes a packet; nobody may park megabytes in ENet's queues.
     net->host->maximumPacketSize = 64 * 1024;
+    net->host->intercept = intercept;
     net->port = net->host->address.port;
     return true;
 }
@@ -95,10 +204,8 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
         }
         case ENET_EVENT_TYPE_DISCONNECT: {
             size_t slot = slot_of(ev.peer);
-            if (slot < NO_SLOT) {
-                net->peers[slot] = nullptr;
-                sv_game_disconnect(g, (int)slot, now);
-            }
+            if (slot < NO_SLOT)
+                release_slot(net, g, (int)slot, now);
             ev.peer->data = (void*)(uintptr_t)NO_SLOT;
             break;
         }
@@ -110,6 +217,8 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
     }
     if (r < 0)
         sv_log("enet: service failed");
+    drop_late(net, g, now);
+    sv_net_flush(net, g);
 }
 
 void sv_net_flush(SvNet* net, SvGame* g) {
@@ -123,8 +232,10 @@ void sv_net_flush(SvNet* net, SvGame* g) {
                 continue;
             if (o.kick >= 0)
                 enet_peer_disconnect_later(peer, (enet_uint32)o.kick);
+            else if (o.to >= 0 && !o.bytes.empty() && o.bytes[0] == PACKET_ID_VERSION_REQUEST)
+                send_to(peer, o.bytes, new Delivery{net, s, net->generation[s]});
             else
-                send_to(peer, o.bytes);
+                send_to(peer, o.bytes, nullptr);
         }
     }
     g->out.clear();
@@ -141,3 +252,5 @@ void sv_net_close(SvNet* net) {
     net->host = nullptr;
     enet_deinitialize();
 }
+
+int sv_net_half_open(const SvNet* net, uint32_t address) { return count_half_open(net->host, address); }

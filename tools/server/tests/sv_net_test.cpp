@@ -2,8 +2,12 @@
 
 #include <enet/enet.h>
 
+#include <arpa/inet.h>
 #include <chrono>
 #include <memory>
+#include <netinet/in.h>
+#include <sys/socket.h>
+#include <unistd.h>
 
 #include "sv_fixture.h"
 #include "sv_net.h"
@@ -29,6 +33,8 @@ protected:
         for (ENetHost* c : clients)
             enet_host_destroy(c);
         sv_net_close(&net);
+        net = SvNet{};
+        skew = 0;
     }
     // A client host connecting with the given connect data.
     ENetHost* connect(uint32_t version) {
@@ -43,8 +49,8 @@ protected:
     }
     // One round of both ends; true when the client saw an event of type (kept in ev).
     bool pump(ENetHost* c, ENetEventType type, ENetEvent* ev) {
-        sv_net_service(&net, g.get(), 1, clock_now());
-        sv_game_tick(g.get(), clock_now());
+        sv_net_service(&net, g.get(), 1, clock_now() + skew);
+        sv_game_tick(g.get(), clock_now() + skew);
         sv_net_flush(&net, g.get());
         for (ENetHost* other : clients) {
             ENetEvent ignored;
@@ -83,6 +89,7 @@ protected:
 
     std::unique_ptr<SvGame> g;
     SvNet net;
+    double skew = 0; // seconds added to the server's clock
     std::vector<ENetHost*> clients;
     std::vector<std::vector<uint8_t>> received;
 };
@@ -156,6 +163,99 @@ TEST_F(SvNetTest, DisconnectReasons) {
         clients.clear();
         received.clear();
     }
+}
+
+// An ENet connect command as a forger sends it: never followed by the
+// acknowledgement that completes the handshake.
+std::vector<uint8_t> forged_connect(uint32_t connect_id) {
+    std::vector<uint8_t> b;
+    auto u8 = [&](uint32_t v) { b.push_back((uint8_t)v); };
+    auto u16 = [&](uint32_t v) { u8(v >> 8), u8(v); };
+    auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v); };
+    u16(0x8FFF); // no peer id yet, sent time follows
+    u16(0);      // sent time
+    u8(2 | 0x80);
+    u8(0xFF); // connect, acknowledge wanted, no channel
+    u16(1);   // reliable sequence number
+    u16(0);   // outgoing peer id
+    u8(0xFF);
+    u8(0xFF); // session ids
+    for (uint32_t v : {1400u, 32768u, 1u, 0u, 0u, 5000u, 2u, 2u, connect_id, 3u})
+        u32(v); // mtu, window, channels, bandwidths, throttle, connect id, data
+    return b;
+}
+
+// A flood of forged connects from one address fills neither the peer table nor
+// the slots: it holds at most its share of half-open peers, which time out; a
+// player already there stays, and a new one gets in during the flood.
+TEST_F(SvNetTest, ForgedConnectsDoNotLockOutPlayers) {
+    SvOptions o;
+    o.max_players = 4;
+    start(o);
+    ENetEvent ev;
+    ENetHost* player = connect(3);
+    ASSERT_TRUE(wait(player, ENET_EVENT_TYPE_CONNECT, &ev));
+    uint8_t reply[] = {PACKET_ID_VERSION_REPLY, 'S', 0, 1, 3, 'x', 0};
+    enet_peer_send(ev.peer, 0, enet_packet_create(reply, sizeof reply, ENET_PACKET_FLAG_RELIABLE));
+
+    int forger = socket(AF_INET, SOCK_DGRAM, 0);
+    sockaddr_in a = {};
+    a.sin_family = AF_INET;
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1); // 127.0.0.2, still loopback
+    ASSERT_EQ(bind(forger, (sockaddr*)&a, sizeof a), 0);
+    a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    a.sin_port = htons((uint16_t)net.port);
+    for (uint32_t i = 0; i < 500; i++) {
+        std::vector<uint8_t> c = forged_connect(1000 + i);
+        sendto(forger, c.data(), c.size(), 0, (sockaddr*)&a, sizeof a);
+        if (i % 50 == 0)
+            pump(player, ENET_EVENT_TYPE_NONE, &ev);
+    }
+    pump(player, ENET_EVENT_TYPE_NONE, &ev);
+    EXPECT_EQ(sv_net_half_open(&net, a.sin_addr.s_addr), 0); // the forger's address is not this one
+    EXPECT_LE(sv_net_half_open(&net, htonl(INADDR_LOOPBACK + 1)), SV_NET_HALF_OPEN_PER_ADDRESS);
+    EXPECT_GT(sv_net_half_open(&net, htonl(INADDR_LOOPBACK + 1)), 0);
+
+    ENetHost* late = connect(3);
+    EXPECT_TRUE(wait(late, ENET_EVENT_TYPE_CONNECT, &ev)) << "a new player was locked out";
+    received.clear();
+    EXPECT_TRUE(wait_packet(late, PACKET_ID_MAP_START));
+    EXPECT_TRUE(g->players[1].connected);
+
+    skew = SV_NET_HANDSHAKE_TIMEOUT + 0.5; // the forged handshakes run out of time
+    pump(player, ENET_EVENT_TYPE_NONE, &ev);
+    pump(player, ENET_EVENT_TYPE_NONE, &ev);
+    EXPECT_EQ(sv_net_half_open(&net, htonl(INADDR_LOOPBACK + 1)), 0);
+    EXPECT_TRUE(g->players[0].connected) << "the player already there was dropped";
+    EXPECT_TRUE(g->players[0].version_answered);
+    for (int i = 0; i < 20; i++)
+        EXPECT_FALSE(pump(player, ENET_EVENT_TYPE_DISCONNECT, &ev));
+    close(forger);
+}
+
+// A connected peer that never answers the version request loses its slot a few
+// seconds after the request was delivered; one that answers keeps it.
+TEST_F(SvNetTest, SilentPeerIsDroppedAfterTheVersionRequest) {
+    start(SvOptions{});
+    ENetEvent ev;
+    ENetHost* silent = connect(3);
+    ASSERT_TRUE(wait(silent, ENET_EVENT_TYPE_CONNECT, &ev));
+    ASSERT_TRUE(wait_packet(silent, PACKET_ID_VERSION_REQUEST));
+    ENetHost* polite = connect(4);
+    ASSERT_TRUE(wait(polite, ENET_EVENT_TYPE_CONNECT, &ev));
+    uint8_t reply[] = {PACKET_ID_VERSION_REPLY, 'S', 0, 1, 3, 'x', 0};
+    enet_peer_send(ev.peer, 0, enet_packet_create(reply, sizeof reply, ENET_PACKET_FLAG_RELIABLE));
+    received.clear();
+    ASSERT_TRUE(wait_packet(polite, PACKET_ID_VERSION_REQUEST));
+    for (int i = 0; i < 20; i++)
+        pump(silent, ENET_EVENT_TYPE_NONE, &ev); // the acknowledgements reach the server
+    EXPECT_TRUE(g->players[0].connected) << "dropped before its time";
+    skew = SV_NET_VERSION_TIMEOUT + 1;
+    ASSERT_TRUE(wait(silent, ENET_EVENT_TYPE_DISCONNECT, &ev)) << "the silent peer kept its slot";
+    EXPECT_EQ(ev.data, 3u);
+    EXPECT_FALSE(g->players[0].connected);
+    EXPECT_TRUE(g->players[1].connected);
+    EXPECT_TRUE(g->players[1].version_answered);
 }
 
 } // namespace
