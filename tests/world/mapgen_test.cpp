@@ -2,6 +2,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
+#include "core/rand.h"
 #include "world/map.h"
 
 namespace {
@@ -54,6 +57,36 @@ TEST(Mapgen, EncodeDecodeRoundTrip) {
         ASSERT_TRUE(mapgen_vxl_encode(map_colors, again));
         EXPECT_TRUE(again == vxl) << "seed " << seed;
     }
+}
+
+// Spans with an empty top run (E = S - 1), as some editors write them, decode to the
+// same map as the usual form.
+TEST(Mapgen, EmptyTopRunFormDecodesToTheSameMap) {
+    map_ready();
+    const std::vector<uint32_t> map = mapgen_generate(5);
+    std::vector<uint8_t> usual, empty_top;
+    ASSERT_TRUE(mapgen_vxl_encode(map.data(), usual));
+    ASSERT_TRUE(mapgen_vxl_encode(map.data(), empty_top, true));
+    EXPECT_EQ(usual.size(), empty_top.size()); // the same colours, only moved to the bottom run
+    // Count the spans of the new form: a header whose E is S - 1.
+    size_t pos = 0, empty = 0;
+    for (size_t column = 0; column < static_cast<size_t>(map_size_x) * map_size_z; column++)
+        for (;;) {
+            const int n = empty_top[pos], s = empty_top[pos + 1], e = empty_top[pos + 2];
+            empty += e + 1 == s;
+            if (n == 0) {
+                pos += 4u * (e - s + 2);
+                break;
+            }
+            pos += 4u * n;
+        }
+    EXPECT_GT(empty, 1000u);
+    ms_seed = 1;
+    ASSERT_TRUE(map_vxl_load(usual, map_colors));
+    const std::vector<uint32_t> a(map_colors, map_colors + VOXELS);
+    ms_seed = 1;
+    ASSERT_TRUE(map_vxl_load(empty_top, map_colors));
+    EXPECT_TRUE(std::equal(a.begin(), a.end(), map_colors));
 }
 
 TEST(Mapgen, EncoderRefusesColumnsOpenAtTheBottom) {

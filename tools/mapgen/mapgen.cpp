@@ -362,7 +362,7 @@ bool mapgen_exposed(const uint32_t* colors, int x, int y, int z) {
                               !solid(x, y - 1, z) || !solid(x, y, z + 1) || !solid(x, y, z - 1));
 }
 
-bool mapgen_vxl_encode(const uint32_t* colors, std::vector<uint8_t>& out) {
+bool mapgen_vxl_encode(const uint32_t* colors, std::vector<uint8_t>& out, bool empty_top_runs) {
     out.clear();
     out.reserve(static_cast<size_t>(W) * D * 16);
     // Wire heights: h = 0 is the top (map y 63).
@@ -412,9 +412,9 @@ bool mapgen_vxl_encode(const uint32_t* colors, std::vector<uint8_t>& out) {
                 int e = k0 - 1;
                 while (e > s && !exposed[e])
                     e--;
-                if (e + 1 >= k0) { // the runs meet: all top
-                    e = b;
-                    k0 = b + 1;
+                if (e + 1 >= k0) { // the runs meet: all top, or with empty_top_runs all bottom
+                    e = empty_top_runs ? s - 1 : b;
+                    k0 = empty_top_runs ? s : b + 1;
                 }
                 const int n = 1 + (e - s + 1) + (b - k0 + 1);
                 out.insert(out.end(), {static_cast<uint8_t>(n), static_cast<uint8_t>(s), static_cast<uint8_t>(e),

@@ -16,4 +16,7 @@ bool mapgen_exposed(const uint32_t* colors, int x, int y, int z);
 
 // Encodes a map as an uncompressed VXL stream into out. Fails (false, out cleared) when
 // a column is not solid down to its bottom voxel: VXL cannot express open ground there.
-bool mapgen_vxl_encode(const uint32_t* colors, std::vector<uint8_t>& out);
+// With empty_top_runs, a span over air whose colours are one run is written the way
+// some map editors do: an empty top run (E = S - 1) and all its colours as the bottom
+// run. Both forms decode to the same map.
+bool mapgen_vxl_encode(const uint32_t* colors, std::vector<uint8_t>& out, bool empty_top_runs = false);
