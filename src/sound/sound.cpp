@@ -8,9 +8,11 @@
 #include <cmath>
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 #include <iterator>
 
 #include "core/fatal.h"
+#include "core/file.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/player.h"
@@ -126,15 +128,60 @@ void channels_reset() {
 
 } // namespace
 
+namespace {
+
+// libsndfile reading from memory: the file is read whole first, without blocking.
+struct WavBytes {
+    const uint8_t* data;
+    sf_count_t size;
+    sf_count_t at;
+};
+
+sf_count_t wav_length(void* user) { return static_cast<WavBytes*>(user)->size; }
+
+sf_count_t wav_seek(sf_count_t offset, int whence, void* user) {
+    WavBytes* w = static_cast<WavBytes*>(user);
+    sf_count_t base = whence == SEEK_CUR ? w->at : whence == SEEK_END ? w->size : 0;
+    if (offset < -base || offset > w->size - base)
+        return -1;
+    w->at = base + offset;
+    return w->at;
+}
+
+sf_count_t wav_read(void* out, sf_count_t count, void* user) {
+    WavBytes* w = static_cast<WavBytes*>(user);
+    sf_count_t n = count < w->size - w->at ? count : w->size - w->at;
+    if (n <= 0)
+        return 0;
+    std::memcpy(out, w->data + w->at, static_cast<size_t>(n));
+    w->at += n;
+    return n;
+}
+
+sf_count_t wav_write(const void*, sf_count_t, void*) { return 0; }
+
+sf_count_t wav_tell(void* user) { return static_cast<WavBytes*>(user)->at; }
+
+} // namespace
+
 SoundWavResult sound_wav_decode(const char* path, std::vector<int16_t>* samples, int* rate) {
     samples->clear();
-    FILE* probe = std::fopen(path, "rb");
-    if (!probe)
-        return SOUND_WAV_MISSING;
-    std::fclose(probe);
+    // Read whole and non-blocking: a pipe in wav/ must not hold up the start.
+    size_t size = 0;
+    uint8_t* bytes = file_try_load(path, &size);
+    if (!bytes)
+        return file_exists(path) ? SOUND_WAV_BAD : SOUND_WAV_MISSING;
+    SoundWavResult r = sound_wav_decode_bytes(bytes, size, samples, rate);
+    std::free(bytes);
+    return r;
+}
 
+SoundWavResult sound_wav_decode_bytes(const uint8_t* bytes, size_t size, std::vector<int16_t>* samples, int* rate) {
+    samples->clear();
+    WavBytes source{bytes, static_cast<sf_count_t>(size), 0};
+    SF_VIRTUAL_IO io = {wav_length, wav_seek, wav_read, wav_write, wav_tell};
     SF_INFO info = {};
-    SNDFILE* f = sf_open(path, SFM_READ, &info);
+    SNDFILE* f = sf_open_virtual(&io, SFM_READ, &info, &source);
     if (!f)
         return SOUND_WAV_BAD;
     const int major = info.format & SF_FORMAT_TYPEMASK;

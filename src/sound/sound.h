@@ -3,6 +3,7 @@
 // the pool of 256 playing channels and the listener that follows the camera.
 // Without a device every call here is a no-op.
 
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -75,6 +76,8 @@ void sound_player_events(unsigned events, int id);
 // Pure helpers, exposed for tests.
 // Decodes a mono or stereo 16-bit WAV into mono samples; rate receives the sample rate.
 SoundWavResult sound_wav_decode(const char* path, std::vector<int16_t>* samples, int* rate);
+// The same on the bytes of a file (never SOUND_WAV_MISSING).
+SoundWavResult sound_wav_decode_bytes(const uint8_t* bytes, size_t size, std::vector<int16_t>* samples, int* rate);
 // First free channel index, -1 when every channel is busy.
 int sound_channel_pick(const uint8_t* free_flags, int count);
 // Whether a world sound at (x, z) is near enough to the camera at (cx, cz) to start.

@@ -2,8 +2,11 @@
 
 #include <ini.h>
 
+#include <algorithm>
+#include <cctype>
 #include <cerrno>
 #include <climits>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -76,6 +79,22 @@ void copy_cut(char* dest, size_t size, const char* text) {
     dest[n] = 0;
 }
 
+// copy_cut, then only what the parser reads back from the written line: up to
+// an inline comment (";" at the start or after white space) and without the
+// white space the cut left at the end.
+void copy_cut_trim(char* dest, size_t size, const char* text) {
+    copy_cut(dest, size, text);
+    size_t n = strlen(dest);
+    for (size_t i = 0; i < n; i++)
+        if (dest[i] == ';' && (i == 0 || isspace((unsigned char)dest[i - 1]))) {
+            n = i;
+            break;
+        }
+    dest[n] = 0;
+    while (n > 0 && isspace((unsigned char)dest[n - 1]))
+        dest[--n] = 0;
+}
+
 // Leading digits with an optional sign; no digits gives 0; clamped to int32.
 int32_t read_int(const char* text, int base) {
     errno = 0;
@@ -108,14 +127,14 @@ void reset_list(List* list, int element_size) {
         list_create(list, element_size);
 }
 
-// Puts value into the first line named key, in any section; nothing is added.
+// Puts value into every line named key, in any section; nothing is added.
+// Every one, not the first: the reader applies the last of them, so a change
+// saved only into the first would be lost at the next start.
 void set_line(List* lines, const char* key, const char* value) {
     for (int i = 0; i < list_size(lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(lines, i));
-        if (strcmp(line->name, key) == 0) {
+        if (strcmp(line->name, key) == 0)
             copy_cut(line->value, sizeof(line->value), value);
-            return;
-        }
     }
 }
 
@@ -178,13 +197,18 @@ void config_defaults(Settings* s) {
 int config_read_key(void*, const char* section, const char* name, const char* value) {
     ConfigLine line;
     copy_cut(line.section, sizeof(line.section), section);
-    copy_cut(line.name, sizeof(line.name), name);
-    copy_cut(line.value, sizeof(line.value), value);
+    copy_cut_trim(line.name, sizeof(line.name), name);
+    copy_cut_trim(line.value, sizeof(line.value), value);
+    // A line the written file could not carry names nothing the program
+    // knows: no name ("= value" would join the line above), or one that would
+    // read back as a comment, a section or a byte-order mark.
+    if (!line.name[0] || strchr(";#[", line.name[0]) || (unsigned char)line.name[0] == 0xEF)
+        return 1;
     list_add(&config_lines, &line);
 
     if (strcmp(section, "client") == 0) {
         if (strcmp(name, "name") == 0) {
-            copy_cut(settings.name, sizeof(settings.name), value);
+            copy_cut_trim(settings.name, sizeof(settings.name), value);
         } else if (strcmp(name, "xres") == 0) {
             read_resolution(name, value, &settings.xres);
         } else if (strcmp(name, "yres") == 0) {
@@ -198,7 +222,11 @@ int config_read_key(void*, const char* section, const char* name, const char* va
         } else if (strcmp(name, "vsync") == 0) {
             settings.vsync = read_int(value, 10);
         } else if (strcmp(name, "mouse_sensitivity") == 0) {
-            settings.mouse_sensitivity = (float)atof(value);
+            // Finite and within what the settings screen offers: the saved
+            // "%0.6f" of anything larger would not fit its line.
+            float v = (float)atof(value);
+            if (std::isfinite(v))
+                settings.mouse_sensitivity = std::clamp(v, -2147483647.0F, 2147483647.0F);
         } else if (strcmp(name, "show_news") == 0) {
             settings.show_news = read_int(value, 10);
         } else if (strcmp(name, "show_fps") == 0) {

@@ -1,12 +1,17 @@
 #include "sound/sound.h"
 
 #include <AL/al.h>
+#include <fcntl.h>
 #include <gtest/gtest.h>
 #include <sndfile.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 #include <algorithm>
+#include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <future>
 #include <string>
 #include <vector>
 
@@ -269,3 +274,23 @@ TEST_F(SoundPlaying, FullPoolReusesChannelZeroWithoutLeaking) {
 }
 
 } // namespace
+
+// A pipe in wav/ has no writer: the decoder reads files whole and
+// non-blocking, so it refuses the pipe at once instead of waiting for ever.
+TEST(SoundWav, PipeIsRefusedWithoutBlocking) {
+    const std::string fifo = temp_path("pipe.wav");
+    unlink(fifo.c_str());
+    ASSERT_EQ(mkfifo(fifo.c_str(), 0600), 0);
+    std::vector<int16_t> out;
+    int rate = 0;
+    auto decoding = std::async(std::launch::async, [&] { return sound_wav_decode(fifo.c_str(), &out, &rate); });
+    const bool returned = decoding.wait_for(std::chrono::seconds(3)) == std::future_status::ready;
+    if (!returned) { // frees the stuck reader so that the test ends, failed
+        int fd = open(fifo.c_str(), O_WRONLY | O_NONBLOCK);
+        if (fd >= 0)
+            close(fd);
+    }
+    EXPECT_TRUE(returned);
+    EXPECT_EQ(decoding.get(), SOUND_WAV_BAD);
+    unlink(fifo.c_str());
+}

@@ -234,3 +234,35 @@ TEST(Config, PipeOrFolderIsNeitherReadNorWrittenAndNothingBlocks) {
     EXPECT_NE(testing::internal::GetCapturedStdout().find("not a readable file"), std::string::npos);
     EXPECT_EQ(list_size(&config_lines), 0);
 }
+
+// The file the program writes reads back into the same lines and settings:
+// saving it again gives the same bytes (the cases the fuzzer found).
+TEST(Config, WrittenFileReadsBackByteForByte) {
+    const std::string cases[] = {
+        // A value cut to 31 characters that ends in white space.
+        "[client]\nname = a name that is far far too long\nother = " + std::string(30, 'v') + " tail\n",
+        // A name-less line after a key line would read back as its continuation.
+        "[client]\nkey = 1\n= lonely value\n",
+        // A continuation line holding an inline comment.
+        "[client]\nkey = 1\n  more text ; with a comment\n",
+        // The same key twice: both lines carry what is in use.
+        "[client]\nwindowed = 1\nwindowed = 0\nxres = 1024\n[other]\nxres = 5\n",
+        // A sensitivity too large for its line.
+        "[client]\nmouse_sensitivity = 1e30\n",
+    };
+    for (const std::string& input : cases) {
+        load(input);
+        std::string first = save();
+        load(first);
+        EXPECT_EQ(save(), first) << input;
+    }
+}
+
+TEST(Config, SavedChangeSurvivesADuplicateKey) {
+    load("[client]\nxres = 1024\nxres = 1280\n");
+    EXPECT_EQ(settings.xres, 1280); // the last line read wins
+    settings.xres = 640;
+    std::string saved = save();
+    load(saved);
+    EXPECT_EQ(settings.xres, 640) << saved;
+}
