@@ -2,6 +2,7 @@
 // array (the floor a decode cannot beat). Both run on the already-touched store.
 #include <benchmark/benchmark.h>
 
+#include <cstring>
 #include <vector>
 
 #include "mapgen.h"
@@ -51,5 +52,19 @@ void BM_map_sequential_pass(benchmark::State& state) {
     state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(n * 4));
 }
 BENCHMARK(BM_map_sequential_pass)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Copies the whole store onto itself from a second array: the bandwidth floor of a
+// pass that reads one stream and writes the store.
+void BM_map_store_memcpy(benchmark::State& state) {
+    bench_ready();
+    const size_t bytes = static_cast<size_t>(map_size_x) * map_size_y * map_size_z * 4;
+    static std::vector<uint32_t> source(bytes / 4, 0x00112233u);
+    for (auto _ : state) {
+        memcpy(map_colors, source.data(), bytes);
+        benchmark::ClobberMemory();
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(bytes));
+}
+BENCHMARK(BM_map_store_memcpy)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 } // namespace

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <vector>
 
@@ -28,6 +29,7 @@ const std::vector<uint8_t>& bench_stream() {
     return stream;
 }
 
+// The whole stream in one call of the streaming inflater (CRC included).
 void BM_network_map_inflate(benchmark::State& state) {
     const std::vector<uint8_t>& stream = bench_stream();
     size_t size = 0;
@@ -42,6 +44,39 @@ void BM_network_map_inflate(benchmark::State& state) {
     state.counters["map_bytes"] = static_cast<double>(size);
 }
 BENCHMARK(BM_network_map_inflate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// The same stream in 8 KiB pieces, as the transfer feeds it.
+void BM_network_map_inflate_pieces(benchmark::State& state) {
+    const std::vector<uint8_t>& stream = bench_stream();
+    NetworkMapInflater inf;
+    for (auto _ : state) {
+        network_map_inflater_begin(inf, NETWORK_MAP_INFLATED_MAX);
+        for (size_t at = 0; at < stream.size(); at += 8192)
+            network_map_inflater_feed(
+                inf, std::span<const uint8_t>(stream.data() + at, std::min<size_t>(8192, stream.size() - at)));
+        benchmark::DoNotOptimize(inf.crc);
+    }
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(inf.size));
+    network_map_inflater_free(inf);
+}
+BENCHMARK(BM_network_map_inflate_pieces)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// Floor: one libdeflate pass with the output size known and the buffer ready.
+void BM_network_map_inflate_floor(benchmark::State& state) {
+    const std::vector<uint8_t>& stream = bench_stream();
+    std::vector<uint8_t> out(NETWORK_MAP_INFLATED_MAX);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    size_t size = 0;
+    for (auto _ : state) {
+        libdeflate_result r =
+            libdeflate_zlib_decompress(d, stream.data(), stream.size(), out.data(), out.size(), &size);
+        benchmark::DoNotOptimize(r);
+        benchmark::ClobberMemory();
+    }
+    libdeflate_free_decompressor(d);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
+}
+BENCHMARK(BM_network_map_inflate_floor)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
 void BM_network_world_update(benchmark::State& state) {
     players_init();

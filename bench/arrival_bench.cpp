@@ -1,0 +1,130 @@
+// A map's arrival end to end, through the real readers: the generated map's
+// zlib stream comes in 8 KiB pieces (inflated as they arrive, not timed), then
+// the measured part: the last piece, the game state that ends the transfer
+// (tail of the inflate, CRC, decode, cache file, rebuild queue) and the first
+// frame's hand-off. Frames then run at 60 a second until every chunk is meshed
+// and uploaded (frames_to_ready). Also the idle cost of the meshing workers.
+#include <benchmark/benchmark.h>
+#include <libdeflate.h>
+#include <sys/resource.h>
+#include <unistd.h>
+
+#include <chrono>
+#include <cstring>
+#include <filesystem>
+#include <string>
+#include <thread>
+#include <vector>
+
+#include "mapgen.h"
+#include "net/network.h"
+#include "net/network_map.h"
+#include "net/packets.h"
+#include "world/chunk.h"
+#include "world/map.h"
+
+namespace {
+
+using Clock = std::chrono::steady_clock;
+namespace fs = std::filesystem;
+
+const std::vector<uint8_t>& arrival_stream() {
+    static const std::vector<uint8_t> stream = [] {
+        std::vector<uint8_t> vxl;
+        mapgen_vxl_encode(mapgen_generate(1).data(), vxl);
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, vxl.size()));
+        out.resize(libdeflate_zlib_compress(c, vxl.data(), vxl.size(), out.data(), out.size()));
+        libdeflate_free_compressor(c);
+        return out;
+    }();
+    return stream;
+}
+
+template <typename T>
+void arrive(const T& p) {
+    static std::vector<uint8_t> buf(NETWORK_MAP_STEP + 64);
+    int n = packet_build(p, buf);
+    network_dispatch(std::span<const uint8_t>(buf.data(), size_t(n)));
+}
+
+void null_create(Chunk&) {}
+void null_upload(Chunk&, const ChunkMesh&) {}
+void null_minimap(int, int, const uint8_t*) {}
+constexpr ChunkSink null_sink = {null_create, null_upload, null_minimap};
+
+// Runs the frames of the rest of the transfer's world build; returns their count.
+int frames_until_ready() {
+    int frames = 1; // the measured first frame
+    while (chunk_pending() > 0 && frames < 100000) {
+        std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        chunk_update_all();
+        frames++;
+    }
+    return frames;
+}
+
+void BM_map_arrival(benchmark::State& state) {
+    map_init();
+    chunk_set_sink(&null_sink);
+    chunk_init();
+    const std::vector<uint8_t>& z = arrival_stream();
+    const fs::path dir = fs::temp_directory_path() / ("sw_bench_arrival_" + std::to_string(getpid()));
+    fs::create_directories(dir);
+    const fs::path old = fs::current_path();
+    fs::current_path(dir); // the cache file goes here
+    PacketStateData game{};
+    std::strcpy(game.team_name[0], "Blue");
+    std::strcpy(game.team_name[1], "Green");
+    game.mode = PACKET_MODE_CTF;
+    const size_t piece = 8192, last = (z.size() - 1) / piece * piece;
+    double frames = 0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        frames_until_ready();
+        arrive(PacketMapStart{uint32_t(z.size()), false, {}, {}});
+        for (size_t at = 0; at < last; at += piece)
+            arrive(PacketMapChunk{std::span<const uint8_t>(z.data() + at, piece)});
+        state.ResumeTiming();
+        arrive(PacketMapChunk{std::span<const uint8_t>(z.data() + last, z.size() - last)});
+        arrive(game);
+        chunk_update_all();
+        state.PauseTiming();
+        frames = frames_until_ready();
+        state.ResumeTiming();
+    }
+    state.counters["frames_to_ready"] = frames;
+    fs::current_path(old);
+    fs::remove_all(dir);
+    chunk_set_sink(nullptr);
+}
+BENCHMARK(BM_map_arrival)->Unit(benchmark::kMillisecond)->Iterations(1)->Repetitions(3)->ReportAggregatesOnly(true);
+
+double process_cpu_seconds() {
+    rusage u{};
+    getrusage(RUSAGE_SELF, &u);
+    return double(u.ru_utime.tv_sec + u.ru_stime.tv_sec) + double(u.ru_utime.tv_usec + u.ru_stime.tv_usec) / 1e6;
+}
+
+// The whole process's CPU over 2 s of frames with nothing dirty, in % of a core.
+void BM_chunk_workers_idle(benchmark::State& state) {
+    map_init();
+    chunk_set_sink(&null_sink);
+    chunk_init();
+    frames_until_ready();
+    double share = 0;
+    for (auto _ : state) {
+        const auto start = Clock::now();
+        const double cpu = process_cpu_seconds();
+        while (Clock::now() - start < std::chrono::seconds(2)) {
+            chunk_update_all();
+            std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        }
+        share = (process_cpu_seconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count() * 100;
+    }
+    state.counters["cpu_percent"] = share;
+    chunk_set_sink(nullptr);
+}
+BENCHMARK(BM_chunk_workers_idle)->Unit(benchmark::kMillisecond)->Iterations(1);
+
+} // namespace

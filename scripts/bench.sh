@@ -1,0 +1,112 @@
+#!/usr/bin/env bash
+# Figures in one command: builds with the benchmarks on (Release, in build-bench/),
+# runs every benchmark (under its own Xvfb, for the GL ones) and the idle client on
+# the server browser, then prints one table: each figure's median, the floor measured
+# in the same run where one exists, their ratio and the goal.
+#
+#   bash scripts/bench.sh [extra Google Benchmark arguments, e.g. --benchmark_filter=map]
+#
+# Not part of scripts/test.sh: timings belong here, never in tests.
+set -euo pipefail
+ROOT=$(cd "$(dirname "$0")/.." && pwd)
+BUILD=${SW_BENCH_BUILD:-$ROOT/build-bench}
+JOBS=${JOBS:-6}
+
+mkdir -p "$BUILD"
+cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSW_BENCH=ON -DSW_E2E=OFF \
+    >"$BUILD/bench-configure.log" 2>&1 || { tail -n 30 "$BUILD/bench-configure.log"; exit 1; }
+cmake --build "$BUILD" -j "$JOBS" --target stonewick_bench stonewick >"$BUILD/bench-build.log" 2>&1 \
+    || { tail -n 30 "$BUILD/bench-build.log"; exit 1; }
+
+RUN=$(mktemp -d /tmp/sw-bench.XXXXXX)
+XVFB=
+CLIENT=
+cleanup() {
+    [ -n "$CLIENT" ] && kill "$CLIENT" 2>/dev/null
+    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+    rm -rf "$RUN"
+}
+trap cleanup EXIT
+exec 3>"$RUN/displayfd"
+Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
+XVFB=$!
+exec 3>&-
+for _ in $(seq 1 200); do [ -s "$RUN/displayfd" ] && break; sleep 0.05; done
+export DISPLAY=":$(cat "$RUN/displayfd")"
+export LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=none
+
+echo "bench: running the benchmarks (a few minutes)" >&2
+(cd "$RUN" && "$BUILD/stonewick_bench" --benchmark_out="$RUN/bench.json" --benchmark_out_format=json "$@" \
+    >"$BUILD/bench-run.log" 2>&1) || { tail -n 30 "$BUILD/bench-run.log"; exit 1; }
+cp "$RUN/bench.json" "$BUILD/bench.json"
+
+# The client left on the server browser: its CPU over 5 s, from /proc.
+echo "bench: measuring the idle client on the server browser" >&2
+mkdir -p "$RUN/client"
+for d in kv6 png wav fonts; do ln -sfn "$BUILD/$d" "$RUN/client/$d"; done
+(cd "$RUN/client" && exec "$BUILD/stonewick" >"$RUN/client/client.log" 2>&1) &
+CLIENT=$!
+sleep 3
+ticks() { awk '{ print $14 + $15 }' "/proc/$CLIENT/stat"; }
+t0=$(ticks); s0=$(date +%s.%N)
+sleep 5
+t1=$(ticks); s1=$(date +%s.%N)
+browser=$(awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" -v a="$s0" -v b="$s1" \
+    'BEGIN { printf "%.1f", t / hz / (b - a) * 100 }')
+kill "$CLIENT" 2>/dev/null; CLIENT=
+
+python3 - "$BUILD/bench.json" "$browser" <<'PY'
+import json, sys
+
+data = json.load(open(sys.argv[1]))
+browser = float(sys.argv[2])
+median, counters = {}, {}
+for b in data["benchmarks"]:
+    name = b.get("run_name", b["name"])
+    if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
+        continue
+    scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
+    median[name] = b["real_time"] * scale
+    counters[name] = b
+
+# (figure, floor, goal ratio, goal text)
+rows = [
+    ("BM_map_vxl_load", "BM_map_sequential_pass", 4.0, "<= 4x the pass"),
+    ("BM_map_vxl_load", "BM_map_store_memcpy", None, ""),
+    ("BM_network_map_inflate", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one pass"),
+    ("BM_network_map_inflate_pieces", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one pass"),
+    ("BM_map_arrival", None, None, "<= 30 ms last chunk -> first frame"),
+]
+print(f"{'figure':34} {'median':>12} {'floor':>32} {'ratio':>7}  goal")
+print("-" * 110)
+shown = set()
+for name, floor, goal, text in rows:
+    if name not in median:
+        continue
+    shown.add(name)
+    m = median[name]
+    if floor and floor in median:
+        shown.add(floor)
+        f = median[floor]
+        ratio = m / f
+        verdict = "" if goal is None else (" met" if ratio <= goal else " NOT MET")
+        print(f"{name:34} {m:9.2f} ms {floor + ' ' + format(f, '.2f') + ' ms':>32} {ratio:6.2f}x  {text}{verdict}")
+    else:
+        verdict = ""
+        if name == "BM_map_arrival":
+            verdict = " met" if m <= 30 else " NOT MET"
+        print(f"{name:34} {m:9.2f} ms {'-':>32} {'-':>7}  {text}{verdict}")
+arrival = counters.get("BM_map_arrival")
+if arrival and "frames_to_ready" in arrival:
+    fr = arrival["frames_to_ready"]
+    print(f"{'chunks ready after a map load':34} {fr:9.0f} fr {'342 (1024 chunks, 3 a frame)':>32} {fr / 342:6.3f}x  <= 345 frames{' met' if fr <= 345 else ' NOT MET'}")
+idle = counters.get("BM_chunk_workers_idle")
+if idle and "cpu_percent" in idle:
+    c = idle["cpu_percent"]
+    print(f"{'idle chunk workers (whole process)':34} {c:9.2f} %  {'0':>32} {'-':>7}  <= 1 % of a core{' met' if c <= 1 else ' NOT MET'}")
+print(f"{'client idle on the browser':34} {browser:9.1f} %  {'-':>32} {'-':>7}  <= 50 % of a core{' met' if browser <= 50 else ' NOT MET'}")
+print("-" * 110)
+for name in sorted(median):
+    if name not in shown and name not in ("BM_chunk_workers_idle",):
+        print(f"{name:34} {median[name]:9.3f} ms")
+PY
