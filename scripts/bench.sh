@@ -56,57 +56,55 @@ browser=$(awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" -v a="$s0" -v b="$s
 kill "$CLIENT" 2>/dev/null; CLIENT=
 
 python3 - "$BUILD/bench.json" "$browser" <<'PY'
-import json, sys
+import json, re, sys
 
 data = json.load(open(sys.argv[1]))
 browser = float(sys.argv[2])
-median, counters = {}, {}
+wall, cpu, counters = {}, {}, {}
 for b in data["benchmarks"]:
-    name = b.get("run_name", b["name"])
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
         continue
+    name = re.sub(r"/(repeats|iterations):\d+", "", b.get("run_name", b["name"]))
     scale = {"ns": 1e-6, "us": 1e-3, "ms": 1.0, "s": 1e3}[b.get("time_unit", "ns")]
-    median[name] = b["real_time"] * scale
+    wall[name] = b["real_time"] * scale
+    cpu[name] = b["cpu_time"] * scale
     counters[name] = b
 
-# (figure, floor, goal ratio, goal text)
+def verdict(ok):
+    return " met" if ok else " NOT MET"
+
+# (figure, floor, goal ratio, goal text); times are wall-clock medians in ms
 rows = [
-    ("BM_map_vxl_load", "BM_map_sequential_pass", 4.0, "<= 4x the pass"),
-    ("BM_map_vxl_load", "BM_map_store_memcpy", None, ""),
-    ("BM_network_map_inflate", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one pass"),
-    ("BM_network_map_inflate_pieces", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one pass"),
-    ("BM_map_arrival", None, None, "<= 30 ms last chunk -> first frame"),
+    ("BM_map_vxl_load", "BM_map_sequential_pass", 4.0, "<= 4x the sequential pass"),
+    ("BM_map_vxl_load", "BM_map_store_memcpy", None, "(memcpy of the store, for scale)"),
+    ("BM_network_map_inflate", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one libdeflate pass"),
+    ("BM_network_map_inflate_pieces", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one libdeflate pass"),
 ]
-print(f"{'figure':34} {'median':>12} {'floor':>32} {'ratio':>7}  goal")
-print("-" * 110)
+print(f"{'figure':36} {'median':>10} {'cpu':>10} {'floor (median)':>36} {'ratio':>7}  goal")
+print("-" * 124)
 shown = set()
 for name, floor, goal, text in rows:
-    if name not in median:
+    if name not in wall or floor not in wall:
         continue
-    shown.add(name)
-    m = median[name]
-    if floor and floor in median:
-        shown.add(floor)
-        f = median[floor]
-        ratio = m / f
-        verdict = "" if goal is None else (" met" if ratio <= goal else " NOT MET")
-        print(f"{name:34} {m:9.2f} ms {floor + ' ' + format(f, '.2f') + ' ms':>32} {ratio:6.2f}x  {text}{verdict}")
-    else:
-        verdict = ""
-        if name == "BM_map_arrival":
-            verdict = " met" if m <= 30 else " NOT MET"
-        print(f"{name:34} {m:9.2f} ms {'-':>32} {'-':>7}  {text}{verdict}")
-arrival = counters.get("BM_map_arrival")
-if arrival and "frames_to_ready" in arrival:
-    fr = arrival["frames_to_ready"]
-    print(f"{'chunks ready after a map load':34} {fr:9.0f} fr {'342 (1024 chunks, 3 a frame)':>32} {fr / 342:6.3f}x  <= 345 frames{' met' if fr <= 345 else ' NOT MET'}")
+    shown.update((name, floor))
+    ratio = wall[name] / wall[floor]
+    v = "" if goal is None else verdict(ratio <= goal)
+    print(f"{name:36} {wall[name]:7.2f} ms {cpu[name]:7.2f} ms {floor + ' ' + format(wall[floor], '.2f') + ' ms':>36} {ratio:6.2f}x  {text}{v}")
+if "BM_map_arrival" in wall:
+    shown.add("BM_map_arrival")
+    m = wall["BM_map_arrival"]
+    print(f"{'map arrival: last chunk -> 1st frame':36} {m:7.2f} ms {cpu['BM_map_arrival']:7.2f} ms {'-':>36} {'-':>7}  <= 30 ms{verdict(m <= 30)}")
+    fr = counters["BM_map_arrival"].get("frames_to_ready")
+    if fr is not None:
+        print(f"{'map arrival: frames to all chunks':36} {fr:7.0f} fr {'':>10} {'342 (1024 chunks, 3 a frame)':>36} {fr / 342:6.3f}x  <= 345 frames{verdict(fr <= 345)}")
 idle = counters.get("BM_chunk_workers_idle")
 if idle and "cpu_percent" in idle:
+    shown.add("BM_chunk_workers_idle")
     c = idle["cpu_percent"]
-    print(f"{'idle chunk workers (whole process)':34} {c:9.2f} %  {'0':>32} {'-':>7}  <= 1 % of a core{' met' if c <= 1 else ' NOT MET'}")
-print(f"{'client idle on the browser':34} {browser:9.1f} %  {'-':>32} {'-':>7}  <= 50 % of a core{' met' if browser <= 50 else ' NOT MET'}")
-print("-" * 110)
-for name in sorted(median):
-    if name not in shown and name not in ("BM_chunk_workers_idle",):
-        print(f"{name:34} {median[name]:9.3f} ms")
+    print(f"{'idle chunk workers (whole process)':36} {c:7.2f} %  {'':>10} {'0':>36} {'-':>7}  <= 1 % of a core{verdict(c <= 1)}")
+print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
+print("-" * 124)
+for name in sorted(wall):
+    if name not in shown:
+        print(f"{name:36} {wall[name]:7.3f} ms {cpu[name]:7.3f} ms")
 PY

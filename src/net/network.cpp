@@ -176,6 +176,7 @@ void network_dispatch(std::span<const uint8_t> packet) {
 }
 
 int network_update() {
+    network_map_update();
     if (!network_connected || !client_host)
         return 1;
     ENetEvent event;

@@ -30,6 +30,15 @@ int network_map_refused = 0;
 
 namespace {
 
+// A map decoded at the end of a transfer, still to be written to cache/: the file
+// waits for the next frame so that the new world's first frame does not.
+struct PendingSave {
+    uint8_t* bytes = nullptr;
+    size_t size = 0;
+    uint32_t crc = 0;
+};
+PendingSave network_map_pending;
+
 // Output grows in 1 MiB steps up to this size, then doubles, so a stream
 // that inflates towards the cap costs a few dozen copies, not a hundred.
 constexpr size_t INFLATE_LINEAR_LIMIT = size_t(8) * NETWORK_MAP_STEP;
@@ -198,10 +207,20 @@ void network_map_save_cached(const uint8_t* bytes, size_t size, uint32_t crc) {
     }
 }
 
+void network_map_update() {
+    PendingSave& p = network_map_pending;
+    if (!p.bytes)
+        return;
+    network_map_save_cached(p.bytes, p.size, p.crc);
+    free(p.bytes);
+    p = PendingSave{};
+}
+
 void read_PacketMapStart(const uint8_t* data, int length) {
     PacketMapStart p;
     if (!read_decode(data, length, p))
         return;
+    network_map_update(); // the previous map is on disk before this one is looked up
     // A transfer still running is dropped with everything it held.
     network_map_inflater_begin(network_map_inflater, NETWORK_MAP_INFLATED_MAX);
     network_map_received = 0;
@@ -272,8 +291,10 @@ void network_map_finish() {
     } else if (inf.result != NETWORK_MAP_INFLATE_OK) {
         printf("Map stream ends early, previous map kept\n");
     } else if (map_vxl_load(std::span<const uint8_t>(inf.out, inf.size), map_colors)) {
-        network_map_save_cached(inf.out, inf.size, inf.crc);
         chunk_rebuild_all();
+        network_map_update(); // a save still waiting from an earlier map goes first
+        network_map_pending = PendingSave{inf.out, inf.size, inf.crc};
+        inf.out = nullptr; // now the pending save's
     }
     network_map_inflater_free(inf);
 }

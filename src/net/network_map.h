@@ -53,8 +53,11 @@ void read_PacketMapStart(const uint8_t* data, int length);
 // Reader of id 19: inflates a piece of the stream.
 void read_PacketMapChunk(const uint8_t* data, int length);
 // Ends the transfer (called by the game-state reader): finishes the stream,
-// decodes, caches. Without a transfer in progress the map is left as it is.
+// decodes and queues the chunks. Without a transfer in progress the map is left as it is.
 void network_map_finish();
+// Once a frame (from network_update): writes the last decoded map to cache/, one frame
+// after it arrived, so the file is never on the way of the new world's first frame.
+void network_map_update();
 // Inflates a whole zlib stream into a malloc'd buffer (*out, *out_size; freed with
 // free()), growing it in 1 MiB steps up to `limit` bytes.
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size);

@@ -292,7 +292,8 @@ inline uint32_t vxl_color(const uint8_t* c) {
     return static_cast<uint32_t>(c[2]) | (static_cast<uint32_t>(c[1]) << 8) | (static_cast<uint32_t>(c[0]) << 16);
 }
 
-constexpr int VXL_BLOCK = 64; // columns decoded side by side before they go to the store
+constexpr int VXL_BLOCK = VXL_COLUMN_SIDE; // columns decoded side by side: one map row
+constexpr int VXL_COLUMN_QUANTUM = 64;     // a partial decode covers whole cache lines of a row
 
 // Air of the column at p + pos as bits by wire height; sets *end to the offset after it.
 // The stream has been checked.
@@ -329,63 +330,63 @@ inline void vxl_column_colors(const uint8_t* p, size_t pos, uint32_t* col) {
     }
 }
 
-// Copies one layer of a block (VXL_BLOCK voxels, 256 bytes, whole cache lines) to the
+// Copies one layer of a block (n voxels, a multiple of 64: whole cache lines) to the
 // store. The store is far larger than the caches: streaming stores skip reading the
 // lines that are about to be overwritten.
-inline void vxl_put_layer(uint32_t* dst, const uint32_t* src) {
+inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
 #if defined(__SSE2__)
     if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
-        for (int i = 0; i < VXL_BLOCK; i += 4)
+        for (int i = 0; i < n; i += 4)
             _mm_stream_si128(reinterpret_cast<__m128i*>(dst + i),
                              _mm_load_si128(reinterpret_cast<const __m128i*>(src + i)));
         return;
     }
 #endif
-    memcpy(dst, src, VXL_BLOCK * sizeof(uint32_t));
+    memcpy(dst, src, static_cast<size_t>(n) * sizeof(uint32_t));
 }
 
-// A block of 64 neighbouring columns is decoded at a time, layer-major, in 16 KiB that
-// stay in the first-level cache: the spans' air first, then the dirt fill of every column
-// (each column's own 64 draws, vectorised across the columns) where there is no air, then
-// the spans' colours over it. Each layer of the block then goes to the store as one
-// contiguous run instead of 1 MiB strides. The draws vectorise far better with 32-bit
-// lane multiplies, so the body is also built for AVX2 and chosen at run time.
+// One map row (512 columns) is decoded at a time, layer-major, in 128 KiB that stay in
+// the second-level cache: the spans' air first, then the dirt fill of every column (each
+// column's own 64 draws, vectorised across the columns) where there is no air, then the
+// spans' colours over it. Each layer of the row then goes to the store as one contiguous
+// 2 KiB run, in the store's own order, so the writes stream at the memory's pace. The
+// draws vectorise far better with 32-bit lane multiplies, so the body is also built for
+// AVX2 and chosen at run time. Main thread only (the block is static).
 [[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, size_t columns, uint32_t* target) {
     static const DirtTable dirt = dirt_table_make();
-    alignas(64) uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
-    alignas(64) uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
-    size_t start[VXL_BLOCK];
+    alignas(64) static uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
+    alignas(64) static uint32_t seeds[VXL_BLOCK], xz[VXL_BLOCK], air_lo[VXL_BLOCK], air_hi[VXL_BLOCK];
+    static size_t start[VXL_BLOCK];
     uint32_t seed = ms_seed;
     size_t pos = 0;
     for (int z = 0; static_cast<size_t>(z) * VXL_COLUMN_SIDE < columns; z++) {
+        const size_t first = static_cast<size_t>(z) * VXL_COLUMN_SIDE; // also its offset in a layer
+        const int n = columns - first < VXL_BLOCK ? static_cast<int>(columns - first) : VXL_BLOCK;
         const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
-        for (int xb = 0; xb < VXL_COLUMN_SIDE && static_cast<size_t>(z) * VXL_COLUMN_SIDE + xb < columns;
-             xb += VXL_BLOCK) {
-            for (int i = 0; i < VXL_BLOCK; i++) {
-                seeds[i] = seed; // state before the column's first draw
-                seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
-                xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4((xb + i) % 8));
-                start[i] = pos;
-                const uint64_t air = vxl_column_air(p, pos, &pos);
-                air_lo[i] = static_cast<uint32_t>(air);
-                air_hi[i] = static_cast<uint32_t>(air >> 32);
-            }
-            for (int h = 0; h < VXL_HEIGHT; h++) {
-                const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
-                const uint32_t* air = h < 32 ? air_lo : air_hi;
-                const int bit = h & 31;
-                for (int i = 0; i < VXL_BLOCK; i++) {
-                    const uint32_t s = mul * seeds[i] + add;
-                    const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
-                    block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
-                }
-            }
-            for (int i = 0; i < VXL_BLOCK; i++)
-                vxl_column_colors(p, start[i], &block[0][i]);
-            uint32_t* dst = target + static_cast<size_t>(z) * map_size_x + xb;
-            for (int h = 0; h < VXL_HEIGHT; h++)
-                vxl_put_layer(dst + static_cast<size_t>(VXL_HEIGHT - 1 - h) * MAP_LAYER, block[h]);
+        for (int i = 0; i < n; i++) {
+            seeds[i] = seed; // state before the column's first draw
+            seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
+            xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4(i % 8));
+            start[i] = pos;
+            const uint64_t air = vxl_column_air(p, pos, &pos);
+            air_lo[i] = static_cast<uint32_t>(air);
+            air_hi[i] = static_cast<uint32_t>(air >> 32);
         }
+        for (int h = 0; h < VXL_HEIGHT; h++) {
+            const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
+            const uint32_t* air = h < 32 ? air_lo : air_hi;
+            const int bit = h & 31;
+            for (int i = 0; i < n; i++) {
+                const uint32_t s = mul * seeds[i] + add;
+                const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
+                block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
+            }
+        }
+        for (int i = 0; i < n; i++)
+            vxl_column_colors(p, start[i], &block[0][i]);
+        uint32_t* dst = target + first;
+        for (int h = 0; h < VXL_HEIGHT; h++)
+            vxl_put_layer(dst + static_cast<size_t>(VXL_HEIGHT - 1 - h) * MAP_LAYER, block[h], n);
     }
 #if defined(__SSE2__)
     _mm_sfence(); // streaming stores are visible before the locks are released
@@ -415,7 +416,7 @@ bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
 }
 
 bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target) {
-    if (columns == 0 || columns > MAP_COLUMNS || columns % VXL_BLOCK != 0)
+    if (columns == 0 || columns > MAP_COLUMNS || columns % VXL_COLUMN_QUANTUM != 0)
         return false;
     VxlFault fault;
     size_t used = 0;

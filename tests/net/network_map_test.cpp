@@ -78,6 +78,13 @@ PacketStateData state() {
     return s;
 }
 
+// The game state that ends a transfer, then the next frame's network step that
+// writes the cache file.
+void end_transfer() {
+    deliver(state());
+    network_map_update();
+}
+
 void send_stream(const Bytes& z) {
     for (size_t at = 0; at < z.size(); at += 8192) {
         size_t n = std::min<size_t>(8192, z.size() - at);
@@ -117,10 +124,14 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     EXPECT_EQ(network_map_loading, 1);
     send_stream(z);
     EXPECT_EQ(network_map_received, int(z.size()));
-    deliver(state());
-    std::string out = testing::internal::GetCapturedStdout();
     char name[32];
     network_map_cache_name(crc(vxl), name, sizeof name);
+    deliver(state());
+    // Played at once; the file waits for the next frame's network step.
+    EXPECT_NE(map_get(5, 0, 5), 0x0000AAu);
+    EXPECT_FALSE(fs::exists(name));
+    network_map_update();
+    std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("map name: tiny\n"), std::string::npos) << out;
     EXPECT_NE(out.find("map data was " + std::to_string(z.size()) + " bytes"), std::string::npos) << out;
     EXPECT_EQ(network_map_loading, 0);
@@ -140,7 +151,7 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     EXPECT_EQ(network_map_cached, 1);
     EXPECT_EQ(map_get(5, 0, 5), solid);
     send_stream(Bytes{1, 2, 3}); // would not inflate: proves it is not used
-    deliver(state());
+    end_transfer();
     EXPECT_EQ(map_get(5, 0, 5), solid);
 }
 
@@ -165,7 +176,7 @@ TEST_F(MapTransfer, FailuresKeepThePreviousMapAndWriteNoCache) {
         testing::internal::CaptureStdout();
         deliver(map_start(uint32_t(c.stream.size()), 0x01020304));
         send_stream(c.stream);
-        deliver(state());
+        end_transfer();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu) << c.what;
         EXPECT_TRUE(cache_empty()) << c.what;
@@ -184,7 +195,7 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     free(huge);
     EXPECT_EQ(network_map_refused, 1);
     EXPECT_EQ(network_map_inflater.zlib, nullptr);
-    deliver(state());
+    end_transfer();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused"), std::string::npos) << out;
     EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
@@ -202,7 +213,7 @@ TEST_F(MapTransfer, InflatedMapGrowsInSteps) {
         EXPECT_EQ(network_map_inflater.capacity, (1 + extra) * NETWORK_MAP_STEP);
         EXPECT_EQ(network_map_received, int(z.size()));
         testing::internal::CaptureStdout();
-        deliver(state());
+        end_transfer();
         testing::internal::GetCapturedStdout();
         EXPECT_EQ(network_map_inflater.out, nullptr);
     }
@@ -240,7 +251,7 @@ TEST_F(MapTransfer, StreamIsAbandonedWhereItFails) {
         for (; at < c.stream.size(); at += 1024) // the rest still comes and is ignored
             deliver(PacketMapChunk{
                 std::span<const uint8_t>(c.stream.data() + at, std::min<size_t>(1024, c.stream.size() - at))});
-        deliver(state());
+        end_transfer();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(refused, 1) << c.what << "\n" << out;
         EXPECT_LT(stopped + 16 * 1024, c.stream.size()) << c.what << ": not abandoned at once";
@@ -264,7 +275,7 @@ TEST_F(MapTransfer, CutOffTransferThenNewMapStart) {
     EXPECT_EQ(network_map_received, 0);
     EXPECT_EQ(network_map_inflater.size, 0u);
     send_stream(z2);
-    deliver(state());
+    end_transfer();
     std::string out = testing::internal::GetCapturedStdout();
     char name1[32], name2[32];
     network_map_cache_name(crc(first), name1, sizeof name1);
@@ -280,7 +291,7 @@ TEST_F(MapTransfer, CutOffTransferThenNewMapStart) {
     testing::internal::CaptureStdout();
     deliver(map_start(uint32_t(z3.size()), crc(third)));
     send_stream(Bytes(z3.begin(), z3.begin() + long(z3.size() / 2)));
-    deliver(state());
+    end_transfer();
     out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("ends early"), std::string::npos) << out;
     EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
@@ -298,7 +309,7 @@ TEST_F(MapTransfer, CachedFileIsCheckedBeforeUse) {
         deliver(map_start(uint32_t(z.size()), crc(vxl)));
         const int cached = network_map_cached;
         send_stream(z);
-        deliver(state());
+        end_transfer();
         std::string out = testing::internal::GetCapturedStdout();
         EXPECT_EQ(cached, 0) << out;
         EXPECT_EQ(map_get(5, 0, 5) & 0xFF, 0x30u) << out;
@@ -345,7 +356,7 @@ TEST_F(MapTransfer, UnwritableCacheLeavesNoFile) {
     testing::internal::CaptureStdout();
     deliver(map_start(uint32_t(z.size()), crc(vxl)));
     send_stream(z);
-    deliver(state());
+    end_transfer();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("Could not write"), std::string::npos) << out;
     EXPECT_EQ(map_get(5, 0, 5) & 0xFF, 0x30u) << out;

@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "core/rand.h"
+#include "mapgen.h"
 #include "world/chunk.h"
 
 namespace {
@@ -314,6 +315,64 @@ TEST(MapVxl, EmptyTopRunsAllAirColumnsAndPaddingLoad) {
     for (int y = 0; y < 64; y++)
         EXPECT_EQ(map_get(4, y, 0), MAP_EMPTY) << y;
     EXPECT_EQ(map_get(5, 0, 0), 0x302010u);
+}
+
+namespace {
+
+// The decoder as described, one voxel at a time, into out (indexed like map_colors).
+void reference_decode(const std::vector<uint8_t>& d, std::vector<uint32_t>& out) {
+    out.assign(static_cast<size_t>(map_size_x) * map_size_y * map_size_z, 0);
+    size_t pos = 0;
+    for (int z = 0; z < 512; z++) {
+        for (int x = 0; x < 512; x++) {
+            auto at = [&](int h) -> uint32_t& { return out[map_index(x, 63 - h, z)]; };
+            for (int h = 0; h < 64; h++)
+                at(h) = dirt(x, z, h, ms_rand() % 8);
+            auto color = [&](size_t o) { return uint32_t(d[o + 2] | d[o + 1] << 8 | d[o] << 16); };
+            int h = 0;
+            for (;;) {
+                const int n = d[pos], s = d[pos + 1], e = d[pos + 2];
+                for (int k = h; k < s; k++)
+                    at(k) = MAP_EMPTY;
+                for (int k = s; k <= e; k++)
+                    at(k) = color(pos + 4 + 4 * size_t(k - s));
+                if (n == 0) {
+                    pos += 4 * size_t(e - s + 2);
+                    break;
+                }
+                const int top = e - s + 1, bottom = n - 1 - top;
+                const size_t colors = pos + 4 + 4 * size_t(top);
+                pos += 4 * size_t(n);
+                const int a = d[pos + 3];
+                for (int k = 0; k < bottom; k++)
+                    at(a - bottom + k) = color(colors + 4 * size_t(k));
+                h = a;
+            }
+        }
+    }
+}
+
+} // namespace
+
+// The fast decoder writes exactly what the plain one does, draws included, on a whole
+// generated map over a store that held another.
+TEST(MapVxl, GeneratedMapDecodesLikeTheReference) {
+    map_ready();
+    std::vector<uint8_t> vxl;
+    mapgen_vxl_encode(mapgen_generate(4).data(), vxl);
+    std::vector<uint32_t> want;
+    ms_seed = 77;
+    reference_decode(vxl, want);
+    const uint32_t seed_after = ms_seed;
+    memset(map_colors, 0x5A, sizeof(uint32_t) * want.size());
+    ms_seed = 77;
+    ASSERT_TRUE(map_vxl_load(vxl, map_colors));
+    EXPECT_EQ(ms_seed, seed_after);
+    size_t wrong = 0, first = 0;
+    for (size_t i = 0; i < want.size(); i++)
+        if (map_colors[i] != want[i] && wrong++ == 0)
+            first = i;
+    EXPECT_EQ(wrong, 0u) << "first at index " << first;
 }
 
 TEST(MapDamage, HitsAddUpPerVoxelWithinTenSeconds) {
