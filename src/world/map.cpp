@@ -333,7 +333,7 @@ inline void vxl_column_colors(const uint8_t* p, size_t pos, uint32_t* col) {
 // Copies one layer of a block (n voxels, a multiple of 64: whole cache lines) to the
 // store. The store is far larger than the caches: streaming stores skip reading the
 // lines that are about to be overwritten.
-inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
+[[gnu::always_inline]] inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
 #if defined(__SSE2__)
     if ((reinterpret_cast<uintptr_t>(dst) & 15) == 0) {
         for (int i = 0; i < n; i += 4)
@@ -352,6 +352,14 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
 // 2 KiB run, in the store's own order, so the writes stream at the memory's pace. The
 // draws vectorise far better with 32-bit lane multiplies, so the body is also built for
 // AVX2 and chosen at run time. Main thread only (the block is static).
+// One map row (512 columns) is decoded at a time, layer-major, in 128 KiB that stay in
+// the second-level cache: the spans' air first, then the dirt fill of every column (each
+// column's own 64 draws, vectorised across the columns) where there is no air, then the
+// spans' colours over it. Each layer of the row then goes to the store as one contiguous
+// 2 KiB run, in the store's own order, so the writes stream at the memory's pace. The
+// draws vectorise far better with 32-bit lane multiplies, so the body is also built for
+// AVX2 and chosen at run time. A partial last row (a small decode) fills the rest of the
+// block as air and writes only its own columns. Main thread only (the block is static).
 [[gnu::always_inline]] inline void vxl_decode_body(const uint8_t* p, size_t columns, uint32_t* target) {
     static const DirtTable dirt = dirt_table_make();
     alignas(64) static uint32_t block[VXL_HEIGHT][VXL_BLOCK]; // [wire height][column]
@@ -363,10 +371,14 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
         const size_t first = static_cast<size_t>(z) * VXL_COLUMN_SIDE; // also its offset in a layer
         const int n = columns - first < VXL_BLOCK ? static_cast<int>(columns - first) : VXL_BLOCK;
         const uint32_t zterm = static_cast<uint32_t>(4 * abs_diff4(z % 8)) << 8;
-        for (int i = 0; i < n; i++) {
+        for (int i = 0; i < VXL_BLOCK; i++) {
+            xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4(i % 8));
+            if (i >= n) {
+                air_lo[i] = air_hi[i] = ~0u;
+                continue;
+            }
             seeds[i] = seed; // state before the column's first draw
             seed = rand_jump.mul[VXL_HEIGHT] * seed + rand_jump.add[VXL_HEIGHT];
-            xz[i] = zterm | static_cast<uint32_t>(4 * abs_diff4(i % 8));
             start[i] = pos;
             const uint64_t air = vxl_column_air(p, pos, &pos);
             air_lo[i] = static_cast<uint32_t>(air);
@@ -376,7 +388,7 @@ inline void vxl_put_layer(uint32_t* dst, const uint32_t* src, int n) {
             const uint32_t mul = rand_jump.mul[h + 1], add = rand_jump.add[h + 1], base = dirt.base[h];
             const uint32_t* air = h < 32 ? air_lo : air_hi;
             const int bit = h & 31;
-            for (int i = 0; i < n; i++) {
+            for (int i = 0; i < VXL_BLOCK; i++) {
                 const uint32_t s = mul * seeds[i] + add;
                 const uint32_t d = base + xz[i] + ((s >> 16) & 7) * 0x010101u;
                 block[h][i] = ((air[i] >> bit) & 1) ? MAP_EMPTY : d;
