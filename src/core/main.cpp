@@ -2,6 +2,7 @@
 // then the frame loop until the window is closed.
 
 #include <GL/gl.h>
+#include <malloc.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -20,16 +21,23 @@
 #include "render/font.h"
 #include "render/glx.h"
 #include "render/kv6.h"
+#include "render/particle.h"
 #include "render/texture.h"
 #include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "world/chunk.h"
 #include "world/map.h"
+#include "world/map_physics.h"
 
 static void print_usage() {
     printf("Usage: client                     [server browser]\n");
     printf("       client -zpl://<ip>:<port>  [custom address]\n");
+}
+
+// The sounds of falling blocks: the piece breaking off and each bounce.
+static void physics_sound(MapPhysicsSound sound, float x, float y, float z) {
+    sound_create(nullptr, SOUND_WORLD, sound == MAP_PHYSICS_SOUND_DEBRIS ? &sound_debris : &sound_bounce, x, y, z);
 }
 
 // Fixed GL state and every subsystem, in start-up order.
@@ -51,12 +59,14 @@ static void init() {
     font_init();
     players_init();
     player_render_fn = player_render;
+    particle_init();
     network_init();
     kv6_init();
     texture_init();
     sound_init();
     tracer_init();
     weapon_install_hooks();
+    map_physics_sound_fn = physics_sound;
     hud_init();
     chunk_init();
     weapon_refill();
@@ -80,6 +90,13 @@ int main(int argc, char** argv) {
         print_usage();
         return 0;
     }
+
+    // The GL driver copies every frame's client arrays (particles, models) through
+    // malloc; keep freed memory in the process instead of mapping it fresh each
+    // frame, which costs a page fault per 4 KiB (measured: 35 ms -> 10 ms for a full
+    // particle pool on the software rasteriser).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
 
     // Tests and players read the console as it happens.
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -119,6 +136,7 @@ int main(int argc, char** argv) {
     while (!window_closed()) {
         float dt = frame_begin();
         frame_render(dt);
+        particle_update(dt);
         sound_update();
         network_update();
         window_update();

@@ -20,7 +20,9 @@
 #include "net/read.h"
 #include "render/glx.h"
 #include "render/kv6.h"
+#include "render/map_collapsing.h"
 #include "render/matrix.h"
+#include "render/particle.h"
 #include "render/texture.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
@@ -216,6 +218,8 @@ void world_steps(float dt) {
     matrix_upload();
     player_update(dt);
     matrix_upload();
+    map_collapsing_render(dt);
+    matrix_upload();
 
     // Inside a solid block everything after the world would be hidden.
     if (map_get(static_cast<int>(camera_x), static_cast<int>(camera_y), static_cast<int>(camera_z)) != MAP_EMPTY)
@@ -273,6 +277,7 @@ void world_render() {
     // Models get the default half-bright light unless placed on the map.
     kv6_calclight(-1, -1, -1);
     matrix_upload();
+    particle_render();
     tracer_render();
     map_damage_render();
     matrix_upload();

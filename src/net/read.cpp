@@ -16,10 +16,12 @@
 #include "net/network.h"
 #include "net/network_map.h"
 #include "render/kv6.h"
+#include "render/particle.h"
 #include "render/texture.h"
 #include "ui/hud_ingame.h"
 #include "ui/ingame_menu.h"
 #include "world/map.h"
+#include "world/map_physics.h"
 
 GameState gamestate;
 
@@ -74,8 +76,17 @@ void chat_joined(std::string_view name, uint8_t team) {
     chat_add(0, READ_RED, line);
 }
 
-// Clears a voxel that a block action destroys (client frame).
-void destroy_voxel(int x, int y, int z) { map_set(x, y, z, MAP_EMPTY); }
+// Clears a voxel that a block action destroys (client frame), lets what it held up
+// fall, and bursts it into debris of its colour when asked to and it was solid.
+void destroy_voxel(int x, int y, int z, bool debris = false) {
+    if (!map_inside(x, y, z))
+        return;
+    const uint32_t color = map_get(x, y, z);
+    map_set(x, y, z, MAP_EMPTY);
+    map_update_physics(x, y, z);
+    if (debris && color != MAP_EMPTY)
+        particle_create(color, x + 0.5f, y + 0.5f, z + 0.5f, 2.5f, 1.0f, 8, 0.1f, 0.25f);
+}
 
 uint32_t block_color_of(const Player& p) {
     return uint32_t(p.block_red) | uint32_t(p.block_green) << 8 | uint32_t(p.block_blue) << 16;
@@ -309,12 +320,12 @@ void read_PacketBlockAction(const uint8_t* data, int length) {
         break;
     case PACKET_BLOCK_DESTROY:
         if (y > 0)
-            destroy_voxel(x, y, z);
+            destroy_voxel(x, y, z, true);
         break;
     case PACKET_BLOCK_DESTROY3:
         for (int h = y - 1; h <= y + 1; h++)
             if (h > 1)
-                destroy_voxel(x, h, z);
+                destroy_voxel(x, h, z, h == y);
         break;
     case PACKET_BLOCK_GRENADE:
         for (int h = y - 1; h <= y + 1; h++)

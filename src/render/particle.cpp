@@ -1,0 +1,291 @@
+// Debris and casings: the pool, their motion against the map, and their drawing.
+#include "render/particle.h"
+
+#include <GL/gl.h>
+
+#include <cmath>
+#include <cstdlib>
+
+#include "core/fatal.h"
+#include "core/window.h"
+#include "render/kv6.h"
+#include "render/matrix.h"
+#include "world/map.h"
+
+std::array<Particle, PARTICLE_MAX> particles{};
+
+namespace {
+
+constexpr float PARTICLE_GRAVITY = -32.0f; // units per second squared
+constexpr float PARTICLE_LIFETIME = 2.0f;  // seconds from full size to nothing
+constexpr float PARTICLE_BOUNCE = -0.6f;
+constexpr int CUBE_CORNERS = 8;
+constexpr int CUBE_FLOATS = CUBE_CORNERS * 3;
+
+// A cube is drawn from its 8 corners through the indices of the faces that look
+// towards the eye (at most 3): the quads back-face culling would keep of its 24
+// separate vertices, with a fraction of the work for a software rasteriser.
+float* particle_vertices = nullptr;   // PARTICLE_MAX cubes of 8 corners x 3 floats
+uint8_t* particle_colors = nullptr;   // the same corners x 3 bytes
+uint32_t* particle_indices = nullptr; // up to PARTICLE_MAX x 12, written per frame
+
+// Corner c of a cube has bit 0 = +x, bit 1 = +y, bit 2 = +z; the quads of particle_cube.
+constexpr uint8_t cube_quads[PARTICLE_CUBE_VERTICES] = {
+    0, 1, 5, 4, // -Y
+    2, 6, 7, 3, // +Y
+    0, 4, 6, 2, // -X
+    1, 3, 7, 5, // +X
+    0, 2, 3, 1, // -Z
+    4, 5, 7, 6, // +Z
+};
+
+// The effects' generator draws 0 ... 32767, whatever RAND_MAX is here.
+float rand15() { return static_cast<float>(rand() & 0x7FFF); }
+void cube_corners(float x, float y, float z, float h, float* v) {
+    for (int c = 0; c < CUBE_CORNERS; c++) {
+        v[c * 3 + 0] = (c & 1) ? x + h : x - h;
+        v[c * 3 + 1] = (c & 2) ? y + h : y - h;
+        v[c * 3 + 2] = (c & 4) ? z + h : z - h;
+    }
+}
+
+float rand_unit() { return rand15() / 32767.0f; }
+
+// Shrinks linearly from the first update on.
+float faded_size(const Particle& p, float now) { return p.size * (1.0f - (now - p.fade) / PARTICLE_LIFETIME); }
+
+Particle* free_slot(int& from) {
+    for (; from < PARTICLE_MAX; from++)
+        if (!particles[from].alive)
+            return &particles[from++];
+    return nullptr;
+}
+
+} // namespace
+
+// Voxel range [lo, hi] that a box side from a to b touches (faces count), clamped to
+// [0, size - 1]; empty when lo > hi. NaN and far values are clamped before converting.
+static void touched_range(float a, float b, int first, int size, int& lo, int& hi) {
+    const float l = std::ceil(a - 1.0f), h = std::floor(b);
+    lo = l >= static_cast<float>(first) ? (l < static_cast<float>(size) ? static_cast<int>(l) : size) : first;
+    hi = h < static_cast<float>(size - 1) ? (h >= 0.0f ? static_cast<int>(h) : -1) : size - 1;
+    if (!(a == a) || !(b == b)) // NaN touches nothing
+        hi = lo - 1;
+}
+
+// The box test of aabb_intersection_terrain with lowest level 1, reading the store
+// without its column locks: the main thread is the only writer, so its own reads race
+// with nothing, and a full pool makes a quarter of a million reads a frame.
+bool particle_touches_map(float x, float y, float z, float s) {
+    // The box's sides computed as aabb_set_center does.
+    const float lx = x - s / 2, ly = y - s / 2, lz = z - s / 2;
+    int x0, x1, y0, y1, z0, z1;
+    touched_range(lx, lx + s, 0, map_size_x, x0, x1);
+    touched_range(ly, ly + s, 1, map_size_y, y0, y1);
+    touched_range(lz, lz + s, 0, map_size_z, z0, z1);
+    for (int k = y0; k <= y1; k++)
+        for (int j = z0; j <= z1; j++)
+            for (int i = x0; i <= x1; i++)
+                if (map_colors[map_index(i, k, j)] != MAP_EMPTY)
+                    return true;
+    return false;
+}
+
+void particle_init() {
+    for (Particle& p : particles)
+        p = Particle{};
+    if (!particle_vertices) {
+        particle_vertices = static_cast<float*>(malloc(sizeof(float) * PARTICLE_MAX * CUBE_FLOATS));
+        CHECK_ALLOCATION(particle_vertices);
+    }
+    if (!particle_colors) {
+        particle_colors = static_cast<uint8_t*>(malloc(size_t{PARTICLE_MAX} * CUBE_FLOATS));
+        CHECK_ALLOCATION(particle_colors);
+    }
+    if (!particle_indices) {
+        particle_indices = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * PARTICLE_MAX * 12));
+        CHECK_ALLOCATION(particle_indices);
+    }
+}
+
+void particle_create(uint32_t color, float x, float y, float z, float speed, float vertical, int amount, float min_size,
+                     float max_size) {
+    const float now = static_cast<float>(window_time());
+    int from = 0;
+    for (int made = 0; made < amount; made++) {
+        Particle* p = free_slot(from);
+        if (!p)
+            return;
+        p->size = min_size + rand_unit() * (max_size - min_size);
+        p->x = x;
+        p->y = y;
+        p->z = z;
+        float d[3];
+        for (float& c : d)
+            c = rand15() * 2.0f / 32767.0f - 1.0f;
+        float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
+        if (len == 0.0f) {
+            d[1] = 1.0f; // all three draws at the middle: straight up
+            len = 1.0f;
+        }
+        p->vx = d[0] / len * speed;
+        p->vy = d[1] / len * speed * vertical;
+        p->vz = d[2] / len * speed;
+        p->created = now;
+        p->fade = 0.0f;
+        p->color = color;
+        p->type = PARTICLE_CUBE;
+        p->alive = 1;
+    }
+}
+
+void particle_create_casing(const float position[3], const float orientation[3], const float direction[3],
+                            uint8_t weapon) {
+    int from = 0;
+    Particle* p = free_slot(from);
+    if (!p)
+        return;
+    p->size = 0.1f;
+    p->x = position[0];
+    p->y = position[1];
+    p->z = position[2];
+    p->ox = orientation[0];
+    p->oy = orientation[1];
+    p->oz = orientation[2];
+    p->vx = direction[0] * 3.5f;
+    p->vy = direction[1] * 3.5f;
+    p->vz = direction[2] * 3.5f;
+    p->created = static_cast<float>(window_time());
+    p->fade = 0.0f;
+    p->color = 0xFFFF;
+    p->type = weapon <= 2 ? weapon : 0;
+    p->alive = 1;
+}
+
+void particle_update(float dt) { particle_update_at(dt, static_cast<float>(window_time())); }
+
+void particle_update_at(float dt, float now) {
+    for (Particle& p : particles) {
+        if (!p.alive)
+            continue;
+        if (p.fade == 0.0f)
+            p.fade = now;
+        const float s = faded_size(p, now);
+        if (s < 0.01f) {
+            p.alive = 0;
+            continue;
+        }
+        const float fall = 32.0f * dt * dt;
+        if (!particle_touches_map(p.x, p.y - fall, p.z, s) && !(p.y == 0.0f && fall <= 1.0f))
+            p.vy += PARTICLE_GRAVITY * dt;
+        float dx = p.vx * dt, dy = p.vy * dt, dz = p.vz * dt;
+        bool blocked = false;
+        if (particle_touches_map(p.x + dx, p.y, p.z, s)) {
+            p.vx *= PARTICLE_BOUNCE;
+            dx = 0.0f;
+            blocked = true;
+        }
+        bool z_blocked;
+        if (particle_touches_map(p.x + dx, p.y + dy, p.z, s)) {
+            p.vy *= PARTICLE_BOUNCE;
+            dy = 0.0f;
+            blocked = true;
+            z_blocked = particle_touches_map(p.x + dx, p.y, p.z + dz, s);
+        } else {
+            z_blocked = particle_touches_map(p.x + dx, p.y + dy, p.z + dz, s);
+        }
+        if (z_blocked) {
+            p.vz *= PARTICLE_BOUNCE;
+            dz = 0.0f;
+            blocked = true;
+        }
+        if (blocked) {
+            const float k = std::pow(0.1f, dt);
+            for (float* v : {&p.vx, &p.vy, &p.vz}) {
+                *v *= k;
+                if (std::fabs(*v) < 0.1f)
+                    *v = 0.0f;
+            }
+        } else {
+            const float k = std::pow(0.4f, dt);
+            p.vx *= k;
+            p.vy *= k;
+            p.vz *= k;
+        }
+        p.x += dx;
+        p.y += dy;
+        p.z += dz;
+    }
+}
+
+void particle_cube(float x, float y, float z, float h, float* out) {
+    float corners[CUBE_FLOATS];
+    cube_corners(x, y, z, h, corners);
+    for (int i = 0; i < PARTICLE_CUBE_VERTICES; i++)
+        for (int a = 0; a < 3; a++)
+            out[i * 3 + a] = corners[cube_quads[i] * 3 + a];
+}
+
+void particle_render() {
+    if (!particle_vertices)
+        return;
+    const float now = static_cast<float>(window_time());
+    // The eye from the rigid view transform (model is identity): -R^T t.
+    const float* m = matrix_view;
+    const float eye[3] = {-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]), -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
+                          -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])};
+    int indices = 0;
+    Kv6Model* casings[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
+    int cubes = 0;
+    for (const Particle& p : particles) {
+        if (!p.alive)
+            continue;
+        const float h = 0.5f * (p.fade == 0.0f ? p.size : faded_size(p, now));
+        if (p.type != PARTICLE_CUBE) {
+            // A casing drops its vertical tilt over its first half second.
+            const float t = now - p.created;
+            matrix_push();
+            matrix_identity();
+            matrix_translate(p.x, p.y, p.z);
+            matrix_point_at(p.ox, t < 0.5f ? p.oy * (1.0f - 2.0f * t) : 0.0f, p.oz);
+            matrix_rotate(90.0f, 0.0f, 1.0f, 0.0f);
+            matrix_upload();
+            kv6_render(casings[p.type % 3], 0);
+            matrix_pop();
+            continue;
+        }
+        cube_corners(p.x, p.y, p.z, h, particle_vertices + cubes * CUBE_FLOATS);
+        const float lo[3] = {p.x - h, p.y - h, p.z - h}, hi[3] = {p.x + h, p.y + h, p.z + h};
+        // Faces in cube_quads order: -Y, +Y, -X, +X, -Z, +Z.
+        const bool faces[6] = {eye[1]<lo[1], eye[1]> hi[1], eye[0]<lo[0], eye[0]> hi[0], eye[2]<lo[2], eye[2]> hi[2]};
+        const uint32_t base = static_cast<uint32_t>(cubes) * CUBE_CORNERS;
+        for (int f = 0; f < 6; f++)
+            if (faces[f])
+                for (int k = 0; k < 4; k++)
+                    particle_indices[indices++] = base + cube_quads[f * 4 + k];
+        uint8_t* c = particle_colors + cubes * CUBE_FLOATS;
+        for (int i = 0; i < CUBE_CORNERS; i++) {
+            c[i * 3 + 0] = static_cast<uint8_t>(p.color & 0xFF);
+            c[i * 3 + 1] = static_cast<uint8_t>((p.color >> 8) & 0xFF);
+            c[i * 3 + 2] = static_cast<uint8_t>((p.color >> 16) & 0xFF);
+        }
+        cubes++;
+    }
+    if (indices == 0)
+        return;
+    matrix_upload();
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glVertexPointer(3, GL_FLOAT, 0, particle_vertices);
+    glColorPointer(3, GL_UNSIGNED_BYTE, 0, particle_colors);
+    glDrawElements(GL_QUADS, indices, GL_UNSIGNED_INT, particle_indices);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+int particle_count() {
+    int n = 0;
+    for (const Particle& p : particles)
+        n += p.alive != 0;
+    return n;
+}

@@ -1,0 +1,51 @@
+#pragma once
+// Debris: a fixed pool of 8192 short-lived coloured cubes and spent shell casings
+// that fall, bounce off the voxel world with damping and shrink away within two
+// seconds. Updated once per frame, drawn with the world. Main thread only.
+
+#include <array>
+#include <cstdint>
+
+inline constexpr int PARTICLE_MAX = 8192;
+inline constexpr uint8_t PARTICLE_CUBE = 255; // types 0, 1, 2: casing of rifle, SMG, shotgun
+inline constexpr int PARTICLE_CUBE_VERTICES = 24;
+
+struct Particle {
+    float x, y, z;    // world units, y up
+    float vx, vy, vz; // units per second
+    float ox, oy, oz; // direction of a casing
+    uint8_t type;     // PARTICLE_CUBE or a weapon
+    float size;       // edge length
+    float created;    // window_time at creation
+    float fade;       // window_time of the first update, 0 before it
+    uint32_t color;   // R in bits 0-7, G 8-15, B 16-23
+    int alive;
+};
+extern std::array<Particle, PARTICLE_MAX> particles;
+
+// Clears the pool and allocates the drawing arrays; once, at start-up.
+void particle_init();
+// Up to amount cubes in free slots (fewer when the pool runs out, silently):
+// random directions at speed, the vertical part times vertical, sizes in [min, max].
+void particle_create(uint32_t color, float x, float y, float z, float speed, float vertical, int amount, float min_size,
+                     float max_size);
+// A spent casing of weapon (0, 1, 2) leaving position along direction; orientation is
+// the shooter's view, along which it is drawn tilted for half a second.
+void particle_create_casing(const float position[3], const float orientation[3], const float direction[3],
+                            uint8_t weapon);
+// Moves, bounces and shrinks every particle; dt in seconds.
+void particle_update(float dt);
+// The same step with an explicit clock (window_time seconds).
+void particle_update_at(float dt, float now);
+// Draws every particle: the casings as models, all cubes in one call. Model matrix
+// current and identity. Needs the GL context.
+void particle_render();
+// The 24 vertices that particle_render draws for a cube (6 quads, counter-clockwise
+// from outside: -Y, +Y, -X, +X, -Z, +Z)
+// of a cube of half edge h around (x, y, z).
+void particle_cube(float x, float y, float z, float h, float* out);
+// Whether a solid voxel at height 1 or above touches the cube of edge s around
+// (x, y, z): the box-against-map test of the motion. Main thread only.
+bool particle_touches_map(float x, float y, float z, float s);
+// Live particles, for tests and benchmarks.
+int particle_count();

@@ -1,0 +1,160 @@
+#include "render/particle.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstring>
+
+#include "game/aabb.h"
+#include "world/map.h"
+
+namespace {
+
+float faded(const Particle& p, float now) { return p.size * (1.0f - (now - p.fade) / 2.0f); }
+
+class ParticleTest : public ::testing::Test {
+protected:
+    void SetUp() override {
+        map_init();
+        map_locks_init();
+        memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+        particle_init();
+    }
+    static Particle& only() {
+        for (Particle& p : particles)
+            if (p.alive)
+                return p;
+        static Particle none{};
+        return none;
+    }
+};
+
+TEST_F(ParticleTest, SmallCubeDiesAboutOnePointEightSecondsAfterItsFirstUpdate) {
+    particle_create(0x123456, 300.5f, 30.0f, 300.5f, 2.5f, 1.0f, 1, 0.1f, 0.1f);
+    ASSERT_EQ(particle_count(), 1);
+    EXPECT_EQ(only().type, PARTICLE_CUBE);
+    EXPECT_EQ(only().color, 0x123456u);
+    const float t0 = 100.0f, dt = 1.0f / 60;
+    float died = -1.0f;
+    for (int i = 0; i < 200 && died < 0; i++) {
+        const float now = t0 + i * dt;
+        particle_update_at(dt, now);
+        if (particle_count() == 0)
+            died = now - t0;
+    }
+    // 0.1 x (1 - t / 2) < 0.01 once t > 1.8.
+    EXPECT_NEAR(died, 1.8f, 2 * dt);
+}
+
+TEST_F(ParticleTest, BouncesOffTheGroundWithDampingThenRests) {
+    for (int x = 95; x <= 105; x++)
+        for (int z = 95; z <= 105; z++)
+            for (int y = 0; y <= 4; y++)
+                map_colors[map_index(x, y, z)] = 0x808080;
+    particle_create(0xFF, 100.5f, 5.6f, 100.5f, 0.0f, 1.0f, 1, 0.1f, 0.1f);
+    Particle& p = only();
+    p.vx = p.vz = 0.0f;
+    p.vy = -5.0f;
+    const float dt = 1.0f / 60;
+    bool bounced = false;
+    float t = 50.0f;
+    for (int i = 0; i < 100; i++, t += dt) {
+        const float before = p.vy;
+        particle_update_at(dt, t);
+        if (before < 0 && p.vy > 0 && !bounced) {
+            bounced = true;
+            // 0.6 of the speed it hit with (before or after this frame's gravity), damped.
+            const float k = std::pow(0.1f, dt);
+            EXPECT_GE(p.vy, -0.6f * before * k - 1e-4f);
+            EXPECT_LE(p.vy, -0.6f * (before - 32.0f * dt) * k + 1e-4f);
+        }
+        EXPECT_GE(p.y, 5.0f);
+    }
+    EXPECT_TRUE(bounced);
+    // Lying on the ground every test touches: each component turns back at 0.6,
+    // is damped by 0.1 per second, and stops once slower than 0.1.
+    p.y = 5.0f + faded(p, t) / 2;
+    p.vx = 0.09f;
+    p.vy = 0.0f;
+    p.vz = 3.0f;
+    particle_update_at(dt, t);
+    EXPECT_EQ(p.vx, 0.0f);
+    EXPECT_EQ(p.vy, 0.0f);
+    EXPECT_NEAR(p.vz, -0.6f * 3.0f * std::pow(0.1f, dt), 1e-5f);
+}
+
+TEST_F(ParticleTest, FullPoolDropsNewParticlesSilently) {
+    particle_create(0xFF, 10, 40, 10, 1.0f, 1.0f, PARTICLE_MAX + 5, 0.1f, 0.2f);
+    EXPECT_EQ(particle_count(), PARTICLE_MAX);
+    particle_create(0xFF, 10, 40, 10, 1.0f, 1.0f, 8, 0.1f, 0.2f);
+    const float pos[3] = {1, 2, 3}, dir[3] = {1, 0, 0};
+    particle_create_casing(pos, dir, dir, 1);
+    EXPECT_EQ(particle_count(), PARTICLE_MAX);
+    for (const Particle& p : particles)
+        EXPECT_EQ(p.type, PARTICLE_CUBE);
+}
+
+TEST_F(ParticleTest, CreatedCubesScatterAtTheirSpeedAndSizes) {
+    particle_create(0xFF, 10, 40, 10, 20.0f, 1.5f, 64, 0.1f, 0.5f);
+    ASSERT_EQ(particle_count(), 64);
+    for (int i = 0; i < 64; i++) {
+        const Particle& p = particles[i];
+        EXPECT_GE(p.size, 0.1f);
+        EXPECT_LE(p.size, 0.5f);
+        // Horizontal part at most the speed; the vertical part stretched by 1.5.
+        const float h = std::sqrt(p.vx * p.vx + p.vz * p.vz);
+        const float len = std::sqrt(h * h + (p.vy / 1.5f) * (p.vy / 1.5f));
+        EXPECT_NEAR(len, 20.0f, 1e-3f);
+    }
+}
+
+TEST_F(ParticleTest, CasingTakesTheWeaponsTypeAndLeavesAlongItsDirection) {
+    const float pos[3] = {5, 20, 5}, view[3] = {0, 0.6f, 0.8f}, dir[3] = {1, 0, 0};
+    particle_create_casing(pos, view, dir, 2);
+    particle_create_casing(pos, view, dir, 200); // an unknown weapon draws as the rifle's
+    EXPECT_EQ(particles[0].type, 2);
+    EXPECT_EQ(particles[1].type, 0);
+    EXPECT_FLOAT_EQ(particles[0].vx, 3.5f);
+    EXPECT_FLOAT_EQ(particles[0].size, 0.1f);
+    EXPECT_FLOAT_EQ(particles[0].oy, 0.6f);
+}
+
+TEST(ParticleCube, FacesWindCounterClockwiseFromOutside) {
+    float v[PARTICLE_CUBE_VERTICES * 3];
+    particle_cube(0, 0, 0, 0.5f, v);
+    const float normals[6][3] = {{0, -1, 0}, {0, 1, 0}, {-1, 0, 0}, {1, 0, 0}, {0, 0, -1}, {0, 0, 1}};
+    for (int f = 0; f < 6; f++) {
+        const float* a = v + f * 12;
+        const float e1[3] = {a[3] - a[0], a[4] - a[1], a[5] - a[2]};
+        const float e2[3] = {a[6] - a[3], a[7] - a[4], a[8] - a[5]};
+        const float n[3] = {e1[1] * e2[2] - e1[2] * e2[1], e1[2] * e2[0] - e1[0] * e2[2],
+                            e1[0] * e2[1] - e1[1] * e2[0]};
+        for (int k = 0; k < 3; k++)
+            EXPECT_FLOAT_EQ(n[k], normals[f][k]) << "face " << f;
+    }
+}
+
+} // namespace
+
+namespace {
+
+TEST_F(ParticleTest, MapTestAgreesWithTheBoxTest) {
+    for (int i = 0; i < 400; i++)
+        map_colors[map_index(rand() % 12, rand() % 12, rand() % 12)] = 0x808080;
+    srand(7);
+    for (int i = 0; i < 20000; i++) {
+        // Sizes and positions on and off the voxel grid, also outside the map.
+        const float s = (rand() % 4 == 0) ? 1.0f : (rand() % 1000) / 1000.0f;
+        const float x = (rand() % 1400) / 100.0f - 1.0f, y = (rand() % 1400) / 100.0f - 1.0f,
+                    z = (rand() % 1400) / 100.0f - 1.0f;
+        AABB box{};
+        aabb_set_size(&box, s, s, s);
+        aabb_set_center(&box, x, y, z);
+        ASSERT_EQ(particle_touches_map(x, y, z, s), aabb_intersection_terrain(&box, 1))
+            << x << " " << y << " " << z << " " << s;
+    }
+    EXPECT_FALSE(particle_touches_map(NAN, 5, 5, 0.2f));
+    EXPECT_FALSE(particle_touches_map(1e30f, -1e30f, 5, 0.2f));
+}
+
+} // namespace
