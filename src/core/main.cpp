@@ -14,6 +14,7 @@
 #include "core/url.h"
 #include "core/window.h"
 #include "game/effects.h"
+#include "game/grenade.h"
 #include "game/player.h"
 #include "game/player_draw.h"
 #include "game/tracer.h"
@@ -82,6 +83,8 @@ static void init() {
     sound_init();
     tracer_init();
     weapon_install_hooks();
+    hud_ingame_grenade_pin = grenade_pin;
+    hud_ingame_grenade_throw = grenade_throw;
     map_physics_sound_fn = physics_sound;
     hud_init();
     chunk_init();

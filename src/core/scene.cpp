@@ -10,6 +10,7 @@
 #include "core/hud.h"
 #include "core/window.h"
 #include "game/camera.h"
+#include "game/grenade.h"
 #include "game/player.h"
 #include "game/tool.h"
 #include "game/tracer.h"
@@ -35,7 +36,6 @@ constexpr float SCENE_NEAR = 0.1f;
 constexpr float SCENE_FAR_MARGIN = 192.0f; // far plane beyond the render distance
 constexpr float SCENE_REACH_SQ = 25.0f;    // building and outline reach, squared blocks
 constexpr float SCENE_BUILD_DELAY = 0.5f;  // seconds between placed blocks
-constexpr float SCENE_GRENADE_HOLD = 3.0f; // a grenade held longer goes off in the hand
 constexpr float SCENE_GUN_LOWER = 0.5f;
 constexpr float SCENE_TOOL_BLOCK = 0.3f; // after a sprint or switch the tools stay blocked
 
@@ -117,25 +117,6 @@ void block_outline(const Player& p) {
     glDepthMask(GL_TRUE);
 }
 
-// Held too long, the grenade goes off in the hand: sent, and applied here as the server would.
-void grenade_in_hand(Player& p) {
-    if (now() - p.primary_time <= SCENE_GRENADE_HOLD)
-        return;
-    PacketGrenade g{};
-    g.player_id = local_player_id;
-    g.fuse = 0.0f;
-    g.position = {p.position.x, p.position.z, 63.0f - p.position.y};
-    g.velocity = {0.0f, 0.0f, 0.0f};
-    local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
-    uint8_t payload[64];
-    int n = packet_encode(g, payload);
-    if (n >= 0) {
-        network_send(PacketGrenade::id, payload, n);
-        read_PacketGrenade(payload, n);
-    }
-    p.primary_time = now();
-}
-
 void first_person_model(Player& p) {
     if (now() - p.gun_block_time < SCENE_TOOL_BLOCK) {
         p.tool_time = now();
@@ -202,6 +183,7 @@ void world_steps(float dt) {
 
     glx_enable_sphericalfog();
     world_render();
+    grenade_update(dt);
     tracer_update(dt, now());
 
     if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
@@ -267,7 +249,7 @@ void scene_primary_actions(Player& p) {
     if (p.tool == PLAYER_TOOL_BLOCK)
         place_block(p);
     else if (p.tool == PLAYER_TOOL_GRENADE)
-        grenade_in_hand(p);
+        grenade_held(&p, now());
 }
 
 void world_render() {

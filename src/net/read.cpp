@@ -11,6 +11,7 @@
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
+#include "game/grenade.h"
 #include "game/player.h"
 #include "game/weapon.h"
 #include "net/network.h"
@@ -197,6 +198,7 @@ void read_PacketGrenade(const uint8_t* data, int length) {
     PacketGrenade p;
     if (!read_decode(data, length, p))
         return;
+    grenade_spawn(p, now());
 }
 
 void read_PacketSetTool(const uint8_t* data, int length) {

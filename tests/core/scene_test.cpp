@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "game/camera.h"
+#include "game/grenade.h"
 #include "game/player.h"
 #include "world/map.h"
 
@@ -76,8 +77,12 @@ TEST_F(SceneBuildTest, OneBlockPerHalfSecondWhileBlocksLast) {
 }
 
 TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
+    for (Grenade& g : grenades)
+        g = Grenade{};
     p.tool = PLAYER_TOOL_GRENADE;
+    p.position = {100.5f, 20.0f, 200.5f};
     local_player_grenades = 3;
+    grenade_pin(&p, 0.0f);
     p.primary_time = -2.0f; // held 2 s
     scene_primary_actions(p);
     EXPECT_EQ(local_player_grenades, 3);
@@ -85,6 +90,18 @@ TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
     scene_primary_actions(p);
     EXPECT_EQ(local_player_grenades, 2);
     EXPECT_EQ(p.primary_time, 0.0f);
+    ASSERT_TRUE(grenades[0].active);
+    EXPECT_EQ(grenades[0].fuse, 0.0f);
+    EXPECT_FLOAT_EQ(grenades[0].position.y, 20.0f);
+    EXPECT_EQ(grenades[0].velocity.x, 0.0f);
+    // One pin, one grenade: still holding the button sets off nothing more, and
+    // neither does its release.
+    p.primary_time = -4.0f;
+    scene_primary_actions(p);
+    grenade_throw(&p, 0.0f);
+    EXPECT_EQ(local_player_grenades, 2);
+    EXPECT_FALSE(grenades[1].active);
+    grenade_pin(&p, 0.0f);
     local_player_grenades = 1;
     p.primary_time = -4.0f;
     scene_primary_actions(p);

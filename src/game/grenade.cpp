@@ -1,0 +1,195 @@
+// Grenades: slots, flight, drawing, explosion, and the local pin and throw.
+#include "game/grenade.h"
+
+#include <cmath>
+
+#include "core/window.h"
+#include "game/effects.h"
+#include "render/kv6.h"
+#include "render/matrix.h"
+#include "render/particle.h"
+#include "world/map.h"
+
+std::array<Grenade, GRENADE_MAX> grenades{};
+uint8_t grenade_cooking = 0;
+
+namespace {
+
+constexpr float GRENADE_BOUNCE = 0.36f;      // every component after a bounce
+constexpr float GRENADE_LOUD = 0.1f;         // a bounce faster than this is heard
+constexpr float GRENADE_TUMBLE = 0.05f;      // faster on every axis: the model tumbles
+constexpr uint32_t GRENADE_SMOKE = 0x505050; // debris of a blast on land
+
+// Whole block of a coordinate; values far outside the map stay far outside.
+int cell(float v) {
+    if (!(v > -1e6f))
+        return -1000000;
+    if (!(v < 1e6f))
+        return 1000000;
+    return static_cast<int>(std::floor(v));
+}
+
+bool finite3(PacketVec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
+
+void explode(const Grenade& g) {
+    const Vec3f& p = g.position;
+    const bool water = p.y < 1.0f;
+    effects_sound(water ? EFFECTS_WATEREXPLODE : EFFECTS_EXPLODE, EFFECTS_WORLD, p.x, p.y, p.z);
+    uint32_t color = GRENADE_SMOKE;
+    if (water) {
+        // The bottom block under it; truncated towards zero like every conversion here.
+        const uint32_t c = map_get(static_cast<int>(p.x), 0, static_cast<int>(p.z));
+        if (c != MAP_EMPTY)
+            color = c;
+    }
+    particle_create(color, p.x, p.y + 1.5f, p.z, 20.0f, 1.5f, 64, 0.1f, 0.5f);
+}
+
+void draw(const Grenade& g, float now) {
+    const Kv6Model& m = model_grenade;
+    matrix_push();
+    matrix_translate(g.position.x, g.position.y + m.zpiv * m.scale, g.position.z);
+    const Vec3f& v = g.velocity;
+    if (std::fabs(v.x) > GRENADE_TUMBLE && std::fabs(v.y) > GRENADE_TUMBLE && std::fabs(v.z) > GRENADE_TUMBLE)
+        matrix_rotate(-720.0f * now, -v.z, 0.0f, v.x);
+    matrix_upload();
+    kv6_render(&model_grenade, 0);
+    matrix_pop();
+}
+
+// Sends a grenade of the local player and creates it here at once.
+void launch(const Player& p, float fuse, Vec3f velocity, float now) {
+    PacketGrenade g{};
+    g.player_id = local_player_id;
+    g.fuse = fuse;
+    g.position = packet_position_to_wire({p.position.x, p.position.y, p.position.z});
+    g.velocity = packet_direction_to_wire({velocity.x, velocity.y, velocity.z});
+    effects_send_packet(g);
+    grenade_spawn(g, now);
+}
+
+} // namespace
+
+Grenade* grenade_new(float now) {
+    for (Grenade& g : grenades)
+        if (!g.active) {
+            g.active = 1;
+            g.created = now;
+            return &g;
+        }
+    return &grenades[GRENADE_MAX - 1];
+}
+
+void grenade_spawn(const PacketGrenade& p, float now) {
+    if (!std::isfinite(p.fuse) || !finite3(p.position) || !finite3(p.velocity))
+        return;
+    Grenade* g = grenade_new(now);
+    const PacketVec3 pos = packet_position_to_client(p.position);
+    const PacketVec3 vel = packet_direction_to_client(p.velocity);
+    g->active = 1;
+    g->created = now;
+    g->owner = p.player_id;
+    g->fuse = p.fuse;
+    g->position = {pos.x, pos.y, pos.z};
+    g->velocity = {vel.x, vel.y, vel.z};
+}
+
+bool grenade_solid(int x, int y, int z) {
+    if (x < 0)
+        x += map_size_x;
+    else if (x >= map_size_x)
+        x -= map_size_x;
+    if (y < 0)
+        y += map_size_z;
+    else if (y >= map_size_z)
+        y -= map_size_z;
+    if (z < 0)
+        return false;
+    if (z == 63)
+        z = 62;
+    else if (z > 63)
+        return true;
+    return map_get(x, 63 - z, y) != MAP_EMPTY;
+}
+
+int grenade_move(Grenade* g, float dt) {
+    // Wire frame: (x, z, 63 - y), velocities (vx, vz, -vy).
+    float pos[3] = {g->position.x, g->position.z, 63.0f - g->position.y};
+    float vel[3] = {g->velocity.x, g->velocity.z, -g->velocity.y};
+    const float old[3] = {pos[0], pos[1], pos[2]};
+    vel[2] += dt;
+    const float s = 32.0f * dt;
+    for (int a = 0; a < 3; a++)
+        pos[a] += vel[a] * s;
+    const int nx = cell(pos[0]), ny = cell(pos[1]), nz = cell(pos[2]);
+    int result = 0;
+    if (grenade_solid(nx, ny, nz)) {
+        result =
+            (std::fabs(vel[0]) > GRENADE_LOUD || std::fabs(vel[1]) > GRENADE_LOUD || std::fabs(vel[2]) > GRENADE_LOUD)
+                ? 2
+                : 1;
+        const int ox = cell(old[0]), oy = cell(old[1]), oz = cell(old[2]);
+        if (nz != oz && ((nx == ox && ny == oy) || !grenade_solid(nx, ny, oz)))
+            vel[2] = -vel[2];
+        else if (nx != ox && ((ny == oy && nz == oz) || !grenade_solid(ox, ny, nz)))
+            vel[0] = -vel[0];
+        else if (ny != oy && ((nx == ox && nz == oz) || !grenade_solid(nx, oy, nz)))
+            vel[1] = -vel[1];
+        for (int a = 0; a < 3; a++) {
+            pos[a] = old[a];
+            vel[a] *= GRENADE_BOUNCE;
+        }
+    }
+    g->position = {pos[0], 63.0f - pos[2], pos[1]};
+    g->velocity = {vel[0], -vel[2], vel[1]};
+    return result;
+}
+
+void grenade_update(float dt) { grenade_update_at(dt, static_cast<float>(window_time()), 1); }
+
+void grenade_update_at(float dt, float now, int draw_them) {
+    for (Grenade& g : grenades) {
+        if (!g.active)
+            continue;
+        if (now - g.created <= g.fuse) {
+            if (grenade_move(&g, dt) == 2)
+                effects_sound(EFFECTS_GRENADEBOUNCE, EFFECTS_WORLD, g.position.x, g.position.y, g.position.z);
+            if (draw_them)
+                draw(g, now);
+        } else {
+            explode(g);
+            g.active = 0;
+        }
+    }
+}
+
+void grenade_pin(Player* p, float now) {
+    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, local_player_id);
+    p->primary_time = now;
+    grenade_cooking = 1;
+}
+
+void grenade_throw(Player* p, float now) {
+    // A grenade that went off in the hand is not thrown as well.
+    if (!grenade_cooking)
+        return;
+    grenade_cooking = 0;
+    local_player_grenades = local_player_grenades > 0 ? local_player_grenades - 1 : 0;
+    if (now - p->primary_time < GRENADE_FUSE) {
+        const Vec3f v = {p->orientation.x + p->velocity.x, p->orientation.y + p->velocity.y,
+                         p->orientation.z + p->velocity.z};
+        launch(*p, p->primary_time + GRENADE_FUSE - now, v, now);
+    } else {
+        launch(*p, 0.0f, {0.0f, 0.0f, 0.0f}, now);
+    }
+    p->tool_time = now;
+}
+
+void grenade_held(Player* p, float now) {
+    if (!grenade_cooking || now - p->primary_time <= GRENADE_FUSE)
+        return;
+    grenade_cooking = 0;
+    local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
+    launch(*p, 0.0f, {0.0f, 0.0f, 0.0f}, now);
+    p->primary_time = now;
+}
