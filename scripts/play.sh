@@ -18,9 +18,11 @@ cleanup() {
 }
 trap cleanup EXIT
 
-# A practice server of our own, unless one is already listening.
+# A practice server of our own, unless one is already listening, with bots to fight:
+# SW_BOTS of them (4) at skill SW_BOT_SKILL (0 easy ... 3 hard; 1).
 if ! (exec 3<>/dev/tcp/127.0.0.1/32886) 2>/dev/null; then
-  ./stonewick-server --port 32887 --http-port 32886 >server.log 2>&1 &
+  ./stonewick-server --port 32887 --http-port 32886 --bots "${SW_BOTS:-4}" --bot-skill "${SW_BOT_SKILL:-1}" \
+    >server.log 2>&1 &
   server_pid=$!
   for _ in $(seq 1 100); do
     grep -q 'listening on tcp port' server.log 2>/dev/null && break

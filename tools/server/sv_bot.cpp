@@ -176,11 +176,12 @@ uint8_t keys_toward(float yaw, float dx, float dy) {
     return KEYS[std::clamp(sector + 4, 0, 8)];
 }
 
-bool column_open(SvNav* nav, int x, int y, int feet) {
-    for (int z = feet - 3; z <= feet - 1; z++)
+// The topmost solid voxel of wire z top ... feet - 1 of a column; -1 when all are open.
+int first_solid(SvNav* nav, int x, int y, int top, int feet) {
+    for (int z = std::max(top, 0); z <= feet - 1; z++)
         if (sv_nav_solid(nav, x, y, z))
-            return false;
-    return true;
+            return z;
+    return -1;
 }
 
 // A spot near the bot that the threat cannot see, for a hurt bot.
@@ -301,6 +302,12 @@ void step(SvGame* g, int slot, double now) {
     PacketVec3 goal = covering ? PacketVec3{b.goal_x + 0.5f, b.goal_y + 0.5f, 0} : objective(g, slot, now);
     if (!covering && chase.x >= 0)
         goal = chase;
+    // Gunfire draws the attackers, and defenders when it is near what they defend.
+    bool carrying = g->state.mode == PACKET_MODE_CTF && (g->state.ctf.intel_flags & (1 << (1 - p.team))) &&
+                    g->state.ctf.intel[1 - p.team].carrier == slot;
+    if (!covering && chase.x < 0 && !carrying && now - b.heard_at < 4 &&
+        (b.role == SvBotRole::ATTACK || sv_game_distance2(b.heard, goal) < 40 * 40))
+        goal = b.heard;
     bool goal_moved = std::hypot(goal.x - (b.goal_x + 0.5f), goal.y - (b.goal_y + 0.5f)) > 4;
     if ((b.want_plan || goal_moved ||
          (b.next >= b.path.size() && std::hypot(goal.x - p.position.x, goal.y - p.position.y) > 2)) &&
@@ -318,15 +325,18 @@ void step(SvGame* g, int slot, double now) {
         int feet = feet_of(b.body);
         mx = tx - pos.x;
         my = ty - pos.y;
-        if (w.move == SvNavMove::DIG && !column_open(&bots->nav, w.x, w.y, w.feet)) {
-            // Face the wall and dig one three-block stroke a second.
+        // A dig up a ramp also opens the voxel over the head for the next step.
+        int top = w.feet - (b.next > 0 && b.path[b.next - 1].feet > w.feet ? 4 : 3);
+        int solid = w.move == SvNavMove::DIG ? first_solid(&bots->nav, w.x, w.y, top, w.feet) : -1;
+        if (solid >= 0) {
+            // Face the wall and dig one three-block stroke a second, from the top down.
             if (dist < 1.7f) {
                 mx = my = 0;
                 b.yaw = std::atan2(ty - pos.y, tx - pos.x);
                 want_tool = SV_TOOL_SPADE;
                 if (p.tool == SV_TOOL_SPADE && now >= b.tool_ready && now >= b.dig_at) {
                     b.dig_at = now + 1.0;
-                    sv_bot_act_dig(g, slot, {w.x, w.y, w.feet - 2}, now);
+                    sv_bot_act_dig(g, slot, {w.x, w.y, std::min(solid + 1, w.feet - 2)}, now);
                 }
             }
         } else if (w.move == SvNavMove::BRIDGE && b.next > 0) {

@@ -14,6 +14,7 @@ constexpr double LOOK_PERIOD = 0.1;  // seconds between two searches for targets
 constexpr double FORGET_AFTER = 3.0; // a target out of sight this long is given up
 constexpr float MELEE_RANGE = 3.2f;  // blocks: the spade instead of the gun
 constexpr float HEAR_RANGE = 10;     // blocks: noticed whichever way the bot looks
+constexpr float SHOTS_RANGE = 90;    // blocks: gunfire heard from this far
 
 float wrap(float a) {
     while (a > PI)
@@ -72,11 +73,18 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
         const float view[3] = {std::cos(b.pitch) * std::cos(b.yaw), std::sin(b.pitch),
                                std::cos(b.pitch) * std::sin(b.yaw)};
         int best = -1;
-        float best_score = 1e9f;
+        float best_score = 1e9f, heard = SHOTS_RANGE;
         for (int i = 0; i < SV_SLOTS; i++) {
             const SvPlayer& e = g->players[(size_t)i];
             if (i == slot || !sv_game_active(e) || e.team == p.team)
                 continue;
+            // Gunfire carries: the bot learns where the shooter is, not yet what it sees.
+            float far = std::sqrt(sv_game_distance2(e.position, p.position));
+            if ((e.fire & 1) && e.tool == SV_TOOL_GUN && far < heard) {
+                heard = far;
+                b.heard = e.position;
+                b.heard_at = now;
+            }
             float c[3];
             chest(e, c);
             float d[3] = {c[0] - eye[0], c[1] - eye[1], c[2] - eye[2]};

@@ -28,7 +28,9 @@ struct SvBot {
     float err_yaw = 0, err_pitch = 0;  // aim error being corrected
     double next_look = 0;              // next search for targets
     double strafe_until = 0;
-    int strafe = 0; // -1 left, 0 none, 1 right
+    int strafe = 0;               // -1 left, 0 none, 1 right
+    PacketVec3 heard = {0, 0, 0}; // where an enemy's gun was last heard
+    double heard_at = -10;
     int last_health = 100;
     int hurt_by = -1;
     double hurt_at = -10;

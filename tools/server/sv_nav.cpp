@@ -9,8 +9,8 @@ namespace {
 
 constexpr int N = SV_NAV_SIZE;
 constexpr int SLOTS = 2 * SV_NAV_LEVELS; // real places, then places a dig makes
-constexpr int SEARCH_LIMIT = 24000;      // expanded nodes before a plan settles for the way nearest the goal
-constexpr float HEURISTIC_WEIGHT = 1.4f; // greedier than optimal: plans stay fast, paths stay sane
+constexpr int SEARCH_LIMIT = 16000;      // expanded nodes before a plan settles for the way nearest the goal
+constexpr float HEURISTIC_WEIGHT = 2.0f; // greedier than optimal: plans stay fast, paths stay sane
 constexpr float COST_STEP_UP = 0.5f, COST_JUMP = 2.5f, COST_DROP = 0.15f, COST_WATER = 1.0f;
 constexpr float COST_DIG = 5.0f;                            // per voxel dug
 constexpr float COST_BRIDGE = 10.0f, COST_BRIDGE_BLOCK = 2; // a bridge, and each block of it
@@ -312,6 +312,13 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                 int voxels = __builtin_popcountll(there & range(f - 3, f - 1));
                 push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * (float)voxels, node, SvNavMove::DIG, f,
                      nx, ny);
+            }
+            // A cliff digs into a ramp: one block up per column, with room to take the next.
+            if (dig && f - 1 <= 62 && f - 5 >= 0 && clip(there, f - 1) && !clear(there, f - 5, f - 2) &&
+                clear(here, f - 4, f - 4)) {
+                int voxels = __builtin_popcountll(there & range(f - 5, f - 2));
+                push(nc * SLOTS + SV_NAV_LEVELS + ((f - 1) & 3), g + base + COST_STEP_UP + COST_DIG * (float)voxels,
+                     node, SvNavMove::DIG, f - 1, nx, ny);
             }
             // A gap: a line of blocks at the feet's level to the next place at that level.
             if (blocks > 0 && f <= 61 && clear(there, f - 3, f) && !clip(there, f + 1)) {

@@ -105,18 +105,19 @@ TEST(SvBot, TerritoryBotsTakeContestedPosts) {
 }
 
 // A bot whose way east is shut by a wall across the whole map digs through it; with a
-// gap in the wall it may go round; over a deep trench it builds a bridge.
+// gap in the wall it may go round; over a deep trench it builds a bridge; up a cliff
+// it digs a ramp.
 TEST(SvBot, AWalledOffBotDigsThroughGoesAroundOrBridges) {
-    enum Case { WALL, WALL_WITH_GAP, TRENCH };
-    for (Case c : {WALL, WALL_WITH_GAP, TRENCH}) {
+    enum Case { WALL, WALL_WITH_GAP, TRENCH, CLIFF };
+    for (Case c : {WALL, WALL_WITH_GAP, TRENCH, CLIFF}) {
         SvMap map = sv_test_flat_map();
         for (int y = 0; y < 512; y++)
-            for (int x = 200; x < 204; x++) {
+            for (int x = 200; x < (c == CLIFF ? 512 : 204); x++) {
                 if (c == TRENCH) {
                     for (int z = GROUND; z < 62; z++)
                         sv_map_set(&map, x, y, z, MAP_EMPTY);
                 } else if (!(c == WALL_WITH_GAP && y > 300 && y < 306)) {
-                    for (int z = GROUND - 8; z < GROUND; z++)
+                    for (int z = GROUND - (c == CLIFF ? 6 : 8); z < GROUND; z++)
                         sv_map_set(&map, x, y, z, SV_TEST_GRASS);
                 }
             }
