@@ -2,6 +2,7 @@
 // Every reader decodes its payload first; what does not fit is dropped there.
 #include "net/read.h"
 
+#include <cctype>
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
@@ -70,7 +71,9 @@ void set_fog(PacketColor c) {
 void chat_joined(std::string_view name, uint8_t team) {
     const char* team_name = read_team_name(team);
     const size_t n = strlen(team_name);
-    const bool ends_in_team = n >= 4 && strncasecmp(team_name + n - 4, "team", 4) == 0;
+    // The word "team", not a name such as "Steam" that only ends in its letters.
+    const bool ends_in_team = n >= 4 && strncasecmp(team_name + n - 4, "team", 4) == 0 &&
+                              (n == 4 || !isalpha(static_cast<unsigned char>(team_name[n - 5])));
     char line[CHAT_LINE_SIZE];
     snprintf(line, sizeof line, "%.*s joined the %s%s", int(name.size()), name.data(), team_name,
              ends_in_team ? "" : " team");

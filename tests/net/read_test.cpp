@@ -187,6 +187,27 @@ TEST_F(Read, CreatePlayerJoinsOnce) {
     EXPECT_EQ(line(0), ""); // already connected: no second line
 }
 
+// Servers name their teams "Blue Team": the join line adds "team" only when the name
+// does not end in it (in any case).
+TEST_F(Read, JoinLineAddsTeamOnlyWhenTheNameLacksIt) {
+    const struct {
+        const char* team;
+        const char* want;
+    } cases[] = {
+        {"Blue Team", "Zed joined the Blue Team"},
+        {"red TEAM", "Zed joined the red TEAM"},
+        {"Steam", "Zed joined the Steam team"},
+        {"Green", "Zed joined the Green team"},
+    };
+    for (const auto& c : cases) {
+        SetUp();
+        std::strcpy(gamestate.team[0].name, c.team);
+        players[5].connected = 0;
+        deliver(PacketCreatePlayer{5, 1, 0, {10, 20, 30}, "Zed"});
+        EXPECT_EQ(line(0), c.want);
+    }
+}
+
 // Short and malformed payloads are dropped with one line naming the packet,
 // and nothing they name changes.
 TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
