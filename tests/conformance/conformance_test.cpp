@@ -136,6 +136,7 @@ void reset_client() {
     players[0].position = {10.0f, 20.0f, 30.0f};
     players[0].orientation = {1.0f, 0.0f, 0.0f};
     local_player_health = 100;
+    players[6].position = {1.0f, 2.0f, 3.0f}; // an empty slot's last place
     if (network_map_loading)
         network_map_inflater_free(network_map_inflater);
     network_map_loading = 0;
@@ -196,6 +197,7 @@ const PacketCase packet_cases[] = {
          EXPECT_STREQ(read_team_name(p.team), "unknown");
          EXPECT_EQ(read_team_color(p.team), 0u);
          EXPECT_EQ(chat_line(0), "Neutral joined the unknown team");
+         EXPECT_EQ(std::string(chat[0][2]), ": hi");  // from slot 200, which nobody holds
          EXPECT_EQ(players[2].weapon, 7);             // the weapon change is kept
          EXPECT_EQ(players[2].tool, PLAYER_TOOL_GUN); // tool 4 ignored
          EXPECT_EQ(chat_line(1), "Bob killed Ann (unknown)");
@@ -211,7 +213,10 @@ const PacketCase packet_cases[] = {
          EXPECT_TRUE(vec_eq(local_player_hurt_source, players[0].position));
          EXPECT_FALSE(read_object_placed(gamestate.ctf.base[0]));
          EXPECT_FALSE(read_object_placed(gamestate.ctf.intel[1].position)); // Ann dropped it
-         EXPECT_EQ(chat_line(0), "Ann has dropped the Green Intel");
+         EXPECT_EQ(std::string(chat[0][2]), "Ann has dropped the Green Intel");
+         EXPECT_EQ(chat_line(0), "NaN joined the Blue team");
+         EXPECT_EQ(players[6].connected, 1);
+         EXPECT_TRUE(vec_eq(players[6].position, {1.0f, 2.0f, 3.0f}));
      }},
     {"world_update_bad_entry",
      [](const std::string&) {
@@ -232,14 +237,25 @@ const PacketCase packet_cases[] = {
      }},
     {"trailing_bytes",
      [](const std::string&) {
+         EXPECT_EQ(std::string(chat[1][1]), "Ann fell to far");
+         EXPECT_TRUE(vec_eq(players[0].position, {20.0f, 43.0f, 33.0f}));
+         EXPECT_EQ(players[0].orientation.z, 1.0f);
          EXPECT_EQ(players[1].keys, 0x11);
          EXPECT_EQ(players[1].fire, 1);
+         EXPECT_EQ(local_player_health, 50);
          EXPECT_EQ(players[1].tool, 1);
          EXPECT_EQ(players[1].block_red, 0x30);
-         EXPECT_EQ(players[1].ammo, 5);
+         EXPECT_EQ(gamestate.ctf.base[1].x, 20.0f);
+         EXPECT_EQ(map_get(5, 3, 6), 0x102030u);
+         for (int x = 7; x <= 9; x++)
+             EXPECT_EQ(map_get(x, 3, 6), 0x102030u) << x;
          EXPECT_EQ(players[3].connected, 0);
-         EXPECT_EQ(std::string(chat[1][1]), "Ann fell to far");
+         EXPECT_EQ(gamestate.ctf.score[0], 1);    // Ann's capture
+         EXPECT_EQ(gamestate.ctf.intel_flags, 0); // Bob picked up and dropped
+         EXPECT_EQ(gamestate.ctf.intel[0].position.x, 20.0f);
          EXPECT_FLOAT_EQ(fog_color[0], 0x60 / 255.0f);
+         EXPECT_EQ(players[1].ammo, 5);
+         EXPECT_EQ(players[2].weapon, 2);
      }},
     {"map_start_forms",
      [](const std::string& console) {
