@@ -10,6 +10,7 @@
 #include <thread>
 
 #include "core/chat.h"
+#include "core/console.h"
 #include "core/hud.h"
 #include "core/window.h"
 #include "game/effects.h"
@@ -163,7 +164,7 @@ int network_connect(const char* address) {
 
 void network_dispatch(std::span<const uint8_t> packet) {
     if (packet.empty()) {
-        printf("Empty packet dropped\n");
+        console_limited("Empty packet dropped");
         return;
     }
     uint8_t id = packet[0];
@@ -172,7 +173,7 @@ void network_dispatch(std::span<const uint8_t> packet) {
     if (reader)
         reader(packet.data() + 1, length);
     else
-        printf("Invalid packet id %i, length: %i\n", id, length);
+        console_limited("Invalid packet id %i, length: %i", id, length);
 }
 
 int network_update() {

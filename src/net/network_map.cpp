@@ -12,6 +12,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "core/console.h"
 #include "core/fatal.h"
 #include "core/file.h"
 #include "game/camera.h"
@@ -232,7 +233,8 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     network_map_total = p.total > uint32_t(NETWORK_MAP_STREAM_MAX) ? int(NETWORK_MAP_STREAM_MAX) : int(p.total);
 
     if (p.extended) {
-        printf("map name: %.*s\n", int(p.map_name.size()), p.map_name.data());
+        char shown[64];
+        printf("map name: %s\n", console_printable(p.map_name.data(), p.map_name.size(), shown, sizeof shown));
         printf("map crc32: 0x%08X\n", packet_map_start_crc(p));
         // The look-up name shows the CRC field's bytes in the order they came.
         const uint32_t named = uint32_t(p.crc_bytes[0]) << 24 | uint32_t(p.crc_bytes[1]) << 16 |

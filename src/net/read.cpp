@@ -9,6 +9,7 @@
 #include <utility>
 
 #include "core/chat.h"
+#include "core/console.h"
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
@@ -106,7 +107,7 @@ char grid_letter(float v, char first) {
 } // namespace
 
 void read_dropped(const char* name, int length) {
-    printf("Dropped %s: %i bytes do not fit its layout\n", name, length);
+    console_limited("Dropped %s: %i bytes do not fit its layout", name, length);
 }
 
 uint32_t read_team_color(uint8_t team) {
@@ -241,7 +242,7 @@ void read_PacketExistingPlayer(const uint8_t* data, int length) {
     player_set_name(&pl, p.player_name);
 }
 
-void read_PacketShortPlayerData(const uint8_t*, int) { printf("Unexpected ShortPlayerDataPacket!!!\n"); }
+void read_PacketShortPlayerData(const uint8_t*, int) { console_limited("Unexpected ShortPlayerDataPacket!!!"); }
 
 void read_PacketMoveObject(const uint8_t* data, int length) {
     PacketMoveObject p;
@@ -392,7 +393,7 @@ void read_PacketStateData(const uint8_t* data, int length) {
     else if (p.mode == PACKET_MODE_TC)
         gamestate.tc = p.tc;
     else
-        printf("Unknown gamemode!\n");
+        console_limited("Unknown gamemode!");
     effects_sound_local(EFFECTS_INTRO);
     set_fog(p.fog);
     local_restock();
@@ -483,7 +484,9 @@ void read_PacketChatMessage(const uint8_t* data, int length) {
     size_t n = p.text.size() < room ? p.text.size() : room;
     memcpy(line + used, p.text.data(), n);
     line[size_t(used) + n] = 0;
-    printf("%s\n", line);
+    // Names and text come from the server: no escape sequence reaches the terminal.
+    char shown[CHAT_LINE_SIZE];
+    printf("%s\n", console_printable(line, sizeof line, shown, sizeof shown));
 
     uint32_t color = READ_WHITE;
     if (p.chat_type == PACKET_CHAT_TEAM)
@@ -626,7 +629,7 @@ void read_PacketChangeWeapon(const uint8_t* data, int length) {
     if (!read_decode(data, length, p))
         return;
     if (p.player_id == local_player_id)
-        printf("Unexpected ChangeWeaponPacket!!!\n");
+        console_limited("Unexpected ChangeWeaponPacket!!!");
     else
         players[p.player_id].weapon = p.weapon;
 }

@@ -12,6 +12,7 @@
 #include <vector>
 
 #include "core/chat.h"
+#include "core/console.h"
 #include "core/fatal.h"
 #include "core/file.h"
 #include "core/url.h"
@@ -218,7 +219,8 @@ void poll_version() {
         return;
     if (status == HTTP_DONE) {
         std::string_view body(version_request->response_data, version_request->response_size);
-        std::printf("newest game version: %.*s\n", (int)std::min<size_t>(body.size(), 64), body.data());
+        char shown[65];
+        std::printf("newest game version: %s\n", console_printable(body.data(), body.size(), shown, sizeof shown));
         std::printf("current game version: %s\n", SERVERLIST_VERSION);
         serverlist_update = serverlist_version_current(body) ? 0 : 1;
     }

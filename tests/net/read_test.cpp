@@ -2,13 +2,16 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstring>
 #include <string>
 #include <vector>
 
 #include "core/chat.h"
+#include "core/console.h"
 #include "game/player.h"
 #include "net/network.h"
+#include "net/network_map.h"
 #include "world/map.h"
 
 namespace {
@@ -100,6 +103,37 @@ TEST_F(Read, ChatLinesAndColours) {
     deliver(PacketChatMessage{1, PACKET_CHAT_ALL, text});
     EXPECT_EQ(line(0).size(), 255u);
     EXPECT_EQ(line(0).substr(0, 13), "Ann (Blue): x");
+}
+
+// Server text reaches the console only as printable characters: escape
+// sequences, BEL, CR and BS would drive the player's terminal. The chat line
+// on screen keeps the text (the font draws no control codes).
+TEST_F(Read, ServerTextReachesTheConsolePrintable) {
+    const std::string hostile = "\x1b]0;owned\x07\x1b[2J\rfake line\b\x9b" + std::string("\xc3\xa9");
+    testing::internal::CaptureStdout();
+    deliver(PacketChatMessage{1, PACKET_CHAT_ALL, hostile});
+    deliver(PacketMapStart{1000, true, {1, 2, 3, 4}, hostile});
+    std::string out = testing::internal::GetCapturedStdout();
+    for (char c : out)
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int((unsigned char)c) << " in " << out;
+    EXPECT_NE(out.find("Ann (Blue): ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("map name: ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
+    EXPECT_EQ(line(0), "Ann (Blue): " + hostile);
+    network_map_inflater_free(network_map_inflater);
+    network_map_loading = 0;
+}
+
+// One line per bad packet, but a flood of them prints ten a second and then
+// their count.
+TEST_F(Read, FloodOfBadPacketsIsCapped) {
+    console_limit_reset();
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 5000; i++)
+        network_dispatch(Bytes{250, 1, 2});
+    std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_LE(std::count(out.begin(), out.end(), '\n'), 3 * (CONSOLE_LINES_PER_SECOND + 1)) << out.substr(0, 400);
+    EXPECT_NE(out.find("Invalid packet id 250, length: 2\n"), std::string::npos);
+    console_limit_reset();
 }
 
 TEST_F(Read, KillFeed) {
@@ -231,6 +265,7 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
         {{30, 2}, "PacketChangeWeapon"},
     };
     for (const Case& c : cases) {
+        console_limit_reset(); // one line each, however many come in a second
         testing::internal::CaptureStdout();
         network_dispatch(c.packet);
         std::string out = testing::internal::GetCapturedStdout();
