@@ -5,8 +5,9 @@
 
 #include <cstddef>
 
-// Lines console_limited prints per second; the rest are counted.
-inline constexpr int CONSOLE_LINES_PER_SECOND = 10;
+// Lines console_limited prints per second; the rest are counted. Enough for
+// every line of a server's occasional bad burst, few against a flood.
+inline constexpr int CONSOLE_LINES_PER_SECOND = 50;
 
 // Copies length bytes of text (stopping early at a zero byte) into out, at
 // most size - 1 of them, always terminated: every byte that is not printable

@@ -27,11 +27,11 @@ TEST(Console, PrintableReplacesEveryOtherByte) {
     EXPECT_STREQ(console_printable("abc", 3, one, 1), "");
 }
 
-TEST(Console, LimitedPrintsTenASecondThenTheirCount) {
+TEST(Console, LimitedPrintsAFewASecondThenTheirCount) {
     console_limit_reset();
     testing::internal::CaptureStdout();
-    for (int i = 0; i < 25; i++)
-        console_limited_at(100.0 + i * 0.01, "line %d", i);
+    for (int i = 0; i < CONSOLE_LINES_PER_SECOND + 15; i++)
+        console_limited_at(100.0 + i * 0.001, "line %d", i);
     console_limited_at(101.5, "later");
     console_limited_at(101.6, "again");
     std::string out = testing::internal::GetCapturedStdout();

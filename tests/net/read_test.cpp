@@ -123,8 +123,8 @@ TEST_F(Read, ServerTextReachesTheConsolePrintable) {
     network_map_loading = 0;
 }
 
-// One line per bad packet, but a flood of them prints ten a second and then
-// their count.
+// One line per bad packet, but a flood of them prints a few a second and
+// then their count.
 TEST_F(Read, FloodOfBadPacketsIsCapped) {
     console_limit_reset();
     testing::internal::CaptureStdout();
