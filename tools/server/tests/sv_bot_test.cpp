@@ -227,6 +227,27 @@ TEST(SvBot, AJoiningHumanTakesABotsPlaceAndTeamsRebalance) {
     EXPECT_EQ(sv_bots_make_room(w.g.get(), w.now), -1);
 }
 
+// A player's hit goes through the same rules for a bot: it dies, comes back and plays on.
+TEST(SvBot, ABotShotByAPlayerDiesAndRespawns) {
+    World w(sv_test_flat_map());
+    int human = w.idle(1);
+    int bot = sv_game_add_bot(w.g.get(), w.now);
+    ASSERT_EQ(w.player(bot).team, 0);
+    w.run(1, [] { return false; });
+    SvPlayer& h = w.player(human);
+    h.position = {w.player(bot).position.x + 20, w.player(bot).position.y, w.player(bot).position.z};
+    std::array<uint8_t, 16> buf;
+    int n = packet_build(PacketHit{(uint8_t)bot, 1}, buf);
+    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), (size_t)n), w.now);
+    EXPECT_FALSE(w.player(bot).alive);
+    EXPECT_EQ(h.kills, 1u);
+    PacketVec3 dead = w.player(bot).position;
+    ASSERT_TRUE(w.run(5, [&] { return w.player(bot).alive; }));
+    PacketVec3 back = w.player(bot).position;
+    w.run(2, [] { return false; });
+    EXPECT_GT(std::hypot(w.player(bot).position.x - back.x, w.player(bot).position.y - back.y), 4) << dead.x;
+}
+
 TEST(SvBot, SkillScalesReactionTurnAndAim) {
     for (int k = 1; k < SV_BOT_SKILLS; k++) {
         EXPECT_LT(sv_bot_skill(k).reaction, sv_bot_skill(k - 1).reaction);
