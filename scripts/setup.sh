@@ -7,7 +7,7 @@ PACKAGES=(
   # build
   build-essential cmake ninja-build pkg-config
   # libraries
-  libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libenet-dev libdeflate-dev zlib1g-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libenet-dev libdeflate-dev zlib1g-dev libisal-dev
   liblodepng-dev libstb-dev libinih-dev nlohmann-json3-dev libsndfile1-dev libx11-dev
   # the two TrueType faces
   fonts-dejavu-core fonts-glasstty

@@ -2,10 +2,10 @@
 // look-up and check, decoding and saving.
 #include "net/network_map.h"
 
+#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
 #include <sys/stat.h>
 #include <unistd.h>
-#include <zlib.h>
 
 #include <climits>
 #include <cstdio>
@@ -44,14 +44,11 @@ PendingSave network_map_pending;
 // that inflates towards the cap costs a few dozen copies, not a hundred.
 constexpr size_t INFLATE_LINEAR_LIMIT = size_t(8) * NETWORK_MAP_STEP;
 
-z_stream* inflater_zlib(NetworkMapInflater& inf) { return static_cast<z_stream*>(inf.zlib); }
+inflate_state* inflater_state(NetworkMapInflater& inf) { return static_cast<inflate_state*>(inf.inflater); }
 
-void inflater_end_zlib(NetworkMapInflater& inf) {
-    if (!inf.zlib)
-        return;
-    inflateEnd(inflater_zlib(inf));
-    delete inflater_zlib(inf);
-    inf.zlib = nullptr;
+void inflater_end_state(NetworkMapInflater& inf) {
+    delete inflater_state(inf);
+    inf.inflater = nullptr;
 }
 
 // One more step of output, never past the limit; false at the limit.
@@ -78,7 +75,7 @@ NetworkMapInflate inflater_fail(NetworkMapInflater& inf, NetworkMapInflate why) 
 } // namespace
 
 void network_map_inflater_free(NetworkMapInflater& inf) {
-    inflater_end_zlib(inf);
+    inflater_end_state(inf);
     free(inf.out);
     inf.out = nullptr;
     inf.size = inf.capacity = 0;
@@ -87,55 +84,59 @@ void network_map_inflater_free(NetworkMapInflater& inf) {
 
 void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit) {
     network_map_inflater_free(inf);
-    z_stream* z = new z_stream{};
-    const bool ready = inflateInit(z) == Z_OK; // fails only for want of memory
-    CHECK_ALLOCATION_NAMED(ready, "read_PacketMapStart");
-    inf.zlib = z;
+    inflate_state* st = new inflate_state;
+    isal_inflate_init(st);
+    st->crc_flag = ISAL_ZLIB; // header parsed, Adler-32 checked at the end
+    inf.inflater = st;
     inf.limit = limit;
     inf.result = NETWORK_MAP_INFLATE_MORE;
 }
 
 NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece) {
-    if (inf.result != NETWORK_MAP_INFLATE_MORE || !inf.zlib)
+    if (inf.result != NETWORK_MAP_INFLATE_MORE || !inf.inflater)
         return inf.result;
-    z_stream* z = inflater_zlib(inf);
-    static uint8_t no_room; // output pointer while nothing is allocated
+    inflate_state* st = inflater_state(inf);
     const uint8_t* p = piece.data();
     size_t left = piece.size();
-    while (left > 0) {
-        const uInt n = left < UINT_MAX ? uInt(left) : UINT_MAX;
-        z->next_in = const_cast<Bytef*>(p);
-        z->avail_in = n;
-        while (z->avail_in > 0) {
-            // At the cap the output stays full: only the stream's end may still come.
+    do {
+        const uint32_t n = left < UINT32_MAX ? uint32_t(left) : UINT32_MAX;
+        st->next_in = const_cast<uint8_t*>(p);
+        st->avail_in = n;
+        for (;;) {
             if (inf.size == inf.capacity)
                 inflater_grow(inf);
+            // At the cap the decompressor gets one byte of scratch: a byte that lands
+            // there is one past the cap, and the stream is over.
+            uint8_t probe;
             const size_t room = inf.capacity - inf.size;
-            z->next_out = room ? inf.out + inf.size : &no_room;
-            z->avail_out = uInt(room < UINT_MAX ? room : UINT_MAX);
-            const uInt in_before = z->avail_in, out_before = z->avail_out;
-            const int r = inflate(z, Z_NO_FLUSH);
-            const size_t produced = out_before - z->avail_out;
+            const bool probing = room == 0;
+            st->next_out = probing ? &probe : inf.out + inf.size;
+            st->avail_out = probing ? 1u : uint32_t(room < UINT32_MAX ? room : UINT32_MAX);
+            const uint32_t in_before = st->avail_in, out_before = st->avail_out;
+            const int r = isal_inflate(st);
+            const size_t produced = out_before - st->avail_out;
+            if (probing && produced)
+                return inflater_fail(inf, NETWORK_MAP_INFLATE_TOO_LARGE);
             if (produced) {
                 // While the bytes are still in the cache.
                 inf.crc = libdeflate_crc32(inf.crc, inf.out + inf.size, produced);
                 inf.size += produced;
             }
-            if (r == Z_STREAM_END) {
-                inflater_end_zlib(inf); // bytes after the stream are not looked at
+            if (st->block_state == ISAL_BLOCK_FINISH) {
+                inflater_end_state(inf); // bytes after the stream are not looked at
                 inf.result = NETWORK_MAP_INFLATE_OK;
                 return inf.result;
             }
-            const bool stuck = produced == 0 && z->avail_in == in_before;
-            if (r == Z_OK && !stuck)
-                continue;
-            if ((r == Z_OK || r == Z_BUF_ERROR) && inf.size == inf.capacity && inf.capacity >= inf.limit)
-                return inflater_fail(inf, NETWORK_MAP_INFLATE_TOO_LARGE); // more output than the cap
-            return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD);
+            if (r < 0)
+                return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD);
+            if (st->avail_in == 0 && st->avail_out > 0)
+                break; // all taken, nothing held back: the next piece
+            if (produced == 0 && st->avail_in == in_before)
+                return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD); // no way forward
         }
         p += n;
         left -= n;
-    }
+    } while (left > 0);
     return inf.result;
 }
 

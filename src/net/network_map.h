@@ -24,7 +24,7 @@ enum NetworkMapInflate {
 // A zlib stream inflated as its pieces come in. The output never grows past
 // `limit`: a stream that would is abandoned at once, its buffers freed.
 struct NetworkMapInflater {
-    void* zlib = nullptr;                               // the zlib state while a stream runs
+    void* inflater = nullptr;                           // the decompressor's state while a stream runs
     uint8_t* out = nullptr;                             // inflated bytes (malloc'd)
     size_t size = 0;                                    // bytes inflated so far
     size_t capacity = 0;                                // bytes allocated for out; never above limit
@@ -38,7 +38,7 @@ void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit);
 // Inflates the next piece. Once the result is anything but MORE the stream is over
 // (OK keeps the output; BAD and TOO_LARGE have freed it) and further pieces are ignored.
 NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece);
-// Frees the output and the zlib state.
+// Frees the output and the decompressor's state.
 void network_map_inflater_free(NetworkMapInflater& inf);
 
 extern NetworkMapInflater network_map_inflater; // the stream of this transfer

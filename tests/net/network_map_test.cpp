@@ -194,7 +194,7 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     read_PacketMapChunk(huge, int(big));
     free(huge);
     EXPECT_EQ(network_map_refused, 1);
-    EXPECT_EQ(network_map_inflater.zlib, nullptr);
+    EXPECT_EQ(network_map_inflater.inflater, nullptr);
     end_transfer();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused"), std::string::npos) << out;
@@ -247,7 +247,7 @@ TEST_F(MapTransfer, StreamIsAbandonedWhereItFails) {
         }
         const size_t stopped = at;
         const int refused = network_map_refused;
-        const bool freed = !network_map_inflater.out && !network_map_inflater.zlib;
+        const bool freed = !network_map_inflater.out && !network_map_inflater.inflater;
         for (; at < c.stream.size(); at += 1024) // the rest still comes and is ignored
             deliver(PacketMapChunk{
                 std::span<const uint8_t>(c.stream.data() + at, std::min<size_t>(1024, c.stream.size() - at))});
