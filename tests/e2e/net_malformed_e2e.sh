@@ -54,6 +54,8 @@ cat > "$RUN/bad.txt" <<'SCRIPT'
 1.0 0A
 # and the game goes on
 2.0 11 00 02 7374696C6C2068657265
+# a system message that tries to drive the terminal: title, clear, bell, CR, BS
+2.2 11 00 02 1B5D303B6F776E6564071B5B324A0D66616B6508
 SCRIPT
 
 net_server server --script "$RUN/bad.txt"
@@ -64,6 +66,8 @@ net_ingame game
 net_join game 1 1
 e2e_wait_log "$RUN/server.log" 'spawned 0 in team 0' 10 || fail "the player did not spawn"
 e2e_wait_log "$LOG" '^still here$' 15 || fail "the client did not read the packet after the bad ones"
+e2e_wait_log "$LOG" '^\?\]0;owned\?\?\[2J\?fake\?$' 10 || fail "the hostile chat line was not printed as printable text"
+LC_ALL=C grep -q $'[\x01-\x09\x0b-\x1f\x7f]' "$LOG" && fail "control bytes reached the console"
 sleep 1
 kill -0 "$PID_game" 2>/dev/null || fail "the client died"
 DROPPED=$(net_count "$LOG" '^Dropped Packet[A-Za-z]+: [0-9]+ bytes do not fit its layout$')
