@@ -289,10 +289,11 @@ void step(SvGame* g, int slot, double now) {
         for (const SvPlayer& e : g->players)
             group += sv_game_active(e) && e.team == t.team && sv_game_distance2(e.position, t.position) < 25;
         if (group >= GRENADE_GROUP && d > 12 && d < 30) {
-            // A lob: the horizontal speed covers the distance in the fuse, the rise lands it.
+            // A lob: the horizontal speed covers the distance in the fuse; gravity adds one
+            // unit of speed a second, so the rise is what 16 fuse^2 blocks of fall leave.
             float fuse = 2.5f, s = 32 * fuse;
             PacketVec3 v = {(t.position.x - p.position.x) / s, (t.position.y - p.position.y) / s,
-                            ((t.position.z - p.position.z) - 0.5f * fuse * fuse * 32 / 2) / s};
+                            ((t.position.z - p.position.z) - 16 * fuse * fuse) / s};
             sv_bot_act_grenade(g, slot, v, now);
             b.next_grenade = now + 12;
         }

@@ -248,6 +248,46 @@ TEST(SvBot, ABotShotByAPlayerDiesAndRespawns) {
     EXPECT_GT(std::hypot(w.player(bot).position.x - back.x, w.player(bot).position.y - back.y), 4) << dead.x;
 }
 
+// Three enemies close together in front of a bot: a grenade lands among them.
+TEST(SvBot, AGroupOfEnemiesDrawsAGrenade) {
+    World w(sv_test_flat_map(), 0, 3);
+    int bot = sv_game_add_bot(w.g.get(), w.now);
+    int enemies[3] = {w.idle(1), w.idle(1), w.idle(1)};
+    w.run(0.5, [] { return false; });
+    PacketVec3 b = w.player(bot).position;
+    for (int i = 0; i < 3; i++)
+        w.player(enemies[i]).position = {b.x + 20, b.y - 1.5f + 1.5f * i, b.z};
+    auto& bots = sv_bots(w.g.get())->bots;
+    bots[(size_t)bot].next_grenade = 0;
+    bool thrown = w.run(6, [&] { return !w.g->grenades.empty(); });
+    ASSERT_TRUE(thrown);
+    // Where it will burst: within a few blocks of the group.
+    PacketVec3 at = w.g->grenades[0].position;
+    EXPECT_LT(std::hypot(at.x - (b.x + 20), at.y - b.y), 6.0f) << at.x << "," << at.y;
+}
+
+// Blocks built across a bot's way make it plan again around or through them.
+TEST(SvBot, ChangedBlocksOnThePathAskForANewPlan) {
+    World w(sv_test_flat_map());
+    int bot = sv_game_add_bot(w.g.get(), w.now);
+    w.run(1, [] { return false; });
+    SvBot& b = sv_bots(w.g.get())->bots[(size_t)bot];
+    ASSERT_GT(b.path.size(), b.next + 20);
+    SvNavPoint ahead = b.path[b.next + 15];
+    for (int dy = -3; dy <= 3; dy++)
+        for (int dx = -3; dx <= 3; dx++)
+            for (int z = GROUND - 6; z < GROUND; z++)
+                sv_map_set(&w.g->map, ahead.x + dx, ahead.y + dy, z, SV_TEST_GRASS);
+    double changed = w.now;
+    w.run(SV_BOT_STEP, [] { return false; });
+    EXPECT_TRUE(b.want_plan || b.plan_at > changed);
+    w.run(1, [] { return false; });
+    for (size_t k = b.next; k < b.path.size(); k++)
+        EXPECT_TRUE(std::abs(b.path[k].x - ahead.x) > 3 || std::abs(b.path[k].y - ahead.y) > 3 ||
+                    b.path[k].move == SvNavMove::DIG || b.path[k].feet < GROUND)
+            << "waypoint " << k << " still walks into the new blocks";
+}
+
 TEST(SvBot, SkillScalesReactionTurnAndAim) {
     for (int k = 1; k < SV_BOT_SKILLS; k++) {
         EXPECT_LT(sv_bot_skill(k).reaction, sv_bot_skill(k - 1).reaction);
