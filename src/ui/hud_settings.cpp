@@ -154,8 +154,15 @@ void render_row(SettingDescriptor* row, float x0, float s, float e) {
     texture_draw_rotated(&texture_ui_arrow, x0 + 190 * s, e * s, 32 * s, 32 * s, 3.1415f);
     if (editing)
         screen_frame_color(1.0f, 0.0f, 0.0f);
-    // The value keeps clear of the arrows: a long typed number shows its end.
-    font_centered(x0 + 240 * s, (e + 10) * s, 20 * s, screen_frame_tail(20 * s, text, 64 * s));
+    // The value keeps clear of the arrows: a long typed number shows its end, a shown
+    // value that is too wide ("0.0020") is drawn smaller instead of losing digits.
+    if (editing) {
+        font_centered(x0 + 240 * s, (e + 10) * s, 20 * s, screen_frame_tail(20 * s, text, 64 * s));
+        return;
+    }
+    const float wide = font_length(20 * s, text);
+    const float size = wide > 64 * s ? 20 * s * (64 * s / wide) : 20 * s;
+    font_centered(x0 + 240 * s, (e + 10) * s + (20 * s - size) / 2, size, text);
 }
 
 } // namespace
