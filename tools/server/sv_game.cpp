@@ -494,6 +494,10 @@ void sv_game_tick(SvGame* g, double now) {
             p.echo_sent = now;
         }
         while (p.script_next < g->script.size() && now - p.connected_at >= g->script[p.script_next].time) {
+            if (g->script[p.script_next].to >= 0 && g->script[p.script_next].to != s) {
+                p.script_next++;
+                continue;
+            }
             SvOut o;
             o.to = s;
             o.bytes = g->script[p.script_next++].bytes;

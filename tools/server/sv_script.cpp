@@ -32,6 +32,17 @@ bool parse_line(std::string_view line, SvScriptPacket* p) {
     if (number.empty() || *end || !std::isfinite(p->time) || p->time < 0)
         return false;
     p->bytes.clear();
+    p->to = -1;
+    while (i < line.size() && is_space(line[i]))
+        i++;
+    if (i < line.size() && line[i] == '@') {
+        size_t s = ++i;
+        while (i < line.size() && line[i] >= '0' && line[i] <= '9')
+            i++;
+        if (i == s || i - s > 3)
+            return false;
+        p->to = atoi(std::string(line.substr(s, i - s)).c_str());
+    }
     int high = -1; // first digit of a byte waiting for its second
     for (; i < line.size(); i++) {
         if (is_space(line[i])) {
@@ -67,7 +78,7 @@ bool sv_script_parse(std::string_view text, std::vector<SvScriptPacket>* out, st
             continue;
         SvScriptPacket p;
         if (!parse_line(line, &p)) {
-            *error = "script line " + std::to_string(number) + ": expected <seconds> <hex bytes>";
+            *error = "script line " + std::to_string(number) + ": expected <seconds> [@slot] <hex bytes>";
             out->clear();
             return false;
         }

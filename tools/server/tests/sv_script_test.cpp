@@ -26,6 +26,19 @@ TEST(SvScript, ParsesTimesBytesAndComments) {
     EXPECT_EQ(s[3].bytes, (std::vector<uint8_t>{0x05, 0x32, 0x01}));
 }
 
+TEST(SvScript, ASlotNamesTheOnlyClientOfALine) {
+    std::vector<SvScriptPacket> s;
+    std::string error;
+    ASSERT_TRUE(sv_script_parse("1 @0 05 32\n2 @12 0a\n3 0b", &s, &error)) << error;
+    ASSERT_EQ(s.size(), 3u);
+    EXPECT_EQ(s[0].to, 0);
+    EXPECT_EQ(s[0].bytes, (std::vector<uint8_t>{0x05, 0x32}));
+    EXPECT_EQ(s[1].to, 12);
+    EXPECT_EQ(s[2].to, -1);
+    for (const char* bad : {"1 @ 05", "1 @x 05", "1 @1234 05"})
+        EXPECT_FALSE(sv_script_parse(bad, &s, &error)) << bad;
+}
+
 TEST(SvScript, RefusesBadLinesNamingThem) {
     const std::pair<const char*, const char*> cases[] = {
         {"x 05", "line 1"},      {"1 0", "line 1"},          {"1 0 5", "line 1"}, {"1 zz", "line 1"},

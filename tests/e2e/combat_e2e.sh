@@ -1,0 +1,181 @@
+#!/usr/bin/env bash
+# Fighting, digging and building with two real clients and our server on a
+# flat map. A (slot 0, first team) is put at wire (236.5, 256.5, 47.6) facing
+# +x, B (slot 1, second team) 5 blocks ahead of him. A shoots B with the rifle
+# (49 per torso hit, 100 for the head) until B dies, and B respawns; A's
+# magazine counts down, R reloads it, an empty click shows "RELOAD"; then A digs
+# with the spade and builds a block and a line in a chosen colour.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/browser_lib.sh"
+source "$(dirname "$0")/net_lib.sh"
+E2E_SCREEN=1700x700x24 # room for both windows side by side: a covered window shoots black
+e2e_init
+# Flat ground from wire z 50, and a low wall one block high (z 49) at
+# x 239 between A and B, below the line of fire, to dig into and build on.
+python3 - "$RUN/flat.vxl" <<'PY'
+import struct, sys
+flat = bytes([0, 50, 50, 0]) + struct.pack("<I", 0x7F3F9F5F)
+wall = bytes([0, 49, 49, 0]) + struct.pack("<I", 0x7F707070)
+with open(sys.argv[1], "wb") as f:
+    for y in range(512):
+        for x in range(512):
+            f.write(wall if x == 239 and 250 <= y <= 262 else flat)
+PY
+
+python3 - "$RUN/script.txt" <<'PY'
+import struct, sys
+def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
+def i(*v): return struct.pack("<" + "i" * len(v), *v).hex()
+lines = ["10.0 @0 00 " + f(236.5, 256.5, 47.6), "10.0 @1 00 " + f(241.5, 256.5, 47.6)]
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt" --respawn 2
+SLOG="$RUN/server.log"
+
+browser_config a 800 600
+browser_config b 800 600
+e2e_client a "-zpl://127.0.0.1:$NET_PORT"
+e2e_client b "-zpl://127.0.0.1:$NET_PORT"
+net_window b
+xdotool windowmove "$WID_a" 0 0
+xdotool windowmove "$WID_b" 850 0
+net_ingame a
+net_ingame b
+net_join a 1 1
+e2e_wait_log "$SLOG" 'spawned 0 in team 0' 10 || fail "A did not spawn"
+net_join b 2 1
+e2e_wait_log "$SLOG" 'spawned 1 in team 1' 10 || fail "B did not spawn"
+# B's captured cursor would keep the pointer (and every click) in B's window:
+# the exit question frees it (back where it was). Buttons then go to A, under the pointer.
+e2e_key b Escape
+e2e_wait_log "$SLOG" 'script packet 2 to 1:' 30 || fail "B was never put in front of A"
+sleep 2 # both positions reach the server (sent every second)
+
+# mouse DX DY: a relative move of A's captured cursor, in steps small enough that
+# the client sees each of them.
+mouse() {
+    local i n=$(((${1#-} > ${2#-} ? ${1#-} : ${2#-}) / 40 + 1))
+    xdotool windowfocus --sync "$WID_a"
+    for i in $(seq 1 "$n"); do
+        xdotool mousemove_relative -- $(($1 / n)) $(($2 / n))
+        sleep 0.08
+    done
+    sleep 0.3
+}
+recv() { net_count "$SLOG" "^recv 0 $1"; }
+# A click as a player makes it: the button stays down for a few frames (the fire bit is read once a frame).
+click() {
+    xdotool windowfocus --sync "$WID_a"
+    xdotool mousedown "$1"
+    sleep 0.12
+    xdotool mouseup "$1"
+}
+
+mouse 0 65 # down from B's head to his chest (0.002 rad per pixel)
+e2e_shot a a-aim
+e2e_shot b b-before
+
+# The first shot hits the chest; each shot kicks the view 0.05 rad up, which is
+# taken back, but the side kick wanders, so shots go on until B is dead.
+hits() { recv 'PacketHit target=1 type=[0-3]'; }
+fired=0
+for n in 1 2 3 4 5 6; do
+    click 1
+    fired=$n
+    e2e_shot a "a-shot$n"
+    for i in $(seq 1 30); do [ "$(hits)" -ge "$n" ] && break; sleep 0.1; done
+    if [ "$n" = 1 ]; then
+        [ "$(recv 'PacketHit target=1 type=0')" = 1 ] || fail "the first shot sent no torso hit on B"
+        sleep 0.5
+        e2e_shot b b-hit1
+    fi
+    grep -q 'killed 1 by 0' "$SLOG" && break
+    mouse 0 25
+    sleep 0.3
+done
+e2e_wait_log "$SLOG" 'killed 1 by 0 \(type [01]\)' 10 || fail "the shots did not kill B"
+echo "B died after $(hits) hits"
+grep -c 'refused PacketHit' "$SLOG" | grep -qx 0 || fail "the server refused a hit: $(grep 'refused PacketHit' "$SLOG" | head -n1)"
+sleep 0.5
+e2e_shot b b-dead
+e2e_shot a a-killfeed
+for i in $(seq 1 60); do [ "$(net_count "$SLOG" 'spawned 1 in team 1')" -ge 2 ] && break; sleep 0.1; done
+[ "$(net_count "$SLOG" 'spawned 1 in team 1')" -ge 2 ] || fail "B did not respawn"
+
+# A's magazine counts the shots; R reloads them.
+e2e_shot a a-ammo
+e2e_key a r
+e2e_wait_log "$SLOG" "^recv 0 PacketWeaponReload player=0 ammo=[0-9] reserve=50" 10 || fail "R sent no reload after $fired shots"
+sleep 3
+e2e_shot a a-reloaded
+
+# Empty the magazine over the flat ground (nothing within reach), then click: "RELOAD".
+mouse 0 -100
+xdotool windowfocus --sync "$WID_a"
+xdotool mousedown 1
+sleep 5.8
+xdotool mouseup 1
+shots=$(recv 'PacketWeaponInput player=0 input=0x01')
+echo "primary held: $shots weapon input lines"
+seen=0
+for i in 1 2 3 4 5; do
+    click 1
+    e2e_shot a a-reload
+    # Red text in the middle of the window.
+    red=$(convert "$ART/a-reload.png" -crop 400x80+200+290 -fx '(r>0.8 && g<0.2 && b<0.2) ? 1 : 0' -format '%[fx:mean*w*h]' info: 2>/dev/null | cut -d. -f1)
+    [ "${red:-0}" -gt 50 ] && { seen=1; break; }
+    sleep 0.5
+done
+[ "$seen" = 1 ] || fail "an empty click showed no RELOAD"
+
+# The spade at the low wall: the secondary digs three blocks once it has wound up.
+e2e_key a 1
+mouse 0 580 # down to the wall, 2.5 blocks ahead
+sleep 1
+e2e_shot a a-dig-before
+xdotool mousedown 3
+sleep 2.6
+xdotool mouseup 3
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=2' 5 || fail "the spade's secondary dug nothing"
+sleep 1
+e2e_shot a a-dig-after
+n=$(browser_diff "$ART/a-dig-before.png" "$ART/a-dig-after.png" 300 200 200 200)
+echo "dig: $n pixels changed"
+[ "$n" -gt 500 ] || fail "the dug hole does not show in A's world"
+# Two primary strokes break a block (50 each), beside the hole.
+mouse 170 0
+click 1
+sleep 0.5
+click 1
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=1' 5 || fail "two spade strokes broke nothing"
+
+# Building: the block tool, the colour one to the right, a block on the ground, then a line.
+e2e_key a 2
+sleep 0.8
+e2e_key a Right
+e2e_wait_log "$SLOG" '^recv 0 PacketSetColor player=0' 5 || fail "the palette arrow sent no colour"
+mouse -340 0 # the wall on the other side of the hole
+e2e_shot a a-build-before
+click 1
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=0' 5 || fail "the click built nothing"
+sleep 1
+e2e_shot a a-block
+n=$(browser_diff "$ART/a-build-before.png" "$ART/a-block.png" 200 200 400 400)
+echo "block: $n pixels changed"
+[ "$n" -gt 500 ] || fail "the placed block does not show in A's world"
+e2e_key a e
+sleep 0.8
+xdotool windowfocus --sync "$WID_a"
+mouse 60 0
+xdotool mousedown 3
+mouse -120 0
+e2e_shot a a-line-drag
+xdotool mouseup 3
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockLine player=0' 5 || fail "the right-button drag sent no block line"
+sleep 1
+e2e_shot a a-line
+grep 'refused PacketBlock' "$SLOG" | head -n3
+
+e2e_close a 20
+e2e_close b 20
+pass
