@@ -18,7 +18,7 @@ def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
 def i(*v): return struct.pack("<" + "i" * len(v), *v).hex()
 lines = ["8.0 00 " + f(256.5, 262.5, 47.6)]
 lines.append("12.0 0E 00 " + i(236, 256, 49, 236, 256, 4))
-lines.append("16.0 0D 00 01 " + i(236, 256, 40))
+lines.append("24.0 0D 00 01 " + i(236, 256, 40))
 open(sys.argv[1], "w").write("\n".join(lines) + "\n")
 PY
 net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"

@@ -6,6 +6,7 @@
 
 #include "sv_bot.h"
 #include "sv_game_local.h"
+#include "sv_grenade.h"
 #include "sv_log.h"
 #include "world/map.h"
 
@@ -463,7 +464,7 @@ void sv_game_tick(SvGame* g, double now) {
         if (now >= g->grenades[i].explode_at) {
             SvGrenade n = g->grenades[i];
             g->grenades.erase(g->grenades.begin() + (long)i);
-            sv_rules_explode(g, n, now);
+            sv_grenade_explode(g, n, now);
         } else {
             i++;
         }

@@ -47,7 +47,6 @@ void sv_game_drop_intel(SvGame* g, int slot);
 void sv_game_clear(SvGame* g, int x, int y, int z);
 
 // Timed rules, run by sv_game_tick.
-void sv_rules_explode(SvGame* g, const SvGrenade& n, double now);
 void sv_rules_intel(SvGame* g, int slot, double now);
 void sv_rules_territories(SvGame* g, double dt, double now);
 void sv_rules_restart(SvGame* g, double now);

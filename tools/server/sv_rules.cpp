@@ -16,29 +16,6 @@ constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}}
 
 } // namespace
 
-void sv_rules_explode(SvGame* g, const SvGrenade& n, double now) {
-    PacketBlock b = {(int)std::floor(n.position.x), (int)std::floor(n.position.y), (int)std::floor(n.position.z)};
-    for (int z = b.z - 1; z <= b.z + 1; z++)
-        for (int y = b.y - 1; y <= b.y + 1; y++)
-            for (int x = b.x - 1; x <= b.x + 1; x++)
-                if (z <= SV_BUILD_Z_MAX)
-                    sv_game_clear(g, x, y, z);
-    PacketBlockAction a = {n.owner, PACKET_BLOCK_GRENADE, b};
-    sv_game_broadcast(g, a);
-    const SvPlayer& owner = g->players[n.owner];
-    for (int i = 0; i < SV_SLOTS; i++) {
-        SvPlayer& p = g->players[(size_t)i];
-        if (!sv_game_active(p) || (i != n.owner && owner.joined && p.team == owner.team))
-            continue;
-        float d2 = sv_game_distance2(p.position, n.position);
-        if (d2 >= SV_GRENADE_RADIUS * SV_GRENADE_RADIUS)
-            continue;
-        int amount = (int)std::min(100.0f, 2000.0f / std::max(d2, 1.0f));
-        if (amount > 0)
-            sv_rules_hurt(g, i, amount, n.owner, SV_KILL_GRENADE, n.position, now);
-    }
-}
-
 void sv_rules_intel(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[(size_t)slot];
     PacketCtfState& ctf = g->state.ctf;

@@ -6,6 +6,7 @@
 
 #include "sv_fixture.h"
 #include "sv_game.h"
+#include "sv_grenade.h"
 #include "sv_rules.h"
 #include "world/map.h"
 
@@ -358,6 +359,43 @@ TEST_F(SvGameTest, GrenadeFallsToTheGroundThenBreaksBlocksAndHurts) {
     EXPECT_EQ(a[0].action, PACKET_BLOCK_GRENADE);
     EXPECT_EQ(sv_map_get(&g->map, a[0].block.x + 1, a[0].block.y + 1, a[0].block.z + 1), MAP_EMPTY);
     EXPECT_LT(g->players[1].health, 100);
+}
+
+TEST_F(SvGameTest, GrenadeBlastSparesWhatAWallHidesAndCreditsItsKills) {
+    join(0, 0);
+    join(1, 1);
+    join(2, 1);
+    join(3, 0); // the thrower's team mate is not harmed
+    const PacketVec3 blast = {100.5f, 100.5f, GROUND - 0.5f};
+    place(0, 60.5f, 60.5f, GROUND - 2.4f);
+    place(1, 106.5f, 100.5f, GROUND - 2.4f); // in the open, 6 blocks away
+    place(2, 100.5f, 106.5f, GROUND - 2.4f); // as far, behind a wall
+    place(3, 103.5f, 100.5f, GROUND - 2.4f);
+    for (int z = GROUND - 8; z < GROUND; z++)
+        for (int x = 96; x <= 104; x++)
+            sv_map_set(&g->map, x, 104, z, GRASS);
+    EXPECT_TRUE(sv_grenade_line_of_sight(&g->map, blast, g->players[1].position));
+    EXPECT_FALSE(sv_grenade_line_of_sight(&g->map, blast, g->players[2].position));
+    g->players[1].health = 10;
+    g->out.clear();
+    sv_grenade_explode(g.get(), {0, now, blast}, now);
+    auto a = sent_to<PacketBlockAction>(2);
+    ASSERT_EQ(a.size(), 1u);
+    EXPECT_EQ(a[0].action, PACKET_BLOCK_GRENADE);
+    EXPECT_EQ(a[0].block.x, 100);
+    EXPECT_EQ(a[0].block.z, GROUND - 1);
+    EXPECT_EQ(sv_map_get(&g->map, 101, 101, GROUND), MAP_EMPTY);
+    EXPECT_NE(sv_map_get(&g->map, 101, 101, GROUND + 1), MAP_EMPTY);
+    EXPECT_EQ(g->players[2].health, 100);
+    EXPECT_EQ(g->players[3].health, 100);
+    auto k = sent_to<PacketKillAction>(2);
+    ASSERT_EQ(k.size(), 1u);
+    EXPECT_EQ(k[0].victim, 1);
+    EXPECT_EQ(k[0].killer, 0);
+    EXPECT_EQ(k[0].kill_type, SV_KILL_GRENADE);
+    EXPECT_EQ(sv_grenade_damage(4.0f), 100);
+    EXPECT_EQ(sv_grenade_damage(16.0f * 16.0f), 0);
+    EXPECT_EQ(sv_grenade_damage(NAN), 0);
 }
 
 TEST_F(SvGameTest, IntelIsPickedUpCarriedHomeAndScored) {
