@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # Figures in one command: builds with the benchmarks on (Release, in build-bench/),
 # runs every benchmark (under its own Xvfb, for the GL ones) and the idle client on
-# the server browser, then prints one table: each figure's median, the floor measured
-# in the same run where one exists, their ratio and the goal.
+# the server browser, then prints one table: each figure's median (wall clock and CPU),
+# the floor measured in the same run where one exists, their ratio (of CPU times, which a
+# loaded machine disturbs least) and the goal.
 #
 #   bash scripts/bench.sh [extra Google Benchmark arguments, e.g. --benchmark_filter=map]
 #
@@ -73,23 +74,24 @@ for b in data["benchmarks"]:
 def verdict(ok):
     return " met" if ok else " NOT MET"
 
-# (figure, floor, goal ratio, goal text); times are wall-clock medians in ms
+# (figure, floor, goal ratio, goal text); times are medians in ms, ratios of CPU times
 rows = [
     ("BM_map_vxl_load", "BM_map_sequential_pass", 4.0, "<= 4x the sequential pass"),
     ("BM_map_vxl_load", "BM_map_store_memcpy", None, "(memcpy of the store, for scale)"),
     ("BM_network_map_inflate", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one libdeflate pass"),
     ("BM_network_map_inflate_pieces", "BM_network_map_inflate_floor", 1.2, "<= 1.2x one libdeflate pass"),
 ]
-print(f"{'figure':36} {'median':>10} {'cpu':>10} {'floor (median)':>36} {'ratio':>7}  goal")
+print(f"{'figure':36} {'wall':>10} {'cpu':>10} {'floor (cpu)':>36} {'ratio':>7}  goal")
 print("-" * 124)
 shown = set()
 for name, floor, goal, text in rows:
     if name not in wall or floor not in wall:
         continue
     shown.update((name, floor))
-    ratio = wall[name] / wall[floor]
+    # CPU time: on a shared machine the wall clock also counts the time spent waiting for a core.
+    ratio = cpu[name] / cpu[floor]
     v = "" if goal is None else verdict(ratio <= goal)
-    print(f"{name:36} {wall[name]:7.2f} ms {cpu[name]:7.2f} ms {floor + ' ' + format(wall[floor], '.2f') + ' ms':>36} {ratio:6.2f}x  {text}{v}")
+    print(f"{name:36} {wall[name]:7.2f} ms {cpu[name]:7.2f} ms {floor + ' ' + format(cpu[floor], '.2f') + ' ms':>36} {ratio:6.2f}x  {text}{v}")
 if "BM_map_arrival" in wall:
     shown.add("BM_map_arrival")
     m = wall["BM_map_arrival"]
