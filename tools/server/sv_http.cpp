@@ -181,7 +181,7 @@ bool step(SvHttpConnection* c, double now, Content* content) {
     }
     if (now > c->drain_until || c->drained >= SV_HTTP_DRAIN_MAX)
         return false;
-    return drain(c, SV_HTTP_DRAIN_MAX - c->drained);
+    return drain(c, std::min(SV_HTTP_DRAIN_STEP, SV_HTTP_DRAIN_MAX - c->drained));
 }
 
 // Answered connections and those that waited SV_HTTP_EVICT_AGE for their header may be given up.

@@ -8,15 +8,16 @@
 #include <string_view>
 #include <vector>
 
-constexpr size_t SV_HTTP_REQUEST_MAX = 8192;  // a longer request header is refused with 431
-constexpr double SV_HTTP_HEADER_DEADLINE = 2; // seconds from accept to the end of the header, else 408
-constexpr double SV_HTTP_TIMEOUT = 5.0;       // seconds a connection may stay open in all
-constexpr double SV_HTTP_LINGER = 1.0;        // seconds the input is read and dropped after the answer
-constexpr int SV_HTTP_CONNECTIONS = 256;      // open connections at most
-constexpr int SV_HTTP_PER_ADDRESS = 128;      // open connections of one peer address at most
-constexpr double SV_HTTP_EVICT_AGE = 0.1;     // a full table closes unanswered connections older than this
-constexpr int SV_HTTP_BACKLOG = 1024;         // connections the kernel queues for accept
-constexpr size_t SV_HTTP_DRAIN_MAX = 1 << 20; // bytes read and dropped after the answer at most
+constexpr size_t SV_HTTP_REQUEST_MAX = 8192;   // a longer request header is refused with 431
+constexpr double SV_HTTP_HEADER_DEADLINE = 2;  // seconds from accept to the end of the header, else 408
+constexpr double SV_HTTP_TIMEOUT = 5.0;        // seconds a connection may stay open in all
+constexpr double SV_HTTP_LINGER = 1.0;         // seconds the input is read and dropped after the answer
+constexpr int SV_HTTP_CONNECTIONS = 256;       // open connections at most
+constexpr int SV_HTTP_PER_ADDRESS = 128;       // open connections of one peer address at most
+constexpr double SV_HTTP_EVICT_AGE = 0.1;      // a full table closes unanswered connections older than this
+constexpr int SV_HTTP_BACKLOG = 1024;          // connections the kernel queues for accept
+constexpr size_t SV_HTTP_DRAIN_MAX = 1 << 20;  // bytes read and dropped after the answer at most
+constexpr size_t SV_HTTP_DRAIN_STEP = 1 << 16; // of them in one service call, so one client cannot stall the loop
 
 // What the service answers; refreshed by the caller before each service call.
 struct SvHttpContent {

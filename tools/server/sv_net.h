@@ -12,7 +12,7 @@ constexpr int SV_NET_SPARE_PEERS = 32;          // peers beyond the slots: refus
 constexpr double SV_NET_HANDSHAKE_TIMEOUT = 3;  // seconds an ENet connect may stay half open
 constexpr int SV_NET_HALF_OPEN_PER_ADDRESS = 4; // half-open connects one address may hold
 constexpr double SV_NET_VERSION_TIMEOUT = 5;    // seconds from the version request's delivery to the reply
-constexpr double SV_NET_VERSION_LIMIT = 20;     // seconds from the connect to the reply in any case
+constexpr double SV_NET_VERSION_LIMIT = 60;     // seconds from the connect to the reply in any case (slow links)
 
 struct SvNetHandshake {
     uint32_t connect_id = 0;
