@@ -124,6 +124,7 @@ play() {
     xdotool mousemove_relative -- 0 "$((-pitch))"
     xdotool keydown "$4"; sleep 0.5; xdotool keyup "$4"
     xdotool keydown s; sleep 0.4; xdotool keyup s
+    xdotool key r # reload whatever was fired
 }
 
 start=$(date +%s)

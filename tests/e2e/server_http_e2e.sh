@@ -93,8 +93,14 @@ elif mode in ("flood", "oversize"):
         pending = {}
         for _ in range(n):
             s = dial()
-            pending[s] = [payload, b""]
-            sel.register(s, selectors.EVENT_READ | selectors.EVENT_WRITE)
+            # As a normal client does: the request right after the connect (loopback
+            # connects at once), so a starved test process does not look like slowloris.
+            try:
+                out = payload[s.send(payload):]
+            except OSError:
+                out = payload
+            pending[s] = [out, b""]
+            sel.register(s, selectors.EVENT_READ | (selectors.EVENT_WRITE if out else 0))
         deadline = time.monotonic() + 5
         while pending and time.monotonic() < deadline:
             for key, ev in sel.select(0.1):
