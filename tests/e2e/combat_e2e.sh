@@ -4,7 +4,9 @@
 # +x, B (slot 1, second team) 5 blocks ahead of him. A shoots B with the rifle
 # (49 per torso hit, 100 for the head) until B dies, and B respawns; A's
 # magazine counts down, R reloads it, an empty click shows "RELOAD"; then A digs
-# with the spade and builds a block and a line in a chosen colour.
+# with the spade and builds a block and a line in a chosen colour. A's sound
+# goes to a wave file: the shots, the reload and the build sound must be heard
+# at the moments they happened.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
@@ -34,7 +36,10 @@ SLOG="$RUN/server.log"
 
 browser_config a 800 600
 browser_config b 800 600
-e2e_client a "-zpl://127.0.0.1:$NET_PORT"
+printf 'vol = 10\r\n' >>"$RUN/a/config.ini" # A listens at full volume
+printf '[general]\ndrivers=wave\nsample-type=int16\nchannels=mono\nfrequency=22050\n[wave]\nfile=%s\n' \
+    "$RUN/a.wav" >"$RUN/alsoft.conf"
+ALSOFT_DRIVERS=wave ALSOFT_CONF="$RUN/alsoft.conf" e2e_client a "-zpl://127.0.0.1:$NET_PORT"
 e2e_client b "-zpl://127.0.0.1:$NET_PORT"
 net_window b
 xdotool windowmove "$WID_a" 0 0
@@ -63,6 +68,8 @@ mouse() {
     sleep 0.3
 }
 recv() { net_count "$SLOG" "^recv 0 $1"; }
+# stamp NAME: when an event that A should hear happened (wall clock).
+stamp() { echo "$1 $(date +%s.%N)" >>"$RUN/stamps"; }
 # A click as a player makes it: the button stays down for a few frames (the fire bit is read once a frame).
 click() {
     xdotool windowfocus --sync "$WID_a"
@@ -80,6 +87,7 @@ e2e_shot b b-before
 hits() { recv 'PacketHit target=1 type=[0-3]'; }
 fired=0
 for n in 1 2 3 4 5 6; do
+    stamp shot
     click 1
     fired=$n
     e2e_shot a "a-shot$n"
@@ -105,6 +113,7 @@ for i in $(seq 1 60); do [ "$(net_count "$SLOG" 'spawned 1 in team 1')" -ge 2 ] 
 # A's magazine counts the shots; R reloads them.
 e2e_shot a a-ammo
 e2e_key a r
+stamp reload
 e2e_wait_log "$SLOG" "^recv 0 PacketWeaponReload player=0 ammo=[0-9] reserve=50" 10 || fail "R sent no reload after $fired shots"
 sleep 3
 e2e_shot a a-reloaded
@@ -156,6 +165,7 @@ e2e_key a Right
 e2e_wait_log "$SLOG" '^recv 0 PacketSetColor player=0' 5 || fail "the palette arrow sent no colour"
 mouse -340 0 # the wall on the other side of the hole
 e2e_shot a a-build-before
+stamp build
 click 1
 e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=0' 5 || fail "the click built nothing"
 sleep 1
@@ -178,4 +188,45 @@ grep 'refused PacketBlock' "$SLOG" | head -n3
 
 e2e_close a 20
 e2e_close b 20
+[ "$RC_a" = 0 ] || fail "A ended with status $RC_a"
+
+# The sounds: the wave file's clock starts when A opened its device, so the events'
+# times are matched to it by the one offset that lines most of them up with sound.
+cp "$RUN/stamps" "$ART/stamps.txt"
+cp "$RUN/a.wav" "$ART/a.wav" 2>/dev/null || fail "A wrote no wave file"
+python3 - "$RUN/a.wav" "$RUN/stamps" <<'PY' || fail "A did not hear its shots, reload and build when they happened"
+import struct, sys
+raw = open(sys.argv[1], "rb").read()  # RIFF with an extensible format header: read by hand
+fmt = raw.find(b"fmt ")
+channels, rate = struct.unpack_from("<HI", raw, fmt + 10)
+at = raw.find(b"data") + 8
+n = (len(raw) - at) // 2
+data = struct.unpack_from("<%dh" % n, raw, at)[::channels]
+n = len(data)
+print("wave: %d Hz, %.1f s, peak %d" % (rate, n / rate, max(map(abs, data)) if data else 0))
+step = rate // 100  # 10 ms windows
+energy = [max(abs(v) for v in data[i:i + step]) for i in range(0, n - step, step)]
+events = [(l.split()[0], float(l.split()[1])) for l in open(sys.argv[2])]
+def loud(t):  # any sound within 100 ms of t (seconds of the wave)
+    a, b = int((t - 0.1) * 100), int((t + 0.1) * 100) + 1
+    return a >= 0 and any(e > 300 for e in energy[a:b])
+def quiet(t):  # silence from 350 to 150 ms before t
+    a, b = int((t - 0.35) * 100), int((t - 0.15) * 100)
+    return a >= 0 and all(e <= 300 for e in energy[a:b])
+first = events[0][1]
+best = None
+for j in range(min(6000, len(energy))):  # the device opened up to 60 s before the first shot
+    t0 = first - j * 0.01
+    if not quiet(first - t0):
+        continue
+    heard = sum(loud(t - t0) for _, t in events)
+    if best is None or heard > best[0]:
+        best = (heard, t0)
+if best is None:
+    sys.exit("no quiet moment before the first shot")
+heard, t0 = best
+for name, t in events:
+    print("%-7s at %6.2f s of the wave: %s" % (name, t - t0, "heard" if loud(t - t0) else "silent"))
+sys.exit(0 if heard == len(events) else 1)
+PY
 pass
