@@ -122,7 +122,9 @@ e2e_shot a a-reloaded
 mouse 0 -100
 xdotool windowfocus --sync "$WID_a"
 xdotool mousedown 1
-sleep 5.8
+sleep 0.6
+for i in 1 2 3 4; do e2e_shot a "a-tracer$i"; sleep 0.2; done
+sleep 4
 xdotool mouseup 1
 shots=$(recv 'PacketWeaponInput player=0 input=0x01')
 echo "primary held: $shots weapon input lines"
