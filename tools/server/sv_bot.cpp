@@ -517,7 +517,7 @@ int sv_game_add_bot(SvGame* g, double now) {
     int a = team_size(g, 0), b = team_size(g, 1);
     PacketExistingPlayer j = {};
     j.team = (uint8_t)(a < b ? 0 : b < a ? 1 : n % 2);
-    j.weapon = (uint8_t)sv_bot_random_int(bots, 0, PACKET_WEAPON_COUNT - 1);
+    j.weapon = (uint8_t)((n + g->options.seed) % PACKET_WEAPON_COUNT); // every weapon in turn
     j.tool = SV_TOOL_GUN;
     j.color = {(uint8_t)sv_bot_random_int(bots, 40, 200), (uint8_t)sv_bot_random_int(bots, 40, 200),
                (uint8_t)sv_bot_random_int(bots, 40, 200)};
