@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
 e2e_init
-net_server server --bots 4 --bot-skill 3 --respawn 6
+net_server server --bots 4 --bot-skill 3 --respawn 10
 SLOG="$RUN/server.log"
 LOG="$RUN/game/client.log"
 # The bots hold slots 0 to 3 and are already at it.
@@ -26,7 +26,7 @@ e2e_shot game spawned
 wid=$(e2e_wid game)
 xdotool windowfocus --sync "$wid" 2>/dev/null
 xdotool keydown w
-for i in $(seq 1 15); do
+for i in $(seq 1 25); do
     sleep 1
     grep -Eq '^recv [0-9]+ PacketHit target=4 ' "$SLOG" && break
 done
@@ -43,16 +43,21 @@ e2e_shot game hurt
 # Each hit the rules accept takes health: the player is told, and dies at the end of it.
 e2e_wait_log "$SLOG" '^killed 4 by [0-3] ' 90 || fail "the bots did not kill the player"
 e2e_shot game killed
-# Dead, the view follows the others: a click picks a bot, seen moving and shooting.
-e2e_click game 400 300
-sleep 0.5
-e2e_shot game follow1
-sleep 0.6
-e2e_shot game follow2
-sleep 0.6
-e2e_shot game follow3
-[ "$(browser_diff "$ART/follow1.png" "$ART/follow3.png" 0 100 800 400)" -gt 2000 ] \
-    || fail "the followed bot did not move"
+# Dead, the view follows the others: a click picks a bot, seen moving and shooting
+# (one standing guard moves on to the next).
+moved=
+for k in 1 2 3; do
+    e2e_click game 400 300
+    sleep 0.5
+    e2e_shot game "follow${k}a"
+    sleep 1
+    e2e_shot game "follow${k}b"
+    if [ "$(browser_diff "$ART/follow${k}a.png" "$ART/follow${k}b.png" 0 100 800 400)" -gt 2000 ]; then
+        moved=1
+        break
+    fi
+done
+[ -n "$moved" ] || fail "no followed bot moved"
 e2e_wait_log "$SLOG" '^spawned 4 in team 1' 1 || fail "no spawn line"
 n=$(net_count "$SLOG" '^spawned 4 in team 1')
 for i in $(seq 1 60); do

@@ -309,6 +309,11 @@ void step(SvGame* g, int slot, double now) {
     if (!covering && chase.x < 0 && !carrying && now - b.heard_at < 4 &&
         (b.role == SvBotRole::ATTACK || sv_game_distance2(b.heard, goal) < 40 * 40))
         goal = b.heard;
+    // So does an enemy a teammate called out nearby.
+    else if (!covering && chase.x < 0 && !carrying && p.team < 2 && now - bots->spotted_at[p.team] < 3 &&
+             sv_game_distance2(bots->spotted[p.team], p.position) < 70 * 70 &&
+             (b.role == SvBotRole::ATTACK || sv_game_distance2(bots->spotted[p.team], goal) < 40 * 40))
+        goal = bots->spotted[p.team];
     bool goal_moved = std::hypot(goal.x - (b.goal_x + 0.5f), goal.y - (b.goal_y + 0.5f)) > 4;
     if ((b.want_plan || goal_moved ||
          (b.next >= b.path.size() && std::hypot(goal.x - p.position.x, goal.y - p.position.y) > 2)) &&

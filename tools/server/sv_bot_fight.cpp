@@ -118,6 +118,10 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
             }
             b.target_seen = now;
             b.target_last = g->players[(size_t)best].position;
+            if (p.team < 2) {
+                bots->spotted[p.team] = b.target_last;
+                bots->spotted_at[p.team] = now;
+            }
         } else if (b.target >= 0 && now - b.target_seen > FORGET_AFTER) {
             b.target = -1;
         }

@@ -65,6 +65,9 @@ struct SvBots {
     int added = 0;     // bots added so far (names)
     int plans = 0;     // plans made in the current step
     double next_balance = 0;
+    // The last enemy a bot of each team saw, called out to its team.
+    PacketVec3 spotted[2] = {};
+    double spotted_at[2] = {-10, -10};
 };
 
 SvBots* sv_bots(SvGame* g);
