@@ -68,7 +68,7 @@ bool world_up() {
     camera_x = 256.0f, camera_y = 45.0f, camera_z = 256.0f;
     chunk_rebuild_all();
     while (chunk_pending() > 0) {
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         bench_world.frames_to_ready++;
         std::this_thread::sleep_for(std::chrono::milliseconds(1));
     }
@@ -94,7 +94,7 @@ void BM_ChunkUpdateAllIdle(benchmark::State& state) {
     std::vector<double> frame_us;
     for (auto _ : state) {
         auto t = Clock::now();
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         frame_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
     }
     report(state, frame_us);
@@ -113,14 +113,14 @@ void BM_ChunkUpdateAllUploads(benchmark::State& state) {
         state.PauseTiming();
         for (int i = 0; i < CHUNK_WORKERS; i++, next = (next + 37) % CHUNK_COUNT)
             chunk_block_update((next % 32) * 16, 0, (next / 32) * 16);
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         while (chunk_dirty_list().size() > 0)
-            chunk_update_all();
+            chunk_update_all(camera_x, camera_z, false);
         // Let the workers finish, so the measured frame takes three uploads.
         std::this_thread::sleep_for(std::chrono::milliseconds(15));
         state.ResumeTiming();
         auto t = Clock::now();
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         frame_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
     }
     report(state, frame_us);
@@ -139,7 +139,7 @@ void BM_ChunkDrawVisible(benchmark::State& state) {
     std::vector<double> frame_us;
     for (auto _ : state) {
         auto t = Clock::now();
-        chunk_draw_visible();
+        chunk_draw_visible(camera_x, camera_z, settings.render_distance, camera_cube_in_frustum);
         frame_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t).count());
         state.PauseTiming();
         glFinish(); // the rasteriser's work is not the main thread's

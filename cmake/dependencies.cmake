@@ -16,15 +16,10 @@ pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
 find_path(LODEPNG_INCLUDE_DIR lodepng.h REQUIRED)
 find_library(LODEPNG_LIBRARY lodepng REQUIRED)
 
+# Every third-party library at once, for our tools that are not built on the floors.
 add_library(sw_external INTERFACE)
 target_include_directories(sw_external INTERFACE ${OPENAL_INCLUDE_DIR} ${LODEPNG_INCLUDE_DIR})
 target_link_libraries(sw_external INTERFACE
   glfw OpenGL::GL ${OPENAL_LIBRARY} nlohmann_json::nlohmann_json
   PkgConfig::ENET PkgConfig::DEFLATE PkgConfig::INIH PkgConfig::SNDFILE PkgConfig::STB
   ${LODEPNG_LIBRARY} PkgConfig::ISAL ZLIB::ZLIB Threads::Threads)
-
-# Build settings every module and program sees.
-target_compile_definitions(sw_external INTERFACE
-  SW_NEWS_URL="${SW_NEWS_URL}" SW_PROJECT_URL="${SW_PROJECT_URL}"
-  SW_SERVERLIST_HOST="${SW_SERVERLIST_HOST}" SW_SERVERLIST_PORT=${SW_SERVERLIST_PORT}
-  SW_VERSION_HOST="${SW_VERSION_HOST}" SW_VERSION_PORT=${SW_VERSION_PORT})

@@ -1,43 +1,54 @@
-# One static library per subsystem folder of src/ (sw_core, sw_world, ...).
-# The subsystems call each other freely, so programs link them through
-# sw_all, one link group that the linker rescans.
-set(SW_MODULES core ui render world game net sound)
+# The floors of docs/architecture.md, one static library each, lowest first.
+# Each links only the floor below it and its own third-party libraries, so an
+# upward call is a link error. scripts/check_layers.py --list assigns the sources.
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+file(GLOB_RECURSE sw_all_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
+set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/architecture.md)
+execute_process(
+  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py --list
+  OUTPUT_VARIABLE sw_floor_lines OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+string(REPLACE "\n" ";" sw_floor_lines "${sw_floor_lines}")
 
-# sw_module(NAME [EXCLUDE file...]): sw_NAME from every .cpp of this folder.
-function(sw_module name)
-  cmake_parse_arguments(M "" "" "EXCLUDE" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
-  foreach(x IN LISTS M_EXCLUDE)
-    list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/${x})
-  endforeach()
-  add_library(sw_${name} STATIC ${srcs})
-  target_include_directories(sw_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src)
-  target_link_libraries(sw_${name} PUBLIC sw_external)
-endfunction()
-
-# sw_link_all(TARGET): links every subsystem library that exists.
-function(sw_link_all target)
-  set(libs)
-  foreach(m IN LISTS SW_MODULES)
-    if(TARGET sw_${m})
-      list(APPEND libs sw_${m})
+# sw_floor(LIB BELOW... [EXTERNAL lib...]): LIB from the sources the table gives it.
+function(sw_floor lib)
+  cmake_parse_arguments(F "" "" "BELOW;EXTERNAL" ${ARGN})
+  set(srcs)
+  foreach(line IN LISTS sw_floor_lines)
+    string(REGEX MATCH "^([a-z_]+)\\|(.*)$" m "${line}")
+    if(CMAKE_MATCH_1 STREQUAL lib)
+      list(APPEND srcs ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_2})
     endif()
   endforeach()
-  list(JOIN libs "," joined)
-  target_link_libraries(${target} PRIVATE "$<LINK_GROUP:RESCAN,${joined}>" sw_external)
+  add_library(${lib} STATIC ${srcs})
+  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(${lib} PUBLIC ${F_BELOW} ${F_EXTERNAL})
+endfunction()
+
+# sw_link_all(TARGET): the whole client (the top floor and, through it, every other).
+function(sw_link_all target)
+  target_link_libraries(${target} PRIVATE sw_app)
   target_include_directories(${target} PRIVATE ${PROJECT_SOURCE_DIR}/src)
 endfunction()
 
-# sw_tests(NAME [LABELS l...]): test_NAME from every *_test.cpp of this folder.
+# sw_tests(NAME [LINK lib...] [LABELS l...] [SOURCES f...]): test_NAME from the
+# given *_test.cpp files (default: every one of this folder), linked with the
+# given floor (default: the whole client).
 function(sw_tests name)
-  cmake_parse_arguments(T "" "" "LABELS" ${ARGN})
-  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  cmake_parse_arguments(T "" "" "LABELS;LINK;SOURCES" ${ARGN})
+  if(T_SOURCES)
+    set(srcs ${T_SOURCES})
+  else()
+    file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*_test.cpp)
+  endif()
   if(NOT srcs)
     return()
   endif()
   add_executable(test_${name} ${srcs})
-  sw_link_all(test_${name})
-  target_link_libraries(test_${name} PRIVATE GTest::gtest GTest::gtest_main)
+  if(NOT T_LINK)
+    set(T_LINK sw_app)
+  endif()
+  target_link_libraries(test_${name} PRIVATE ${T_LINK} GTest::gtest GTest::gtest_main)
+  target_include_directories(test_${name} PRIVATE ${PROJECT_SOURCE_DIR}/src)
   if(NOT T_LABELS)
     set(T_LABELS unit)
   endif()

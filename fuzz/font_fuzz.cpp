@@ -8,7 +8,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/file.h"
+#include "base/file.h"
 #include "render/font.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {

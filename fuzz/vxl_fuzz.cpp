@@ -10,7 +10,7 @@
 #include <cstdlib>
 #include <vector>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "world/map.h"
 
 namespace {

@@ -12,7 +12,7 @@
 #include <cstring>
 #include <vector>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "world/map.h"
 
 namespace {

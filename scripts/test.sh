@@ -13,8 +13,9 @@ bash scripts/setup.sh || exit 1
 
 stage() { echo; echo "=== $*"; }
 
-stage "source format"
+stage "source format and floors"
 bash scripts/check_format.sh || status=1
+python3 scripts/check_layers.py || status=1
 
 stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
 if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF; then

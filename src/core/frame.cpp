@@ -2,14 +2,15 @@
 
 #include <ctime>
 
-#include "core/hud.h"
+#include "base/clock.h"
 #include "core/window.h"
 #include "net/network_map.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "ui/hud_ingame.h"
+#include "ui/hud_overlay.h"
 
 float frame_start;
-int32_t fps;
 
 float frame_begin() {
     float dt = (float)(window_time() - frame_start);

@@ -4,7 +4,6 @@
 #include <cstdint>
 
 extern float frame_start; // window_time at the start of the current frame
-extern int32_t fps;       // measured at the end of each frame, sleep included
 
 // Starts a frame: returns the seconds since the previous start and moves frame_start.
 float frame_begin();
@@ -15,5 +14,5 @@ inline constexpr int FRAME_STILL_RATE = 60;
 // it is the cap); the still screens (browser, settings, controls, loading) are held
 // to FRAME_STILL_RATE or the display's refresh (0 when unknown), whatever vsync says.
 int frame_cap(int vsync, bool still_screen, int refresh);
-// Sleeps away the rest of the frame under frame_cap, then measures fps.
+// Sleeps away the rest of the frame under frame_cap, then measures fps (ui/hud_overlay.h).
 void frame_end();

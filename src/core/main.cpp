@@ -8,10 +8,12 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/url.h"
 #include "core/frame.h"
-#include "core/hud.h"
+#include "core/input.h"
 #include "core/scene.h"
-#include "core/url.h"
+#include "core/screenshot.h"
+#include "core/session.h"
 #include "core/window.h"
 #include "game/effects.h"
 #include "game/grenade.h"
@@ -27,6 +29,7 @@
 #include "render/texture.h"
 #include "sound/sound.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "ui/hud_ingame.h"
 #include "world/chunk.h"
 #include "world/map.h"
@@ -80,13 +83,14 @@ static void init() {
     network_init();
     kv6_init();
     texture_init();
-    sound_init();
+    sound_init(settings.volume);
     tracer_init();
     weapon_install_hooks();
     hud_ingame_grenade_pin = grenade_pin;
     hud_ingame_grenade_throw = grenade_throw;
     map_physics_sound_fn = physics_sound;
     hud_init();
+    session_init();
     chunk_init();
     weapon_refill();
 }
@@ -122,7 +126,7 @@ int main(int argc, char** argv) {
 
     config_defaults(&settings);
     config_reload();
-    window_init();
+    window_init(config_window_mode(), input_handlers());
 
     print_gl_string("Vendor", GL_VENDOR);
     print_gl_string("Renderer", GL_RENDERER);
@@ -158,6 +162,8 @@ int main(int argc, char** argv) {
         particle_update(dt);
         sound_update();
         network_update();
+        session_update();
+        screenshot_before_swap();
         window_update();
         frame_end();
     }

@@ -7,7 +7,6 @@
 #include <cstdint>
 
 #include "core/chat.h"
-#include "core/hud.h"
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/grenade.h"
@@ -25,7 +24,9 @@
 #include "render/matrix.h"
 #include "render/particle.h"
 #include "render/texture.h"
+#include "sound/sound.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "ui/hud_ingame.h"
 #include "world/chunk.h"
 #include "world/map.h"
@@ -149,11 +150,11 @@ void first_person_model(Player& p) {
 void world_steps(float dt) {
     glEnable(GL_DEPTH_TEST);
     glDepthRange(0.0, 1.0);
-    chunk_update_all();
+    chunk_update_all(camera_x, camera_z, settings.greedy_meshing == 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Player& p = players[local_player_id];
-    player_move(&p, dt, local_player_id);
+    sound_player_events(player_move(&p, dt), local_player_id);
     local_player_eye_height = p.eye.y - 0.4f * p.velocity.y;
     if (camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && !(p.keys & PLAYER_KEY_CROUCH) &&
         window_key_down(CONFIG_ACTION_CROUCH) && !p.airborne) {
@@ -181,7 +182,7 @@ void world_steps(float dt) {
     if (map_loading())
         return;
 
-    glx_enable_sphericalfog();
+    glx_enable_sphericalfog(settings.render_distance, camera_x, camera_z);
     world_render();
     grenade_update(dt);
     tracer_update(dt, now());
@@ -198,7 +199,7 @@ void world_steps(float dt) {
     first_person_model(p);
 
     matrix_upload();
-    player_update(dt);
+    player_update(dt, sound_player_events);
     matrix_upload();
     map_collapsing_render(dt);
     matrix_upload();
@@ -227,15 +228,15 @@ void draw_objectives() {
     if (gamestate.mode == PACKET_MODE_CTF) {
         // Objects whose position is not finite or lies outside the map are not placed.
         for (uint8_t t = 0; t < 2; t++)
-            if (!(gamestate.ctf.intel_flags & (1 << t)) && read_object_placed(gamestate.ctf.intel[t].position))
+            if (!(gamestate.ctf.intel_flags & (1 << t)) && gamestate_object_placed(gamestate.ctf.intel[t].position))
                 draw_object(&model_intel, t, gamestate.ctf.intel[t].position);
         for (uint8_t t = 0; t < 2; t++)
-            if (read_object_placed(gamestate.ctf.base[t]))
+            if (gamestate_object_placed(gamestate.ctf.base[t]))
                 draw_object(&model_cp, t, gamestate.ctf.base[t]);
     } else if (gamestate.mode == PACKET_MODE_TC) {
         for (int i = 0; i < gamestate.tc.territory_count && i < PACKET_TERRITORY_MAX; i++) {
             uint8_t team = gamestate.tc.territory[i].team;
-            if (read_object_placed(gamestate.tc.territory[i].position))
+            if (gamestate_object_placed(gamestate.tc.territory[i].position))
                 draw_object(&model_cp, team > 2 ? 2 : team, gamestate.tc.territory[i].position);
         }
     }
@@ -255,7 +256,7 @@ void scene_primary_actions(Player& p) {
 void world_render() {
     glShadeModel(GL_FLAT);
     matrix_upload();
-    chunk_draw_visible();
+    chunk_draw_visible(camera_x, camera_z, settings.render_distance, camera_cube_in_frustum);
     // Models get the default half-bright light unless placed on the map.
     kv6_calclight(-1, -1, -1);
     matrix_upload();

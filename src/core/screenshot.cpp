@@ -9,8 +9,8 @@
 #include <cstring>
 #include <ctime>
 
+#include "base/fatal.h"
 #include "core/chat.h"
-#include "core/fatal.h"
 #include "ui/config.h"
 
 std::string screenshot_name(long t) {

@@ -4,21 +4,16 @@
 
 #include <cstdio>
 #include <cstdlib>
-#include <cstring>
 
-#include "core/chat.h"
-#include "core/hud.h"
-#include "core/screenshot.h"
 #include "render/font.h"
-#include "ui/config.h"
 
 int32_t key_state[64];
+uint8_t button_state[3];
 
 static GLFWwindow* window;
+static WindowInput window_input;
 
-static void window_apply_swapping() {
-    window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
-}
+static void apply_swapping(int vsync) { window_swapping(vsync == 0 || vsync == 1 ? vsync : 0); }
 
 static void on_error(int code, const char* description) {
     printf("Major error occured: [%i] %s\n", code, description);
@@ -29,26 +24,37 @@ static void on_framebuffer_size(GLFWwindow*, int width, int height) {
     // Text is rasterised for the window height.
     font_reset();
     glViewport(0, 0, width, height);
-    settings.xres = width;
-    settings.yres = height;
-    window_apply_swapping();
+    if (window_input.resized)
+        window_input.resized(width, height);
 }
 
 static void on_key(GLFWwindow*, int key, int scancode, int action, int mods) {
-    window_on_key(key, scancode, action, mods);
+    if (window_input.key)
+        window_input.key(key, scancode, action, mods);
 }
 
-static void on_char(GLFWwindow*, unsigned int codepoint) { window_on_char(codepoint); }
+static void on_char(GLFWwindow*, unsigned int codepoint) {
+    if (window_input.character)
+        window_input.character(codepoint);
+}
 
 static void on_mouse_button(GLFWwindow*, int button, int action, int mods) {
-    window_on_mouseclick(button, action, mods);
+    if (window_input.mouseclick)
+        window_input.mouseclick(button, action, mods);
 }
 
-static void on_cursor_pos(GLFWwindow*, double x, double y) { window_on_mouselocation(x, y); }
+static void on_cursor_pos(GLFWwindow*, double x, double y) {
+    if (window_input.mouselocation)
+        window_input.mouselocation(x, y);
+}
 
-static void on_scroll(GLFWwindow*, double dx, double dy) { window_on_scroll(dx, dy); }
+static void on_scroll(GLFWwindow*, double dx, double dy) {
+    if (window_input.scroll)
+        window_input.scroll(dx, dy);
+}
 
-void window_init() {
+void window_init(const WindowMode& mode, const WindowInput& input) {
+    window_input = input;
     glfwSetErrorCallback(on_error);
     if (!glfwInit()) {
         printf("GLFW3 init failed\n");
@@ -58,25 +64,22 @@ void window_init() {
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
-    if (settings.multisamples)
-        glfwWindowHint(GLFW_SAMPLES, settings.multisamples);
-
-    window = glfwCreateWindow(settings.xres, settings.yres, WINDOW_TITLE,
-                              settings.fullscreen ? glfwGetPrimaryMonitor() : nullptr, nullptr);
+    if (mode.multisamples)
+        glfwWindowHint(GLFW_SAMPLES, mode.multisamples);
+    window = glfwCreateWindow(mode.xres, mode.yres, WINDOW_TITLE, mode.fullscreen ? glfwGetPrimaryMonitor() : nullptr,
+                              nullptr);
     if (!window) {
         printf("Could not open window\n");
         fflush(stdout);
         glfwTerminate();
         exit(1);
     }
-
-    const GLFWvidmode* mode = glfwGetVideoMode(glfwGetPrimaryMonitor());
-    if (mode)
-        glfwSetWindowPos(window, (int)((mode->width - settings.xres) * 0.5f),
-                         (int)((mode->height - settings.yres) * 0.5f));
+    const GLFWvidmode* video = glfwGetVideoMode(glfwGetPrimaryMonitor());
+    if (video)
+        glfwSetWindowPos(window, static_cast<int>((video->width - mode.xres) * 0.5f),
+                         static_cast<int>((video->height - mode.yres) * 0.5f));
     glfwShowWindow(window);
     glfwMakeContextCurrent(window);
-
     glfwSetFramebufferSizeCallback(window, on_framebuffer_size);
     glfwSetCursorPosCallback(window, on_cursor_pos);
     glfwSetKeyCallback(window, on_key);
@@ -85,34 +88,33 @@ void window_init() {
     glfwSetCharCallback(window, on_char);
 }
 
-void window_fromsettings() {
-    glfwWindowHint(GLFW_SAMPLES, settings.multisamples);
-    glfwSetWindowSize(window, settings.xres, settings.yres);
-    window_apply_swapping();
+void window_fromsettings(const WindowMode& mode) {
+    glfwWindowHint(GLFW_SAMPLES, mode.multisamples);
+    glfwSetWindowSize(window, mode.xres, mode.yres);
+    apply_swapping(mode.vsync);
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
-    if (!mode)
+    const GLFWvidmode* video = glfwGetVideoMode(monitor);
+    if (!video)
         return;
-    if (settings.fullscreen)
-        glfwSetWindowMonitor(window, monitor, 0, 0, settings.xres, settings.yres, mode->refreshRate);
+    if (mode.fullscreen)
+        glfwSetWindowMonitor(window, monitor, 0, 0, mode.xres, mode.yres, video->refreshRate);
     else
-        glfwSetWindowMonitor(window, nullptr, (mode->width - settings.xres) / 2, (mode->height - settings.yres) / 2,
-                             settings.xres, settings.yres, GLFW_DONT_CARE);
+        glfwSetWindowMonitor(window, nullptr, (video->width - mode.xres) / 2, (video->height - mode.yres) / 2,
+                             mode.xres, mode.yres, GLFW_DONT_CARE);
 }
 
-void window_toggle_fullscreen() {
+int window_toggle_fullscreen(int fullscreen) {
     GLFWmonitor* monitor = glfwGetPrimaryMonitor();
-    const GLFWvidmode* mode = glfwGetVideoMode(monitor);
-    if (!window || !mode)
-        return;
-    if (settings.fullscreen) {
-        glfwSetWindowMonitor(window, nullptr, (mode->width - 800) / 2, (mode->height - 600) / 2, 800, 600,
+    const GLFWvidmode* video = glfwGetVideoMode(monitor);
+    if (!window || !video)
+        return fullscreen;
+    if (fullscreen) {
+        glfwSetWindowMonitor(window, nullptr, (video->width - 800) / 2, (video->height - 600) / 2, 800, 600,
                              GLFW_DONT_CARE);
-        settings.fullscreen = 0;
-    } else {
-        glfwSetWindowMonitor(window, monitor, 0, 0, mode->width, mode->height, mode->refreshRate);
-        settings.fullscreen = 1;
+        return 0;
     }
+    glfwSetWindowMonitor(window, monitor, 0, 0, video->width, video->height, video->refreshRate);
+    return 1;
 }
 
 void window_deinit() {
@@ -121,14 +123,11 @@ void window_deinit() {
 }
 
 void window_update() {
-    screenshot_before_swap();
     glfwSwapBuffers(window);
     glfwPollEvents();
 }
 
 bool window_closed() { return glfwWindowShouldClose(window); }
-
-double window_time() { return glfwGetTime(); }
 
 const char* window_clipboard() { return window ? glfwGetClipboardString(window) : nullptr; }
 
@@ -164,68 +163,64 @@ void window_swapping(int interval) {
         glfwSwapInterval(interval);
 }
 
-// Key states follow their keys; toggle bindings flip on press unless the user is typing.
-static void window_keystate(int id, int code) {
-    if (id < 0 || id >= 64)
-        return;
-    if (code == WINDOW_PRESS) {
-        KeyBinding* binding = config_key(id);
-        if (binding && binding->toggle) {
-            if (chat_input_mode == 0)
-                key_state[id] = 1 - key_state[id];
-        } else {
-            key_state[id] = 1;
-        }
-    } else if (code == WINDOW_RELEASE) {
-        KeyBinding* binding = config_key(id);
-        if (!binding || !binding->toggle)
-            key_state[id] = 0;
-        if (id == CONFIG_ACTION_FULLSCREEN)
-            window_toggle_fullscreen();
+int window_button_code(int glfw_button) {
+    return glfw_button == GLFW_MOUSE_BUTTON_RIGHT    ? WINDOW_MOUSE_RMB
+           : glfw_button == GLFW_MOUSE_BUTTON_MIDDLE ? WINDOW_MOUSE_MMB
+                                                     : WINDOW_MOUSE_LMB;
+}
+
+int window_action_code(int glfw_action) {
+    return glfw_action == GLFW_RELEASE ? WINDOW_RELEASE : (glfw_action == GLFW_PRESS ? WINDOW_PRESS : WINDOW_REPEAT);
+}
+
+static_assert(WINDOW_KEY_RELEASE == GLFW_RELEASE && WINDOW_KEY_PRESS == GLFW_PRESS && WINDOW_KEY_REPEAT == GLFW_REPEAT);
+static_assert(WINDOW_KEY_UNKNOWN == GLFW_KEY_UNKNOWN && WINDOW_KEY_V == GLFW_KEY_V &&
+              WINDOW_KEY_ESCAPE == GLFW_KEY_ESCAPE);
+static_assert(WINDOW_KEY_ENTER == GLFW_KEY_ENTER && WINDOW_KEY_TAB == GLFW_KEY_TAB &&
+              WINDOW_KEY_BACKSPACE == GLFW_KEY_BACKSPACE);
+static_assert(WINDOW_KEY_RIGHT == GLFW_KEY_RIGHT && WINDOW_KEY_LEFT == GLFW_KEY_LEFT &&
+              WINDOW_KEY_DOWN == GLFW_KEY_DOWN && WINDOW_KEY_UP == GLFW_KEY_UP);
+static_assert(WINDOW_MOD_SHIFT == GLFW_MOD_SHIFT && WINDOW_MOD_CONTROL == GLFW_MOD_CONTROL);
+
+namespace {
+
+// Names of the keys whose GLFW name is missing or layout-independent.
+struct KeyName {
+    int key;
+    const char* name;
+};
+constexpr KeyName controls_fixed_names[] = {
+    {GLFW_KEY_SPACE, "Space"},
+    {GLFW_KEY_ESCAPE, "Esc"},
+    {GLFW_KEY_ENTER, "Return"},
+    {GLFW_KEY_TAB, "Tab"},
+    {GLFW_KEY_BACKSPACE, "Backspace"},
+    {GLFW_KEY_RIGHT, "Right"},
+    {GLFW_KEY_LEFT, "Left"},
+    {GLFW_KEY_DOWN, "Down"},
+    {GLFW_KEY_UP, "Up"},
+    {GLFW_KEY_LEFT_SHIFT, "LShift"},
+    {GLFW_KEY_LEFT_CONTROL, "LCtrl"},
+    {GLFW_KEY_RIGHT_SHIFT, "RShift"},
+    {GLFW_KEY_RIGHT_CONTROL, "RCtrl"},
+};
+constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
+                                                     "F7", "F8", "F9", "F10", "F11", "F12"};
+
+} // namespace
+
+const char* window_key_name(int key) {
+    for (const KeyName& n : controls_fixed_names)
+        if (n.key == key)
+            return n.name;
+    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
+        return controls_function_names[key - GLFW_KEY_F1];
+    bool printable = key >= GLFW_KEY_APOSTROPHE && key <= GLFW_KEY_WORLD_2;
+    bool keypad = (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_ADD) || key == GLFW_KEY_KP_EQUAL;
+    if (printable || keypad) {
+        const char* name = glfwGetKeyName(key, 0);
+        if (name && name[0])
+            return name;
     }
-    if (id == CONFIG_ACTION_SCREENSHOT && code == WINDOW_RELEASE)
-        screenshot_request();
-}
-
-void window_on_key(int key, int, int action, int mods) {
-    int code = action == GLFW_RELEASE ? WINDOW_RELEASE : (action == GLFW_PRESS ? WINDOW_PRESS : WINDOW_REPEAT);
-    int id = config_key_translate(key, 0);
-    if (id >= 0)
-        window_keystate(id, code);
-    if (hud_active && hud_active->input_keyboard)
-        hud_active->input_keyboard(id >= 0 ? id : 0, action, mods, key);
-}
-
-void window_on_char(unsigned int codepoint) {
-    if (chat_input_mode == 0)
-        return;
-    if (chat_input_swallow) {
-        chat_input_swallow = 0;
-        return;
-    }
-    char* line = chat[0][0];
-    size_t length = strnlen(line, CHAT_LINE_SIZE - 1);
-    if (length >= CHAT_INPUT_MAX)
-        return;
-    line[length] = (char)(codepoint & 0xFF);
-    line[length + 1] = 0;
-}
-
-void window_on_mouseclick(int button, int action, int mods) {
-    int code = button == GLFW_MOUSE_BUTTON_RIGHT    ? WINDOW_MOUSE_RMB
-               : button == GLFW_MOUSE_BUTTON_MIDDLE ? WINDOW_MOUSE_MMB
-                                                    : WINDOW_MOUSE_LMB;
-    int state = action == GLFW_RELEASE ? WINDOW_RELEASE : (action == GLFW_PRESS ? WINDOW_PRESS : WINDOW_REPEAT);
-    if (hud_active && hud_active->input_mouseclick)
-        hud_active->input_mouseclick(code, state, mods ? 1 : 0);
-}
-
-void window_on_mouselocation(double x, double y) {
-    if (hud_active && hud_active->input_mouselocation)
-        hud_active->input_mouselocation(x, y);
-}
-
-void window_on_scroll(double, double dy) {
-    if (hud_active && hud_active->input_mousescroll)
-        hud_active->input_mousescroll(dy);
+    return "?";
 }

@@ -8,8 +8,6 @@
 #include "core/window.h"
 #include "game/aabb.h"
 #include "render/matrix.h"
-#include "ui/config.h"
-#include "ui/hud_ingame.h"
 #include "world/map.h"
 
 uint8_t camera_mode = CAMERA_MODE_FREE;

@@ -137,8 +137,11 @@ float player_eye_height(const Player* p);
 // Solid test in the wire frame: the map edge is a wall, above the map is air,
 // wire layer 63 reads as 62 and everything below as solid.
 bool player_clip_test(float x, float y, float z);
-// One movement step of dt seconds (a tumbling body when dead); returns PLAYER_EVENT_* bits.
-unsigned player_move(Player* p, float dt, int id);
+// Whether the four corners of a body at wire (px, py) are free at wire height z.
+bool player_corners_free(float px, float py, float z);
+// One movement step of dt seconds (a tumbling body when dead); returns the
+// PLAYER_EVENT_* bits for the caller to play.
+unsigned player_move(Player* p, float dt);
 // The same step with an explicit clock (window_time seconds).
 unsigned player_move_at(Player* p, float dt, float now);
 // Blend of a smoothed view and the current one over dt (0.7 / 0.3 per 1/60 s).
@@ -146,5 +149,7 @@ Vec3f player_smooth_orientation(Vec3f smooth, Vec3f target, float dt);
 // 1 when the player may stand up (raised if needed), 0 when there is no room.
 int player_uncrouch(Player* p);
 // The per-frame pass over every other player: smoothing, movement, drawing
-// and the crosshair target. Called by the scene once per frame after the local step.
-void player_update(float dt);
+// and the crosshair target. Called by the scene once per frame after the local step;
+// each player's movement events go to on_events (may be null).
+using PlayerEventSink = void (*)(unsigned events, int id);
+void player_update(float dt, PlayerEventSink on_events);

@@ -7,17 +7,16 @@
 
 #include <cmath>
 
-#include "core/window.h"
+#include "base/clock.h"
 #include "game/aabb.h"
 #include "game/camera.h"
+#include "game/gamestate.h"
 #include "net/packets.h"
-#include "net/read.h"
 #include "render/font.h"
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/texture.h"
-#include "ui/config.h"
 
 float player_spade_angle_x;
 float player_spade_angle_y;
@@ -161,7 +160,7 @@ void name_tag(const Player* p) {
     const GameStateTeam& team = gamestate.team[p->team];
     const uint8_t rgb[3] = {team.red, team.green, team.blue};
     const float dx = camera_x - p->position.x, dz = camera_z - p->position.z;
-    const Vec3f c = player_tag_color(rgb, fog_color, std::sqrt(dx * dx + dz * dz), settings.render_distance);
+    const Vec3f c = player_tag_color(rgb, fog_color, std::sqrt(dx * dx + dz * dz), glx_fog_distance);
     char name[PLAYER_NAME_SIZE];
     for (int i = 0; i < PLAYER_NAME_SIZE; i++)
         name[i] = p->name[i];
@@ -186,7 +185,7 @@ void name_tag(const Player* p) {
     if (fog) {
         // The fog's eye planes are taken under the uploaded matrix: the caller's again.
         matrix_upload();
-        glx_enable_sphericalfog();
+        glx_enable_sphericalfog(glx_fog_distance, camera_x, camera_z);
     }
 }
 

@@ -4,7 +4,7 @@
 #include <cmath>
 #include <cstdint>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/player_draw.h"

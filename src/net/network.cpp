@@ -9,20 +9,19 @@
 #include <cstring>
 #include <thread>
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "core/chat.h"
-#include "core/console.h"
-#include "core/hud.h"
-#include "core/window.h"
 #include "game/effects.h"
 #include "game/player.h"
 #include "net/network_map.h"
 #include "net/read.h"
-#include "ui/hud_serverlist.h"
 
 int network_connected = 0;
 int network_joined = 0;
 int network_last_reason = 0;
 double (*network_clock)() = window_time;
+uint32_t network_events = 0;
 
 namespace {
 
@@ -55,11 +54,32 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
     if (!server_peer)
         return false;
 
+    // Up to 2.5 s for the connect event; what is left of the last session
+    // (a late packet, its disconnect) may come first and is passed over.
     ENetEvent event;
     event.type = ENET_EVENT_TYPE_NONE;
-    if (enet_host_service(client_host, &event, 2500) <= 0 || event.type != ENET_EVENT_TYPE_CONNECT) {
+    const double deadline = network_clock() + 2.5;
+    for (;;) {
+        const double left = deadline - network_clock();
+        const int wait = left > 0 ? static_cast<int>(left * 1000.0) : 0;
+        if (enet_host_service(client_host, &event, static_cast<enet_uint32>(wait)) <= 0) {
+            event.type = ENET_EVENT_TYPE_NONE;
+            break;
+        }
+        if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == server_peer)
+            break;
         if (event.type == ENET_EVENT_TYPE_RECEIVE)
             enet_packet_destroy(event.packet);
+        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == server_peer) {
+            event.type = ENET_EVENT_TYPE_NONE;
+            break;
+        }
+        if (network_clock() >= deadline) {
+            event.type = ENET_EVENT_TYPE_NONE;
+            break;
+        }
+    }
+    if (event.type != ENET_EVENT_TYPE_CONNECT) {
         chat_showpopup("No response", 3.0f);
         enet_peer_reset(server_peer);
         server_peer = nullptr;
@@ -67,9 +87,12 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
     }
     network_connected = 1;
     double start = network_clock();
+    // A refusal within the probation is this attempt's answer, not a session ending.
+    const uint32_t left_before = network_events & NETWORK_EVENT_LEFT;
     // Probation: a server that refuses this version disconnects within it.
     while (network_clock() - start < 1.0) {
         if (!network_update()) {
+            network_events = (network_events & ~NETWORK_EVENT_LEFT) | left_before;
             if (server_peer)
                 enet_peer_reset(server_peer);
             server_peer = nullptr;
@@ -184,14 +207,15 @@ int network_update() {
     while (network_connected && enet_host_service(client_host, &event, 0) > 0) {
         switch (event.type) {
         case ENET_EVENT_TYPE_DISCONNECT: {
-            hud_change(&hud_serverlist);
+            // The peer is gone: nothing may wait for it any more.
+            network_connected = 0;
+            network_joined = 0;
+            server_peer = nullptr;
             network_last_reason = int(event.data);
             const char* reason = network_reason_text(network_last_reason);
             chat_showpopup(reason, 10.0f);
             printf("server disconnected! reason: %s\n", reason);
-            network_connected = 0;
-            network_joined = 0;
-            server_peer = nullptr;
+            network_events |= NETWORK_EVENT_LEFT;
             return 0;
         }
         case ENET_EVENT_TYPE_RECEIVE:
@@ -228,6 +252,7 @@ void network_disconnect() {
         return;
     network_connected = 0;
     network_joined = 0;
+    network_events |= NETWORK_EVENT_LEFT;
     if (!server_peer || !client_host)
         return;
     enet_peer_disconnect(server_peer, 0);
@@ -243,6 +268,12 @@ void network_disconnect() {
             break;
     }
     server_peer = nullptr;
+}
+
+uint32_t network_take_events() {
+    const uint32_t events = network_events;
+    network_events = 0;
+    return events;
 }
 
 int network_ping() { return network_connected && server_peer ? int(server_peer->roundTripTime) : 0; }

@@ -19,6 +19,16 @@ extern int network_last_reason; // reason code of the last server disconnect, 0 
 // Seconds for the probation and the send timers: window_time, or a test's own clock.
 extern double (*network_clock)();
 
+// What the connection and the readers tell the screens; the app takes them
+// once a frame (network_take_events) and acts: the browser, the team menu.
+enum : uint32_t {
+    NETWORK_EVENT_LEFT = 1,  // the server disconnected us (kick, ban, timeout)
+    NETWORK_EVENT_STATE = 2, // the game state arrived: the map is in, choose a team
+};
+extern uint32_t network_events;
+// The events raised since the last call, cleared.
+uint32_t network_take_events();
+
 // A reader gets the payload (the bytes after the id) and its length.
 using NetworkReader = void (*)(const uint8_t* data, int length);
 extern const NetworkReader packet_handlers[PACKET_ID_COUNT];

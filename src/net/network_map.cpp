@@ -12,15 +12,15 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/console.h"
-#include "core/fatal.h"
-#include "core/file.h"
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/file.h"
 #include "game/camera.h"
 #include "game/player.h"
 #include "net/network.h"
 #include "net/read.h"
-#include "world/chunk.h"
 #include "world/map.h"
+#include "world/world.h"
 
 NetworkMapInflater network_map_inflater;
 int network_map_received = 0;
@@ -181,11 +181,9 @@ bool network_map_load_cached(uint32_t crc) {
         printf("Cached map %s does not match its CRC, deleted\n", name);
         remove(name);
     } else {
-        ok = map_vxl_load(std::span<const uint8_t>(bytes, size), map_colors);
+        ok = world_load_vxl(std::span<const uint8_t>(bytes, size));
     }
     free(bytes);
-    if (ok)
-        chunk_rebuild_all();
     return ok;
 }
 
@@ -281,6 +279,15 @@ void read_PacketMapChunk(const uint8_t* data, int length) {
     }
 }
 
+void network_map_reset() {
+    network_map_inflater_free(network_map_inflater);
+    network_map_received = 0;
+    network_map_total = 0;
+    network_map_loading = 0;
+    network_map_cached = 0;
+    network_map_refused = 0;
+}
+
 void network_map_finish() {
     if (!network_map_loading)
         return; // game state without a transfer: the map stays as it is
@@ -293,8 +300,7 @@ void network_map_finish() {
         printf("Map transfer refused, previous map kept\n");
     } else if (inf.result != NETWORK_MAP_INFLATE_OK) {
         printf("Map stream ends early, previous map kept\n");
-    } else if (map_vxl_load(std::span<const uint8_t>(inf.out, inf.size), map_colors)) {
-        chunk_rebuild_all();
+    } else if (world_load_vxl(std::span<const uint8_t>(inf.out, inf.size))) {
         network_map_update(); // a save still waiting from an earlier map goes first
         network_map_pending = PendingSave{inf.out, inf.size, inf.crc};
         inf.out = nullptr; // now the pending save's

@@ -58,6 +58,8 @@ void network_map_finish();
 // Once a frame (from network_update): writes the last decoded map to cache/, one frame
 // after it arrived, so the file is never on the way of the new world's first frame.
 void network_map_update();
+// Abandons a transfer in progress; the map in the store stays. On leaving a server.
+void network_map_reset();
 // Inflates a whole zlib stream into a malloc'd buffer (*out, *out_size; freed with
 // free()), growing it in 1 MiB steps up to `limit` bytes.
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size);

@@ -1,6 +1,7 @@
 // Readers of server packets: players, blocks, game state, kill feed and chat.
 // Every reader decodes its payload first; what does not fit is dropped there.
 #include "net/read.h"
+#include "base/version.h"
 
 #include <cctype>
 #include <cstdio>
@@ -8,9 +9,9 @@
 #include <strings.h>
 #include <utility>
 
+#include "base/clock.h"
+#include "base/console.h"
 #include "core/chat.h"
-#include "core/console.h"
-#include "core/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/grenade.h"
@@ -21,12 +22,8 @@
 #include "render/kv6.h"
 #include "render/particle.h"
 #include "render/texture.h"
-#include "ui/hud_ingame.h"
-#include "ui/ingame_menu.h"
 #include "world/map.h"
 #include "world/map_physics.h"
-
-GameState gamestate;
 
 namespace {
 
@@ -56,21 +53,13 @@ int32_t magazine_of(uint8_t weapon) {
     return w ? w->magazine : 0;
 }
 
-// fog_color from a wire colour, and the gradient texture recoloured with it.
-void set_fog(PacketColor c) {
-    fog_color[0] = c.red / 255.0f;
-    fog_color[1] = c.green / 255.0f;
-    fog_color[2] = c.blue / 255.0f;
-    if (texture_gradient.pixels) {
-        texture_gradient_fog(texture_gradient.pixels);
-        texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE, texture_gradient.pixels);
-    }
-}
+// fog_color from a wire colour; the frame recolours the gradient texture.
+void set_fog(PacketColor c) { texture_set_fog(c.red / 255.0f, c.green / 255.0f, c.blue / 255.0f); }
 
 // Servers name their teams "Blue Team": the line adds "team" only when the name
 // does not end in it already.
 void chat_joined(std::string_view name, uint8_t team) {
-    const char* team_name = read_team_name(team);
+    const char* team_name = gamestate_team_name(team);
     const size_t n = strlen(team_name);
     // The word "team", not a name such as "Steam" that only ends in its letters.
     const bool ends_in_team = n >= 4 && strncasecmp(team_name + n - 4, "team", 4) == 0 &&
@@ -108,24 +97,6 @@ char grid_letter(float v, char first) {
 
 void read_dropped(const char* name, int length) {
     console_limited("Dropped %s: %i bytes do not fit its layout", name, length);
-}
-
-uint32_t read_team_color(uint8_t team) {
-    if (!in_team(team))
-        return 0;
-    const GameStateTeam& t = gamestate.team[team];
-    return uint32_t(t.red) | uint32_t(t.green) << 8 | uint32_t(t.blue) << 16;
-}
-
-const char* read_team_name(uint8_t team) {
-    if (in_team(team))
-        return gamestate.team[team].name;
-    return team == PLAYER_TEAM_SPECTATOR ? "Spectator" : "unknown";
-}
-
-bool read_object_placed(PacketVec3 w) {
-    // Written so that NaN fails every comparison.
-    return w.x >= 0.0f && w.x < 512.0f && w.y >= 0.0f && w.y < 512.0f && w.z >= 0.0f && w.z <= 64.0f;
 }
 
 void read_PacketPositionData(const uint8_t* data, int length) {
@@ -399,11 +370,11 @@ void read_PacketStateData(const uint8_t* data, int length) {
     local_restock();
     local_player_id = p.player_id;
     camera_mode = CAMERA_MODE_OVERVIEW;
-    selection_menu = INGAME_MENU_TEAM;
+    network_events |= NETWORK_EVENT_STATE;
     network_map_finish();
     Player& local = players[local_player_id];
     local.block_red = local.block_green = local.block_blue = DEFAULT_BLOCK;
-    kv6_rebuild_all();
+    gamestate_colors_changed = true;
 }
 
 void read_PacketKillAction(const uint8_t* data, int length) {
@@ -459,7 +430,7 @@ void read_PacketKillAction(const uint8_t* data, int length) {
     if (p.killer == local_player_id || p.victim == local_player_id)
         chat_add(1, READ_RED, line);
     else if (in_team(killer.team))
-        chat_add(1, read_team_color(killer.team), line);
+        chat_add(1, gamestate_team_color(killer.team), line);
 }
 
 void read_PacketChatMessage(const uint8_t* data, int length) {
@@ -471,7 +442,7 @@ void read_PacketChatMessage(const uint8_t* data, int length) {
     int used = 0;
     if (p.chat_type != PACKET_CHAT_SYSTEM) {
         if (sender.connected)
-            used = snprintf(line, sizeof line, "%s (%s): ", sender.name, read_team_name(sender.team));
+            used = snprintf(line, sizeof line, "%s (%s): ", sender.name, gamestate_team_name(sender.team));
         else
             used = snprintf(line, sizeof line, ": ");
     }
@@ -490,7 +461,7 @@ void read_PacketChatMessage(const uint8_t* data, int length) {
 
     uint32_t color = READ_WHITE;
     if (p.chat_type == PACKET_CHAT_TEAM)
-        color = read_team_color(sender.connected ? sender.team : players[local_player_id].team);
+        color = gamestate_team_color(sender.connected ? sender.team : players[local_player_id].team);
     else if (p.chat_type == PACKET_CHAT_SYSTEM)
         color = READ_RED;
     chat_add(0, color, line);
@@ -648,5 +619,6 @@ void read_PacketEcho(const uint8_t* data, int length) {
 void read_PacketVersionRequest(const uint8_t* data, int length) {
     PacketVersionRequest p;
     if (read_decode(data, length, p) && network_connected)
-        network_send_packet(PacketVersionReply{'S', 0, 1, 3, "Stonewick (Windows)"});
+        network_send_packet(
+            PacketVersionReply{'S', SW_VERSION_MAJOR, SW_VERSION_MINOR, SW_VERSION_PATCH, "Stonewick (Windows)"});
 }

@@ -1,39 +1,12 @@
 #pragma once
-// What every server packet does to the game: one reader per packet id, and
-// the game state they keep (teams, mode, scores, intel, territories, progress).
+// What every server packet does to the game: one reader per packet id.
 #include <cstdint>
 
+#include "game/gamestate.h"
 #include "net/packets.h"
 
 inline constexpr uint32_t READ_WHITE = 0xFFFFFF; // chat colours, 0x00BBGGRR
 inline constexpr uint32_t READ_RED = 0x0000FF;
-
-struct GameStateTeam {
-    char name[PACKET_TEAM_NAME_LENGTH + 1]; // always terminated
-    uint8_t red, green, blue;
-};
-
-// Positions of intel, bases and territories stay in the wire frame.
-struct GameState {
-    GameStateTeam team[2];
-    uint8_t mode;       // PacketMode; other values keep the last mode data
-    PacketCtfState ctf; // mode 0
-    PacketTcState tc;   // mode 1; territory_count never above 16
-    uint8_t progress_team;
-    uint8_t progress_territory;
-    float progress;       // 0..1 at progress_start
-    float progress_rate;  // signed, per second
-    float progress_start; // window_time of the last PacketProgressBar
-};
-extern GameState gamestate;
-
-// Team colour packed 0x00BBGGRR; 0 (black) for a team other than 0 and 1.
-uint32_t read_team_color(uint8_t team);
-// Team name for 0 and 1, "Spectator" for 255, "unknown" otherwise.
-const char* read_team_name(uint8_t team);
-// Whether an intel, base or territory at this wire position is placed: finite and
-// inside the map. What is not placed is not drawn.
-bool read_object_placed(PacketVec3 wire);
 
 // Readers of server packets: payload after the id byte and its length. A
 // payload shorter than its layout is dropped with one console line; values that

@@ -9,9 +9,9 @@
 #include <cstring>
 #include <vector>
 
-#include "core/fatal.h"
-#include "core/file.h"
-#include "core/list.h"
+#include "base/fatal.h"
+#include "base/file.h"
+#include "base/list.h"
 
 // Face files, indexed by FONT_FIXEDSYS / FONT_TERMINAL.
 static const char* const font_files[2] = {"fonts/Fixedsys.ttf", "fonts/Terminal.ttf"};

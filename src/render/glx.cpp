@@ -8,12 +8,11 @@
 #include <climits>
 #include <cstdio>
 
-#include "game/camera.h"
 #include "render/texture.h"
-#include "ui/config.h"
 
 int glx_version;
 int glx_fog;
+float glx_fog_distance = 128.0f;
 
 // Buffer-object entry points, looked up once by glx_init in buffer mode.
 static PFNGLGENBUFFERSPROC glx_gen_buffers;
@@ -168,7 +167,7 @@ void glx_fog_planes(float d, float cx, float cz, float plane_s[4], float plane_t
     plane_s[3] = 0.5F - cz / (2.0F * d);
 }
 
-void glx_enable_sphericalfog() {
+void glx_enable_sphericalfog(float render_distance, float camera_x, float camera_z) {
     glEnable(GL_TEXTURE_2D);
     glTexEnvi(GL_TEXTURE_ENV, GL_TEXTURE_ENV_MODE, GL_DECAL);
     glBindTexture(GL_TEXTURE_2D, texture_gradient.id);
@@ -179,13 +178,14 @@ void glx_enable_sphericalfog() {
     glTexGeni(GL_T, GL_TEXTURE_GEN_MODE, GL_EYE_LINEAR);
 
     float plane_s[4], plane_t[4];
-    glx_fog_planes(settings.render_distance, camera_x, camera_z, plane_s, plane_t);
+    glx_fog_planes(render_distance, camera_x, camera_z, plane_s, plane_t);
     glTexGenfv(GL_T, GL_EYE_PLANE, plane_t);
     glTexGenfv(GL_S, GL_EYE_PLANE, plane_s);
 
     glEnable(GL_TEXTURE_GEN_T);
     glEnable(GL_TEXTURE_GEN_S);
     glx_fog = 1;
+    glx_fog_distance = render_distance;
 }
 
 void glx_disable_sphericalfog() {

@@ -12,8 +12,9 @@
 constexpr int GLX_FORMAT_SHORT = 0; // world chunks
 constexpr int GLX_FORMAT_FLOAT = 1; // models, falling block groups
 
-extern int glx_version; // 1: buffer objects, 0: display lists; set by glx_init
-extern int glx_fog;     // 1 while the spherical fog is enabled
+extern int glx_version;        // 1: buffer objects, 0: display lists; set by glx_init
+extern int glx_fog;            // 1 while the spherical fog is enabled
+extern float glx_fog_distance; // render distance of the last glx_enable_sphericalfog
 
 // One drawable mesh, owned by the mesh's owner.
 struct GlxDisplayList {
@@ -43,6 +44,6 @@ void glx_displaylist_draw(GlxDisplayList* list, int format);
 void glx_fog_planes(float d, float cx, float cz, float plane_s[4], float plane_t[4]);
 // Binds the fog gradient with eye-linear texture generation around the camera.
 // The model-view matrix must hold the view transform with an identity model.
-void glx_enable_sphericalfog();
+void glx_enable_sphericalfog(float render_distance, float camera_x, float camera_z);
 // Restores modulate texturing with 2D texturing off.
 void glx_disable_sphericalfog();

@@ -7,11 +7,13 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
-#include "core/file.h"
-#include "net/read.h"
+#include "base/fatal.h"
+#include "base/file.h"
 #include "render/matrix.h"
 #include "world/map.h"
+
+// Red, green, blue of the two teams, painted over the models' team colour.
+uint8_t kv6_team_colors[2][3];
 
 Kv6Model model_playerdead, model_playerhead, model_playertorso, model_playertorsoc, model_playerarms, model_playerleg,
     model_playerlegc, model_intel, model_cp, model_semi, model_smg, model_shotgun, model_spade, model_block,
@@ -380,10 +382,7 @@ static void kv6_build(Kv6Model* model) {
     model->normals = static_cast<int8_t*>(malloc(std::max<size_t>(1, vertices * 3)));
     CHECK_ALLOCATION_NAMED(model->normals, "kv6_render");
 
-    const uint8_t team_colors[2][3] = {
-        {gamestate.team[0].red, gamestate.team[0].green, gamestate.team[0].blue},
-        {gamestate.team[1].red, gamestate.team[1].green, gamestate.team[1].blue},
-    };
+    const uint8_t(&team_colors)[2][3] = kv6_team_colors;
     if (!model->colorize)
         for (GlxDisplayList& list : model->display_list)
             glx_displaylist_create(&list);
@@ -482,6 +481,13 @@ void kv6_rebuild(Kv6Model* model) {
         for (GlxDisplayList& list : model->display_list)
             glx_displaylist_destroy(&list);
     model->has_display = 0;
+}
+
+void kv6_set_team_colors(const uint8_t colors[2][3]) {
+    for (int t = 0; t < 2; t++)
+        for (int c = 0; c < 3; c++)
+            kv6_team_colors[t][c] = colors[t][c];
+    kv6_rebuild_all();
 }
 
 void kv6_rebuild_all() {

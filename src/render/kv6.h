@@ -84,3 +84,6 @@ bool kv6_intersection(const Kv6Model* model, const Ray* ray);
 void kv6_rebuild(Kv6Model* model);
 // kv6_rebuild of the nine team-coloured models (after the team colours change).
 void kv6_rebuild_all();
+// The two teams' colours (red, green, blue) for the team models; rebuilds them.
+void kv6_set_team_colors(const uint8_t colors[2][3]);
+extern uint8_t kv6_team_colors[2][3];

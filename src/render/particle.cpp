@@ -6,7 +6,7 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/fatal.h"
+#include "base/fatal.h"
 #include "core/window.h"
 #include "render/kv6.h"
 #include "render/matrix.h"

@@ -9,8 +9,8 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
-#include "core/file.h"
+#include "base/fatal.h"
+#include "base/file.h"
 #include "world/map.h"
 
 Texture texture_splash, texture_health, texture_block, texture_grenade, texture_semiammo, texture_smgammo,
@@ -390,4 +390,23 @@ void texture_draw_rotated(const Texture* texture, float x, float y, float w, flo
     texture_begin(texture);
     texture_draw_empty_rotated(x, y, w, h, angle);
     texture_end();
+}
+
+namespace {
+bool texture_fog_stale = false;
+} // namespace
+
+void texture_set_fog(float red, float green, float blue) {
+    fog_color[0] = red;
+    fog_color[1] = green;
+    fog_color[2] = blue;
+    texture_fog_stale = true;
+}
+
+void texture_update_fog() {
+    if (!texture_fog_stale || !texture_gradient.pixels)
+        return;
+    texture_fog_stale = false;
+    texture_gradient_fog(texture_gradient.pixels);
+    texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE, texture_gradient.pixels);
 }

@@ -31,6 +31,10 @@ extern Texture texture_color_selection, texture_minimap, texture_gradient;
 
 // Fog and clear colour, R, G, B in 0 ... 1.
 extern float fog_color[3];
+// Sets fog_color; the gradient texture follows at the next texture_update_fog.
+void texture_set_fog(float red, float green, float blue);
+// Recolours and uploads the fog gradient if the fog colour changed. Main thread, GL context.
+void texture_update_fog();
 
 // The country codes of the flag atlas, sorted byte-wise.
 extern const char texture_flag_codes[TEXTURE_FLAG_COUNT][3];

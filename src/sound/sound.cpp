@@ -11,12 +11,11 @@
 #include <cstring>
 #include <iterator>
 
-#include "core/fatal.h"
-#include "core/file.h"
+#include "base/fatal.h"
+#include "base/file.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/player.h"
-#include "ui/config.h"
 
 uint8_t sound_enabled = 0;
 
@@ -271,11 +270,11 @@ void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, 
         c->player = follow;
 }
 
-void sound_init() {
+void sound_init(int volume) {
     effects.sound = sound_effects_play;
     if (!sound_open_device())
         return;
-    sound_volume(static_cast<float>(settings.volume) * 0.1f);
+    sound_volume(static_cast<float>(volume) * 0.1f);
     for (const SoundFile& f : sound_files)
         sound_load(f.sound, f.path, SOUND_MIN_DIST, f.max_dist);
     channels_reset();

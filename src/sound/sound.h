@@ -54,7 +54,7 @@ extern Sound sound_death, sound_beep1, sound_beep2, sound_switch, sound_empty, s
 extern Sound sound_debris, sound_bounce, sound_impact;
 
 // Opens the device, applies the volume setting, loads the set; silent on failure.
-void sound_init();
+void sound_init(int volume); // volume 0 ... 10, as the setting
 // Opens the default device and context only (no files); returns 1 on success.
 int sound_open_device();
 // Sets the listener gain; ignored before start-up.

@@ -16,7 +16,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file.h"
+#include "base/file.h"
 #include "core/window.h"
 #include "sound/sound.h"
 
@@ -378,4 +378,8 @@ void config_key_reset_togglestates() {
         if (b->toggle && b->action >= 0 && b->action < 64)
             key_state[b->action] = 0;
     }
+}
+
+WindowMode config_window_mode() {
+    return WindowMode{settings.xres, settings.yres, settings.fullscreen, settings.multisamples, settings.vsync};
 }

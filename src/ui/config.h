@@ -6,7 +6,8 @@
 #include <cstdint>
 #include <string>
 
-#include "core/list.h"
+#include "base/list.h"
+#include "core/window.h"
 
 struct Settings {
     char name[16];         // at most 15 characters
@@ -28,49 +29,8 @@ extern Settings settings_tmp; // the copy the settings screen edits
 
 // Stores the start-up defaults into s.
 void config_defaults(Settings* s);
-
-// Action ids: index key_state; what each one does is decided where it is handled.
-enum : int32_t {
-    CONFIG_ACTION_MOVE_FORWARD = 1,
-    CONFIG_ACTION_MOVE_BACKWARD = 2,
-    CONFIG_ACTION_MOVE_LEFT = 3,
-    CONFIG_ACTION_MOVE_RIGHT = 4,
-    CONFIG_ACTION_SNEAK = 5,
-    CONFIG_ACTION_CROUCH = 6,
-    CONFIG_ACTION_SPRINT = 7,
-    CONFIG_ACTION_JUMP = 8,
-    CONFIG_ACTION_CUBE_COLOR_UP = 9,
-    CONFIG_ACTION_CUBE_COLOR_DOWN = 10,
-    CONFIG_ACTION_CUBE_COLOR_LEFT = 11,
-    CONFIG_ACTION_CUBE_COLOR_RIGHT = 12,
-    CONFIG_ACTION_VIEW_SCORE = 13,
-    CONFIG_ACTION_QUIT_GAME = 14,
-    CONFIG_ACTION_CHAT_TEAM = 15,
-    CONFIG_ACTION_EXIT_NO = 16,
-    CONFIG_ACTION_RELOAD = 17,
-    CONFIG_ACTION_SELECT_1 = 18,
-    CONFIG_ACTION_SELECT_2 = 19,
-    CONFIG_ACTION_SELECT_3 = 20,
-    CONFIG_ACTION_SELECT_4 = 21,
-    CONFIG_ACTION_CUBE_COLOR_SAMPLE = 22,
-    CONFIG_ACTION_CHAT_GLOBAL = 23,
-    CONFIG_ACTION_CAMERA_MODE_0 = 24,
-    CONFIG_ACTION_CAMERA_MODE_1 = 25,
-    CONFIG_ACTION_CAMERA_MODE_2 = 26,
-    CONFIG_ACTION_CAMERA_MODE_3 = 27,
-    CONFIG_ACTION_CHANGE_TEAM = 28,
-    CONFIG_ACTION_CHANGE_WEAPON = 29,
-    CONFIG_ACTION_CHAT_SEND = 30,
-    CONFIG_ACTION_CHAT_ERASE = 31,
-    CONFIG_ACTION_VIEW_MAP = 32,
-    CONFIG_ACTION_VOLUME_UP = 33,
-    CONFIG_ACTION_VOLUME_DOWN = 34,
-    CONFIG_ACTION_CHAT_PASTE = 35,
-    CONFIG_ACTION_FULLSCREEN = 36,
-    CONFIG_ACTION_SCREENSHOT = 37,
-    CONFIG_ACTION_CHAT_COMMAND = 38,
-    CONFIG_ACTION_HIDE_HUD = 39,
-};
+// The window that `settings` describe: size, full screen, multisamples, vsync.
+WindowMode config_window_mode();
 
 // One key line of config.ini as read; each field at most 31 characters.
 struct ConfigLine {

@@ -1,7 +1,5 @@
 #include "ui/hud_controls.h"
 
-#include <GLFW/glfw3.h>
-
 #include <cstdio>
 
 #include "core/window.h"
@@ -15,29 +13,6 @@ KeyBinding* controls_selected;
 namespace {
 
 constexpr int CONTROLS_ROWS = 11; // bindings per column
-
-// Names of the keys whose GLFW name is missing or layout-independent.
-struct KeyName {
-    int key;
-    const char* name;
-};
-constexpr KeyName controls_fixed_names[] = {
-    {GLFW_KEY_SPACE, "Space"},
-    {GLFW_KEY_ESCAPE, "Esc"},
-    {GLFW_KEY_ENTER, "Return"},
-    {GLFW_KEY_TAB, "Tab"},
-    {GLFW_KEY_BACKSPACE, "Backspace"},
-    {GLFW_KEY_RIGHT, "Right"},
-    {GLFW_KEY_LEFT, "Left"},
-    {GLFW_KEY_DOWN, "Down"},
-    {GLFW_KEY_UP, "Up"},
-    {GLFW_KEY_LEFT_SHIFT, "LShift"},
-    {GLFW_KEY_LEFT_CONTROL, "LCtrl"},
-    {GLFW_KEY_RIGHT_SHIFT, "RShift"},
-    {GLFW_KEY_RIGHT_CONTROL, "RCtrl"},
-};
-constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F5",  "F6",
-                                                     "F7", "F8", "F9", "F10", "F11", "F12"};
 
 // Calls fn(binding, column, row) for each listed binding in table order;
 // stops early when fn returns true.
@@ -55,22 +30,6 @@ void for_each_shown(Fn fn) {
 }
 
 } // namespace
-
-const char* hud_controls_key_name(int key) {
-    for (const KeyName& n : controls_fixed_names)
-        if (n.key == key)
-            return n.name;
-    if (key >= GLFW_KEY_F1 && key <= GLFW_KEY_F12)
-        return controls_function_names[key - GLFW_KEY_F1];
-    bool printable = key >= GLFW_KEY_APOSTROPHE && key <= GLFW_KEY_WORLD_2;
-    bool keypad = (key >= GLFW_KEY_KP_0 && key <= GLFW_KEY_KP_ADD) || key == GLFW_KEY_KP_EQUAL;
-    if (printable || keypad) {
-        const char* name = glfwGetKeyName(key, 0);
-        if (name && name[0])
-            return name;
-    }
-    return "?";
-}
 
 void hud_controls_render(float scalex, float scaley) {
     (void)scalex;
@@ -93,7 +52,7 @@ void hud_controls_render(float scalex, float scaley) {
         if (b == controls_selected)
             screen_frame_color(1.0f, 0.0f, 0.0f);
         // Long names ("Backspace") shrink to stay inside the box.
-        const char* name = hud_controls_key_name(b->key);
+        const char* name = window_key_name(b->key);
         font_centered(left + 150 * s, top, screen_frame_fit(20 * s, name, 76 * s), name);
         return false;
     });
@@ -105,7 +64,7 @@ void hud_controls_keyboard(int action_id, int action, int mods, int key) {
     (void)action;
     (void)mods;
     // GLFW's "unknown key" could never be pressed again: the box stays waiting.
-    if (!controls_selected || key == GLFW_KEY_UNKNOWN)
+    if (!controls_selected || key == WINDOW_KEY_UNKNOWN)
         return;
     controls_selected->key = key;
     controls_selected = nullptr;

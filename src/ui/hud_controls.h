@@ -2,8 +2,8 @@
 // The controls screen: every key binding that has a display text, in columns
 // of 11; a clicked key box takes the next key event, saved at once.
 
-#include "core/hud.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 
 extern Hud hud_controls;
 
@@ -19,5 +19,3 @@ void hud_controls_mouseclick(int button, int action, int mods);
 void hud_controls_click(double x, double y);
 // The key boxes' part of a click, y from the bottom: selects the box hit, if any.
 void hud_controls_click_boxes(double x, double y);
-// The name shown for a GLFW key code; "?" for keys without one.
-const char* hud_controls_key_name(int key);

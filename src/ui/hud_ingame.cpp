@@ -25,7 +25,6 @@
 
 int32_t selection_menu;
 int32_t exit_prompt;
-uint8_t button_state[3];
 uint8_t blockline_active;
 int32_t blockline_start[3];
 double cursor_last[2];

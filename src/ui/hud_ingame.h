@@ -4,14 +4,13 @@
 
 #include <cstdint>
 
-#include "core/hud.h"
+#include "ui/hud.h"
 
 extern Hud hud_ingame;
 
 // Screen state, zero at start.
 extern int32_t selection_menu;     // 0 none, 1 team selection, 2 weapon selection
 extern int32_t exit_prompt;        // 1 while the exit question is shown
-extern uint8_t button_state[3];    // 1 while down: primary, secondary, middle
 extern uint8_t blockline_active;   // 1 while a block line is being dragged
 extern int32_t blockline_start[3]; // its first block, map frame
 extern double cursor_last[2];      // last cursor position seen

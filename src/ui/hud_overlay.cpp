@@ -11,6 +11,8 @@
 #include "net/read.h"
 #include "render/texture.h"
 
+int32_t fps;
+
 namespace {
 
 constexpr float CHAT_SHOW_SECONDS = 10.0f;

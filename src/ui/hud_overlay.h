@@ -9,6 +9,9 @@
 
 #include "game/player.h"
 
+// Frames a second, measured by the frame loop at the end of each frame, sleep included.
+extern int32_t fps;
+
 struct GameState;
 
 // Elements of the overlay, as bits of hud_overlay_elements.

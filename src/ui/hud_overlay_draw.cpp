@@ -7,8 +7,8 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/version.h"
 #include "core/chat.h"
-#include "core/frame.h"
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
@@ -30,7 +30,7 @@ namespace {
 constexpr uint32_t WHITE = 0xFFFFFF, RED = 0x0000FF, YELLOW = 0x00FFFF, CYAN = 0xFFFF00;
 constexpr float PI_APPROX = 3.1415f;
 constexpr int CHAT_SHOWN = 6; // newest lines drawn per channel
-constexpr const char* CREDIT_LINE = "Stonewick v0.1.3 - build, dig and fight in a world of coloured blocks";
+constexpr const char* CREDIT_LINE = "Stonewick v" SW_VERSION " - build, dig and fight in a world of coloured blocks";
 
 // Controls help: action, keys.
 const char* const controls_help[18][2] = {
@@ -64,7 +64,7 @@ struct Frame {
 void color(uint32_t c) { glColor3ub(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF); }
 
 // Team colour, white for teams other than 0 and 1.
-uint32_t team_color_or_white(uint8_t team) { return team <= 1 ? read_team_color(team) : WHITE; }
+uint32_t team_color_or_white(uint8_t team) { return team <= 1 ? gamestate_team_color(team) : WHITE; }
 
 void text_right(float x, float y, float size, const char* text) {
     font_render(x - font_length(size, text), y, size, text);
@@ -138,7 +138,7 @@ void draw_scoreboard(const Frame& f) {
         int a, b;
         if (!hud_overlay_team_score(gamestate, team, &a, &b))
             continue;
-        color(read_team_color(static_cast<uint8_t>(team)));
+        color(gamestate_team_color(static_cast<uint8_t>(team)));
         snprintf(text, sizeof text, "%i-%i", a, b);
         font_centered(column_x[team == 0 ? 0 : 2], 487.0f * s, 53.0f * s, text);
     }
@@ -303,9 +303,9 @@ void draw_capture_bar(const Frame& f) {
     if (!hud_overlay_capture(gamestate, f.now, p.position.x, p.position.y, p.position.z, &fill, &owner, &capturer))
         return;
     const float w = 440.0f * f.s, left = (f.xres - w) / 2.0f, top = f.yres / 4.0f;
-    color(read_team_color(owner));
+    color(gamestate_team_color(owner));
     texture_draw(&texture_white, left + w * fill, top, w * (1.0f - fill), 20.0f * f.s);
-    color(read_team_color(capturer));
+    color(gamestate_team_color(capturer));
     texture_draw(&texture_white, left, top, w * fill, 20.0f * f.s);
     color(WHITE);
 }
@@ -317,18 +317,18 @@ void draw_objectives(const Frame& f, Point point, bool intel_first) {
     float x, y;
     if (gamestate.mode == 0) {
         for (int team = 0; team < 2; team++) {
-            const uint32_t c = read_team_color(static_cast<uint8_t>(team));
+            const uint32_t c = gamestate_team_color(static_cast<uint8_t>(team));
             const bool held = gamestate.ctf.intel_flags & (1 << team);
             const PacketVec3& intel = gamestate.ctf.intel[team].position;
             const PacketVec3& base = gamestate.ctf.base[team];
             // Objects whose position is not finite or lies outside the map are not placed.
-            const bool intel_shown = !held && read_object_placed(intel);
+            const bool intel_shown = !held && gamestate_object_placed(intel);
             if (intel_first && intel_shown) {
                 point(intel.x, intel.y, &x, &y);
                 color(c);
                 texture_draw_rotated(&texture_intel, x, y, m, m, 0.0f);
             }
-            if (read_object_placed(base)) {
+            if (gamestate_object_placed(base)) {
                 point(base.x, base.y, &x, &y);
                 color(hud_overlay_dim(c));
                 texture_draw_empty_rotated(x, y, m, m, 0.0f);
@@ -346,10 +346,10 @@ void draw_objectives(const Frame& f, Point point, bool intel_first) {
             gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count : PACKET_TERRITORY_MAX;
         for (int i = 0; i < n; i++) {
             const PacketTerritory& t = gamestate.tc.territory[i];
-            if (!read_object_placed(t.position))
+            if (!gamestate_object_placed(t.position))
                 continue;
             point(t.position.x, t.position.y, &x, &y);
-            color(hud_overlay_dim(read_team_color(t.team)));
+            color(hud_overlay_dim(gamestate_team_color(t.team)));
             texture_draw_rotated(&texture_command, x, y, m, m, 0.0f);
         }
     }
@@ -388,7 +388,7 @@ void draw_minimap(const Frame& f) {
             continue;
         float x, y;
         hud_overlay_minimap_point(cx, cz, p.position.x, p.position.z, false, f.ixres, s, &x, &y);
-        draw_marker(x, y, 12.0f * s, read_team_color(p.team),
+        draw_marker(x, y, 12.0f * s, gamestate_team_color(p.team),
                     hud_overlay_marker_angle(p.orientation.x, p.orientation.z));
     }
     if (me.connected && me.alive) {
@@ -428,7 +428,7 @@ void draw_bigmap(const Frame& f) {
         if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, true))
             continue;
         point(p.position.x, p.position.z, &x, &y);
-        draw_marker(x, y, 12.0f * s, read_team_color(p.team),
+        draw_marker(x, y, 12.0f * s, gamestate_team_color(p.team),
                     hud_overlay_marker_angle(p.orientation.x, p.orientation.z));
     }
     point(camera_x, camera_z, &x, &y);

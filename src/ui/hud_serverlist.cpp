@@ -11,11 +11,11 @@
 #include <span>
 #include <vector>
 
+#include "base/console.h"
+#include "base/fatal.h"
+#include "base/file.h"
+#include "base/url.h"
 #include "core/chat.h"
-#include "core/console.h"
-#include "core/fatal.h"
-#include "core/file.h"
-#include "core/url.h"
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/player.h"
@@ -414,23 +414,12 @@ void hud_serverlist_mouseclick(int button, int action, int mods) {
         hud_change(&hud_controls);
 }
 
+bool (*hud_serverlist_play_map)(const char* path);
+
 void hud_serverlist_join(const char* address) {
     if (serverlist_map_file(address)) {
-        size_t size = 0;
-        uint8_t* data = file_try_load(address, &size);
-        if (!data) {
-            std::printf("Could not read map file %s\n", address);
-            return;
-        }
-        bool ok = map_vxl_load(std::span<const uint8_t>(data, size), map_colors);
-        std::free(data);
-        if (!ok)
-            return; // the loader said why; the browser stays
-        chunk_rebuild_all();
-        camera_mode = CAMERA_MODE_FIRSTPERSON;
-        Player& p = players[local_player_id];
-        p.position = {map_size_x / 2.0f, map_size_y - 1.0f, map_size_z / 2.0f};
-        hud_change(&hud_ingame);
+        if (hud_serverlist_play_map)
+            hud_serverlist_play_map(address);
         return;
     }
     join_server(address);

@@ -3,7 +3,7 @@
 // joins a chosen or typed server, plays a typed map file offline, and tells
 // of a newer client version and of why the last game ended.
 
-#include "core/hud.h"
+#include "ui/hud.h"
 
 extern Hud hud_serverlist;
 
@@ -17,3 +17,6 @@ void hud_serverlist_scroll(double offset);
 // A path of an existing map file starts offline play on it; anything else is
 // a server address to connect to. Returns to this screen when both fail.
 void hud_serverlist_join(const char* address);
+// Plays a map file typed into the address line; installed by the program
+// (session_play_map). False when the map cannot be played: the browser stays.
+extern bool (*hud_serverlist_play_map)(const char* path);

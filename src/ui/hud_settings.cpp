@@ -117,7 +117,7 @@ void begin_edit(SettingDescriptor* row) {
 
 void apply() {
     settings = settings_tmp;
-    window_fromsettings();
+    window_fromsettings(config_window_mode());
     sound_volume(static_cast<float>(settings.volume) * 0.1f);
     config_save();
 }

@@ -4,8 +4,8 @@
 
 #include <cstddef>
 
-#include "core/hud.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 
 extern Hud hud_settings;
 

@@ -8,6 +8,8 @@
 #include <string_view>
 #include <vector>
 
+#include "base/version.h"
+
 // Text fields hold at most one character less than their size, zero-terminated.
 struct ServerEntry {
     int32_t players_current; // -1 for the local row
@@ -20,7 +22,7 @@ struct ServerEntry {
     char country[4];
 };
 
-constexpr const char* SERVERLIST_VERSION = "v0.1.3";
+constexpr const char* SERVERLIST_VERSION = "v" SW_VERSION;
 constexpr const char* SERVERLIST_LOCAL_NAME = "localhost on 32887";
 constexpr const char* SERVERLIST_LOCAL_ADDRESS = "zpl://16777343:32887"; // 127.0.0.1 as one integer
 

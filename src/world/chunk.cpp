@@ -9,10 +9,8 @@
 #include <cstdio>
 #include <thread>
 
-#include "game/camera.h"
 #include "render/matrix.h"
 #include "render/texture.h"
-#include "ui/config.h"
 #include "world/map.h"
 
 Chunk chunks[CHUNK_COUNT];
@@ -132,7 +130,7 @@ void handoff_upload(ChunkWorker& worker) {
 }
 
 // Hands the nearest free dirty chunk to an idle worker; caller holds its lock.
-void handoff_start(ChunkWorker& worker) {
+void handoff_start(ChunkWorker& worker, float camera_x, float camera_z, bool greedy) {
     int pos = chunk_dirty_nearest(camera_x, camera_z);
     if (pos < 0)
         return;
@@ -146,7 +144,7 @@ void handoff_start(ChunkWorker& worker) {
     worker.chunk = idx;
     worker.mesh.x0 = (idx % CHUNKS_PER_SIDE) * CHUNK_SIZE;
     worker.mesh.z0 = (idx / CHUNKS_PER_SIDE) * CHUNK_SIZE;
-    worker.greedy = settings.greedy_meshing == 1;
+    worker.greedy = greedy;
     worker.state = CHUNK_WORKERSTATE_BUSY;
     worker.wake.notify_one();
     dirty_remove_at(pos);
@@ -155,6 +153,7 @@ void handoff_start(ChunkWorker& worker) {
 } // namespace
 
 void chunk_init() {
+    map_set_hook = chunk_on_voxel_set;
     if (chunk_workers)
         return;
     map_locks_init();
@@ -249,7 +248,7 @@ int chunk_pending() {
 
 void chunk_set_sink(const ChunkSink* sink) { chunk_sink = sink ? sink : &chunk_gl_sink; }
 
-void chunk_update_all() {
+void chunk_update_all(float camera_x, float camera_z, bool greedy) {
     if (!chunk_workers)
         return;
     for (int i = 0; i < CHUNK_WORKERS; i++) {
@@ -258,7 +257,7 @@ void chunk_update_all() {
         if (w.state == CHUNK_WORKERSTATE_FINISHED)
             handoff_upload(w);
         if (w.state == CHUNK_WORKERSTATE_IDLE && chunk_dirty.count > 0)
-            handoff_start(w);
+            handoff_start(w, camera_x, camera_z, greedy);
     }
     if (chunk_rebuild_watch.active) {
         chunk_rebuild_watch.frames++;
@@ -329,9 +328,41 @@ void chunk_render(int column, int row) {
     matrix_pop();
 }
 
-void chunk_draw_visible() {
+void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum) {
     static ChunkCell visible[CHUNK_GRID_CELLS];
-    int n = chunk_visible(camera_x, camera_z, settings.render_distance, camera_cube_in_frustum, visible);
+    int n = chunk_visible(camera_x, camera_z, render_distance, in_frustum, visible);
     for (int i = 0; i < n; i++)
         chunk_render(visible[i].column, visible[i].row);
+}
+
+void chunk_on_voxel_set(int x, int y, int z) {
+    // A voxel on a chunk border also shows in the neighbours' meshes, and the
+    // outermost columns are seen through the horizontal wrap-around.
+    constexpr int W = map_size_x, D = map_size_z;
+    const int cx = x % 16, cz = z % 16;
+    chunk_block_update(x, y, z);
+    if (x > 0 && cx == 0)
+        chunk_block_update(x - 1, y, z);
+    if (z > 0 && cz == 0)
+        chunk_block_update(x, y, z - 1);
+    if (x < W - 1 && cx == 15)
+        chunk_block_update(x + 1, y, z);
+    if (z < D - 1 && cz == 15)
+        chunk_block_update(x, y, z + 1);
+    if (x > 0 && z > 0 && cx == 0 && cz == 0)
+        chunk_block_update(x - 1, y, z - 1);
+    if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
+        chunk_block_update(x + 1, y, z + 1);
+    if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
+        chunk_block_update(x - 1, y, z + 1);
+    if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
+        chunk_block_update(x + 1, y, z - 1);
+    if (x == 0)
+        chunk_block_update(W - 1, y, z);
+    else if (x == W - 1)
+        chunk_block_update(0, y, z);
+    if (z == 0)
+        chunk_block_update(x, y, D - 1);
+    else if (z == D - 1)
+        chunk_block_update(x, y, 0);
 }

@@ -81,10 +81,15 @@ void chunk_block_update(int x, int y, int z);
 // Queues every chunk, in index order. After a whole map has been loaded.
 void chunk_rebuild_all();
 // Per-frame hand-off: uploads finished meshes and starts dirty chunks nearest to
-// the camera, at most one of each per worker. Main thread, with the GL context.
-void chunk_update_all();
-// Draws the chunks around the camera, front to back, with the world's matrices set.
-void chunk_draw_visible();
+// the camera at (x, z), at most one of each per worker, greedy meshed when asked.
+// Main thread, with the GL context.
+void chunk_update_all(float camera_x, float camera_z, bool greedy);
+// Draws the chunks within render_distance of the camera at (x, z) that pass the
+// frustum test, front to back, with the world's matrices set.
+void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum);
+// Marks the chunks that show voxel (x, y, z): its own and, on a border, the
+// neighbours' and the wrapped copies'. chunk_init installs it as map_set_hook.
+void chunk_on_voxel_set(int x, int y, int z);
 // Draws one chunk at a grid position, translated for wrapped copies.
 void chunk_render(int column, int row);
 

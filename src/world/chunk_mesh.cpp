@@ -9,7 +9,7 @@
 #include <algorithm>
 #include <bit>
 
-#include "core/fatal.h"
+#include "base/fatal.h"
 #include "world/map.h"
 
 namespace {

@@ -1,7 +1,6 @@
 // Map store: voxel array, column locks, point queries, VXL decoding and damage marks.
 #include "world/map.h"
 
-#include <GL/gl.h>
 #if defined(__SSE2__)
 #include <emmintrin.h>
 #endif
@@ -10,11 +9,9 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
-#include "core/rand.h"
-#include "core/window.h"
-#include "render/matrix.h"
-#include "world/chunk.h"
+#include "base/clock.h"
+#include "base/fatal.h"
+#include "base/rand.h"
 
 uint32_t* map_colors = nullptr;
 pthread_rwlock_t* map_locks = nullptr;
@@ -81,6 +78,8 @@ uint32_t map_get(int x, int y, int z) {
     return map_colors[map_index(x, y, z)];
 }
 
+void (*map_set_hook)(int x, int y, int z);
+
 void map_set(int x, int y, int z, uint32_t color) {
     if (!map_inside(x, y, z))
         return;
@@ -88,35 +87,8 @@ void map_set(int x, int y, int z, uint32_t color) {
         WriteLock lock(x, z);
         map_colors[map_index(x, y, z)] = color;
     }
-    // A voxel on a chunk border also shows in the neighbours' meshes, and the
-    // outermost columns are seen through the horizontal wrap-around.
-    constexpr int W = map_size_x, D = map_size_z;
-    const int cx = x % 16, cz = z % 16;
-    chunk_block_update(x, y, z);
-    if (x > 0 && cx == 0)
-        chunk_block_update(x - 1, y, z);
-    if (z > 0 && cz == 0)
-        chunk_block_update(x, y, z - 1);
-    if (x < W - 1 && cx == 15)
-        chunk_block_update(x + 1, y, z);
-    if (z < D - 1 && cz == 15)
-        chunk_block_update(x, y, z + 1);
-    if (x > 0 && z > 0 && cx == 0 && cz == 0)
-        chunk_block_update(x - 1, y, z - 1);
-    if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
-        chunk_block_update(x + 1, y, z + 1);
-    if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
-        chunk_block_update(x - 1, y, z + 1);
-    if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
-        chunk_block_update(x + 1, y, z - 1);
-    if (x == 0)
-        chunk_block_update(W - 1, y, z);
-    else if (x == W - 1)
-        chunk_block_update(0, y, z);
-    if (z == 0)
-        chunk_block_update(x, y, D - 1);
-    else if (z == D - 1)
-        chunk_block_update(x, y, 0);
+    if (map_set_hook)
+        map_set_hook(x, y, z);
 }
 
 float map_sunblock(int x, int y, int z) {
@@ -423,13 +395,10 @@ void vxl_decode(const uint8_t* p, size_t columns, uint32_t* target) {
 
 } // namespace
 
-bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
-    return map_vxl_load_columns(data, MAP_COLUMNS, target);
-}
+namespace {
 
-bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target) {
-    if (columns == 0 || columns > MAP_COLUMNS || columns % VXL_COLUMN_QUANTUM != 0)
-        return false;
+// Checks the first `columns` columns of the stream; a malformed one gets its one console line.
+bool vxl_accept(std::span<const uint8_t> data, size_t columns) {
     VxlFault fault;
     size_t used = 0;
     if (!vxl_check(data, columns, fault, &used)) {
@@ -442,12 +411,37 @@ bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_
     }
     if (used != data.size())
         printf("Map: %zu bytes after the last column ignored\n", data.size() - used);
+    return true;
+}
+
+} // namespace
+
+bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target) {
+    return map_vxl_load_columns(data, MAP_COLUMNS, target);
+}
+
+bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target) {
+    if (columns == 0 || columns > MAP_COLUMNS || columns % VXL_COLUMN_QUANTUM != 0)
+        return false;
+    if (!vxl_accept(data, columns))
+        return false;
+    // The workers read the store under the column locks; another target is private.
     // Column (x, z) comes at x + 512 z in the stream, as its lock in the table.
-    for (size_t i = 0; i < columns; i++)
-        pthread_rwlock_wrlock(&map_locks[i]);
+    const bool shared = target == map_colors && map_locks;
+    if (shared)
+        for (size_t i = 0; i < columns; i++)
+            pthread_rwlock_wrlock(&map_locks[i]);
     vxl_decode(data.data(), columns, target);
-    for (size_t i = 0; i < columns; i++)
-        pthread_rwlock_unlock(&map_locks[i]);
+    if (shared)
+        for (size_t i = 0; i < columns; i++)
+            pthread_rwlock_unlock(&map_locks[i]);
+    return true;
+}
+
+bool map_vxl_decode(std::span<const uint8_t> data, uint32_t* target) {
+    if (!vxl_accept(data, MAP_COLUMNS))
+        return false;
+    vxl_decode(data.data(), MAP_COLUMNS, target);
     return true;
 }
 
@@ -475,52 +469,4 @@ int map_damage_at(int x, int y, int z, int amount, float now) {
 
 int map_damage(int x, int y, int z, int amount) {
     return map_damage_at(x, y, z, amount, static_cast<float>(window_time()));
-}
-
-void map_damage_render() {
-    // Corner k of the unit cube is (k & 1, k >> 1 & 1, k >> 2 & 1); two triangles per
-    // face, counter-clockwise from outside.
-    static const uint8_t faces[36] = {
-        0, 2, 3, 0, 3, 1, // -z
-        4, 5, 7, 4, 7, 6, // +z
-        0, 4, 6, 0, 6, 2, // -x
-        1, 3, 7, 1, 7, 5, // +x
-        2, 6, 7, 2, 7, 3, // +y
-        0, 1, 5, 0, 5, 4, // -y
-    };
-    matrix_identity();
-    matrix_upload();
-    glEnable(GL_POLYGON_OFFSET_FILL);
-    glPolygonOffset(0.0f, -100.0f);
-    glEnable(GL_BLEND);
-    const float now = static_cast<float>(window_time());
-    for (MapDamagedVoxel& d : map_damaged_voxels) {
-        if (map_get(d.x, d.y, d.z) == MAP_EMPTY) {
-            d.time = 0.0f;
-            continue;
-        }
-        if (d.time == 0.0f || now - d.time > MAP_DAMAGE_LIFETIME)
-            continue;
-        float vertices[36 * 3];
-        uint8_t colors[36 * 4];
-        const uint8_t alpha = static_cast<uint8_t>(d.damage * 1.9125f);
-        for (int i = 0; i < 36; i++) {
-            const int k = faces[i];
-            vertices[i * 3 + 0] = static_cast<float>(d.x + (k & 1));
-            vertices[i * 3 + 1] = static_cast<float>(d.y + ((k >> 1) & 1));
-            vertices[i * 3 + 2] = static_cast<float>(d.z + ((k >> 2) & 1));
-            colors[i * 4 + 0] = colors[i * 4 + 1] = colors[i * 4 + 2] = 0;
-            colors[i * 4 + 3] = alpha;
-        }
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, vertices);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, colors);
-        glDrawArrays(GL_TRIANGLES, 0, 36);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
-    }
-    glDisable(GL_BLEND);
-    glPolygonOffset(0.0f, 0.0f);
-    glDisable(GL_POLYGON_OFFSET_FILL);
 }

@@ -64,6 +64,9 @@ uint32_t map_get(int x, int y, int z);
 // Writes under the column's write lock, then marks the chunks that show the voxel.
 // Outside the map: ignored. Main thread only.
 void map_set(int x, int y, int z, uint32_t color);
+// Called by map_set after each write, with the voxel's position; the chunk
+// system installs it so that the store needs to know nothing of meshes.
+extern void (*map_set_hook)(int x, int y, int z);
 // Sunlight factor in 37/127 ... 1.0 from the nine voxels on the diagonal rising towards -z.
 float map_sunblock(int x, int y, int z);
 // Face-connected voxel walk in the wire frame (z down); stores up to 64 points into points
@@ -72,17 +75,20 @@ int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points)
 
 // Decodes a whole uncompressed VXL stream into target (map_colors). The stream is checked
 // completely first: a malformed one prints one console line, leaves target untouched and
-// returns false. Takes every column's write lock for the decode. The caller then calls
-// chunk_rebuild_all. Main thread only (draws from ms_rand).
+// returns false. Takes every column's write lock for the decode when target is
+// map_colors and the locks exist. world_load_vxl adds the chunk rebuild. Draws from ms_rand.
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target);
 // The same checks and decoder over the first `columns` columns of the stream only
 // (x fastest, then z; a multiple of 64 up to 512 x 512), so that tests and fuzzing
 // can work on a small map. Other counts are refused without a line.
 bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target);
+// The same decode for any private target (a server's map, a tool's), without locks.
+bool map_vxl_decode(std::span<const uint8_t> data, uint32_t* target);
 
 // Records a hit on a voxel and returns its damage after it (caller compares with 100).
 int map_damage(int x, int y, int z, int amount);
 // The same with an explicit clock (window_time seconds).
 int map_damage_at(int x, int y, int z, int amount, float now);
 // Draws the damage marks with the world's view matrix in force. Needs the GL context.
+// Draws the live damage marks (the drawing side, world/damage_draw.cpp).
 void map_damage_render();

@@ -17,8 +17,8 @@
 #include <string>
 #include <vector>
 
+#include "base/rand.h"
 #include "core/chat.h"
-#include "core/rand.h"
 #include "game/player.h"
 #include "net/network.h"
 #include "net/network_map.h"
@@ -155,25 +155,25 @@ const PacketCase packet_cases[] = {
          EXPECT_EQ(local_player_id, 5);
          EXPECT_STREQ(gamestate.team[0].name, "Blue Team");
          EXPECT_STREQ(gamestate.team[1].name, "Green Team");
-         EXPECT_EQ(read_team_color(0), 0xFF0000u); // blue, packed 0x00BBGGRR
+         EXPECT_EQ(gamestate_team_color(0), 0xFF0000u); // blue, packed 0x00BBGGRR
          EXPECT_EQ(gamestate.mode, PACKET_MODE_CTF);
          EXPECT_EQ(gamestate.ctf.score[0], 1);
          EXPECT_EQ(gamestate.ctf.score[1], 2);
          EXPECT_EQ(gamestate.ctf.capture_limit, 10);
-         EXPECT_FALSE(read_object_placed(gamestate.ctf.intel[0].position));
-         EXPECT_TRUE(read_object_placed(gamestate.ctf.intel[1].position));
+         EXPECT_FALSE(gamestate_object_placed(gamestate.ctf.intel[0].position));
+         EXPECT_TRUE(gamestate_object_placed(gamestate.ctf.intel[1].position));
          EXPECT_EQ(gamestate.ctf.intel[1].position.x, 150.5f);
-         EXPECT_TRUE(read_object_placed(gamestate.ctf.base[0]));
-         EXPECT_TRUE(read_object_placed(gamestate.ctf.base[1]));
+         EXPECT_TRUE(gamestate_object_placed(gamestate.ctf.base[0]));
+         EXPECT_TRUE(gamestate_object_placed(gamestate.ctf.base[1]));
      }},
     {"state_data_territories",
      [](const std::string&) {
          EXPECT_EQ(gamestate.mode, PACKET_MODE_TC);
          EXPECT_EQ(gamestate.tc.territory_count, 4);
-         EXPECT_TRUE(read_object_placed(gamestate.tc.territory[0].position));
-         EXPECT_FALSE(read_object_placed(gamestate.tc.territory[1].position)); // infinite x
-         EXPECT_TRUE(read_object_placed(gamestate.tc.territory[2].position));
-         EXPECT_FALSE(read_object_placed(gamestate.tc.territory[3].position)); // x 512
+         EXPECT_TRUE(gamestate_object_placed(gamestate.tc.territory[0].position));
+         EXPECT_FALSE(gamestate_object_placed(gamestate.tc.territory[1].position)); // infinite x
+         EXPECT_TRUE(gamestate_object_placed(gamestate.tc.territory[2].position));
+         EXPECT_FALSE(gamestate_object_placed(gamestate.tc.territory[3].position)); // x 512
          EXPECT_EQ(gamestate.tc.territory[2].team, 2);
      }},
     {"names_unterminated",
@@ -194,8 +194,8 @@ const PacketCase packet_cases[] = {
          EXPECT_EQ(p.team, 5);
          EXPECT_EQ(p.weapon, 7);
          EXPECT_EQ(p.tool, 9);
-         EXPECT_STREQ(read_team_name(p.team), "unknown");
-         EXPECT_EQ(read_team_color(p.team), 0u);
+         EXPECT_STREQ(gamestate_team_name(p.team), "unknown");
+         EXPECT_EQ(gamestate_team_color(p.team), 0u);
          EXPECT_EQ(chat_line(0), "Neutral joined the unknown team");
          EXPECT_EQ(std::string(chat[0][2]), ": hi");  // from slot 200, which nobody holds
          EXPECT_EQ(players[2].weapon, 7);             // the weapon change is kept
@@ -211,8 +211,8 @@ const PacketCase packet_cases[] = {
          EXPECT_TRUE(vec_eq(players[0].orientation, {1.0f, 0.0f, 0.0f}));
          EXPECT_EQ(local_player_health, 60);
          EXPECT_TRUE(vec_eq(local_player_hurt_source, players[0].position));
-         EXPECT_FALSE(read_object_placed(gamestate.ctf.base[0]));
-         EXPECT_FALSE(read_object_placed(gamestate.ctf.intel[1].position)); // Ann dropped it
+         EXPECT_FALSE(gamestate_object_placed(gamestate.ctf.base[0]));
+         EXPECT_FALSE(gamestate_object_placed(gamestate.ctf.intel[1].position)); // Ann dropped it
          EXPECT_EQ(std::string(chat[0][2]), "Ann has dropped the Green Intel");
          EXPECT_EQ(chat_line(0), "NaN joined the Blue team");
          EXPECT_EQ(players[6].connected, 1);

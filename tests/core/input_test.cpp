@@ -6,10 +6,11 @@
 #include <vector>
 
 #include "core/chat.h"
-#include "core/hud.h"
+#include "core/input.h"
 #include "core/screenshot.h"
 #include "core/window.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 
 namespace {
 
@@ -53,14 +54,14 @@ protected:
 } // namespace
 
 TEST_F(Input, KeysReachTheScreenWithGlfwCodes) {
-    window_on_key(GLFW_KEY_W, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_W, 0, GLFW_PRESS, 0);
     EXPECT_EQ(key_state[CONFIG_ACTION_MOVE_FORWARD], 1);
-    window_on_key(GLFW_KEY_W, 0, GLFW_REPEAT, 0);
+    input_on_key(GLFW_KEY_W, 0, GLFW_REPEAT, 0);
     EXPECT_EQ(key_state[CONFIG_ACTION_MOVE_FORWARD], 1);
-    window_on_key(GLFW_KEY_W, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
+    input_on_key(GLFW_KEY_W, 0, GLFW_RELEASE, GLFW_MOD_SHIFT);
     EXPECT_EQ(key_state[CONFIG_ACTION_MOVE_FORWARD], 0);
     // An unbound key still arrives, with action id 0.
-    window_on_key(GLFW_KEY_Q, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_Q, 0, GLFW_PRESS, 0);
     ASSERT_EQ(keys.size(), 4u);
     EXPECT_EQ(keys[0].id, CONFIG_ACTION_MOVE_FORWARD);
     EXPECT_EQ(keys[0].action, 1);
@@ -72,16 +73,16 @@ TEST_F(Input, KeysReachTheScreenWithGlfwCodes) {
 }
 
 TEST_F(Input, TogglesFlipOnPressUnlessTyping) {
-    window_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
-    window_on_key(GLFW_KEY_M, 0, GLFW_RELEASE, 0);
+    input_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_M, 0, GLFW_RELEASE, 0);
     EXPECT_EQ(key_state[CONFIG_ACTION_VIEW_MAP], 1);
     chat_input_mode = 1;
-    window_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
     EXPECT_EQ(key_state[CONFIG_ACTION_VIEW_MAP], 1);
     chat_input_mode = 0;
-    window_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
     EXPECT_EQ(key_state[CONFIG_ACTION_VIEW_MAP], 0);
-    window_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
+    input_on_key(GLFW_KEY_M, 0, GLFW_PRESS, 0);
     // A screen change resets toggles and enters the new screen.
     hud_change(&recorder);
     EXPECT_EQ(key_state[CONFIG_ACTION_VIEW_MAP], 0);
@@ -89,25 +90,25 @@ TEST_F(Input, TogglesFlipOnPressUnlessTyping) {
 }
 
 TEST_F(Input, TypedLineSwallowsFirstAndHolds128) {
-    window_on_char('x');
+    input_on_char('x');
     EXPECT_STREQ(chat[0][0], "");
     chat_input_mode = 1;
     chat_input_swallow = 1;
-    window_on_char('t');
-    window_on_char('a');
-    window_on_char(0x141); // stored as its low byte, 'A'
+    input_on_char('t');
+    input_on_char('a');
+    input_on_char(0x141); // stored as its low byte, 'A'
     EXPECT_STREQ(chat[0][0], "aA");
     memset(chat[0][0], 0, CHAT_LINE_SIZE);
     for (int i = 0; i < 200; i++)
-        window_on_char('b');
+        input_on_char('b');
     EXPECT_EQ(strlen(chat[0][0]), 128u);
 }
 
 TEST_F(Input, MouseButtonsMapToThreeCodes) {
-    window_on_mouseclick(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
-    window_on_mouseclick(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
-    window_on_mouseclick(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
-    window_on_mouseclick(GLFW_MOUSE_BUTTON_5, GLFW_PRESS, 0);
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0);
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_5, GLFW_PRESS, 0);
     EXPECT_EQ(buttons, (std::vector<int>{WINDOW_MOUSE_LMB, WINDOW_MOUSE_RMB, WINDOW_MOUSE_MMB, WINDOW_MOUSE_LMB}));
 }
 

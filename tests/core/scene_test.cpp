@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/clock.h"
 #include "game/camera.h"
 #include "game/grenade.h"
 #include "game/player.h"
@@ -20,12 +21,14 @@ protected:
                 map_set(x, x <= 110 ? 10 : 0, z, 0x00406080);
     }
     Player& p = players[0];
+    // The clock's reading seconds ago; the tests take well under the margins they test.
+    static float ago(float seconds) { return static_cast<float>(window_time()) - seconds; }
     void SetUp() override {
         local_player_id = 0;
         p = {};
         p.tool = PLAYER_TOOL_BLOCK;
         p.fire = PLAYER_FIRE_PRIMARY;
-        p.tool_time = -1.0f; // the clock reads 0 here: the last block is long ago
+        p.tool_time = ago(1.0f); // the last block is long ago
         local_player_blocks = 10;
         camera_rot_x = 0.0f;
         camera_rot_y = 3.14f; // looking straight down
@@ -64,15 +67,15 @@ TEST_F(SceneBuildTest, OneBlockPerHalfSecondWhileBlocksLast) {
     local_player_blocks = 1;
     EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
     EXPECT_EQ(local_player_blocks, 0);
-    EXPECT_EQ(p.tool_time, 0.0f);
+    EXPECT_GE(p.tool_time, ago(0.05f));
     // Out of blocks: nothing more is placed.
-    p.tool_time = -1.0f;
+    p.tool_time = ago(1.0f);
     EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
     // Within half a second of the last block nothing is placed either.
     local_player_blocks = 5;
-    p.tool_time = -0.4f;
+    p.tool_time = ago(0.4f);
     EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
-    p.tool_time = -0.5f;
+    p.tool_time = ago(0.55f);
     EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
 }
 
@@ -82,28 +85,28 @@ TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
     p.tool = PLAYER_TOOL_GRENADE;
     p.position = {100.5f, 20.0f, 200.5f};
     local_player_grenades = 3;
-    grenade_pin(&p, 0.0f);
-    p.primary_time = -2.0f; // held 2 s
+    grenade_pin(&p, ago(0.0f));
+    p.primary_time = ago(2.0f); // held 2 s
     scene_primary_actions(p);
     EXPECT_EQ(local_player_grenades, 3);
-    p.primary_time = -3.5f;
+    p.primary_time = ago(3.5f);
     scene_primary_actions(p);
     EXPECT_EQ(local_player_grenades, 2);
-    EXPECT_EQ(p.primary_time, 0.0f);
+    EXPECT_GE(p.primary_time, ago(0.05f));
     ASSERT_TRUE(grenades[0].active);
     EXPECT_EQ(grenades[0].fuse, 0.0f);
     EXPECT_FLOAT_EQ(grenades[0].position.y, 20.0f);
     EXPECT_EQ(grenades[0].velocity.x, 0.0f);
     // One pin, one grenade: still holding the button sets off nothing more, and
     // neither does its release.
-    p.primary_time = -4.0f;
+    p.primary_time = ago(4.0f);
     scene_primary_actions(p);
-    grenade_throw(&p, 0.0f);
+    grenade_throw(&p, ago(0.0f));
     EXPECT_EQ(local_player_grenades, 2);
     EXPECT_FALSE(grenades[1].active);
-    grenade_pin(&p, 0.0f);
+    grenade_pin(&p, ago(0.0f));
     local_player_grenades = 1;
-    p.primary_time = -4.0f;
+    p.primary_time = ago(4.0f);
     scene_primary_actions(p);
     EXPECT_EQ(local_player_grenades, 0);
 }

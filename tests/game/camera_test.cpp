@@ -314,11 +314,11 @@ TEST_F(CameraTest, CrosshairTargetPrefersTheNearestPlayer) {
     players[6].score = 0;
     players[6].position = {105, 40, 100};
     local_player_id = 0;
-    player_update(1.0f / 60.0f);
+    player_update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(camera_target_player, 6);
     EXPECT_EQ(camera_target_part, 3);
     players[6].connected = 0;
-    player_update(1.0f / 60.0f);
+    player_update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(camera_target_player, 2);
     EXPECT_EQ(camera_target_part, 1);
 }

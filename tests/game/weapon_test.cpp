@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "effects_fixture.h"
 #include "game/aabb.h"
 #include "game/camera.h"

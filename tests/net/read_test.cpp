@@ -7,8 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/console.h"
 #include "core/chat.h"
-#include "core/console.h"
 #include "game/player.h"
 #include "net/network.h"
 #include "net/network_map.h"

@@ -9,8 +9,8 @@
 #include <unistd.h>
 
 #include "core/chat.h"
-#include "core/hud.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "ui/hud_controls.h"
 #include "ui/hud_settings.h"
 
@@ -258,7 +258,7 @@ TEST_F(Screens, KeyNames) {
         {342, "?"},    {346, "?"},      {-1, "?"},       {100000, "?"},
     };
     for (const Case& c : cases)
-        EXPECT_STREQ(hud_controls_key_name(c.key), c.name) << c.key;
+        EXPECT_STREQ(window_key_name(c.key), c.name) << c.key;
 }
 
 TEST_F(Screens, KeyBoxSelectsAndTheNextKeyEventRebinds) {

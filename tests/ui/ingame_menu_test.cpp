@@ -1,3 +1,4 @@
+#include "core/input.h"
 #include "ui/ingame_menu.h"
 
 #include <gtest/gtest.h>
@@ -23,13 +24,13 @@ bool release(int action_id) { return ingame_menu_keyboard(action_id, RELEASE, 0,
 // A key as the window reports it: press, its character, release.
 bool stroke(int action_id, char c) {
     ingame_menu_keyboard(action_id, PRESS, 0, 0);
-    window_on_char(uint8_t(c));
+    input_on_char(uint8_t(c));
     return release(action_id);
 }
 
 void type(const char* text) {
     for (const char* c = text; *c; c++)
-        window_on_char(uint8_t(*c));
+        input_on_char(uint8_t(*c));
 }
 
 // One connected session per test suite: the keys' packets arrive at `server`.

@@ -33,7 +33,7 @@ constexpr ChunkSink test_sink = {sink_create, sink_upload, sink_minimap};
 void empty_dirty_list() {
     // Marks then drains through the hand-off: the list has no other way out.
     while (!chunk_dirty_list().empty() || chunk_pending() > 0) {
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         std::this_thread::sleep_for(std::chrono::microseconds(200));
     }
 }
@@ -60,7 +60,7 @@ protected:
     static int run_until_ready() {
         int frames = 0;
         while (chunk_pending() > 0 && frames < 1000000) {
-            chunk_update_all();
+            chunk_update_all(camera_x, camera_z, false);
             frames++;
             std::this_thread::sleep_for(std::chrono::microseconds(100));
         }
@@ -93,7 +93,7 @@ TEST_F(ChunkTest, RebuildHandsOutNearestFirst) {
     EXPECT_EQ(chunk_dirty_list()[1023], 1023);
     // Camera on the origin of chunk (16, 16); the four at distance 16 tie and
     // go in list order: (16, 15) = 496 before (15, 16) = 527.
-    chunk_update_all();
+    chunk_update_all(camera_x, camera_z, false);
     std::vector<int32_t> left(chunk_dirty_list().begin(), chunk_dirty_list().end());
     EXPECT_EQ(left.size(), static_cast<size_t>(CHUNK_COUNT - CHUNK_WORKERS));
     for (int handed : {528, 496, 527})
@@ -105,7 +105,7 @@ TEST_F(ChunkTest, RebuildHandsOutNearestFirst) {
 
 TEST_F(ChunkTest, ChunkHeldByWorkerIsNotHandedTwice) {
     chunk_block_update(256, 0, 256); // chunk 528
-    chunk_update_all();
+    chunk_update_all(camera_x, camera_z, false);
     ASSERT_TRUE(chunks[528].meshing);
     chunk_block_update(256, 0, 256);
     chunk_block_update(0, 0, 0);
@@ -164,7 +164,7 @@ TEST_F(ChunkTest, IdleWorkersCostNoCpu) {
     const auto start = std::chrono::steady_clock::now();
     const double cpu0 = process_cpu_seconds();
     while (std::chrono::steady_clock::now() - start < std::chrono::seconds(5)) {
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, false);
         std::this_thread::sleep_for(std::chrono::milliseconds(16));
     }
     const double wall = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
@@ -182,7 +182,7 @@ TEST_F(ChunkTest, IdleWorkersCostNoCpu) {
 // again, and the workers started anew mesh it.
 TEST_F(ChunkTest, ShutdownEndsWorkersAndRequeuesTheirChunks) {
     chunk_block_update(256, 0, 256); // chunk 528
-    chunk_update_all();
+    chunk_update_all(camera_x, camera_z, false);
     ASSERT_TRUE(chunks[528].meshing);
     const auto start = std::chrono::steady_clock::now();
     chunk_shutdown();
@@ -235,3 +235,62 @@ TEST(ChunkGrid, VisibleListIsCulledSortedAndBounded) {
 }
 
 } // namespace
+
+namespace {
+
+int chunk_of(int x, int z) { return (z / 16) * 32 + x / 16; }
+
+// A cleared map whose writes mark chunks, as chunk_init installs it.
+void marks_ready() {
+    map_init();
+    map_locks_init();
+    memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+    map_set_hook = chunk_on_voxel_set;
+}
+
+} // namespace
+
+TEST(ChunkMarks, OutsideVoxelsMarkNothing) {
+    marks_ready();
+    map_colors[map_index(0, 0, 0)] = 0x123456;
+    const auto before = chunk_dirty_list();
+    const std::vector<int32_t> dirty(before.begin(), before.end());
+    const int cases[][3] = {{-1, 0, 0}, {0, 64, 0}, {0, 0, 512}, {512, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const auto& c : cases) {
+        EXPECT_EQ(map_get(c[0], c[1], c[2]), MAP_EMPTY) << c[0] << "," << c[1] << "," << c[2];
+        map_set(c[0], c[1], c[2], 0x00FF00);
+    }
+    const auto after = chunk_dirty_list();
+    EXPECT_EQ(std::vector<int32_t>(after.begin(), after.end()), dirty);
+    EXPECT_EQ(map_get(0, 0, 0), 0x123456u);
+    EXPECT_EQ(map_get(511, 63, 511), MAP_EMPTY);
+}
+
+TEST(ChunkMarks, SetMarksTheChunksThatShowTheVoxel) {
+    struct Case {
+        int x, z;
+        std::vector<std::pair<int, int>> columns; // columns whose chunks are marked, in call order
+    };
+    const Case cases[] = {
+        {16, 5, {{16, 5}, {15, 5}}},
+        {0, 0, {{0, 0}, {511, 0}, {0, 511}}},
+        {15, 15, {{15, 15}, {16, 15}, {15, 16}, {16, 16}}},
+        {511, 511, {{511, 511}, {0, 511}, {511, 0}}},
+        {16, 31, {{16, 31}, {15, 31}, {16, 32}, {15, 32}}},
+        {100, 100, {{100, 100}}},
+    };
+    marks_ready();
+    for (const Case& c : cases) {
+        const auto span = chunk_dirty_list();
+        std::vector<int32_t> expected(span.begin(), span.end());
+        for (auto [x, z] : c.columns)
+            if (std::find(expected.begin(), expected.end(), chunk_of(x, z)) == expected.end())
+                expected.push_back(chunk_of(x, z));
+        map_set(c.x, 10, c.z, 0x0000FF);
+        const auto after = chunk_dirty_list();
+        EXPECT_EQ(std::vector<int32_t>(after.begin(), after.end()), expected) << c.x << "," << c.z;
+        EXPECT_EQ(map_get(c.x, 10, c.z), 0x0000FFu);
+    }
+    map_set(16, 10, 5, MAP_EMPTY);
+    EXPECT_EQ(map_get(16, 10, 5), MAP_EMPTY);
+}

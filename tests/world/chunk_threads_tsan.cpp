@@ -55,7 +55,7 @@ std::vector<uint8_t> make_vxl(int seed) {
 
 void frames_until_ready() {
     for (int i = 0; i < 2000000 && chunk_pending() > 0; i++) {
-        chunk_update_all();
+        chunk_update_all(camera_x, camera_z, settings.greedy_meshing == 1);
         std::this_thread::sleep_for(std::chrono::microseconds(50));
     }
     ASSERT_EQ(chunk_pending(), 0);
@@ -73,7 +73,7 @@ void write_voxels(int count) {
         int x = rand() % 512, y = rand() % 64, z = rand() % 512;
         map_set(x, y, z, (i & 1) ? MAP_EMPTY : static_cast<uint32_t>(rand() & 0xFFFFFF));
         if (i % 4 == 0)
-            chunk_update_all();
+            chunk_update_all(camera_x, camera_z, settings.greedy_meshing == 1);
     }
     frames_until_ready();
 }

@@ -3,12 +3,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <cstring>
 #include <vector>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "mapgen.h"
-#include "world/chunk.h"
 
 namespace {
 
@@ -29,8 +29,6 @@ uint64_t map_checksum() {
         h = (h ^ map_colors[i]) * 1099511628211ull;
     return h;
 }
-
-int chunk_of(int x, int z) { return (z / 16) * 32 + x / 16; }
 
 // A whole VXL stream in which every column is one solid voxel at the bottom, with the
 // given bytes in place of the listed columns.
@@ -66,49 +64,25 @@ uint32_t dirt(int x, int z, int h, int n) {
 
 } // namespace
 
-TEST(Map, OutsideReadsEmptyAndWritesNothing) {
+// The store tells whoever installed the hook about each voxel it writes, and only those.
+std::vector<std::array<int, 3>> hook_calls;
+
+TEST(Map, SetWritesInsideAndCallsTheHook) {
     map_clear();
+    map_set_hook = [](int x, int y, int z) { hook_calls.push_back({x, y, z}); };
+    hook_calls.clear();
     map_colors[map_index(0, 0, 0)] = 0x123456;
-    const auto before = chunk_dirty_list();
-    const std::vector<int32_t> dirty(before.begin(), before.end());
-    const int cases[][3] = {{-1, 0, 0}, {0, 64, 0}, {0, 0, 512}, {512, 0, 0}, {0, -1, 0}, {0, 0, -1}};
-    for (const auto& c : cases) {
+    const int outside[][3] = {{-1, 0, 0}, {0, 64, 0}, {0, 0, 512}, {512, 0, 0}, {0, -1, 0}, {0, 0, -1}};
+    for (const auto& c : outside) {
         EXPECT_EQ(map_get(c[0], c[1], c[2]), MAP_EMPTY) << c[0] << "," << c[1] << "," << c[2];
         map_set(c[0], c[1], c[2], 0x00FF00);
     }
-    const auto after = chunk_dirty_list();
-    EXPECT_EQ(std::vector<int32_t>(after.begin(), after.end()), dirty);
+    EXPECT_TRUE(hook_calls.empty());
+    map_set(16, 10, 5, 0x0000FF);
+    EXPECT_EQ(map_get(16, 10, 5), 0x0000FFu);
+    EXPECT_EQ(hook_calls, (std::vector<std::array<int, 3>>{{16, 10, 5}}));
     EXPECT_EQ(map_get(0, 0, 0), 0x123456u);
-    EXPECT_EQ(map_get(511, 63, 511), MAP_EMPTY);
-}
-
-TEST(Map, SetMarksTheChunksThatShowTheVoxel) {
-    struct Case {
-        int x, z;
-        std::vector<std::pair<int, int>> columns; // columns whose chunks are marked, in call order
-    };
-    const Case cases[] = {
-        {16, 5, {{16, 5}, {15, 5}}},
-        {0, 0, {{0, 0}, {511, 0}, {0, 511}}},
-        {15, 15, {{15, 15}, {16, 15}, {15, 16}, {16, 16}}},
-        {511, 511, {{511, 511}, {0, 511}, {511, 0}}},
-        {16, 31, {{16, 31}, {15, 31}, {16, 32}, {15, 32}}},
-        {100, 100, {{100, 100}}},
-    };
-    map_clear();
-    for (const Case& c : cases) {
-        const auto span = chunk_dirty_list();
-        std::vector<int32_t> expected(span.begin(), span.end());
-        for (auto [x, z] : c.columns)
-            if (std::find(expected.begin(), expected.end(), chunk_of(x, z)) == expected.end())
-                expected.push_back(chunk_of(x, z));
-        map_set(c.x, 10, c.z, 0x0000FF);
-        const auto after = chunk_dirty_list();
-        EXPECT_EQ(std::vector<int32_t>(after.begin(), after.end()), expected) << c.x << "," << c.z;
-        EXPECT_EQ(map_get(c.x, 10, c.z), 0x0000FFu);
-    }
-    map_set(16, 10, 5, MAP_EMPTY);
-    EXPECT_EQ(map_get(16, 10, 5), MAP_EMPTY);
+    map_set_hook = nullptr;
 }
 
 TEST(Map, SunblockLooksUpTheDiagonalTowardsMinusZ) {

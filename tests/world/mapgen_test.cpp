@@ -4,7 +4,7 @@
 
 #include <algorithm>
 
-#include "core/rand.h"
+#include "base/rand.h"
 #include "world/map.h"
 
 namespace {

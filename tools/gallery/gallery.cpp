@@ -1,7 +1,7 @@
 // stonewick-gallery [--shot FILE] [--shot-first FILE] [--frames N]
 // Draws the rendering layer's test scene: both faces at two sizes, the block
 // palette, a row of images and all 21 models in both team colours. Space (or
-// frame 3 with --shot) switches the team colours through kv6_rebuild_all.
+// frame 3 with --shot) switches the team colours through kv6_set_team_colors.
 // Runs from a folder with kv6/, png/ and fonts/ beside it.
 
 #include <GL/gl.h>
@@ -15,7 +15,7 @@
 #include <string>
 #include <vector>
 
-#include "core/hud.h"
+#include "core/input.h"
 #include "core/screenshot.h"
 #include "core/window.h"
 #include "game/camera.h"
@@ -26,6 +26,7 @@
 #include "render/matrix.h"
 #include "render/texture.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "world/map.h"
 
 namespace {
@@ -83,11 +84,7 @@ bool gallery_switch; // a switch was asked for (space)
 
 void gallery_set_colors(int set) {
     gallery_palette = set;
-    for (int t = 0; t < 2; t++) {
-        gamestate.team[t].red = gallery_colors[set][t][0];
-        gamestate.team[t].green = gallery_colors[set][t][1];
-        gamestate.team[t].blue = gallery_colors[set][t][2];
-    }
+    kv6_set_team_colors(gallery_colors[set]);
 }
 
 void gallery_keyboard(int, int action, int, int key) {
@@ -201,7 +198,7 @@ void gallery_draw_terrain(int y, int w, int h) {
     matrix_identity();
     matrix_upload();
     // Fog planes are given with the view and an identity model in force.
-    glx_enable_sphericalfog();
+    glx_enable_sphericalfog(settings.render_distance, camera_x, camera_z);
     glShadeModel(GL_FLAT);
     glx_displaylist_draw(&gallery_terrain, GLX_FORMAT_SHORT);
     glShadeModel(GL_SMOOTH);
@@ -343,7 +340,7 @@ int main(int argc, char** argv) {
     settings.xres = GALLERY_WIDTH;
     settings.yres = GALLERY_HEIGHT;
     settings.vsync = 0;
-    window_init();
+    window_init(config_window_mode(), input_handlers());
     printf("Vendor: %s\nRenderer: %s\nVersion: %s\n", glGetString(GL_VENDOR), glGetString(GL_RENDERER),
            glGetString(GL_VERSION));
     glEnable(GL_CULL_FACE);
@@ -369,7 +366,6 @@ int main(int argc, char** argv) {
         if (gallery_switch || (automatic && frame == 3)) {
             gallery_switch = false;
             gallery_set_colors(1 - gallery_palette);
-            kv6_rebuild_all();
         }
         gallery_frame(automatic ? 30.0F : (float)window_time() * 20.0F + 30.0F);
         glFinish();

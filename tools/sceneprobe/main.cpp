@@ -14,14 +14,14 @@
 #include <cstring>
 #include <vector>
 
-#include "core/file.h"
-#include "core/hud.h"
+#include "base/file.h"
 #include "core/scene.h"
 #include "game/camera.h"
 #include "game/player.h"
 #include "render/glx.h"
 #include "render/texture.h"
 #include "ui/config.h"
+#include "ui/hud.h"
 #include "ui/hud_ingame.h"
 #include "world/chunk.h"
 #include "world/map.h"

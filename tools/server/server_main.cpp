@@ -6,7 +6,7 @@
 #include <cstdlib>
 #include <string>
 
-#include "core/file.h"
+#include "base/file.h"
 #include "sv_console.h"
 #include "sv_game.h"
 #include "sv_http.h"

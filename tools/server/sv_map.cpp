@@ -4,7 +4,7 @@
 #include <libdeflate.h>
 #include <unordered_set>
 
-#include "core/fatal.h"
+#include "base/fatal.h"
 #include "mapgen.h"
 #include "sv_log.h"
 #include "world/map.h"
@@ -97,9 +97,8 @@ int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
 }
 
 bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
-    map_locks_init(); // the decoder takes the column locks
     std::vector<uint32_t> decoded((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
-    if (!map_vxl_load(vxl, decoded.data()))
+    if (!map_vxl_decode(vxl, decoded.data()))
         return false;
     map->colors = std::move(decoded);
     map->dirty = true;

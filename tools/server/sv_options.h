@@ -5,6 +5,8 @@
 #include <cstdint>
 #include <string>
 
+#include "base/version.h"
+
 constexpr int SV_DEFAULT_PORT = 32887;      // UDP game port
 constexpr int SV_DEFAULT_HTTP_PORT = 32886; // TCP port of the practice web service
 constexpr int SV_MAX_PLAYERS = 32;          // slots the server offers at most by default
@@ -20,13 +22,13 @@ struct SvOptions {
     float kick_after = -1;                // seconds after a join; < 0 never
     int kick_reason = 10;                 // disconnect reason code of that kick
     std::string name = "Stonewick practice";
-    int max_players = SV_MAX_PLAYERS;    // 1 ... 255
-    int bots = 0;                        // server-side players (sv_bot.h)
-    int bot_skill = 1;                   // 0 ... 3
-    float respawn_delay = 5;             // seconds from death to respawn (0 ... 255)
-    std::string version_text = "v0.1.3"; // body of GET /stwk/version/
-    std::string serverlist_file;         // served verbatim as GET /serverlist.json
-    bool log_packets = false;            // packet lines carry hex dumps of the bytes
+    int max_players = SV_MAX_PLAYERS;          // 1 ... 255
+    int bots = 0;                              // server-side players (sv_bot.h)
+    int bot_skill = 1;                         // 0 ... 3
+    float respawn_delay = 5;                   // seconds from death to respawn (0 ... 255)
+    std::string version_text = "v" SW_VERSION; // body of GET /stwk/version/
+    std::string serverlist_file;               // served verbatim as GET /serverlist.json
+    bool log_packets = false;                  // packet lines carry hex dumps of the bytes
 };
 
 enum class SvParse { OK, HELP, ERROR };

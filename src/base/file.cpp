@@ -1,4 +1,4 @@
-#include "core/file.h"
+#include "base/file.h"
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -9,7 +9,7 @@
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
+#include "base/fatal.h"
 
 bool file_exists(const char* path) { return access(path, F_OK) == 0; }
 

@@ -1,4 +1,4 @@
-#include "core/hud.h"
+#include "ui/hud.h"
 
 #include "ui/config.h"
 #include "ui/hud_serverlist.h"

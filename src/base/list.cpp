@@ -1,9 +1,9 @@
-#include "core/list.h"
+#include "base/list.h"
 
 #include <cstdlib>
 #include <cstring>
 
-#include "core/fatal.h"
+#include "base/fatal.h"
 
 void list_create(List* list, int element_size) {
     list->data = nullptr;

@@ -9,7 +9,7 @@
 #include <string>
 #include <thread>
 
-#include "core/url.h"
+#include "base/url.h"
 
 namespace {
 

@@ -7,9 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
-#include "core/file.h"
-#include "core/list.h"
-#include "core/rand.h"
+#include "base/file.h"
+#include "base/list.h"
+#include "base/rand.h"
 
 namespace {
 

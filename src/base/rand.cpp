@@ -1,4 +1,4 @@
-#include "core/rand.h"
+#include "base/rand.h"
 
 uint32_t ms_seed = 1;
 

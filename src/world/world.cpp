@@ -1,0 +1,12 @@
+#include "world/world.h"
+
+#include "world/chunk.h"
+#include "world/map.h"
+
+bool world_load_vxl(std::span<const uint8_t> data) {
+    if (!map_vxl_load(data, map_colors))
+        return false;
+    map_damaged_voxels = {};
+    chunk_rebuild_all();
+    return true;
+}
