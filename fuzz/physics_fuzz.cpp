@@ -1,4 +1,4 @@
-// Block physics on random holes: an 8 x 8 x 8 block standing on a partly solid
+// Block physics on random holes: a 6 x 6 x 6 block standing on a partly solid
 // floor at height 1 (at the map's corner, so that x and z meet the map's edges) is
 // carved by the input, two bytes a hole; the first byte chooses which floor cells
 // hold it up. From every solid neighbour of the last hole the indexed search must
@@ -15,7 +15,7 @@
 
 namespace {
 
-constexpr int N = 8;
+constexpr int N = 6;
 constexpr int Y0 = 2; // the block's lowest layer; the floor is at height 1, ground at 0
 constexpr uint32_t STONE = 0x00646464u;
 

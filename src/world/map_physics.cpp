@@ -212,7 +212,13 @@ MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsN
     return result;
 }
 
-MapPhysicsResult map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out) {
+// The reference's comparisons carry no fuzzing coverage: it is the yardstick, and its
+// quadratic scans would otherwise take nearly all of a fuzz run's time.
+#if defined(__clang__)
+__attribute__((no_sanitize("coverage")))
+#endif
+MapPhysicsResult
+map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out) {
     out.clear();
     if (!map_inside(x, y, z) || !solid_at(x, y, z) || starts_on_ground(y))
         return MAP_PHYSICS_GROUNDED;
