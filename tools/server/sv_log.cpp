@@ -185,12 +185,31 @@ std::string sv_log_packet(int slot, std::span<const uint8_t> packet) {
     return format("recv %d %s", slot, name) + f;
 }
 
+namespace {
+
+int charged = -1; // the slot whose packet is being handled, -1 none
+double charged_now = 0;
+
+// Whether slot may print one more line now.
+bool slot_allows(int slot, double now) {
+    SvLogRate& r = slot_rates[(size_t)slot % slot_rates.size()];
+    char what[32];
+    snprintf(what, sizeof what, "slot %d", slot);
+    int was = charged;
+    charged = -1; // the count line itself is free
+    bool ok = sv_log_allow(&r, now, what);
+    charged = was;
+    return ok;
+}
+
+} // namespace
+
 static FILE* log_out = stdout;
 
 void sv_log_to(FILE* out) { log_out = out; }
 
 void sv_log(const char* f, ...) {
-    if (!log_out)
+    if (!log_out || (charged >= 0 && !slot_allows(charged, charged_now)))
         return;
     va_list ap;
     va_start(ap, f);
@@ -221,10 +240,12 @@ bool sv_log_allow(SvLogRate* r, double now, const char* what) {
     return true;
 }
 
+void sv_log_charge(int slot, double now) {
+    charged = slot;
+    charged_now = now;
+}
+
 void sv_log_received(int slot, std::span<const uint8_t> packet, double now) {
-    SvLogRate& r = slot_rates[(size_t)slot % slot_rates.size()];
-    char what[32];
-    snprintf(what, sizeof what, "recv %d", slot);
-    if (sv_log_allow(&r, now, what))
+    if (charged >= 0 || slot_allows(slot, now))
         sv_log("%s", sv_log_packet(slot, packet).c_str());
 }

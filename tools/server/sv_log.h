@@ -9,7 +9,7 @@
 #include <span>
 #include <string>
 
-constexpr double SV_LOG_RATE = 40;   // lines a second one source may print, sustained
+constexpr double SV_LOG_RATE = 60;   // lines a second one source may print, sustained
 constexpr double SV_LOG_BURST = 200; // lines it may print at once
 
 // Token bucket of one source of lines.
@@ -22,6 +22,9 @@ struct SvLogRate {
 // True when one more line of this source may be printed at now (seconds). Refused
 // lines are counted; "WHAT: N lines not shown" is printed before the next that passes.
 bool sv_log_allow(SvLogRate* rate, double now, const char* what);
+// From here on every line is charged to slot's rate (the packet handling of one
+// client), until called with slot -1.
+void sv_log_charge(int slot, double now);
 // Prints the line of a packet from slot under that slot's rate.
 void sv_log_received(int slot, std::span<const uint8_t> packet, double now);
 // Forgets what every slot printed (a new run of the game).

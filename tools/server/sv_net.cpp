@@ -197,8 +197,12 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
             break;
         case ENET_EVENT_TYPE_RECEIVE: {
             size_t slot = slot_of(ev.peer);
-            if (slot < NO_SLOT)
+            if (slot < NO_SLOT) {
+                // Whatever the packet makes the game print counts against this client's rate.
+                sv_log_charge((int)slot, now);
                 sv_game_receive(g, (int)slot, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), now);
+                sv_log_charge(-1, now);
+            }
             enet_packet_destroy(ev.packet);
             break;
         }

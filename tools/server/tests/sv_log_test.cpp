@@ -45,10 +45,27 @@ TEST_F(SvLogTest, FloodOfOneClientIsPrintedAtABoundedRate) {
     EXPECT_GE(lines, (size_t)SV_LOG_BURST);
     EXPECT_LE(lines, (size_t)(SV_LOG_BURST + 0.2 * SV_LOG_RATE + 2));
     size_t hidden = 0; // the counts add up to what was not shown
-    for (size_t at = log.find("recv 0: "); at != std::string::npos; at = log.find("recv 0: ", at + 1))
+    for (size_t at = log.find("slot 0: "); at != std::string::npos; at = log.find("slot 0: ", at + 1))
         hidden += std::stoul(log.substr(at + 8));
     EXPECT_EQ(lines + hidden, 20001u);
     EXPECT_NE(log.find("recv 1 PacketMapCached cached=0\n"), std::string::npos);
+}
+
+// Lines a client's packets make the game print count against its rate, as the
+// network layer charges them: echo replies nobody asked for each print two.
+TEST_F(SvLogTest, LinesAPacketCausesShareItsClientsRate) {
+    const uint8_t echo[] = {PACKET_ID_ECHO_REPLY, 'e', 'c', 'h', 'o', 0, 0, 0, 0};
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 5000; i++) {
+        sv_log_charge(0, 100);
+        sv_game_receive(g.get(), 0, echo, 100);
+        sv_log_charge(-1, 100);
+    }
+    sv_log("system line"); // not charged
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_LE(count(log, "\n"), (size_t)SV_LOG_BURST + 2) << log.substr(0, 2000);
+    EXPECT_GE(count(log, "echo reply from 0: none expected"), (size_t)SV_LOG_BURST / 2 - 1);
+    EXPECT_NE(log.find("system line\n"), std::string::npos);
 }
 
 // What a normal client sends (orientation 20 times a second, position once, a few
