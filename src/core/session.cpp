@@ -18,14 +18,7 @@
 #include "world/world.h"
 
 void session_reset_connection() {
-    players_init();
-    local_player_id = 0;
-    local_player_health = 100;
-    local_player_blocks = 50;
-    local_player_grenades = 3;
-    local_player_hurt_time = 0.0f;
-    local_player_death_time = 0.0f;
-    local_player_respawn_delay = 0;
+    players_reset_connection();
     gamestate_reset();
     camera_mode = CAMERA_MODE_OVERVIEW;
     selection_menu = 0;

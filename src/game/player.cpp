@@ -31,6 +31,17 @@ void players_init() {
     }
 }
 
+void players_reset_connection() {
+    players_init();
+    local_player_id = 0;
+    local_player_health = 100;
+    local_player_blocks = 50;
+    local_player_grenades = 3;
+    local_player_hurt_time = 0.0f;
+    local_player_death_time = 0.0f;
+    local_player_respawn_delay = 0;
+}
+
 int player_uncrouch(Player* p) {
     const Vec3f pos = {p->position.x, p->position.z, 63.0f - p->position.y}; // wire frame
     if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))

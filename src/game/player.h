@@ -128,6 +128,9 @@ enum : unsigned {
 
 // Resets every slot (player_reset) and clears every score. At start-up and map start.
 void players_init();
+// The players' part of leaving a server: every slot (players_init), the local
+// player's id and his counts back to their start values.
+void players_reset_connection();
 // Clears the per-life state; name, team, weapon, score and position stay.
 void player_reset(Player* p);
 // Copies a received name, cutting it to 19 characters and terminating it.

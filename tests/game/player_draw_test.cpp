@@ -43,7 +43,7 @@ protected:
             s.model->zpiv = s.zpiv;
             s.model->scale = s.scale;
         }
-        players_init();
+        players_reset_connection();
         local_player_id = LOCAL;
         camera_mode = CAMERA_MODE_FREE;
         player_gun_timing_fn = nullptr;

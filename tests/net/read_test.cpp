@@ -35,14 +35,13 @@ protected:
         map_locks_init();
     }
     void SetUp() override {
-        players_init();
+        players_reset_connection();
+        gamestate_reset();
         std::memset(chat, 0, sizeof chat);
-        gamestate = {};
         std::strcpy(gamestate.team[0].name, "Blue");
         gamestate.team[0].blue = 255;
         std::strcpy(gamestate.team[1].name, "Green");
         gamestate.team[1].green = 200;
-        local_player_id = 0;
         join(0, "Me", 1);
         join(1, "Ann", 0);
         join(2, "Bob", 1);

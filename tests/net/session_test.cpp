@@ -24,7 +24,7 @@ T decoded(const Bytes& packet) {
 class Session : public testing::Test {
 protected:
     void SetUp() override {
-        players_init();
+        players_reset_connection();
         local_player_id = 3;
         Player& me = players[3];
         me.connected = 1;

@@ -47,7 +47,7 @@ protected:
     }
     void SetUp() override {
         server->clear();
-        players_init();
+        players_reset_connection();
         local_player_id = 4;
         players[4].team = PLAYER_TEAM_SPECTATOR; // no periodic sends in the way
         players[4].block_red = 1;

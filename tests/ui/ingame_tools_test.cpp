@@ -50,7 +50,7 @@ protected:
     void SetUp() override {
         config_defaults(&settings);
         network_connected = 0;
-        players_init();
+        players_reset_connection();
         local_player_id = 0;
         Player& p = players[0];
         p = Player{};
