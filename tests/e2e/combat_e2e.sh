@@ -118,6 +118,14 @@ e2e_wait_log "$SLOG" "^recv 0 PacketWeaponReload player=0 ammo=[0-9] reserve=50"
 sleep 3
 e2e_shot a a-reloaded
 
+# The right button aims through the sight, which kicks up at a shot and settles.
+click 3
+sleep 0.3
+e2e_shot a a-scope
+click 1
+e2e_shot a a-scope-kick
+click 3
+
 # Empty the magazine over the flat ground (nothing within reach), then click: "RELOAD".
 mouse 0 -100
 xdotool windowfocus --sync "$WID_a"
