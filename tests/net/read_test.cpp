@@ -12,7 +12,9 @@
 #include "game/player.h"
 #include "net/network.h"
 #include "net/network_map.h"
+#include "render/particle.h"
 #include "world/map.h"
+#include "world/map_physics.h"
 
 namespace {
 
@@ -178,6 +180,34 @@ TEST_F(Read, BlockActionsKeepTheBottomLayers) {
     deliver(PacketBlockLine{1, {10, 20, 30}, {10, 25, 30}});
     for (int z = 20; z <= 25; z++)
         EXPECT_EQ(map_get(10, 33, z), 0x030201u) << z;
+}
+
+TEST_F(Read, BlockActionsLetWhatTheyCutLooseFallAndBurstDebris) {
+    particle_init();
+    for (FallingGroup& g : map_falling_groups)
+        map_falling_free(&g);
+    for (int y = 0; y <= 10; y++)
+        map_set(200, y, 200, 0x00A0B0C0);
+    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY, {200, 200, 63 - 4}});
+    for (int y = 4; y <= 10; y++)
+        EXPECT_EQ(map_get(200, y, 200), MAP_EMPTY) << y;
+    EXPECT_EQ(map_get(200, 3, 200), 0x00A0B0C0u);
+    ASSERT_TRUE(map_falling_groups[0].used);
+    EXPECT_EQ(map_falling_groups[0].count, 6);
+    EXPECT_FLOAT_EQ(map_falling_groups[0].pivot[1], 8.0f);
+    // The destroyed block's debris: 8 cubes of its colour from its centre.
+    ASSERT_EQ(particle_count(), 8);
+    EXPECT_EQ(particles[0].color, 0x00A0B0C0u);
+    EXPECT_FLOAT_EQ(particles[0].y, 4.5f);
+    // A grenade's cube shows no debris here (the blast has its own), nor does an
+    // action on voxels that are already empty.
+    deliver(PacketBlockAction{1, PACKET_BLOCK_GRENADE, {200, 200, 63 - 2}});
+    deliver(PacketBlockAction{1, PACKET_BLOCK_DESTROY, {200, 200, 63 - 9}});
+    EXPECT_EQ(particle_count(), 8);
+    EXPECT_EQ(map_get(200, 2, 200), MAP_EMPTY);
+    EXPECT_EQ(map_get(200, 1, 200), 0x00A0B0C0u);
+    for (FallingGroup& g : map_falling_groups)
+        map_falling_free(&g);
 }
 
 TEST_F(Read, GameModePackets) {
