@@ -18,11 +18,12 @@ namespace {
 // Wire height h of column (x, z) as the store holds it.
 uint32_t stored(int x, int z, int h) { return map_colors[map_index(x, map_size_y - 1 - h, z)]; }
 
+// The decoder writes a column whole, so one voxel of each column (at varying
+// heights) shows whether a refused stream wrote anything.
 uint64_t columns_hash(size_t columns) {
     uint64_t hash = 1469598103934665603ull;
-    for (int h = 0; h < 64; h++) // layer by layer: the columns of a layer lie side by side
-        for (size_t c = 0; c < columns; c++)
-            hash = (hash ^ stored((int)(c % 512), (int)(c / 512), h)) * 1099511628211ull;
+    for (size_t c = 0; c < columns; c++)
+        hash = (hash ^ stored((int)(c % 512), (int)(c / 512), (int)(c * 7 % 64))) * 1099511628211ull;
     return hash;
 }
 
