@@ -32,6 +32,7 @@ constexpr int SV_CAPTURE_LIMIT = 10;
 constexpr double SV_RESTART_DELAY = 5; // seconds from a won game to the next round
 constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2; // territory owned by nobody
+constexpr uint8_t SV_TOOL_SPADE = 0, SV_TOOL_BLOCK = 1, SV_TOOL_GUN = 2, SV_TOOL_GRENADE = 3;
 
 // A token bucket of a player's rate limit; level < 0 means full.
 struct SvRate {

@@ -9,7 +9,6 @@
 #include "sv_log.h"
 #include "sv_rules.h"
 
-constexpr uint8_t SV_TOOL_SPADE = 0, SV_TOOL_BLOCK = 1, SV_TOOL_GUN = 2;
 constexpr int SV_BUILD_Z_MAX = 61;   // wire z: nothing is built into the two bottom layers
 constexpr int SV_DESTROY_Z_MAX = 62; // wire z: the bottom layer cannot be destroyed
 
