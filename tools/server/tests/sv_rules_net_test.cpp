@@ -83,6 +83,9 @@ protected:
                 if (ev.type == ENET_EVENT_TYPE_RECEIVE) {
                     c.received.emplace_back(ev.packet->data, ev.packet->data + ev.packet->dataLength);
                     enet_packet_destroy(ev.packet);
+                    // Answered as the client does, or the server lets the slot go.
+                    if (!c.received.back().empty() && c.received.back()[0] == PACKET_ID_VERSION_REQUEST)
+                        c.send(PacketVersionReply{'S', 0, 1, 3, "Stonewick (Windows)"});
                 }
             }
         }
