@@ -9,7 +9,9 @@
 
 #include "base/console.h"
 #include "core/chat.h"
+#include "game/effects.h"
 #include "game/player.h"
+#include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "render/particle.h"
@@ -304,6 +306,82 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
     EXPECT_EQ(players[1].tool, PLAYER_TOOL_GUN);
     EXPECT_EQ(players[1].connected, 1);
     EXPECT_EQ(players[2].weapon, 0);
+}
+
+// What the readers ask the sound hook to play, by effect name.
+std::vector<uint8_t> played;
+
+class ReadEffects : public Read {
+protected:
+    void SetUp() override {
+        Read::SetUp();
+        played.clear();
+        effects.sound = [](uint8_t s, uint8_t, float, float, float, int) { played.push_back(s); };
+        local_player_id = 0;
+    }
+    void TearDown() override { effects.sound = nullptr; }
+    static int count(uint8_t s) { return static_cast<int>(std::count(played.begin(), played.end(), s)); }
+};
+
+TEST_F(ReadEffects, ReloadsRestockAndSpawnsRefillTheGunAndSound) {
+    // The local reload answer: a refill, then the server's counts.
+    players[0].weapon = PLAYER_WEAPON_SMG;
+    weapon_reloading = 1;
+    deliver(PacketWeaponReload{0, 17, 40});
+    EXPECT_EQ(local_player_ammo, 17);
+    EXPECT_EQ(local_player_ammo_reserve, 40);
+    EXPECT_EQ(weapon_reloading, 0);
+    EXPECT_TRUE(played.empty());
+    // Another player's reload: his weapon's sound where he stands, and his magazine.
+    players[2].weapon = PLAYER_WEAPON_SHOTGUN;
+    deliver(PacketWeaponReload{2, 6, 0});
+    EXPECT_EQ(count(EFFECTS_SHOTGUNRELOAD), 1);
+    EXPECT_EQ(players[2].ammo, 6);
+    // An unknown weapon plays nothing but still counts.
+    players[1].weapon = 9;
+    deliver(PacketWeaponReload{1, 3, 0});
+    EXPECT_EQ(played.size(), 1u);
+    EXPECT_EQ(players[1].ammo, 3);
+
+    local_player_ammo = 0;
+    deliver(PacketRestock{});
+    EXPECT_EQ(local_player_ammo, 30);
+    EXPECT_EQ(local_player_ammo_reserve, 120);
+    EXPECT_EQ(count(EFFECTS_SWITCH), 1);
+
+    // A spawn fills the magazine of whoever spawns, by his weapon.
+    PacketCreatePlayer c{};
+    c.player_id = 5;
+    c.weapon = PLAYER_WEAPON_RIFLE;
+    c.team = 0;
+    c.player_name = "Zed";
+    deliver(c);
+    EXPECT_EQ(players[5].ammo, 10);
+}
+
+TEST_F(ReadEffects, BlockKillAndHitSounds) {
+    PacketBlockAction build{};
+    build.player_id = 1;
+    build.action = PACKET_BLOCK_BUILD;
+    build.block = {10, 10, 40};
+    deliver(build);
+    EXPECT_EQ(count(EFFECTS_BUILD), 1);
+    deliver(PacketBlockLine{1, {10, 12, 40}, {14, 12, 40}});
+    EXPECT_EQ(count(EFFECTS_BUILD), 2);
+    deliver(PacketSetHp{40, 1, {1.0f, 2.0f, 3.0f}});
+    EXPECT_EQ(count(EFFECTS_HITPLAYER), 1);
+    deliver(PacketSetHp{30, 0, {1.0f, 2.0f, 3.0f}}); // fall damage: no hit sound
+    EXPECT_EQ(count(EFFECTS_HITPLAYER), 1);
+    PacketKillAction k{};
+    k.victim = 0;
+    k.killer = 1;
+    k.kill_type = 0;
+    k.respawn_time = 5;
+    deliver(k);
+    EXPECT_EQ(count(EFFECTS_DEATH), 1);
+    k.victim = 2; // someone else's death is silent here
+    deliver(k);
+    EXPECT_EQ(count(EFFECTS_DEATH), 1);
 }
 
 } // namespace
