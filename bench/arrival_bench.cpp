@@ -58,7 +58,7 @@ int frames_until_ready() {
     int frames = 1; // the measured first frame
     while (chunk_pending() > 0 && frames < 100000) {
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
-        chunk_update_all();
+        chunk_update_all(256.0f, 256.0f, false); // nearest to the map centre first
         frames++;
     }
     return frames;
@@ -88,7 +88,7 @@ void BM_map_arrival(benchmark::State& state) {
         state.ResumeTiming();
         arrive(PacketMapChunk{std::span<const uint8_t>(z.data() + last, z.size() - last)});
         arrive(game);
-        chunk_update_all();
+        chunk_update_all(256.0f, 256.0f, false); // nearest to the map centre first
         state.PauseTiming();
         network_map_update(); // the next frame's network step writes the cache file
         frames = frames_until_ready();
@@ -118,7 +118,7 @@ void BM_chunk_workers_idle(benchmark::State& state) {
         const auto start = Clock::now();
         const double cpu = process_cpu_seconds();
         while (Clock::now() - start < std::chrono::seconds(2)) {
-            chunk_update_all();
+            chunk_update_all(256.0f, 256.0f, false); // nearest to the map centre first
             std::this_thread::sleep_for(std::chrono::microseconds(16667));
         }
         share = (process_cpu_seconds() - cpu) / std::chrono::duration<double>(Clock::now() - start).count() * 100;
