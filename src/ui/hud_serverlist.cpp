@@ -27,6 +27,7 @@
 #include "ui/hud_controls.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_settings.h"
+#include "ui/screen_frame.h"
 #include "ui/serverlist.h"
 #include "world/chunk.h"
 #include "world/map.h"
@@ -61,15 +62,10 @@ void fetch_list() {
     serverlist_retry_time = window_time() + SERVERLIST_RETRY_DELAY;
 }
 
-void gray(float c, float alpha = 1.0f) { glColor4f(c, c, c, alpha); }
-
-void blend_on() {
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
-}
+void gray(float c) { screen_frame_color(c, c, c); }
 
 // The text cut at its end so that it is at most width wide.
-void render_fitted(float x, float y, float size, const char* text, float width) {
+void render_cut(float x, float y, float size, const char* text, float width) {
     char buf[CHAT_LINE_SIZE];
     std::snprintf(buf, sizeof buf, "%s", text);
     for (size_t n = std::strlen(buf); n > 0 && font_length(size, buf) > width; n--)
@@ -77,44 +73,22 @@ void render_fitted(float x, float y, float size, const char* text, float width) 
     font_render(x, y, size, buf);
 }
 
-// The size at which text is at most width wide: size itself unless the face is
-// wider than the layout's columns allow. Whole pixels, so few atlases are baked.
-float fit_size(float size, const char* text, float width) {
-    float length = font_length(size, text);
-    return length > width && length > 0 ? std::max(1.0f, std::floor(size * width / length)) : size;
-}
-
+// Right-aligned at x, at the size that keeps text within width.
 void render_right(float x, float y, float size, const char* text, float width) {
-    size = fit_size(size, text, width);
+    size = screen_frame_fit(size, text, width);
     font_render(x - font_length(size, text), y, size, text);
-}
-
-void render_shrunk(float x, float y, float size, const char* text, float width) {
-    font_render(x, y, fit_size(size, text, width), text);
-}
-
-// Tab hit test in top-down window coordinates.
-bool tab_hit(double x, double y, float centre, float s, const char* text) {
-    float half = font_length(20.0f * s, text) / 2.0f;
-    return x >= centre - half && x < centre + half && y >= 77.0f * s && y < 97.0f * s;
 }
 
 void render_address_box(float x0, float s) {
     float xres = (float)settings.xres;
-    gray(1.0f);
-    texture_draw_sector(&texture_ui_input, xres / 2 - 300 * s, 485 * s, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);
-    texture_draw_sector(&texture_ui_input, xres / 2 - 292 * s, 485 * s, 368 * s, 32 * s, 0.25f, 0.0f, 0.5f, 1.0f);
-    texture_draw_sector(&texture_ui_input, xres / 2 + 76 * s, 485 * s, 8 * s, 32 * s, 0.75f, 0.0f, 0.25f, 1.0f);
+    screen_frame_input(xres / 2 - 300 * s, 485 * s, 368 * s, s);
     texture_draw(&texture_ui_join, xres / 2 + 105 * s, 485 * s, 32 * s, 32 * s);
     // A long address shows its end, the part being typed.
     char shown[CHAT_LINE_SIZE + 1];
     std::snprintf(shown, sizeof shown, "%s_", typed_line());
     float left = x0 + font_length(24 * s, " ");
     float room = xres / 2 + 80 * s - left;
-    const char* text = shown;
-    while (text[1] && font_length(24 * s, text) > room)
-        text++;
-    font_render(left, 481 * s, 24 * s, text);
+    font_render(left, 481 * s, 24 * s, screen_frame_tail(24 * s, shown, room));
 }
 
 void render_rows(float x0, float s) {
@@ -135,10 +109,10 @@ void render_rows(float x0, float s) {
         if (top < 30 * s || top > 470 * s)
             continue; // outside the scissor area
         if (i == hover) {
-            blend_on();
-            gray(1.0f, 0.5f);
+            screen_frame_blend(true);
+            glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
             texture_draw_empty(x0, 450 * s - ((float)i + 0.9f) * 20 * s - serverlist_scroll, 600 * s, 20 * s);
-            glDisable(GL_BLEND);
+            screen_frame_blend(false);
         }
         float c = serverlist_brightness(e, i == hover);
         gray(c);
@@ -147,10 +121,10 @@ void render_rows(float x0, float s) {
             std::snprintf(players, sizeof players, "-");
         else
             std::snprintf(players, sizeof players, "%i/%i", e.players_current, e.players_max);
-        render_fitted(x0, top, 16 * s, players, 54 * s);
-        render_fitted(x0 + 75 * s, top, 16 * s, e.name, 270 * s);
-        render_fitted(x0 + 350 * s, top, 16 * s, e.map, 125 * s);
-        render_fitted(x0 + 480 * s, top, 16 * s, e.game_mode, 75 * s);
+        render_cut(x0, top, 16 * s, players, 54 * s);
+        render_cut(x0 + 75 * s, top, 16 * s, e.name, 270 * s);
+        render_cut(x0 + 350 * s, top, 16 * s, e.map, 125 * s);
+        render_cut(x0 + 480 * s, top, 16 * s, e.game_mode, 75 * s);
         if (e.players_current >= 0) {
             float u = 0, v = 0;
             texture_flag_offset(e.country, &u, &v);
@@ -166,7 +140,7 @@ void render_rows(float x0, float s) {
             glColor3f(c, 0.0f, 0.0f);
         char ping[32];
         std::snprintf(ping, sizeof ping, "%ims", e.latency);
-        render_fitted(x0 + 560 * s, top, 16 * s, ping, 56 * s);
+        render_cut(x0 + 560 * s, top, 16 * s, ping, 56 * s);
     }
     serverlist_hover = hover;
     glDisable(GL_SCISSOR_TEST);
@@ -175,10 +149,10 @@ void render_rows(float x0, float s) {
 void render_update_notice(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     float b = (yres - 200 * s) / 2;
-    blend_on();
+    screen_frame_blend(true);
     glColor4f(0.0f, 0.0f, 0.0f, 0.9f);
     texture_draw_empty((xres - 350 * s) / 2, 200 * s + b, 350 * s, 200 * s);
-    glDisable(GL_BLEND);
+    screen_frame_blend(false);
     glColor3f(1.0f, 1.0f, 0.0f);
     font_centered(xres / 2, b + 150 * s, 22 * s, "NEW CLIENT VERSION AVAILABLE!");
     gray(1.0f);
@@ -200,7 +174,7 @@ void render_disconnect_notice(float s) {
     if (!disconnect_notice_shown())
         return;
     float a = (chat_popup_timer - now) / chat_popup_duration;
-    blend_on();
+    screen_frame_blend(true);
     glColor4f(1.0f, 0.0f, 0.0f, a <= -0.75f ? (a + 1) * 3.6f : 0.9f);
     texture_draw_empty((xres - 350 * s) / 2, 100 * s + (yres - 100 * s) / 2, 350 * s, 100 * s);
     glColor4f(1.0f, 1.0f, 1.0f, a <= -0.75f ? (a + 1) * 4.0f : 1.0f);
@@ -208,7 +182,7 @@ void render_disconnect_notice(float s) {
     char reason[CHAT_LINE_SIZE + 16];
     std::snprintf(reason, sizeof reason, "Reason: %s.", chat_popup);
     font_centered(xres / 2, (yres - 100 * s) / 2 + 40 * s, 22 * s, reason);
-    glDisable(GL_BLEND);
+    screen_frame_blend(false);
 }
 
 void poll_version() {
@@ -305,16 +279,10 @@ void hud_serverlist_init() {
 void hud_serverlist_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
-    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float xres = (float)settings.xres;
     float x0 = (xres - 600 * s) / 2;
-    float now = (float)window_time();
 
-    gray(0.5f);
-    texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, now * 0.03125f, now * 0.03125f, xres / 512, yres / 512);
-    blend_on();
-    glColor4f(0.0f, 0.0f, 0.0f, 0.66f);
-    texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
-    glDisable(GL_BLEND);
+    screen_frame_render(s);
 
     // Tabs first: the title and the counts keep clear of them.
     float settings_half = font_length(20 * s, "Settings") / 2, controls_half = font_length(20 * s, "Controls") / 2;
@@ -322,7 +290,7 @@ void hud_serverlist_render(float scalex, float scaley) {
     font_centered(x0 + 250 * s, 523 * s, 20 * s, "Settings");
     font_centered(x0 + 340 * s, 523 * s, 20 * s, "Controls");
     glColor3f(1.0f, 1.0f, 0.0f);
-    render_shrunk(x0, 535 * s, 36 * s, "Server list", 250 * s - settings_half - 8 * s);
+    screen_frame_fitted(x0, 535 * s, 36 * s, "Server list", 250 * s - settings_half - 8 * s);
     char text[64];
     float right = xres / 2 + 300 * s;
     float count_room = right - (x0 + 340 * s + controls_half + 8 * s);
@@ -334,11 +302,11 @@ void hud_serverlist_render(float scalex, float scaley) {
     render_address_box(x0, s);
 
     gray(1.0f);
-    render_shrunk(x0, 450 * s, 18 * s, "Players", 71 * s);
-    render_shrunk(x0 + 75 * s, 450 * s, 18 * s, "Name", 271 * s);
-    render_shrunk(x0 + 350 * s, 450 * s, 18 * s, "Map", 126 * s);
-    render_shrunk(x0 + 480 * s, 450 * s, 18 * s, "Mode", 76 * s);
-    render_shrunk(x0 + 560 * s, 450 * s, 18 * s, "Ping", 56 * s);
+    screen_frame_fitted(x0, 450 * s, 18 * s, "Players", 71 * s);
+    screen_frame_fitted(x0 + 75 * s, 450 * s, 18 * s, "Name", 271 * s);
+    screen_frame_fitted(x0 + 350 * s, 450 * s, 18 * s, "Map", 126 * s);
+    screen_frame_fitted(x0 + 480 * s, 450 * s, 18 * s, "Mode", 76 * s);
+    screen_frame_fitted(x0 + 560 * s, 450 * s, 18 * s, "Ping", 56 * s);
 
     render_rows(x0, s);
     if (serverlist_update)
@@ -386,11 +354,9 @@ void hud_serverlist_keyboard(int action_id, int action, int mods, int key) {
 
 void hud_serverlist_scroll(double offset) { serverlist_scroll += (float)(offset * 20.0); }
 
-void hud_serverlist_mouseclick(int button, int action, int mods) {
-    (void)button;
-    (void)mods;
-    if (action != WINDOW_PRESS)
-        return;
+namespace {
+
+void click(double x, double y) {
     if (serverlist_update) {
         serverlist_update = 0;
         url_open(SW_PROJECT_URL);
@@ -404,15 +370,17 @@ void hud_serverlist_mouseclick(int button, int action, int mods) {
         join_server(address);
         return;
     }
-    double x = 0, y = 0;
-    window_mouseloc(&x, &y);
     float s = (float)settings.yres / 600.0f;
     float x0 = ((float)settings.xres - 600 * s) / 2;
-    if (tab_hit(x, y, x0 + 250 * s, s, "Settings"))
+    if (screen_frame_tab_hit(x, y, x0 + 250 * s, s, "Settings"))
         hud_change(&hud_settings);
-    else if (tab_hit(x, y, x0 + 340 * s, s, "Controls"))
+    else if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Controls"))
         hud_change(&hud_controls);
 }
+
+} // namespace
+
+void hud_serverlist_mouseclick(int, int action, int) { screen_frame_click(action, click); }
 
 bool (*hud_serverlist_play_map)(const char* path);
 

@@ -12,17 +12,25 @@
 
 void screen_frame_color(float r, float g, float b) { glColor3f(r, g, b); }
 
+void screen_frame_blend(bool on) {
+    if (!on) {
+        glDisable(GL_BLEND);
+        return;
+    }
+    glEnable(GL_BLEND);
+    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+}
+
 void screen_frame_render(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     // The tile repeats every 512 pixels and drifts one tile every 32 s.
     float drift = (float)window_time() * 0.03125f;
     glColor3f(0.5f, 0.5f, 0.5f);
     texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, drift, drift, xres / 512, yres / 512);
-    glEnable(GL_BLEND);
-    glBlendFunc(GL_SRC_ALPHA, GL_ONE_MINUS_SRC_ALPHA);
+    screen_frame_blend(true);
     glColor4f(0.0f, 0.0f, 0.0f, 0.66f);
     texture_draw_empty((xres - 640 * s) / 2, 550 * s, 640 * s, 600 * s);
-    glDisable(GL_BLEND);
+    screen_frame_blend(false);
 }
 
 void screen_frame_input(float x, float y, float w, float s) {

@@ -1,10 +1,12 @@
 #pragma once
-// Drawing shared by the settings and controls screens: the browser's frame
+// Drawing shared by the browser, settings and controls screens: the frame
 // (drifting tile, dark panel), input boxes, tab hits and texts kept to a width.
 
 // Drifting background tile and the dark panel, for a screen at scale s.
 void screen_frame_render(float s);
 void screen_frame_color(float r, float g, float b);
+// Alpha blending on (source alpha over what is drawn) or off.
+void screen_frame_blend(bool on);
 // A white input box from texture_ui_input: 8·s caps around a middle of width w, top at y, 32·s high.
 void screen_frame_input(float x, float y, float w, float s);
 // Tab hit in top-down window pixels: centred text of size 20·s, band 77·s ≤ y < 97·s.
