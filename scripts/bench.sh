@@ -20,20 +20,16 @@ cmake --build "$BUILD" -j "$JOBS" --target stonewick_bench stonewick >"$BUILD/be
     || { tail -n 30 "$BUILD/bench-build.log"; exit 1; }
 
 RUN=$(mktemp -d /tmp/sw-bench.XXXXXX)
-XVFB=
+XVFB_PID=
 CLIENT=
 cleanup() {
     [ -n "$CLIENT" ] && kill "$CLIENT" 2>/dev/null
-    [ -n "$XVFB" ] && kill "$XVFB" 2>/dev/null
+    [ -n "$XVFB_PID" ] && kill "$XVFB_PID" 2>/dev/null
     rm -rf "$RUN"
 }
 trap cleanup EXIT
-exec 3>"$RUN/displayfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
-XVFB=$!
-exec 3>&-
-for _ in $(seq 1 200); do [ -s "$RUN/displayfd" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$RUN/displayfd")"
+source "$ROOT/scripts/xvfb.sh"
+xvfb_start 1024x768x24 "$RUN/xvfb.log" || { echo "bench: Xvfb did not start" >&2; exit 1; }
 export LIBGL_ALWAYS_SOFTWARE=1 ALSOFT_DRIVERS=none
 
 echo "bench: running the benchmarks (a few minutes)" >&2

@@ -8,20 +8,14 @@ out="$build/demo"
 mkdir -p "$out"
 rm -f "$out"/*.png
 
-dfd=$(mktemp)
-exec 3>"$dfd"
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp -noreset >/dev/null 2>&1 &
-xvfb=$!
-exec 3>&-
-for _ in $(seq 1 100); do [ -s "$dfd" ] && break; sleep 0.05; done
-export DISPLAY=":$(cat "$dfd")"
-rm -f "$dfd"
+source "$(dirname "$0")/xvfb.sh"
+xvfb_start 1024x768x24 /dev/null || { echo "demo: Xvfb did not start"; exit 1; }
 export LIBGL_ALWAYS_SOFTWARE=1
 
 cd "$build"
 ./stonewick >"$out/client.log" 2>&1 &
 client=$!
-trap 'kill $client $xvfb 2>/dev/null' EXIT
+trap 'kill $client $XVFB_PID 2>/dev/null' EXIT
 
 wid=
 for _ in $(seq 1 100); do

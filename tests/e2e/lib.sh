@@ -28,6 +28,7 @@ XVFB_PID=
 
 export LIBGL_ALWAYS_SOFTWARE=1
 export ALSOFT_DRIVERS=null
+source "$SW_SOURCE/scripts/xvfb.sh"
 
 e2e_cleanup() {
     local p
@@ -62,17 +63,7 @@ e2e_init() {
     RUN=$(mktemp -d /tmp/sw-e2e.XXXXXX)
     rm -rf "$ART"; mkdir -p "$ART"
     trap e2e_cleanup EXIT
-    local dfd="$RUN/.displayfd"
-    exec 3>"$dfd"
-    Xvfb -displayfd 3 -screen 0 "${E2E_SCREEN:-1024x768x24}" -nolisten tcp -noreset >"$RUN/xvfb.log" 2>&1 &
-    XVFB_PID=$!
-    exec 3>&-
-    local i
-    for i in $(seq 1 200); do [ -s "$dfd" ] && break; sleep 0.05; done
-    [ -s "$dfd" ] || fail "Xvfb did not start"
-    # (-noreset: the server would otherwise reset when its last client leaves,
-    # and refuse the next program that connects meanwhile.)
-    export DISPLAY=":$(cat "$dfd")"
+    xvfb_start "${E2E_SCREEN:-1024x768x24}" "$RUN/xvfb.log" || fail "Xvfb did not start"
 }
 
 e2e_rundir() {
