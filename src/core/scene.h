@@ -9,5 +9,6 @@ void frame_render(float dt);
 // The static world and the world-bound objects; called by frame_render only.
 void world_render();
 // While the primary button is down in first person: a block built where the view
-// aims (in reach, at most every 0.5 s), or a grenade held too long going off.
+// aims (in reach, at most every 0.5 s), or, with the grenade's pin out for more
+// than 3 s, the grenade going off in the hand (grenade_held).
 void scene_primary_actions(Player& p);

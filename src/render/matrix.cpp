@@ -93,7 +93,7 @@ void matrix_point_at(float dx, float dy, float dz) {
         dy /= len;
         dz /= len;
     }
-    // Yaw about +Y, degrees and back as the original constants do.
+    // Yaw about +Y, through degrees and back: the same rounding as matrix_rotate's angles.
     float theta = (float)(-atan2(dz, dx) * MATRIX_RAD_TO_DEG) * MATRIX_DEG_TO_RAD;
     float c = cosf(theta), s = sinf(theta);
     float* m = matrix_current;

@@ -3,10 +3,14 @@
 // list, the three meshing workers and the per-frame upload and drawing. Also
 // creates the map's column locks, since the workers are their main readers.
 //
-// Threads: the workers read the map under its column read locks and write
-// map_minimap under chunk_minimap_lock. Lock order: worker lock, then
-// chunk_minimap_lock, then column locks. Chunk records and the dirty list are
-// main-thread only.
+// Threads: the workers read the map under its column read locks (map_locks)
+// and write map_minimap under chunk_minimap_lock. Chunk records and the dirty
+// list are main-thread only.
+//
+// Lock order, the one statement of it: a worker's lock, then
+// chunk_minimap_lock, then column locks. A reader that holds several column
+// locks at once takes them in increasing index order, the order of a whole-map
+// load, so the two can never wait on each other.
 
 #include <condition_variable>
 #include <cstdint>

@@ -24,12 +24,10 @@ inline constexpr float MAP_DAMAGE_LIFETIME = 10.0f; // seconds a mark lives afte
 // each row-major in z, so one column's voxels lie 1 MiB apart.
 extern uint32_t* map_colors;
 // Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
-// Lock order: worker mutex, then overview mutex, then column lock. A reader that holds
-// several column locks at once takes them in increasing index order, the order of a
-// whole-map load, so the two can never wait on each other.
+// The lock order is written once, in world/chunk.h.
 extern pthread_rwlock_t* map_locks;
 // Overview image, R G B A per column (x, z) at x + map_size_x * z; starts opaque white.
-// Written by the chunk workers under the overview mutex.
+// Written by the chunk workers under chunk_minimap_lock.
 extern uint8_t* map_minimap;
 
 // Implicit voxels of a VXL map, 0xRRGGBB, index 0 at the top of the map.
