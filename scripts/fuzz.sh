@@ -31,8 +31,10 @@ for name in "${targets[@]}"; do
     seeds=()
     [ -d "$root/fuzz/seeds/$name" ] && seeds=("$root/fuzz/seeds/$name")
     # From the build's fuzz/ folder, as under ctest: some targets read ../fonts.
+    # The time limit per input also covers a harness's one-time set-up (the
+    # server target builds its map in its first input), on a loaded machine.
     (cd "$build/fuzz" && exec nice -n 5 "$build/fuzz_$name" -max_total_time="$seconds" -rss_limit_mb=4096 \
-        -timeout=25 -print_final_stats=1 -artifact_prefix="$out/$name/" \
+        -timeout=300 -print_final_stats=1 -artifact_prefix="$out/$name/" \
         "$build/fuzz/corpus/$name" "${seeds[@]}" >/dev/null 2>"$logs/$name.log") &
     pids+=($!)
 done
