@@ -24,6 +24,7 @@ done
 out="$build/fuzz-findings"
 logs="$build/fuzz-logs"
 mkdir -p "$out" "$logs"
+touch "$out/.run" # findings of earlier runs stay, but are not counted again
 echo "fuzzing ${#targets[@]} targets for $seconds s each, in parallel (logs in $logs)"
 pids=()
 for name in "${targets[@]}"; do
@@ -50,7 +51,7 @@ for name in "${targets[@]}"; do
     cov=$(sed -n 's/.* cov: \([0-9]*\).*/\1/p' <<<"$line")
     ft=$(sed -n 's/.* ft: \([0-9]*\).*/\1/p' <<<"$line")
     corpus=$(find "$build/fuzz/corpus/$name" -type f | wc -l)
-    findings=$(find "$out/$name" -type f \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
+    findings=$(find "$out/$name" -type f -newer "$out/.run" \( -name 'crash-*' -o -name 'leak-*' -o -name 'timeout-*' -o -name 'oom-*' \) | wc -l)
     [ "$findings" -gt 0 ] && status=1
     [ -z "$execs" ] && status=1 # the target did not finish its run
     printf '%-13s %12s %9s %7s %8s %8s %8s\n' "$name" "${execs:--}" "${rate:--}" "${cov:--}" "${ft:--}" "$corpus" "$findings"
