@@ -361,14 +361,8 @@ void player_spade_angles_at(const Player* p, float now) {
     spade_angles(p, is_local(p) && camera_mode == CAMERA_MODE_FIRSTPERSON, now);
 }
 
-void player_spade_angles(const Player* p) { player_spade_angles_at(p, static_cast<float>(window_time())); }
-
 Vec3f player_tool_translation_at(const Player* p, float now) {
     return tool_translation(p, is_local(p) && camera_mode == CAMERA_MODE_FIRSTPERSON, now);
-}
-
-Vec3f player_tool_translation(const Player* p) {
-    return player_tool_translation_at(p, static_cast<float>(window_time()));
 }
 
 int player_render_at(Player* p, int id, const Ray* ray, int render, float now) {

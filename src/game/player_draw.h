@@ -14,7 +14,7 @@ constexpr float PLAYER_DRAW_TOOL_SETTLE = 0.5f;       // seconds after a tool us
 constexpr float PLAYER_DRAW_TAG_SCALE = 0.010869565f; // name-tag text units to blocks
 constexpr float PLAYER_DRAW_TAG_SIZE = 64.0f;
 
-// Spade swing (degrees) about x and y, written by player_spade_angles and read while drawing.
+// Spade swing (degrees) about x and y: set while drawing, or by player_spade_angles_at alone.
 extern float player_spade_angle_x;
 extern float player_spade_angle_y;
 
@@ -35,11 +35,10 @@ extern PlayerGunTimingFn player_gun_timing_fn;
 int player_render(Player* p, int id, const Ray* ray, int render);
 // player_render with an explicit clock (window_time seconds).
 int player_render_at(Player* p, int id, const Ray* ray, int render, float now);
-// View-model offset of the local player's held tool in first person; zero otherwise.
-Vec3f player_tool_translation(const Player* p);
+// View-model offset of the local player's held tool in first person at now
+// (window_time seconds); zero otherwise.
 Vec3f player_tool_translation_at(const Player* p, float now);
-// Sets player_spade_angle_x/y for the spade stroke under way (unchanged once it is over).
-void player_spade_angles(const Player* p);
+// Sets player_spade_angle_x/y for the spade stroke under way at now (unchanged once it is over).
 void player_spade_angles_at(const Player* p, float now);
 // Name-tag colour (0 ... 1 each): the team colour blended toward the fog by
 // horizontal distance over the render distance (clamped to the fog colour).

@@ -326,8 +326,6 @@ void font_init() {
 
 void font_select(int face) { font_type = (int8_t)face; }
 
-int font_selected() { return font_type; }
-
 Font* font_find(float size) {
     // Only the two faces have files; anything else falls back to the default.
     int face = font_type == FONT_TERMINAL ? FONT_TERMINAL : FONT_FIXEDSYS;
@@ -464,5 +462,3 @@ void font_reset() {
     }
     list_clear(&font_list);
 }
-
-int font_atlas_count() { return list_created(&font_list) ? list_size(&font_list) : 0; }

@@ -27,7 +27,6 @@ struct Font {
 void font_init();
 // Sets the current face (FONT_FIXEDSYS or FONT_TERMINAL); taken as a signed byte.
 void font_select(int face);
-int font_selected();
 // The atlas of the current face at size (times 1.5 for FONT_TERMINAL), baked
 // on first use. Needs the GL context.
 Font* font_find(float size);
@@ -55,5 +54,3 @@ void font_render(float x, float y, float size, const char* text);
 void font_centered(float x, float y, float size, const char* text);
 // Drops every atlas; each is baked again on its next use (after a window resize).
 void font_reset();
-// Atlases baked since the last reset.
-int font_atlas_count();
