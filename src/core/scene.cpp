@@ -10,6 +10,7 @@
 #include "core/window.h"
 #include "game/camera.h"
 #include "game/grenade.h"
+#include "game/local_player.h"
 #include "game/player.h"
 #include "game/tool.h"
 #include "game/tracer.h"
@@ -36,9 +37,7 @@ namespace {
 constexpr float SCENE_NEAR = 0.1f;
 constexpr float SCENE_FAR_MARGIN = 192.0f; // far plane beyond the render distance
 constexpr float SCENE_REACH_SQ = 25.0f;    // building and outline reach, squared blocks
-constexpr float SCENE_BUILD_DELAY = 0.5f;  // seconds between placed blocks
-constexpr float SCENE_GUN_LOWER = 0.5f;
-constexpr float SCENE_TOOL_BLOCK = 0.3f; // after a sprint or switch the tools stay blocked
+constexpr float SCENE_TOOL_BLOCK = 0.3f;   // after a sprint or switch the tools stay blocked
 
 // The 12 edges of a unit cube as line pairs.
 constexpr int16_t outline_edges[24][3] = {
@@ -68,23 +67,6 @@ void draw_outline(int x, int y, int z) {
 const BlockHit* build_target() {
     const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
     return tool_build_reach(b, camera_x, camera_y, camera_z) ? b : nullptr;
-}
-
-void place_block(Player& p) {
-    if (now() - p.tool_time < SCENE_BUILD_DELAY || local_player_blocks == 0)
-        return;
-    const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
-    // Never into the camera's own block or the one below it.
-    if (!tool_build_allowed(b, camera_x, camera_y, camera_z))
-        return;
-    p.tool_time = now();
-    local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
-    PacketBlockAction packet{};
-    packet.player_id = local_player_id;
-    packet.action = PACKET_BLOCK_BUILD;
-    packet.block = packet_block_to_wire({b->x, b->y, b->z});
-    // Placed in the map only when the server answers.
-    network_send_packet(packet);
 }
 
 void block_outline(const Player& p) {
@@ -154,14 +136,9 @@ void world_steps(float dt) {
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
     Player& p = players[local_player_id];
-    sound_player_events(player_move(&p, dt), local_player_id);
-    local_player_eye_height = p.eye.y - 0.4f * p.velocity.y;
-    if (camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && !(p.keys & PLAYER_KEY_CROUCH) &&
-        window_key_down(CONFIG_ACTION_CROUCH) && !p.airborne) {
-        p.position.y -= PLAYER_CROUCH_DROP;
-        p.eye.y -= PLAYER_CROUCH_DROP;
-        local_player_eye_height -= PLAYER_CROUCH_DROP;
-    }
+    const bool crouch_key =
+        camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && window_key_down(CONFIG_ACTION_CROUCH);
+    sound_player_events(local_player_move(&p, dt, crouch_key), local_player_id);
 
     matrix_select(matrix_projection);
     matrix_identity();
@@ -187,13 +164,7 @@ void world_steps(float dt) {
     grenade_update(dt);
     tracer_update(dt, now());
 
-    if (p.gun_lowered && now() - p.gun_lower_time >= SCENE_GUN_LOWER)
-        p.gun_lowered = 0;
-    if (camera_mode == CAMERA_MODE_FIRSTPERSON) {
-        tool_availability(&p, now());
-        weapon_update(dt, now(), selection_menu != 0);
-        scene_primary_actions(p);
-    }
+    local_player_act(&p, dt, now(), camera_mode == CAMERA_MODE_FIRSTPERSON, selection_menu != 0);
     if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
         block_outline(p);
     first_person_model(p);
@@ -243,15 +214,6 @@ void draw_objectives() {
 }
 
 } // namespace
-
-void scene_primary_actions(Player& p) {
-    if (!(p.fire & PLAYER_FIRE_PRIMARY))
-        return;
-    if (p.tool == PLAYER_TOOL_BLOCK)
-        place_block(p);
-    else if (p.tool == PLAYER_TOOL_GRENADE)
-        grenade_held(&p, now());
-}
 
 void world_render() {
     glShadeModel(GL_FLAT);

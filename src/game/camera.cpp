@@ -7,6 +7,7 @@
 #include "core/chat.h"
 #include "core/window.h"
 #include "game/aabb.h"
+#include "game/local_player.h"
 #include "render/matrix.h"
 #include "world/map.h"
 
@@ -74,11 +75,7 @@ void camera_firstperson(float dt) {
         set(PLAYER_KEY_BACKWARD, window_key_down(CONFIG_ACTION_MOVE_BACKWARD));
         set(PLAYER_KEY_LEFT, window_key_down(CONFIG_ACTION_MOVE_LEFT));
         set(PLAYER_KEY_RIGHT, window_key_down(CONFIG_ACTION_MOVE_RIGHT));
-        const bool crouch = window_key_down(CONFIG_ACTION_CROUCH);
-        if ((p->keys & PLAYER_KEY_CROUCH) && !crouch && player_uncrouch(p))
-            p->keys &= ~PLAYER_KEY_CROUCH;
-        if (crouch)
-            p->keys |= PLAYER_KEY_CROUCH;
+        local_player_crouch_key(p, window_key_down(CONFIG_ACTION_CROUCH));
         set(PLAYER_KEY_SPRINT, window_key_down(CONFIG_ACTION_SPRINT));
         set(PLAYER_KEY_JUMP, window_key_down(CONFIG_ACTION_JUMP));
         set(PLAYER_KEY_SNEAK, window_key_down(CONFIG_ACTION_SNEAK));

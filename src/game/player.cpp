@@ -42,20 +42,6 @@ void players_reset_connection() {
     local_player_respawn_delay = 0;
 }
 
-int player_uncrouch(Player* p) {
-    const Vec3f pos = {p->position.x, p->position.z, 63.0f - p->position.y}; // wire frame
-    if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))
-        return 1; // the legs simply extend downwards
-    if (player_corners_free(pos.x, pos.y, pos.z - 1.35f)) {
-        p->position.y += PLAYER_CROUCH_DROP;
-        p->eye.y += PLAYER_CROUCH_DROP;
-        if (p == &players[local_player_id])
-            local_player_eye_height += PLAYER_CROUCH_DROP;
-        return 1;
-    }
-    return 0;
-}
-
 void player_update(float dt, PlayerEventSink on_events) {
     camera_target_part = -1;
     float best = 1024.0f;

@@ -149,8 +149,6 @@ unsigned player_move(Player* p, float dt);
 unsigned player_move_at(Player* p, float dt, float now);
 // Blend of a smoothed view and the current one over dt (0.7 / 0.3 per 1/60 s).
 Vec3f player_smooth_orientation(Vec3f smooth, Vec3f target, float dt);
-// 1 when the player may stand up (raised if needed), 0 when there is no room.
-int player_uncrouch(Player* p);
 // The per-frame pass over every other player: smoothing, movement, drawing
 // and the crosshair target. Called by the scene once per frame after the local step;
 // each player's movement events go to on_events (may be null).

@@ -1,3 +1,4 @@
+#include "game/local_player.h"
 #include "game/player.h"
 
 #include <cmath>

@@ -1,4 +1,4 @@
-#include "core/scene.h"
+#include "game/local_player.h"
 
 #include <gtest/gtest.h>
 
@@ -11,7 +11,7 @@
 namespace {
 
 // A floor at height 10 over x, z in 90 ... 110, and one at height 0 beside it.
-class SceneBuildTest : public ::testing::Test {
+class LocalPlayerBuild : public ::testing::Test {
 protected:
     static void SetUpTestSuite() {
         map_init();
@@ -36,12 +36,12 @@ protected:
     bool placed_from(float x, float y, float z) {
         camera_x = x, camera_y = y, camera_z = z;
         int before = local_player_blocks;
-        scene_primary_actions(p);
+        local_player_primary(p, ago(0.0f));
         return local_player_blocks != before;
     }
 };
 
-TEST_F(SceneBuildTest, BuildsOnlyInReachAndBesideTheBody) {
+TEST_F(LocalPlayerBuild, BuildsOnlyInReachAndBesideTheBody) {
     struct Case {
         float x, y, z;
         bool placed;
@@ -63,7 +63,7 @@ TEST_F(SceneBuildTest, BuildsOnlyInReachAndBesideTheBody) {
     EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f)) << "button up";
 }
 
-TEST_F(SceneBuildTest, OneBlockPerHalfSecondWhileBlocksLast) {
+TEST_F(LocalPlayerBuild, OneBlockPerHalfSecondWhileBlocksLast) {
     local_player_blocks = 1;
     EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
     EXPECT_EQ(local_player_blocks, 0);
@@ -79,7 +79,7 @@ TEST_F(SceneBuildTest, OneBlockPerHalfSecondWhileBlocksLast) {
     EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
 }
 
-TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
+TEST_F(LocalPlayerBuild, GrenadeHeldTooLongGoesOffInTheHand) {
     for (Grenade& g : grenades)
         g = Grenade{};
     p.tool = PLAYER_TOOL_GRENADE;
@@ -87,10 +87,10 @@ TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
     local_player_grenades = 3;
     grenade_pin(&p, ago(0.0f));
     p.primary_time = ago(2.0f); // held 2 s
-    scene_primary_actions(p);
+    local_player_primary(p, ago(0.0f));
     EXPECT_EQ(local_player_grenades, 3);
     p.primary_time = ago(3.5f);
-    scene_primary_actions(p);
+    local_player_primary(p, ago(0.0f));
     EXPECT_EQ(local_player_grenades, 2);
     EXPECT_GE(p.primary_time, ago(0.05f));
     ASSERT_TRUE(grenades[0].active);
@@ -100,14 +100,14 @@ TEST_F(SceneBuildTest, GrenadeHeldTooLongGoesOffInTheHand) {
     // One pin, one grenade: still holding the button sets off nothing more, and
     // neither does its release.
     p.primary_time = ago(4.0f);
-    scene_primary_actions(p);
+    local_player_primary(p, ago(0.0f));
     grenade_throw(&p, ago(0.0f));
     EXPECT_EQ(local_player_grenades, 2);
     EXPECT_FALSE(grenades[1].active);
     grenade_pin(&p, ago(0.0f));
     local_player_grenades = 1;
     p.primary_time = ago(4.0f);
-    scene_primary_actions(p);
+    local_player_primary(p, ago(0.0f));
     EXPECT_EQ(local_player_grenades, 0);
 }
 

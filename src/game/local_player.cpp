@@ -1,0 +1,80 @@
+#include "game/local_player.h"
+
+#include "game/camera.h"
+#include "game/effects.h"
+#include "game/grenade.h"
+#include "game/player.h"
+#include "game/tool.h"
+#include "game/weapon.h"
+
+namespace {
+
+void place_block(Player& p, float now) {
+    if (now - p.tool_time < LOCAL_PLAYER_BUILD_DELAY || local_player_blocks == 0)
+        return;
+    const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
+    // Never into the camera's own block or the one below it.
+    if (!tool_build_allowed(b, camera_x, camera_y, camera_z))
+        return;
+    p.tool_time = now;
+    local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
+    PacketBlockAction packet{};
+    packet.player_id = local_player_id;
+    packet.action = PACKET_BLOCK_BUILD;
+    packet.block = packet_block_to_wire({b->x, b->y, b->z});
+    // Placed in the map only when the server answers.
+    effects_send_packet(packet);
+}
+
+} // namespace
+
+int player_uncrouch(Player* p) {
+    const Vec3f pos = {p->position.x, p->position.z, 63.0f - p->position.y}; // wire frame
+    if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))
+        return 1; // the legs simply extend downwards
+    if (player_corners_free(pos.x, pos.y, pos.z - 1.35f)) {
+        p->position.y += PLAYER_CROUCH_DROP;
+        p->eye.y += PLAYER_CROUCH_DROP;
+        if (p == &players[local_player_id])
+            local_player_eye_height += PLAYER_CROUCH_DROP;
+        return 1;
+    }
+    return 0;
+}
+
+void local_player_crouch_key(Player* p, bool crouch_key) {
+    if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(p))
+        p->keys &= ~PLAYER_KEY_CROUCH;
+    if (crouch_key)
+        p->keys |= PLAYER_KEY_CROUCH;
+}
+
+unsigned local_player_move(Player* p, float dt, bool crouch_key) {
+    const unsigned events = player_move(p, dt);
+    local_player_eye_height = p->eye.y - 0.4f * p->velocity.y;
+    if (crouch_key && !(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
+        p->position.y -= PLAYER_CROUCH_DROP;
+        p->eye.y -= PLAYER_CROUCH_DROP;
+        local_player_eye_height -= PLAYER_CROUCH_DROP;
+    }
+    return events;
+}
+
+void local_player_act(Player* p, float dt, float now, bool first_person, bool menu_open) {
+    if (p->gun_lowered && now - p->gun_lower_time >= LOCAL_PLAYER_GUN_LOWER)
+        p->gun_lowered = 0;
+    if (!first_person)
+        return;
+    tool_availability(p, now);
+    weapon_update(dt, now, menu_open);
+    local_player_primary(*p, now);
+}
+
+void local_player_primary(Player& p, float now) {
+    if (!(p.fire & PLAYER_FIRE_PRIMARY))
+        return;
+    if (p.tool == PLAYER_TOOL_BLOCK)
+        place_block(p, now);
+    else if (p.tool == PLAYER_TOOL_GRENADE)
+        grenade_held(&p, now);
+}

@@ -1,0 +1,28 @@
+#pragma once
+// The local player's own step of each frame, in the frame's order: movement with
+// crouching, then the tools (gun lowering, availability, the weapon, the primary
+// button's block placing and grenade holding). Sends through the effects hooks.
+
+#include <cstdint>
+
+struct Player;
+
+// Seconds between two blocks placed with the held primary button.
+inline constexpr float LOCAL_PLAYER_BUILD_DELAY = 0.5f;
+// Seconds the gun stays lowered after a sprint.
+inline constexpr float LOCAL_PLAYER_GUN_LOWER = 0.5f;
+
+// Crouch key handling of the first-person sampling: stands up when the key is
+// released and there is room, crouches while it is held.
+void local_player_crouch_key(Player* p, bool crouch_key);
+// 1 when the player may stand up (raised if needed), 0 when there is no room.
+int player_uncrouch(Player* p);
+// One movement step; a fresh crouch on the ground drops the body first. Sets the
+// first-person model's eye height. Returns the PLAYER_EVENT_* bits to play.
+unsigned local_player_move(Player* p, float dt, bool crouch_key);
+// The tools' step after the world is drawn: the gun comes up again after a sprint;
+// in first person the tool's availability, the weapon and the primary button act.
+void local_player_act(Player* p, float dt, float now, bool first_person, bool menu_open);
+// While the primary button is down: a block built where the view aims (in reach,
+// at most every 0.5 s, while blocks last), or the grenade held on towards its fuse.
+void local_player_primary(Player& p, float now);
