@@ -24,5 +24,6 @@ unsigned local_player_move(Player* p, float dt, bool crouch_key);
 // in first person the tool's availability, the weapon and the primary button act.
 void local_player_act(Player* p, float dt, float now, bool first_person, bool menu_open);
 // While the primary button is down: a block built where the view aims (in reach,
-// at most every 0.5 s, while blocks last), or the grenade held on towards its fuse.
+// at most every 0.5 s, while blocks last), or, with the grenade's pin out for more
+// than 3 s, the grenade going off in the hand (grenade_held).
 void local_player_primary(Player& p, float now);
