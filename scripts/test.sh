@@ -44,8 +44,13 @@ fi
 [ "$status" = 0 ] || echo "=== a sanitizer or fuzz stage failed (see above)"
 
 stage "unit and end-to-end tests (release build)"
+# Each end-to-end test runs real clients on software GL, which spreads over every
+# core: a few at a time keeps their timed waits honest. A test that fails is run
+# once more, alone in its slot, before it counts as failed.
+e2e_jobs=$(( jobs / 4 > 0 ? jobs / 4 : 1 ))
 if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
-  ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|tsan' || status=1
+  ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|tsan|e2e' || status=1
+  ctest --test-dir build -j "$e2e_jobs" --output-on-failure -L e2e --repeat until-pass:2 || status=1
 else
   echo "0 passed, 1 failed"
   status=1

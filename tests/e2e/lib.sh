@@ -27,6 +27,8 @@ E2E_PIDS=()
 XVFB_PID=
 
 export LIBGL_ALWAYS_SOFTWARE=1
+# Software GL starts a thread per core for each client; a few each are plenty here.
+export LP_NUM_THREADS=${LP_NUM_THREADS:-4}
 export ALSOFT_DRIVERS=null
 source "$SW_SOURCE/scripts/xvfb.sh"
 
