@@ -436,10 +436,12 @@ TEST_F(Conformance, MapsAsRealEditorsWriteThem) {
         expect_documented(f);
         Bytes data = tile(f, COLUMNS);
         data.insert(data.end(), f.pad.begin(), f.pad.end());
-        if (std::string(c.name) == "dense_5mb")
+        if (std::string(c.name) == "dense_5mb") {
             EXPECT_EQ(data.size(), 5u << 20);
-        if (std::string(c.name) == "sparse_2mb")
+        }
+        if (std::string(c.name) == "sparse_2mb") {
             EXPECT_EQ(data.size(), 2u << 20);
+        }
         const uint64_t before = map_checksum();
         ms_seed = 1;
         testing::internal::CaptureStdout();

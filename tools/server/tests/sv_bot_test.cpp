@@ -126,9 +126,10 @@ TEST(SvBot, AWalledOffBotDigsThroughGoesAroundOrBridges) {
         ASSERT_EQ(w.player(a).team, 0);
         bool through = w.run(150, [&] { return w.player(a).position.x > 206; });
         EXPECT_TRUE(through) << "case " << c << " at " << w.player(a).position.x << "," << w.player(a).position.y;
-        if (c == TRENCH)
+        if (c == TRENCH) {
             EXPECT_NE(sv_map_get(&w.g->map, 201, (int)w.player(a).position.y, GROUND), MAP_EMPTY)
                 << "no bridge where the bot crossed";
+        }
     }
 }
 
