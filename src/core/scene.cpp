@@ -36,7 +36,6 @@ namespace {
 
 constexpr float SCENE_NEAR = 0.1f;
 constexpr float SCENE_FAR_MARGIN = 192.0f; // far plane beyond the render distance
-constexpr float SCENE_REACH_SQ = 25.0f;    // building and outline reach, squared blocks
 constexpr float SCENE_TOOL_BLOCK = 0.3f;   // after a sprint or switch the tools stay blocked
 
 // The 12 edges of a unit cube as line pairs.
