@@ -11,6 +11,7 @@
 #include "game/aabb.h"
 #include "game/camera.h"
 #include "game/gamestate.h"
+#include "game/weapon.h"
 #include "net/packets.h"
 #include "render/font.h"
 #include "render/glx.h"
@@ -33,10 +34,16 @@ constexpr float TOOL_OFFSET_X = -0.34f; // the tool hangs right of and in front 
 constexpr float TOOL_OFFSET_Z = 1.0f;
 constexpr float TAG_HEIGHT = 1.25f; // name tag above the camera height
 
-// Recoil travel of each weapon's view model, blocks.
-constexpr float gun_kick[3] = {0.3f, 0.125f, 0.75f};
-
 float frac(float v) { return v - std::floor(v); }
+
+// How far the gun sits back (negative z) `since` seconds after a shot: it jumps
+// back by the weapon's kick and returns within one shot delay.
+float gun_kick_back(uint8_t weapon, float delay, float since) {
+    const WeaponInfo* w = weapon_info(weapon);
+    if (!w || !(delay > 0.0f) || !(since >= 0.0f) || since >= delay)
+        return 0.0f;
+    return w->kick * ((since - delay) / delay);
+}
 
 // -1 ... 1 ... -1 over one unit of f in [0, 1).
 float triangle(float f) { return f < 0.5f ? 4.0f * f - 1.0f : 3.0f - 4.0f * f; }
@@ -121,12 +128,10 @@ Vec3f tool_translation(const Player* p, bool first_person, float now) {
         return v;
     switch (p->tool) {
     case PLAYER_TOOL_GUN:
-        if (player_gun_timing_fn && p->weapon < 3) {
+        if (player_gun_timing_fn) {
             const PlayerGunTiming g = player_gun_timing_fn();
-            const float since = std::fmax(0.0f, now - g.last_shot);
-            // Jumps back at the shot and returns within one shot delay.
-            if (g.delay > 0.0f && since < g.delay && g.magazine > 0)
-                v.z = gun_kick[p->weapon] * ((since - g.delay) / g.delay);
+            if (g.magazine > 0)
+                v.z = gun_kick_back(p->weapon, g.delay, std::fmax(0.0f, now - g.last_shot));
         }
         break;
     case PLAYER_TOOL_SPADE: {
@@ -287,8 +292,14 @@ void arms_and_tool(Figure& f, Player* p, bool local, bool fp, Vec3f base, Vec3f 
         // The tool comes back up after a use.
         if (now - p->tool_time < PLAYER_DRAW_TOOL_SETTLE)
             matrix_rotate((p->tool_time - now) * 90.0f + 45.0f, 1.0f, 0.0f, 0.0f);
-    } else if (sprinting(p) && !c) {
-        matrix_rotate(SPRINT_TILT, 1.0f, 0.0f, 0.0f);
+    } else {
+        if (p->tool == PLAYER_TOOL_GUN) {
+            // Another player's shot kicks his gun and arms back the same way.
+            const WeaponInfo* w = weapon_info(p->weapon);
+            matrix_translate(0.0f, 0.0f, gun_kick_back(p->weapon, w ? w->delay : 0.0f, now - p->shot_time));
+        }
+        if (sprinting(p) && !c)
+            matrix_rotate(SPRINT_TILT, 1.0f, 0.0f, 0.0f);
     }
 
     // Fresh angles per figure: one player's swing never shows on the next.

@@ -243,6 +243,35 @@ TEST_F(PlayerDrawTest, CasingLeavesTheToolSidewaysToTheRight) {
     EXPECT_NEAR(p.casing_direction.z, 1.0f, 1e-4f);
 }
 
+TEST_F(PlayerDrawTest, AnotherPlayersShotKicksHisGunBack) {
+    // The casing point rides on the gun: facing +x, a kick back moves it toward -x.
+    struct Case {
+        const char* what;
+        uint8_t tool, weapon;
+        float since_shot;
+        float back; // blocks the gun sits back
+    };
+    const Case cases[] = {
+        {"rifle at the shot", PLAYER_TOOL_GUN, PLAYER_WEAPON_RIFLE, 0.0f, 0.3f},
+        {"rifle half way back", PLAYER_TOOL_GUN, PLAYER_WEAPON_RIFLE, 0.25f, 0.15f},
+        {"smg half way back", PLAYER_TOOL_GUN, PLAYER_WEAPON_SMG, 0.05f, 0.0625f},
+        {"shotgun at a quarter", PLAYER_TOOL_GUN, PLAYER_WEAPON_SHOTGUN, 0.25f, 0.5625f},
+        {"shot delay over", PLAYER_TOOL_GUN, PLAYER_WEAPON_RIFLE, 0.5f, 0.0f},
+        {"shot time ahead of the clock", PLAYER_TOOL_GUN, PLAYER_WEAPON_RIFLE, -1.0f, 0.0f},
+        {"unknown weapon", PLAYER_TOOL_GUN, 9, 0.0f, 0.0f},
+        {"spade after a shot", PLAYER_TOOL_SPADE, PLAYER_WEAPON_RIFLE, 0.0f, 0.0f},
+    };
+    for (const Case& c : cases) {
+        Player& p = figure();
+        p.tool = c.tool;
+        p.weapon = c.weapon;
+        p.shot_time = NOW - c.since_shot;
+        parts(p, along_z(0.0f, 0.0f));
+        EXPECT_NEAR(p.casing_position.x, 100.7f - c.back, 1e-4f) << c.what;
+        EXPECT_NEAR(p.casing_position.z, 100.24f, 1e-4f) << c.what;
+    }
+}
+
 // The hit-scan of a shot through the installed figure, over an empty map.
 class PlayerDrawShotTest : public PlayerDrawTest {
 protected:
