@@ -266,3 +266,31 @@ TEST(Config, SavedChangeSurvivesADuplicateKey) {
     load(saved);
     EXPECT_EQ(settings.xres, 640) << saved;
 }
+
+TEST(Config, ShippedFileHasEveryLineTheScreensSave) {
+    config_defaults(&settings);
+    config_reload_from(SW_SOURCE_DIR "/cmake/config.ini");
+    Settings shipped = settings;
+    config_defaults(&settings);
+    settings.volume = 10;
+    EXPECT_EQ(std::memcmp(&shipped, &settings, sizeof(Settings)), 0) << "the program's defaults, with sound on";
+
+    // Saving writes only lines that exist: every setting and named binding must be there.
+    settings.volume = 4;
+    settings.vsync = 1;
+    for (int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if (b->name[0])
+            b->key = 1000 + i;
+    }
+    const std::string saved = save();
+    EXPECT_NE(saved.find("vol                            = 4\r\n"), std::string::npos) << saved;
+    EXPECT_NE(saved.find("vsync                          = 1\r\n"), std::string::npos) << saved;
+    load(saved);
+    for (int i = 0; i < list_size(&config_keys); i++) {
+        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
+        if (b->name[0]) {
+            EXPECT_EQ(b->key, 1000 + i) << b->name;
+        }
+    }
+}
