@@ -219,6 +219,19 @@ void tell(SvGame* g, int slot) {
     p.fire = b.body.fire;
 }
 
+// Tells the clients the keys and fire bits, then runs one movement step of the body.
+void move(SvGame* g, int slot, double now) {
+    SvBot& b = sv_bots(g)->bots[(size_t)slot];
+    SvPlayer& p = g->players[(size_t)slot];
+    tell(g, slot);
+    sv_bot_body_step(&b.body, &g->map, (float)SV_BOT_STEP, (float)now);
+    // The map edge is a wall to the body; nothing else may put it outside.
+    b.body.position.x = std::clamp(b.body.position.x, 0.5f, 511.5f);
+    b.body.position.y = std::clamp(b.body.position.y, 0.5f, 511.5f);
+    p.position = b.body.position;
+    p.orientation = b.body.orientation;
+}
+
 void step(SvGame* g, int slot, double now) {
     SvBots* bots = sv_bots(g);
     SvBot& b = bots->bots[(size_t)slot];
@@ -262,6 +275,14 @@ void step(SvGame* g, int slot, double now) {
     b.reload_done = p.reload_start >= 0 ? 1 : -1;
     b.blocks = p.blocks;
     b.grenades = p.grenades;
+    if (g->options.bots_hold) {
+        // A practice target: it stands where it is, looks nowhere new and never fires,
+        // but still falls to the ground like any body.
+        b.body.keys = b.body.fire = 0;
+        b.body.jump = false;
+        move(g, slot, now);
+        return;
+    }
 
     PacketVec3 chase = {-1, -1, -1};
     bool fighting = sv_bot_fight(g, slot, now, &chase);
@@ -446,13 +467,7 @@ void step(SvGame* g, int slot, double now) {
     if (jump && !b.body.airborne)
         b.body.jump = true;
     b.body.orientation = {std::cos(b.pitch) * std::cos(b.yaw), std::cos(b.pitch) * std::sin(b.yaw), -std::sin(b.pitch)};
-    tell(g, slot);
-    sv_bot_body_step(&b.body, &g->map, (float)SV_BOT_STEP, (float)now);
-    // The map edge is a wall to the body; nothing else may put it outside.
-    pos.x = std::clamp(pos.x, 0.5f, 511.5f);
-    pos.y = std::clamp(pos.y, 0.5f, 511.5f);
-    p.position = pos;
-    p.orientation = b.body.orientation;
+    move(g, slot, now);
 }
 
 // Moves a bot of the bigger team over when the teams differ by two or more.
@@ -535,6 +550,12 @@ int sv_game_add_bot(SvGame* g, double now) {
     if (len > 0)
         sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), (size_t)len), now);
     return slot;
+}
+
+void sv_bot_put(SvGame* g, int slot, PacketVec3 at) {
+    g->players[(size_t)slot].position = at;
+    // Its next step starts over from there, as after a spawn: no old path or target.
+    sv_bots(g)->bots[(size_t)slot].alive = false;
 }
 
 int sv_bots_make_room(SvGame* g, double now) {

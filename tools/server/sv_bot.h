@@ -25,5 +25,7 @@ void sv_bots_tick(SvGame* g, double now);
 // A human connects to a full server: a bot leaves and its slot is returned; -1 when
 // no bot is there to make room.
 int sv_bots_make_room(SvGame* g, double now);
+// The operator moves a playing bot to a wire point: its body stands there from its next step.
+void sv_bot_put(SvGame* g, int slot, PacketVec3 at);
 // The bot name for the n-th bot of a seed: distinct for distinct n below 64.
 const char* sv_bot_name(uint32_t seed, int n);

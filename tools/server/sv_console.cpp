@@ -3,6 +3,10 @@
 #include <poll.h>
 #include <unistd.h>
 
+#include <algorithm>
+#include <cerrno>
+#include <cmath>
+#include <cstdio>
 #include <cstdlib>
 
 #include "sv_log.h"
@@ -78,8 +82,40 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         g->out.push_back(std::move(o));
         return "said: " + text;
     }
+    if (cmd == "put") {
+        std::string slot_text(word(&rest));
+        char* end = nullptr;
+        long slot = strtol(slot_text.c_str(), &end, 10);
+        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS || !g->players[(size_t)slot].connected)
+            return "put: no player in slot " + slot_text;
+        const SvPlayer& p = g->players[(size_t)slot];
+        if (!p.joined || !p.alive)
+            return "put: " + slot_text + " is not playing";
+        // X Y and an optional Z, wire frame (z down, the eye's height); without Z the
+        // player stands on the ground of the column, as at a spawn.
+        float v[3] = {0, 0, 0};
+        int count = 0;
+        for (std::string_view w = word(&rest); !w.empty(); w = word(&rest)) {
+            std::string text(w.substr(0, 40));
+            errno = 0;
+            float f = strtof(text.c_str(), &end);
+            if (count == 3 || *end || errno || !std::isfinite(f))
+                return "put: usage put SLOT X Y [Z]";
+            v[count++] = f;
+        }
+        if (count < 2)
+            return "put: usage put SLOT X Y [Z]";
+        if (v[0] < 0 || v[0] >= 512 || v[1] < 0 || v[1] >= 512 || (count == 3 && (v[2] < 0 || v[2] > 61)))
+            return "put: point outside the map";
+        if (count == 2)
+            v[2] = (float)std::min(sv_map_top(&g->map, (int)v[0], (int)v[1]), 64) - 2.4f;
+        sv_game_put(g, (int)slot, {v[0], v[1], v[2]});
+        char line[96];
+        snprintf(line, sizeof line, "put %ld at (%.1f,%.1f,%.1f)", slot, v[0], v[1], v[2]);
+        return line;
+    }
     if (cmd == "help")
-        return "commands: players | kick SLOT [REASON] | say TEXT | help";
+        return "commands: players | kick SLOT [REASON] | say TEXT | put SLOT X Y [Z] | help";
     return "unknown command: " + std::string(cmd.substr(0, 40)) + " (try help)";
 }
 

@@ -1,6 +1,6 @@
 #pragma once
 // Operator commands typed on the server's standard input, one per line:
-// "players", "kick SLOT [REASON]", "say TEXT", "help".
+// "players", "kick SLOT [REASON]", "say TEXT", "put SLOT X Y [Z]", "help".
 
 #include <string>
 #include <string_view>

@@ -238,6 +238,20 @@ int sv_game_player_count(const SvGame* g) {
     return n;
 }
 
+void sv_game_put(SvGame* g, int slot, PacketVec3 at) {
+    SvPlayer& p = g->players[(size_t)slot];
+    if (!p.connected || !p.joined || !p.alive)
+        return;
+    if (p.bot) {
+        sv_bot_put(g, slot, at);
+        return;
+    }
+    // The client moves itself and reports the new place within a second: until then
+    // hits and reach are judged from here.
+    p.position = at;
+    sv_game_queue(g, PacketPositionData{at}, slot);
+}
+
 void sv_game_connect(SvGame* g, int slot, int version, double now) {
     SvPlayer& p = g->players[(size_t)slot];
     p = SvPlayer{};

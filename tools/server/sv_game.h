@@ -128,6 +128,9 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
 void sv_game_tick(SvGame* g, double now);
 // Adds a server-side player (sv_bot.h) that joins the smaller team at once; -1 when full.
 int sv_game_add_bot(SvGame* g, double now);
+// Moves a joined, alive player to a wire point (the console's put): a bot stands there
+// from its next step, a client is sent the position.
+void sv_game_put(SvGame* g, int slot, PacketVec3 at);
 // Connected players, for the server list.
 int sv_game_player_count(const SvGame* g);
 

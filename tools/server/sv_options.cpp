@@ -63,6 +63,7 @@ const char* sv_options_usage() {
            "  --bots N              N server-side players that play (the smaller team; a\n"
            "                        joining player takes a bot's place on a full server)\n"
            "  --bot-skill N         how well the bots play, 0 (easy) to 3 (hard; default 1)\n"
+           "  --bots-hold           the bots stand still and hold fire: targets to practise on\n"
            "  --refuse-v3           refuse protocol 3 with reason 3 (the client retries with 4)\n"
            "  --script FILE         packets played to each client after it joins; one per line:\n"
            "                        <seconds after the join> <hex bytes, id first>\n"
@@ -75,7 +76,8 @@ const char* sv_options_usage() {
            "  --log-packets         show the bytes of undecodable packets in their console lines\n"
            "                        (each client's packet lines are printed at a bounded rate)\n"
            "  --help                this text\n"
-           "Standard input takes commands: players, kick SLOT [REASON], say TEXT, help.\n";
+           "Standard input takes commands: players, kick SLOT [REASON], say TEXT,\n"
+           "put SLOT X Y [Z] (moves a player or bot to a wire point; no Z: onto the ground), help.\n";
 }
 
 SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::string* error) {
@@ -143,6 +145,8 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
             if (!parse_seconds(value(1), 255, &o->respawn_delay))
                 return fail("bad respawn delay");
             i++;
+        } else if (!strcmp(a, "--bots-hold")) {
+            o->bots_hold = true;
         } else if (!strcmp(a, "--refuse-v3")) {
             o->refuse_v3 = true;
         } else if (!strcmp(a, "--log-packets")) {

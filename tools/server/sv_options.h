@@ -25,6 +25,7 @@ struct SvOptions {
     int max_players = SV_MAX_PLAYERS;          // 1 ... 255
     int bots = 0;                              // server-side players (sv_bot.h)
     int bot_skill = 1;                         // 0 ... 3
+    bool bots_hold = false;                    // bots stand where they are and never fire: targets
     float respawn_delay = 5;                   // seconds from death to respawn (0 ... 255)
     std::string version_text = "v" SW_VERSION; // body of GET /stwk/version/
     std::string serverlist_file;               // served verbatim as GET /serverlist.json

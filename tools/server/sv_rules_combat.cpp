@@ -197,7 +197,8 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
     if (!in_rate)
         return "too fast";
     uint8_t kill_type = melee ? SV_KILL_MELEE : hit_type == SV_HIT_HEAD ? SV_KILL_HEADSHOT : SV_KILL_WEAPON;
-    sv_rules_hurt(g, target, amount, shooter, kill_type, s.position, now);
+    if (!sv_rules_hurt(g, target, amount, shooter, kill_type, s.position, now))
+        sv_log("hurt %d by %d (type %d): health %d", target, shooter, hit_type, t.health);
     return nullptr;
 }
 

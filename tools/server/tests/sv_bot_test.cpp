@@ -249,6 +249,42 @@ TEST(SvBot, ABotShotByAPlayerDiesAndRespawns) {
     EXPECT_GT(std::hypot(w.player(bot).position.x - back.x, w.player(bot).position.y - back.y), 4) << dead.x;
 }
 
+// Held bots are practice targets: an enemy close by draws neither a shot nor a step, a
+// put moves one, and one shot dead comes back at its spawn and holds again.
+TEST(SvBot, HeldBotsStandStillHoldFireAndComeBack) {
+    World w(sv_test_flat_map(), 0, 3);
+    w.g->options.bots_hold = true;
+    int bot = sv_game_add_bot(w.g.get(), w.now);
+    int human = w.idle(1);
+    w.run(0.5, [] { return false; });
+    SvPlayer& b = w.player(bot);
+    SvPlayer& h = w.player(human);
+    auto still_since = [&](PacketVec3 at) {
+        PacketVec3 start = b.position;
+        int ammo = b.ammo;
+        bool acted = w.run(4, [&] {
+            return h.health < 100 || b.ammo != ammo || b.fire != 0 || b.keys != 0 ||
+                   std::hypot(b.position.x - start.x, b.position.y - start.y) > 0.01f;
+        });
+        EXPECT_FALSE(acted) << "health " << h.health << " ammo " << b.ammo << " keys " << (int)b.keys;
+        EXPECT_NEAR(std::hypot(b.position.x - at.x, b.position.y - at.y), 0, 0.01f);
+    };
+    h.position = {b.position.x + 6, b.position.y, b.position.z}; // heard whichever way it looks
+    still_since(b.position);
+
+    PacketVec3 to = {h.position.x - 4, h.position.y + 2, b.position.z};
+    sv_game_put(w.g.get(), bot, to);
+    w.run(0.2, [] { return false; });
+    still_since(to);
+
+    std::array<uint8_t, 16> buf;
+    int n = packet_build(PacketHit{(uint8_t)bot, 1}, buf);
+    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), (size_t)n), w.now);
+    EXPECT_FALSE(b.alive);
+    ASSERT_TRUE(w.run(5, [&] { return b.alive; }));
+    still_since(b.position);
+}
+
 // Three enemies close together in front of a bot: a grenade lands among them.
 TEST(SvBot, AGroupOfEnemiesDrawsAGrenade) {
     World w(sv_test_flat_map(), 0, 3);

@@ -19,6 +19,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_EQ(o.version_text, "v0.1.3");
     EXPECT_LT(o.kick_after, 0);
     EXPECT_FALSE(o.log_packets);
+    EXPECT_FALSE(o.bots_hold);
 
     ASSERT_EQ(parse({"--port",
                      "0",
@@ -50,7 +51,8 @@ TEST(SvOptions, DefaultsAndEveryOption) {
                      "--bots",
                      "3",
                      "--bot-skill",
-                     "3"},
+                     "3",
+                     "--bots-hold"},
                     &o, &error),
               SvParse::OK)
         << error;
@@ -71,6 +73,7 @@ TEST(SvOptions, DefaultsAndEveryOption) {
     EXPECT_FLOAT_EQ(o.respawn_delay, 1);
     EXPECT_EQ(o.bots, 3);
     EXPECT_EQ(o.bot_skill, 3);
+    EXPECT_TRUE(o.bots_hold);
 }
 
 TEST(SvOptions, RefusesBadArguments) {
