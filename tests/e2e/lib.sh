@@ -7,7 +7,8 @@
 #   e2e_client NAME [ARGS...]    starts stonewick in $RUN/NAME (log $RUN/NAME/client.log),
 #                                sets PID_NAME and, once its window shows, WID_NAME
 #   e2e_client_nowindow NAME [ARGS...]  starts it and waits for it to exit; sets RC_NAME
-#   e2e_bg NAME CMD [ARGS...]    any program in the background, log $RUN/NAME.log, PID_NAME
+#   e2e_bg NAME CMD [ARGS...]    any program in the background, log $RUN/NAME.log, PID_NAME;
+#                                standard input from E2E_STDIN (a file or fifo; /dev/null by default)
 #   e2e_wait_log FILE REGEX [SECONDS]   waits until FILE has a line matching REGEX
 #   e2e_key NAME KEY...          focuses NAME's window and presses keys (xdotool names)
 #   e2e_type NAME TEXT           types TEXT into NAME's window
@@ -108,7 +109,7 @@ e2e_client_nowindow() {
 
 e2e_bg() {
     local name=$1; shift
-    "$@" >"$RUN/$name.log" 2>&1 &
+    "$@" <"${E2E_STDIN:-/dev/null}" >"$RUN/$name.log" 2>&1 &
     local pid=$!
     E2E_PIDS+=("$pid")
     printf -v "PID_$name" '%s' "$pid"

@@ -2,6 +2,8 @@
 #
 #   net_server NAME [ARGS...]   stonewick-server on a free UDP port, no web service;
 #                               log $RUN/NAME.log; sets NET_PORT once it listens
+#   net_server_console NAME [ARGS...]  the same, its standard input a fifo the test holds
+#                               open: net_console LINE types an operator command
 #   net_flat_map FILE [TOP]     a 512 x 512 VXL map, every column solid from wire z TOP (50) down
 #   net_count FILE REGEX        lines of FILE matching REGEX
 #   net_window NAME             WID_NAME from NAME's own process (a search by pid and name
@@ -15,6 +17,19 @@ net_server() {
     e2e_bg "$name" "$SW_BUILD/stonewick-server" --port 0 --http-port -1 "$@"
     e2e_wait_log "$RUN/$name.log" 'listening on udp port [0-9]+' 20 || fail "the game server did not start"
     NET_PORT=$(grep -Eo 'listening on udp port [0-9]+' "$RUN/$name.log" | grep -Eo '[0-9]+$' | head -n1)
+}
+
+net_server_console() {
+    local name=$1; shift
+    mkfifo "$RUN/$name.in" || fail "no fifo for the server's console"
+    # Held open for reading and writing: the server's open never blocks, and it sees
+    # no end of input between two commands.
+    exec {NET_CONSOLE_FD}<>"$RUN/$name.in"
+    E2E_STDIN="$RUN/$name.in" net_server "$name" "$@"
+}
+
+net_console() {
+    printf '%s\n' "$*" >&"$NET_CONSOLE_FD"
 }
 
 net_flat_map() {
