@@ -1,0 +1,183 @@
+#!/usr/bin/env bash
+# What a fight does to the world, seen in both worlds: two real clients face
+# each other across a low wall on a flat map. A's rifle breaks a wall block in
+# two hits (50 block damage each) and the tracer of each shot shows on A's
+# minimap; A builds one block in a colour chosen with the palette arrows and
+# one in a colour picked from the world with E; B sees the hole and both blocks
+# in those colours, and A's block count drops by one a block.
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/browser_lib.sh"
+source "$(dirname "$0")/net_lib.sh"
+E2E_SCREEN=1700x700x24 # room for both windows side by side: a covered window shoots black
+e2e_init
+# Flat ground from wire z 50; the wall, one block high (z 49) at x 239, is grey
+# but for one red block at y 259 to pick a colour from.
+python3 - "$RUN/flat.vxl" <<'PY'
+import struct, sys
+flat = bytes([0, 50, 50, 0]) + struct.pack("<I", 0x7F3F9F5F)
+wall = bytes([0, 49, 49, 0]) + struct.pack("<I", 0x7F707070)
+red = bytes([0, 49, 49, 0]) + struct.pack("<I", 0x7FC02020)
+with open(sys.argv[1], "wb") as f:
+    for y in range(512):
+        for x in range(512):
+            f.write((red if y == 259 else wall) if x == 239 and 250 <= y <= 262 else flat)
+PY
+python3 - "$RUN/script.txt" <<'PY'
+import struct, sys
+def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
+lines = ["10.0 @0 00 " + f(236.5, 256.5, 47.6), "10.0 @1 00 " + f(241.5, 256.5, 47.6)]
+open(sys.argv[1], "w").write("\n".join(lines) + "\n")
+PY
+net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
+SLOG="$RUN/server.log"
+
+browser_config a 800 600
+browser_config b 800 600
+e2e_client a "-zpl://127.0.0.1:$NET_PORT"
+e2e_client b "-zpl://127.0.0.1:$NET_PORT"
+net_window b
+xdotool windowmove "$WID_a" 0 0
+xdotool windowmove "$WID_b" 850 0
+net_ingame a
+net_ingame b
+net_join a 1 1
+e2e_wait_log "$SLOG" 'spawned 0 in team 0' 10 || fail "A did not spawn"
+net_join b 2 1
+e2e_wait_log "$SLOG" 'spawned 1 in team 1' 10 || fail "B did not spawn"
+e2e_wait_log "$SLOG" 'script packet 2 to 1:' 30 || fail "B was never put behind the wall"
+sleep 1
+
+# mouse NAME DX DY: a relative move of a captured cursor, in steps small enough
+# that the client sees each of them (0.002 rad a pixel).
+mouse() {
+    local wid="WID_$1" i n=$(((${2#-} > ${3#-} ? ${2#-} : ${3#-}) / 40 + 1))
+    xdotool windowfocus --sync "${!wid}"
+    for i in $(seq 1 "$n"); do
+        xdotool mousemove_relative -- $(($2 / n)) $(($3 / n))
+        sleep 0.08
+    done
+    sleep 0.3
+}
+# A click as a player makes it: the button stays down for a few frames.
+click() {
+    xdotool windowfocus --sync "$WID_a"
+    xdotool mousedown "$1"
+    sleep 0.12
+    xdotool mouseup "$1"
+}
+# pixels PNG X Y W H RRGGBB: pixels of the rectangle in that colour under any
+# face's shade (the same ratios of red, green and blue at any brightness);
+# "yellow" for the tracers' colour instead.
+pixels() {
+    convert "$1" -crop "$4x$5+$2+$3" +repage -depth 8 rgb:- | python3 -c '
+import sys
+data, want = sys.stdin.buffer.read(), sys.argv[1]
+if want == "yellow":
+    test = lambda r, g, b: r > 178 and g > 153 and b < 90
+else:
+    c = int(want, 16)
+    w = [(c >> 16 & 255), (c >> 8 & 255), (c & 255)]
+    m = max(w)
+    w = [v / m for v in w]
+    def test(r, g, b):
+        k = max(r, g, b)
+        return k > 38 and all(abs(v / k - u) < 0.12 for v, u in zip((r, g, b), w))
+print(sum(test(*data[i:i + 3]) for i in range(0, len(data) - 2, 3)))' "$6"
+}
+
+# B looks down at the wall in front of him, then frees the pointer (the exit
+# question) so that every button goes to A.
+mouse b 0 250
+e2e_key b Escape
+# A shot over open ground, beside B: its tracer crosses A's minimap in yellow.
+# (In A's own view it flies straight away under the sight: a dot at most.)
+MINIMAP='656 14 130 130'
+tracer_px() { pixels "$1" $MINIMAP yellow; }
+mouse a 150 -20
+e2e_shot a a-open
+xdotool windowfocus --sync "$WID_a"
+xdotool mousedown 1 # the shot goes at the next frame: the screenshot catches its first tenth of a second
+sleep 0.03
+e2e_shot a a-tracer
+xdotool mouseup 1
+sleep 1
+e2e_shot a a-tracer-gone
+[ "$(tracer_px "$ART/a-tracer.png")" -gt "$(tracer_px "$ART/a-tracer-gone.png")" ] ||
+    fail "the shot's tracer did not show on the minimap"
+
+# A looks down at the wall 2.5 blocks ahead of him, below B's line.
+mouse a -150 405
+e2e_shot a a-before
+e2e_shot b b-before
+
+# The rifle: the first hit leaves the block standing, the second breaks it.
+click 1
+sleep 1
+e2e_shot a a-after1
+grep -q '^recv 0 PacketBlockAction player=0 action=1' "$SLOG" && fail "one rifle hit broke the block"
+click 1
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=1 block=\(239,25[5-7],49\)' 5 ||
+    fail "the second rifle hit did not break the wall block"
+sleep 1
+e2e_shot a a-hole
+e2e_shot b b-hole
+n=$(browser_diff "$ART/a-before.png" "$ART/a-hole.png" 250 150 300 300)
+echo "hole: $n pixels changed for A"
+[ "$n" -gt 500 ] || fail "the shot-out block does not show in A's world"
+n=$(browser_diff "$ART/b-before.png" "$ART/b-hole.png" 200 300 400 300)
+echo "hole: $n pixels changed for B"
+[ "$n" -gt 500 ] || fail "the shot-out block does not show in B's world"
+
+# Building: the block tool, and a colour two rows down the palette.
+e2e_key a 2
+sleep 0.8
+e2e_shot a a-blocks50
+colors() { net_count "$SLOG" '^recv 0 PacketSetColor player=0'; }
+e2e_key a Down Down
+for i in $(seq 1 30); do [ "$(colors)" -ge 1 ] && break; sleep 0.1; done
+sleep 0.5
+c1=$(grep -Eo '^recv 0 PacketSetColor player=0 color=[0-9a-f]{6}' "$SLOG" | tail -n1 | grep -Eo '[0-9a-f]{6}$')
+[ -n "$c1" ] || fail "the palette arrows sent no colour"
+echo "palette colour: $c1"
+mouse a 170 0 # the wall beside the hole
+e2e_shot b b-build1-before
+click 1
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=0' 5 || fail "the click built nothing"
+sleep 1
+e2e_shot a a-blocks49
+e2e_shot b b-build1
+n1=$(pixels "$ART/b-build1-before.png" 0 0 800 600 "$c1")
+n2=$(pixels "$ART/b-build1.png" 0 0 800 600 "$c1")
+echo "B sees $n1 then $n2 pixels of $c1"
+[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the block in the palette's colour"
+[ "$(browser_diff "$ART/a-blocks50.png" "$ART/a-blocks49.png" 620 540 80 60)" -gt 50 ] ||
+    fail "A's block count did not change"
+
+# E picks the red of the wall's one red block; the next block is red in B's world.
+mouse a 215 -120
+e2e_shot a a-pick
+e2e_key a e
+e2e_wait_log "$SLOG" '^recv 0 PacketSetColor player=0 color=c02020' 5 ||
+    fail "E did not pick the red block's colour: $(grep PacketSetColor "$SLOG" | tail -n1)"
+e2e_shot b b-build2-before
+click 1
+for i in $(seq 1 50); do
+    [ "$(net_count "$SLOG" '^recv 0 PacketBlockAction player=0 action=0')" -ge 2 ] && break
+    sleep 0.1
+done
+[ "$(net_count "$SLOG" '^recv 0 PacketBlockAction player=0 action=0')" -ge 2 ] || fail "the second click built nothing"
+sleep 1
+e2e_shot a a-blocks48
+e2e_shot b b-build2
+n1=$(pixels "$ART/b-build2-before.png" 0 0 800 600 c02020)
+n2=$(pixels "$ART/b-build2.png" 0 0 800 600 c02020)
+echo "B sees $n1 then $n2 red pixels"
+[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the picked red block"
+[ "$(browser_diff "$ART/a-blocks49.png" "$ART/a-blocks48.png" 620 540 80 60)" -gt 50 ] ||
+    fail "A's block count did not change for the second block"
+grep -q 'refused' "$SLOG" && fail "the server refused: $(grep refused "$SLOG" | head -n1)"
+
+e2e_close a 20
+e2e_close b 20
+[ "$RC_a" = 0 ] || fail "A ended with status $RC_a"
+pass
