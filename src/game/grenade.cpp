@@ -5,6 +5,7 @@
 
 #include "core/window.h"
 #include "game/effects.h"
+#include "net/packets.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/particle.h"
@@ -113,9 +114,10 @@ bool grenade_solid(int x, int y, int z) {
 }
 
 int grenade_move(Grenade* g, float dt) {
-    // Wire frame: (x, z, 63 - y), velocities (vx, vz, -vy).
-    float pos[3] = {g->position.x, g->position.z, 63.0f - g->position.y};
-    float vel[3] = {g->velocity.x, g->velocity.z, -g->velocity.y};
+    // The flight runs in the wire frame.
+    const Vec3f wire_pos = packet_position_to_wire(g->position), wire_vel = packet_direction_to_wire(g->velocity);
+    float pos[3] = {wire_pos.x, wire_pos.y, wire_pos.z};
+    float vel[3] = {wire_vel.x, wire_vel.y, wire_vel.z};
     const float old[3] = {pos[0], pos[1], pos[2]};
     vel[2] += dt;
     const float s = 32.0f * dt;
@@ -140,8 +142,8 @@ int grenade_move(Grenade* g, float dt) {
             vel[a] *= GRENADE_BOUNCE;
         }
     }
-    g->position = {pos[0], 63.0f - pos[2], pos[1]};
-    g->velocity = {vel[0], -vel[2], vel[1]};
+    g->position = packet_position_to_client({pos[0], pos[1], pos[2]});
+    g->velocity = packet_direction_to_client({vel[0], vel[1], vel[2]});
     return result;
 }
 

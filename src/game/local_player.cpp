@@ -6,6 +6,7 @@
 #include "game/player.h"
 #include "game/tool.h"
 #include "game/weapon.h"
+#include "net/packets.h"
 
 namespace {
 
@@ -29,7 +30,7 @@ void place_block(Player& p, float now) {
 } // namespace
 
 int player_uncrouch(Player* p) {
-    const Vec3f pos = {p->position.x, p->position.z, 63.0f - p->position.y}; // wire frame
+    const Vec3f pos = packet_position_to_wire(p->position);
     if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))
         return 1; // the legs simply extend downwards
     if (player_corners_free(pos.x, pos.y, pos.z - 1.35f)) {

@@ -8,11 +8,9 @@
 #include <cstdint>
 #include <string_view>
 
-struct Ray;
+#include "base/vec3.h"
 
-struct Vec3f {
-    float x, y, z;
-};
+struct Ray;
 
 constexpr int PLAYERS_MAX = 256;
 constexpr int PLAYER_NAME_SIZE = 20; // 19 characters and the terminator

@@ -8,6 +8,7 @@
 
 #include "base/clock.h"
 #include "game/aabb.h"
+#include "net/packets.h"
 #include "world/map.h"
 
 namespace {
@@ -21,12 +22,6 @@ constexpr float CLIMB_GLIDE = 0.25f; // seconds the view takes to follow a climb
 
 constexpr float STEP_INTERVAL_WALK = 0.5f;
 constexpr float STEP_INTERVAL_SPRINT = 0.3846154f;
-
-// Client position <-> wire position; client direction <-> wire direction.
-Vec3f to_wire_position(Vec3f c) { return {c.x, c.z, 63.0f - c.y}; }
-Vec3f from_wire_position(Vec3f w) { return {w.x, 63.0f - w.z, w.y}; }
-Vec3f to_wire_direction(Vec3f c) { return {c.x, c.z, -c.y}; }
-Vec3f from_wire_direction(Vec3f w) { return {w.x, -w.z, w.y}; }
 
 bool crouching(const Player* p) { return (p->keys & PLAYER_KEY_CROUCH) != 0; }
 bool sprinting(const Player* p) { return (p->keys & PLAYER_KEY_SPRINT) != 0; }
@@ -188,9 +183,9 @@ unsigned player_move_at(Player* p, float dt, float now) {
         return 0;
     }
     unsigned events = 0;
-    Vec3f pos = to_wire_position(p->position);
-    Vec3f vel = to_wire_direction(p->velocity);
-    Vec3f o = to_wire_direction(p->orientation);
+    Vec3f pos = packet_position_to_wire(p->position);
+    Vec3f vel = packet_direction_to_wire(p->velocity);
+    Vec3f o = packet_direction_to_wire(p->orientation);
     const uint8_t keys = p->keys;
 
     if (p->jump) {
@@ -261,9 +256,9 @@ unsigned player_move_at(Player* p, float dt, float now) {
     if (p->climb_time - now > -CLIMB_GLIDE && !crouching(p))
         eye.z += (p->climb_time - now + CLIMB_GLIDE) * 4.0f;
 
-    p->position = from_wire_position(pos);
-    p->eye = from_wire_position(eye);
-    p->velocity = from_wire_direction(vel);
+    p->position = packet_position_to_client(pos);
+    p->eye = packet_position_to_client(eye);
+    p->velocity = packet_direction_to_client(vel);
 
     if (keys & (PLAYER_KEY_FORWARD | PLAYER_KEY_BACKWARD | PLAYER_KEY_LEFT | PLAYER_KEY_RIGHT)) {
         const float interval = sprinting(p) ? STEP_INTERVAL_SPRINT : STEP_INTERVAL_WALK;

@@ -8,6 +8,8 @@
 #include <span>
 #include <string_view>
 
+#include "base/vec3.h"
+
 // Byte 0 of every packet is its id; the payload follows. Client sends are built
 // in a 512-byte buffer, so a client-to-server payload is at most 511 bytes.
 inline constexpr int PACKET_MAX_PAYLOAD = 511;
@@ -76,9 +78,7 @@ enum PacketChatType : uint8_t { PACKET_CHAT_ALL = 0, PACKET_CHAT_TEAM = 1, PACKE
 enum PacketMode : uint8_t { PACKET_MODE_CTF = 0, PACKET_MODE_TC = 1 };
 
 // A vector as it travels: the wire frame has x, y horizontal and z down (0 = top).
-struct PacketVec3 {
-    float x, y, z;
-};
+using PacketVec3 = Vec3f;
 // Block coordinates in the wire frame.
 struct PacketBlock {
     int32_t x, y, z;

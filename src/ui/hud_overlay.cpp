@@ -181,8 +181,8 @@ bool hud_overlay_capture(const GameState& gs, float now, float px, float py, flo
     if (gs.progress_team == t.team)
         return false;
     float p = gs.progress + gs.progress_rate * CAPTURE_RATE_SCALE * (now - gs.progress_start);
-    // Territories are stored in the wire frame: (x, y) horizontal, z down from the top.
-    float dx = t.position.x - px, dz = t.position.y - pz, dy = 63.0f - t.position.z - py;
+    const Vec3f c = packet_position_to_client(t.position); // territories are kept in the wire frame
+    float dx = c.x - px, dy = c.y - py, dz = c.z - pz;
     if (!(p < 1.0f) || !(dx * dx + dy * dy + dz * dz < CAPTURE_RANGE_SQ))
         return false;
     *fill = p > 0.0f ? p : 0.0f;

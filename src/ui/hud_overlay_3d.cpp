@@ -109,8 +109,8 @@ Kv6Model* objective(const Player& p, uint8_t* team) {
             gamestate.tc.territory_count < PACKET_TERRITORY_MAX ? gamestate.tc.territory_count : PACKET_TERRITORY_MAX;
         for (int i = 0; i < n; i++) {
             const PacketTerritory& t = gamestate.tc.territory[i];
-            const float dx = t.position.x - p.position.x, dz = t.position.y - p.position.z;
-            const float dy = 63.0f - t.position.z - p.position.y;
+            const Vec3f c = packet_position_to_client(t.position);
+            const float dx = c.x - p.position.x, dy = c.y - p.position.y, dz = c.z - p.position.z;
             if (dx * dx + dy * dy + dz * dz <= 400.0f) {
                 *team = t.team > 2 ? 2 : t.team; // slot 2 keeps a neutral post black
                 return &model_cp;

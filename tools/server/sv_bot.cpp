@@ -196,7 +196,8 @@ PacketVec3 cover_spot(SvGame* g, int slot, int threat) {
         int feet = sv_nav_feet_near(&bots->nav, x, y, p.position.z + 2.25f);
         if (feet < 0 || std::abs(feet - (p.position.z + 2.25f)) > 4)
             continue;
-        float spot[3] = {x + 0.5f, 63.0f - (float)feet + 1.0f + 1.1f, y + 0.5f};
+        const Vec3f ground = packet_position_to_client({x + 0.5f, y + 0.5f, (float)feet});
+        float spot[3] = {ground.x, ground.y + 1.0f + 1.1f, ground.z}; // the eye of one standing there
         if (sv_nav_ray(&bots->nav, eye, spot, nullptr))
             return {x + 0.5f, y + 0.5f, (float)feet};
     }

@@ -57,7 +57,8 @@ int trace(SvGame* g, int shooter, const float o[3], const float d[3], uint8_t* h
         if (i == shooter || !sv_game_active(p) || p.team == s.team)
             continue;
         // The drawn figure about the eye point (client frame): legs, torso, head.
-        float px = p.position.x, py = 63 - p.position.z, pz = p.position.y;
+        const Vec3f at = packet_position_to_client(p.position);
+        const float px = at.x, py = at.y, pz = at.z;
         struct Part {
             float y, half_y, half_w;
             uint8_t type;
@@ -102,8 +103,9 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
     sv_bot_camera(p, o);
     // The clients' spread: each component moves by (a - b) * spread / 16384, halved crouching.
     float s = SPREAD[p.weapon] * 0.00006103888f * ((b.body.keys & 0x20) && p.weapon != 2 ? 0.5f : 1.0f);
+    const Vec3f aim = packet_direction_to_client(dir);
     for (int k = 0; k < w->pellets; k++) {
-        float d[3] = {dir.x, -dir.z, dir.y};
+        float d[3] = {aim.x, aim.y, aim.z};
         for (float& c : d)
             c += (float)(sv_bot_random_int(bots, 0, 32767) - sv_bot_random_int(bots, 0, 32767)) * s;
         float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);

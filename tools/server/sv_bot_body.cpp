@@ -16,11 +16,6 @@ struct MapScope {
     ~MapScope() { map_colors = saved; }
 };
 
-Vec3f client_position(PacketVec3 w) { return {w.x, 63.0f - w.z, w.y}; }
-PacketVec3 wire_position(Vec3f c) { return {c.x, c.z, 63.0f - c.y}; }
-Vec3f client_direction(PacketVec3 w) { return {w.x, -w.z, w.y}; }
-PacketVec3 wire_direction(Vec3f c) { return {c.x, c.z, -c.y}; }
-
 } // namespace
 
 void sv_bot_body_place(SvBotBody* b, PacketVec3 position) {
@@ -38,9 +33,9 @@ unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
     p.alive = 1;
     p.connected = 1;
     p.team = 0;
-    p.position = p.eye = client_position(b->position);
-    p.velocity = client_direction(b->velocity);
-    p.orientation = p.orientation_smooth = client_direction(b->orientation);
+    p.position = p.eye = packet_position_to_client(b->position);
+    p.velocity = packet_direction_to_client(b->velocity);
+    p.orientation = p.orientation_smooth = packet_direction_to_client(b->orientation);
     p.keys = b->keys;
     p.fire = b->fire;
     p.tool = b->tool;
@@ -49,8 +44,8 @@ unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
     p.wade = b->wade;
     p.climb_time = b->climb_time;
     unsigned events = player_move_at(&p, dt, now);
-    b->position = wire_position(p.position);
-    b->velocity = wire_direction(p.velocity);
+    b->position = packet_position_to_wire(p.position);
+    b->velocity = packet_direction_to_wire(p.velocity);
     b->jump = p.jump;
     b->airborne = p.airborne;
     b->wade = p.wade;

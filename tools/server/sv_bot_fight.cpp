@@ -24,17 +24,16 @@ float wrap(float a) {
     return a;
 }
 
-// Points of a player the bots look at, client frame: the chest, the head.
-void chest(const SvPlayer& p, float out[3]) {
-    out[0] = p.position.x;
-    out[1] = 63 - p.position.z + 0.5f;
-    out[2] = p.position.y;
+// A point `up` blocks above a player's position, client frame.
+void above(const SvPlayer& p, float up, float out[3]) {
+    const Vec3f c = packet_position_to_client(p.position);
+    out[0] = c.x;
+    out[1] = c.y + up;
+    out[2] = c.z;
 }
-void head(const SvPlayer& p, float out[3]) {
-    out[0] = p.position.x;
-    out[1] = 63 - p.position.z + 1.15f;
-    out[2] = p.position.y;
-}
+// Points of a player the bots look at: the chest, the head.
+void chest(const SvPlayer& p, float out[3]) { above(p, 0.5f, out); }
+void head(const SvPlayer& p, float out[3]) { above(p, 1.15f, out); }
 
 bool sees(SvNav* nav, const float eye[3], const SvPlayer& t) {
     float c[3], h[3];
@@ -53,11 +52,7 @@ void angles(const float d[3], float* yaw, float* pitch) {
 
 } // namespace
 
-void sv_bot_camera(const SvPlayer& p, float out[3]) {
-    out[0] = p.position.x;
-    out[1] = 63 - p.position.z + 1.1f;
-    out[2] = p.position.y;
-}
+void sv_bot_camera(const SvPlayer& p, float out[3]) { above(p, 1.1f, out); }
 
 bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
     SvBots* bots = sv_bots(g);
