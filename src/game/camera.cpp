@@ -68,42 +68,23 @@ void camera_firstperson(float dt) {
     p->connected = 1;
     p->alive = 1;
 
-    const bool chat_open = chat_input_mode != 0;
-    if (!chat_open) {
-        auto set = [p](uint8_t bit, bool on) { p->keys = on ? (p->keys | bit) : (p->keys & ~bit); };
-        set(PLAYER_KEY_FORWARD, window_key_down(CONFIG_ACTION_MOVE_FORWARD));
-        set(PLAYER_KEY_BACKWARD, window_key_down(CONFIG_ACTION_MOVE_BACKWARD));
-        set(PLAYER_KEY_LEFT, window_key_down(CONFIG_ACTION_MOVE_LEFT));
-        set(PLAYER_KEY_RIGHT, window_key_down(CONFIG_ACTION_MOVE_RIGHT));
-        local_player_crouch_key(p, window_key_down(CONFIG_ACTION_CROUCH));
-        set(PLAYER_KEY_SPRINT, window_key_down(CONFIG_ACTION_SPRINT));
-        set(PLAYER_KEY_JUMP, window_key_down(CONFIG_ACTION_JUMP));
-        set(PLAYER_KEY_SNEAK, window_key_down(CONFIG_ACTION_SNEAK));
-        if (window_key_down(CONFIG_ACTION_JUMP) && !p->airborne)
-            p->jump = 1;
-    }
+    LocalPlayerInput in;
+    in.forward = window_key_down(CONFIG_ACTION_MOVE_FORWARD);
+    in.backward = window_key_down(CONFIG_ACTION_MOVE_BACKWARD);
+    in.left = window_key_down(CONFIG_ACTION_MOVE_LEFT);
+    in.right = window_key_down(CONFIG_ACTION_MOVE_RIGHT);
+    in.crouch = window_key_down(CONFIG_ACTION_CROUCH);
+    in.sprint = window_key_down(CONFIG_ACTION_SPRINT);
+    in.jump = window_key_down(CONFIG_ACTION_JUMP);
+    in.sneak = window_key_down(CONFIG_ACTION_SNEAK);
+    in.primary = button_state[0] != 0;
+    in.secondary = button_state[1] != 0;
+    in.chat_open = chat_input_mode != 0;
+    local_player_sample(p, in, now);
 
     camera_x = p->eye.x;
     camera_y = p->eye.y + player_eye_height(p);
     camera_z = p->eye.z;
-
-    if (!window_key_down(CONFIG_ACTION_SPRINT)) {
-        if (now - p->gun_block_time < 0.4f && !p->gun_lowered) {
-            p->gun_lower_time = now;
-            p->gun_lowered = 1;
-        }
-    } else {
-        p->gun_block_time = now;
-    }
-
-    p->fire = button_state[0] ? (p->fire | PLAYER_FIRE_PRIMARY) : (p->fire & ~PLAYER_FIRE_PRIMARY);
-    if (p->tool != PLAYER_TOOL_GUN)
-        p->fire = button_state[1] ? (p->fire | PLAYER_FIRE_SECONDARY) : (p->fire & ~PLAYER_FIRE_SECONDARY);
-
-    if (chat_open) {
-        p->keys = 0;
-        p->fire = 0;
-    }
 
     // The record's view lags the camera slightly; it is what others see and what is sent.
     Vec3f s = player_smooth_orientation(p->orientation_smooth, d, dt);

@@ -29,6 +29,41 @@ void place_block(Player& p, float now) {
 
 } // namespace
 
+void local_player_sample(Player* p, const LocalPlayerInput& in, float now) {
+    if (!in.chat_open) {
+        auto set = [p](uint8_t bit, bool on) { p->keys = on ? (p->keys | bit) : (p->keys & ~bit); };
+        set(PLAYER_KEY_FORWARD, in.forward);
+        set(PLAYER_KEY_BACKWARD, in.backward);
+        set(PLAYER_KEY_LEFT, in.left);
+        set(PLAYER_KEY_RIGHT, in.right);
+        local_player_crouch_key(p, in.crouch);
+        set(PLAYER_KEY_SPRINT, in.sprint);
+        set(PLAYER_KEY_JUMP, in.jump);
+        set(PLAYER_KEY_SNEAK, in.sneak);
+        if (in.jump && !p->airborne)
+            p->jump = 1;
+    }
+
+    // Letting go of sprint lowers the gun for a moment (it was carried low).
+    if (!in.sprint) {
+        if (now - p->gun_block_time < 0.4f && !p->gun_lowered) {
+            p->gun_lower_time = now;
+            p->gun_lowered = 1;
+        }
+    } else {
+        p->gun_block_time = now;
+    }
+
+    p->fire = in.primary ? (p->fire | PLAYER_FIRE_PRIMARY) : (p->fire & ~PLAYER_FIRE_PRIMARY);
+    if (p->tool != PLAYER_TOOL_GUN)
+        p->fire = in.secondary ? (p->fire | PLAYER_FIRE_SECONDARY) : (p->fire & ~PLAYER_FIRE_SECONDARY);
+
+    if (in.chat_open) {
+        p->keys = 0;
+        p->fire = 0;
+    }
+}
+
 int player_uncrouch(Player* p) {
     const Vec3f pos = packet_position_to_wire(p->position);
     if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))

@@ -12,6 +12,16 @@ inline constexpr float LOCAL_PLAYER_BUILD_DELAY = 0.5f;
 // Seconds the gun stays lowered after a sprint.
 inline constexpr float LOCAL_PLAYER_GUN_LOWER = 0.5f;
 
+// What the player holds down this frame, as the first-person controller reads it.
+struct LocalPlayerInput {
+    bool forward, backward, left, right, crouch, sprint, jump, sneak;
+    bool primary, secondary; // mouse buttons
+    bool chat_open;          // typing: every key and button counts as up
+};
+// Samples the held keys and buttons into the record: the movement key bits, a jump
+// from the ground, the crouch (local_player_crouch_key), the gun lowered after a
+// sprint, and the fire bits (the gun's secondary bit is the aiming toggle, left alone).
+void local_player_sample(Player* p, const LocalPlayerInput& in, float now);
 // Crouch key handling of the first-person sampling: stands up when the key is
 // released and there is room, crouches while it is held.
 void local_player_crouch_key(Player* p, bool crouch_key);

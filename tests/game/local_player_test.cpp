@@ -112,3 +112,65 @@ TEST_F(LocalPlayerBuild, GrenadeHeldTooLongGoesOffInTheHand) {
 }
 
 } // namespace
+
+TEST(LocalPlayerSample, KeysButtonsAndTheChatLine) {
+    constexpr float NOW = 100.0f;
+    struct Case {
+        const char* what;
+        LocalPlayerInput in;
+        uint8_t tool, fire_before, airborne;
+        uint8_t keys, fire, jump;
+    };
+    const LocalPlayerInput none = {};
+    LocalPlayerInput walk = none, jump = none, buttons = none, typing = none;
+    walk.forward = walk.left = walk.sprint = walk.sneak = true;
+    jump.jump = true;
+    buttons.primary = buttons.secondary = true;
+    typing = walk;
+    typing.primary = true;
+    typing.chat_open = true;
+    const Case cases[] = {
+        {"walking keys", walk, PLAYER_TOOL_SPADE, 0, 0,
+         PLAYER_KEY_FORWARD | PLAYER_KEY_LEFT | PLAYER_KEY_SPRINT | PLAYER_KEY_SNEAK, 0, 0},
+        {"jump from the ground", jump, PLAYER_TOOL_SPADE, 0, 0, PLAYER_KEY_JUMP, 0, 1},
+        {"jump key in the air", jump, PLAYER_TOOL_SPADE, 0, 1, PLAYER_KEY_JUMP, 0, 0},
+        {"both buttons with the spade", buttons, PLAYER_TOOL_SPADE, 0, 0, 0,
+         PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY, 0},
+        {"the gun's aim bit stays as it was", buttons, PLAYER_TOOL_GUN, 0, 0, 0, PLAYER_FIRE_PRIMARY, 0},
+        {"aiming survives the button's release", none, PLAYER_TOOL_GUN, PLAYER_FIRE_SECONDARY, 0, 0,
+         PLAYER_FIRE_SECONDARY, 0},
+        {"typing holds nothing", typing, PLAYER_TOOL_SPADE, PLAYER_FIRE_SECONDARY, 0, 0, 0, 0},
+    };
+    for (const Case& c : cases) {
+        Player p = {};
+        p.alive = 1;
+        p.tool = c.tool;
+        p.fire = c.fire_before;
+        p.airborne = c.airborne;
+        p.gun_block_time = NOW - 10.0f;
+        local_player_sample(&p, c.in, NOW);
+        EXPECT_EQ(p.keys, c.keys) << c.what;
+        EXPECT_EQ(p.fire, c.fire) << c.what;
+        EXPECT_EQ(p.jump, c.jump) << c.what;
+    }
+}
+
+TEST(LocalPlayerSample, LettingGoOfSprintLowersTheGunOnce) {
+    constexpr float NOW = 100.0f;
+    Player p = {};
+    LocalPlayerInput in = {};
+    in.sprint = true;
+    local_player_sample(&p, in, NOW);
+    EXPECT_EQ(p.gun_block_time, NOW);
+    EXPECT_EQ(p.gun_lowered, 0);
+    in.sprint = false;
+    local_player_sample(&p, in, NOW + 0.1f);
+    EXPECT_EQ(p.gun_lowered, 1);
+    EXPECT_EQ(p.gun_lower_time, NOW + 0.1f);
+    local_player_sample(&p, in, NOW + 0.2f);
+    EXPECT_EQ(p.gun_lower_time, NOW + 0.1f) << "lowered once, not again";
+    p = {};
+    p.gun_block_time = NOW - 1.0f; // the sprint ended long ago
+    local_player_sample(&p, in, NOW);
+    EXPECT_EQ(p.gun_lowered, 0);
+}
