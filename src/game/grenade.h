@@ -7,6 +7,7 @@
 #include <array>
 #include <cstdint>
 
+#include "game/grenade_flight.h"
 #include "game/player.h"
 #include "net/packets.h"
 
@@ -31,10 +32,8 @@ extern uint8_t grenade_cooking;
 Grenade* grenade_new(float now);
 // A grenade from a PacketGrenade payload (wire frame); a non-finite value drops it.
 void grenade_spawn(const PacketGrenade& p, float now);
-// The grenades' solid test at a whole wire-frame block: x and y wrap once, above the
-// map is empty, layer 63 reads as 62, below the map is solid.
-bool grenade_solid(int x, int y, int z);
-// One flight step of dt seconds: 0 no contact, 1 quiet bounce, 2 bounce loud enough for a sound.
+// One flight step of dt seconds in the client frame (grenade_flight_step): 0 no
+// contact, 1 quiet bounce, 2 bounce loud enough for a sound.
 int grenade_move(Grenade* g, float dt);
 // Advances, draws and explodes every grenade; once per frame while the world is drawn.
 void grenade_update(float dt);

@@ -3,21 +3,6 @@
 #include "game/player.h"
 #include "world/map.h"
 
-namespace {
-
-// The movement step reads the voxel store through map_get: for the length of a step it
-// looks at the server's map instead of whatever the process held there.
-struct MapScope {
-    uint32_t* saved;
-    explicit MapScope(const SvMap* map) : saved(map_colors) {
-        map_locks_init();
-        map_colors = const_cast<uint32_t*>(map->colors.data());
-    }
-    ~MapScope() { map_colors = saved; }
-};
-
-} // namespace
-
 void sv_bot_body_place(SvBotBody* b, PacketVec3 position) {
     SvBotBody fresh;
     fresh.position = position;
@@ -28,7 +13,7 @@ void sv_bot_body_place(SvBotBody* b, PacketVec3 position) {
 unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
     if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
         return 0;
-    MapScope scope(map);
+    SvMapScope scope(map);
     Player p = {};
     p.alive = 1;
     p.connected = 1;

@@ -23,6 +23,13 @@ bool sv_map_inside(int x, int y, int z) {
     return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_z && z < map_size_y;
 }
 
+SvMapScope::SvMapScope(const SvMap* map) : saved_(map_colors) {
+    map_locks_init();
+    map_colors = const_cast<uint32_t*>(map->colors.data());
+}
+
+SvMapScope::~SvMapScope() { map_colors = saved_; }
+
 uint32_t sv_map_get(const SvMap* map, int x, int y, int z) {
     return sv_map_inside(x, y, z) ? map->colors[wire_index(x, y, z)] : MAP_EMPTY;
 }

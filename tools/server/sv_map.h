@@ -22,6 +22,20 @@ struct SvMap {
 
 constexpr size_t SV_MAP_CHANGES_MAX = 1 << 16;
 
+// The game's shared physics (movement, grenade flight) reads the voxel store through
+// map_get: while a scope lives it looks at this map instead of whatever the process
+// held there.
+class SvMapScope {
+public:
+    explicit SvMapScope(const SvMap* map);
+    ~SvMapScope();
+    SvMapScope(const SvMapScope&) = delete;
+    SvMapScope& operator=(const SvMapScope&) = delete;
+
+private:
+    uint32_t* saved_;
+};
+
 // All air (colors sized for the whole map).
 void sv_map_clear(SvMap* map);
 // Decodes a VXL stream; false (map unchanged) when it is malformed.

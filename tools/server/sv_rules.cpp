@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/grenade_flight.h"
 #include "sv_game_local.h"
 #include "world/map.h"
 
@@ -137,39 +138,11 @@ PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
 }
 
 PacketVec3 sv_rules_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
-    auto solid = [map](int x, int y, int z) {
-        if (x < 0)
-            x += map_size_x;
-        else if (x >= map_size_x)
-            x -= map_size_x;
-        if (y < 0)
-            y += map_size_z;
-        else if (y >= map_size_z)
-            y -= map_size_z;
-        if (z < 0)
-            return false;
-        if (z > 63)
-            return true;
-        return sv_map_get(map, x, y, std::min(z, 62)) != MAP_EMPTY;
-    };
+    if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
+        return p;
+    SvMapScope scope(map);
     const float dt = 1.0f / 60;
-    for (float t = 0; t < fuse; t += dt) {
-        PacketVec3 old = p;
-        v.z += dt;
-        float s = 32 * dt;
-        p = {p.x + v.x * s, p.y + v.y * s, p.z + v.z * s};
-        int nx = (int)std::floor(p.x), ny = (int)std::floor(p.y), nz = (int)std::floor(p.z);
-        if (!solid(nx, ny, nz))
-            continue;
-        int ox = (int)std::floor(old.x), oy = (int)std::floor(old.y), oz = (int)std::floor(old.z);
-        if (nz != oz && ((nx == ox && ny == oy) || !solid(nx, ny, oz)))
-            v.z = -v.z;
-        else if (nx != ox && ((ny == oy && nz == oz) || !solid(ox, ny, nz)))
-            v.x = -v.x;
-        else if (ny != oy && ((nx == ox && nz == oz) || !solid(nx, oy, nz)))
-            v.y = -v.y;
-        p = old;
-        v = {v.x * 0.36f, v.y * 0.36f, v.z * 0.36f};
-    }
+    for (float t = 0; t < fuse; t += dt)
+        grenade_flight_step(&p, &v, dt);
     return p;
 }
