@@ -52,8 +52,8 @@ void launch(const Player& p, float fuse, Vec3f velocity, float now) {
     PacketGrenade g{};
     g.player_id = local_player_id;
     g.fuse = fuse;
-    g.position = packet_position_to_wire({p.position.x, p.position.y, p.position.z});
-    g.velocity = packet_direction_to_wire({velocity.x, velocity.y, velocity.z});
+    g.position = packet_position_to_wire(p.position);
+    g.velocity = packet_direction_to_wire(velocity);
     effects_send_packet(g);
     grenade_spawn(g, now);
 }
@@ -74,14 +74,12 @@ void grenade_spawn(const PacketGrenade& p, float now) {
     if (!std::isfinite(p.fuse) || !finite3(p.position) || !finite3(p.velocity))
         return;
     Grenade* g = grenade_new(now);
-    const PacketVec3 pos = packet_position_to_client(p.position);
-    const PacketVec3 vel = packet_direction_to_client(p.velocity);
     g->active = 1;
     g->created = now;
     g->owner = p.player_id;
     g->fuse = p.fuse;
-    g->position = {pos.x, pos.y, pos.z};
-    g->velocity = {vel.x, vel.y, vel.z};
+    g->position = packet_position_to_client(p.position);
+    g->velocity = packet_direction_to_client(p.velocity);
 }
 
 int grenade_move(Grenade* g, float dt) {

@@ -261,19 +261,6 @@ void body(Figure& f, const Player* p, int id, Vec3f base, Vec3f s, Vec3f flat, f
     }
 }
 
-Kv6Model* gun_model(uint8_t weapon) {
-    switch (weapon) {
-    case PLAYER_WEAPON_RIFLE:
-        return &model_semi;
-    case PLAYER_WEAPON_SMG:
-        return &model_smg;
-    case PLAYER_WEAPON_SHOTGUN:
-        return &model_shotgun;
-    default:
-        return nullptr; // an unknown weapon from the server shows no gun
-    }
-}
-
 void arms_and_tool(Figure& f, Player* p, bool local, bool fp, Vec3f base, Vec3f s, float now) {
     const bool c = crouched(p);
     matrix_push();
@@ -337,7 +324,7 @@ void arms_and_tool(Figure& f, Player* p, bool local, bool fp, Vec3f base, Vec3f 
             break;
         case PLAYER_TOOL_GUN:
             if (!(fp && (p->fire & PLAYER_FIRE_SECONDARY))) // aiming looks through the sight instead
-                tool = gun_model(p->weapon);
+                tool = player_gun_model(p->weapon);
             break;
         case PLAYER_TOOL_GRENADE:
             tool = &model_grenade;
@@ -420,4 +407,17 @@ int player_render_at(Player* p, int id, const Ray* ray, int render, float now) {
 
 int player_render(Player* p, int id, const Ray* ray, int render) {
     return player_render_at(p, id, ray, render, static_cast<float>(window_time()));
+}
+
+Kv6Model* player_gun_model(uint8_t weapon) {
+    switch (weapon) {
+    case PLAYER_WEAPON_RIFLE:
+        return &model_semi;
+    case PLAYER_WEAPON_SMG:
+        return &model_smg;
+    case PLAYER_WEAPON_SHOTGUN:
+        return &model_shotgun;
+    default:
+        return nullptr; // an unknown weapon from the server shows no gun
+    }
 }

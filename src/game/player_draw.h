@@ -5,6 +5,7 @@
 
 #include "game/player.h"
 
+struct Kv6Model;
 struct Ray;
 
 // Height of the drawn body above the eye point for players other than the local one.
@@ -28,6 +29,9 @@ struct PlayerGunTiming {
 using PlayerGunTimingFn = PlayerGunTiming (*)();
 extern PlayerGunTimingFn player_gun_timing_fn;
 
+// The model of a weapon's gun; null for a weapon outside the table (from the server
+// unchecked): no gun is shown.
+Kv6Model* player_gun_model(uint8_t weapon);
 // Draws the player (render != 0) and/or tests the ray against his parts; returns
 // the CAMERA_PART_* bits crossed. Dead players and spectators report nothing.
 // The current model matrix is the parent when drawing; without drawing the

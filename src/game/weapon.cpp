@@ -87,8 +87,6 @@ uint8_t player_hit_effects(const Hit& hit) {
     return type;
 }
 
-PacketVec3 wire_direction(Vec3f v) { return packet_direction_to_wire({v.x, v.y, v.z}); }
-
 PlayerGunTiming gun_timing() {
     const WeaponInfo* w = weapon_info(local().weapon);
     return {weapon_last_shot, w ? w->delay : 0.0f, local_player_ammo};
@@ -199,7 +197,7 @@ void weapon_shoot(float now) {
             effects_sent_fire = fire;
             effects_send_packet(PacketWeaponInput{local_player_id, fire});
         }
-        effects_send_packet(PacketOrientationData{wire_direction(p.orientation)});
+        effects_send_packet(PacketOrientationData{packet_direction_to_wire(p.orientation)});
 
         if (hit.type == CAMERA_HIT_BLOCK) {
             const int x = static_cast<int>(hit.x), y = static_cast<int>(hit.y), z = static_cast<int>(hit.z);

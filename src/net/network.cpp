@@ -126,13 +126,11 @@ void send_local_state() {
     float now = float(network_clock());
     if (now - sent_position_time > NETWORK_POSITION_PERIOD) {
         sent_position_time = now;
-        PacketVec3 pos{p.position.x, p.position.y, p.position.z};
-        network_send_packet(PacketPositionData{packet_position_to_wire(pos)});
+        network_send_packet(PacketPositionData{packet_position_to_wire(p.position)});
     }
     if (now - sent_orientation_time > NETWORK_ORIENTATION_PERIOD) {
         sent_orientation_time = now;
-        PacketVec3 dir{p.orientation.x, p.orientation.y, p.orientation.z};
-        network_send_packet(PacketOrientationData{packet_direction_to_wire(dir)});
+        network_send_packet(PacketOrientationData{packet_direction_to_wire(p.orientation)});
     }
 }
 

@@ -36,8 +36,6 @@ constexpr float PITCH_LEVEL = 1.57075f;
 
 float now() { return float(window_time()); }
 
-Vec3f to_vec(PacketVec3 v) { return {v.x, v.y, v.z}; }
-
 bool in_team(uint8_t team) { return team == 0 || team == 1; }
 
 void local_restock() {
@@ -102,13 +100,13 @@ void read_dropped(const char* name, int length) {
 void read_PacketPositionData(const uint8_t* data, int length) {
     PacketPositionData p;
     if (read_decode(data, length, p) && packet_finite(p.position))
-        players[local_player_id].position = to_vec(packet_position_to_client(p.position));
+        players[local_player_id].position = packet_position_to_client(p.position);
 }
 
 void read_PacketOrientationData(const uint8_t* data, int length) {
     PacketOrientationData p;
     if (read_decode(data, length, p) && packet_finite(p.orientation))
-        players[local_player_id].orientation = to_vec(packet_direction_to_client(p.orientation));
+        players[local_player_id].orientation = packet_direction_to_client(p.orientation);
 }
 
 void read_PacketWorldUpdate(const uint8_t* data, int length) {
@@ -122,14 +120,14 @@ void read_PacketWorldUpdate(const uint8_t* data, int length) {
             continue;
         // An entry with a non-finite vector keeps that vector; the others still apply.
         if (packet_finite(e.position)) {
-            Vec3f pos = to_vec(packet_position_to_client(e.position));
+            Vec3f pos = packet_position_to_client(e.position);
             float dx = pos.x - pl.position.x, dy = pos.y - pl.position.y, dz = pos.z - pl.position.z;
             // Small corrections are left to the local movement step, which stays smooth.
             if (dx * dx + dy * dy + dz * dz > 0.01f)
                 pl.position = pos;
         }
         if (packet_finite(e.orientation))
-            pl.orientation = to_vec(packet_direction_to_client(e.orientation));
+            pl.orientation = packet_direction_to_client(e.orientation);
     }
 }
 
@@ -166,7 +164,7 @@ void read_PacketSetHp(const uint8_t* data, int length) {
     }
     // An unusable source points the hurt indicator nowhere in particular.
     local_player_hurt_source =
-        packet_finite(p.source) ? to_vec(packet_position_to_client(p.source)) : players[local_player_id].position;
+        packet_finite(p.source) ? packet_position_to_client(p.source) : players[local_player_id].position;
 }
 
 void read_PacketGrenade(const uint8_t* data, int length) {
@@ -248,7 +246,7 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     pl.team = p.team;
     pl.weapon = p.weapon;
     if (packet_finite(p.position)) // else the player keeps the position he had
-        pl.position = to_vec(packet_position_to_client(p.position));
+        pl.position = packet_position_to_client(p.position);
     player_set_name(&pl, p.player_name);
     Vec3f facing = p.team == 0 ? Vec3f{1.0f, 0.0f, 0.0f} : Vec3f{-1.0f, 0.0f, 0.0f};
     pl.orientation = facing;

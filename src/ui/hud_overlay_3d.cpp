@@ -35,24 +35,10 @@ void model_centered(Kv6Model* m, uint8_t team) {
     matrix_pop();
 }
 
-// Null for a weapon the server named that is not in the table: no gun is shown.
-Kv6Model* gun_model(uint8_t weapon) {
-    switch (weapon) {
-    case PLAYER_WEAPON_RIFLE:
-        return &model_semi;
-    case PLAYER_WEAPON_SMG:
-        return &model_smg;
-    case PLAYER_WEAPON_SHOTGUN:
-        return &model_shotgun;
-    default:
-        return nullptr;
-    }
-}
-
 void draw_toolbar(Player& p, float now) {
     // Aiming stays off while the tools are on show.
     p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
-    Kv6Model* models[4] = {&model_spade, &model_block, gun_model(p.weapon), &model_grenade};
+    Kv6Model* models[4] = {&model_spade, &model_block, player_gun_model(p.weapon), &model_grenade};
     // An empty magazine with rounds in reserve still shows the gun.
     const bool shown[4] = {true, local_player_blocks > 0, local_player_ammo + local_player_ammo_reserve > 0,
                            local_player_grenades > 0};
