@@ -68,6 +68,23 @@ void chat_joined(std::string_view name, uint8_t team) {
     chat_add(0, READ_RED, line);
 }
 
+// A player (re)entering the world: the joined line for a newcomer, a fresh record,
+// team and weapon as they came (an unknown one draws neutral and has no gun), and a
+// full magazine.
+Player& enter(uint8_t id, std::string_view name, uint8_t team, uint8_t weapon) {
+    Player& pl = players[id];
+    if (!pl.connected)
+        chat_joined(name, team);
+    player_reset(&pl);
+    pl.connected = 1;
+    pl.alive = 1;
+    pl.team = team;
+    pl.weapon = weapon;
+    pl.ammo = magazine_of(weapon);
+    player_set_name(&pl, name);
+    return pl;
+}
+
 // Clears a voxel that a block action destroys (client frame), lets what it held up
 // fall, and bursts it into debris of its colour when asked to and it was solid.
 void destroy_voxel(int x, int y, int z, bool debris = false) {
@@ -194,21 +211,12 @@ void read_PacketExistingPlayer(const uint8_t* data, int length) {
     PacketExistingPlayer p;
     if (!read_decode(data, length, p))
         return;
-    Player& pl = players[p.player_id];
-    if (!pl.connected)
-        chat_joined(p.player_name, p.team);
-    player_reset(&pl);
-    pl.connected = 1;
-    pl.alive = 1;
-    pl.team = p.team;
-    pl.weapon = p.weapon;
+    Player& pl = enter(p.player_id, p.player_name, p.team, p.weapon);
     pl.tool = p.tool;
     pl.score = int32_t(p.kills);
     pl.block_red = p.color.red;
     pl.block_green = p.color.green;
     pl.block_blue = p.color.blue;
-    pl.ammo = magazine_of(pl.weapon);
-    player_set_name(&pl, p.player_name);
 }
 
 void read_PacketShortPlayerData(const uint8_t*, int) { console_limited("Unexpected ShortPlayerDataPacket!!!"); }
@@ -235,24 +243,14 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     PacketCreatePlayer p;
     if (!read_decode(data, length, p))
         return;
-    Player& pl = players[p.player_id];
-    if (!pl.connected)
-        chat_joined(p.player_name, p.team);
-    player_reset(&pl);
-    pl.connected = 1;
-    pl.alive = 1;
+    Player& pl = enter(p.player_id, p.player_name, p.team, p.weapon);
     pl.tool = PLAYER_TOOL_GUN;
-    // Team and weapon as they came: an unknown one draws neutral and has no gun.
-    pl.team = p.team;
-    pl.weapon = p.weapon;
     if (packet_finite(p.position)) // else the player keeps the position he had
         pl.position = packet_position_to_client(p.position);
-    player_set_name(&pl, p.player_name);
     Vec3f facing = p.team == 0 ? Vec3f{1.0f, 0.0f, 0.0f} : Vec3f{-1.0f, 0.0f, 0.0f};
     pl.orientation = facing;
     pl.orientation_smooth = facing;
     pl.block_red = pl.block_green = pl.block_blue = DEFAULT_BLOCK;
-    pl.ammo = magazine_of(pl.weapon);
 
     if (p.player_id != local_player_id)
         return;
