@@ -12,8 +12,8 @@
 #include <thread>
 #include <vector>
 
+#include "bench_world.h"
 #include "game/camera.h"
-#include "mapgen.h"
 #include "render/glx.h"
 #include "render/matrix.h"
 #include "ui/config.h"
@@ -61,9 +61,7 @@ bool world_up() {
     glfwSwapInterval(0);
     glx_init();
     config_defaults(&settings);
-    map_init();
-    std::vector<uint32_t> colors = mapgen_generate(1);
-    memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
+    bench_load_generated_map();
     chunk_init();
     camera_x = 256.0f, camera_y = 45.0f, camera_z = 256.0f;
     chunk_rebuild_all();

@@ -7,7 +7,7 @@
 #include <cstring>
 #include <vector>
 
-#include "mapgen.h"
+#include "bench_world.h"
 #include "world/map_physics.h"
 
 namespace {
@@ -15,10 +15,7 @@ namespace {
 constexpr uint32_t STONE = 0x00646464u;
 
 void load_real_map() {
-    static const std::vector<uint32_t> colors = mapgen_generate(1);
-    map_init();
-    map_locks_init();
-    memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
+    bench_load_generated_map();
     for (FallingGroup& g : map_falling_groups)
         map_falling_free(&g);
 }

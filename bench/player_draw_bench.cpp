@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+#include "bench_world.h"
+
 #include "game/aabb.h"
 #include "game/camera.h"
 #include "game/player.h"
@@ -13,31 +15,6 @@
 #include "world/map.h"
 
 namespace {
-
-// Part sizes as shipped (only sizes, pivots and scales matter without drawing).
-void player_draw_bench_models() {
-    struct Shape {
-        Kv6Model* model;
-        uint16_t x, y, z;
-        float px, py, pz;
-    };
-    const Shape shapes[] = {
-        {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f},
-        {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f},
-        {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f},
-        {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f},
-    };
-    for (const Shape& s : shapes) {
-        *s.model = {};
-        s.model->xsiz = s.x;
-        s.model->ysiz = s.y;
-        s.model->zsiz = s.z;
-        s.model->xpiv = s.px;
-        s.model->ypiv = s.py;
-        s.model->zpiv = s.pz;
-        s.model->scale = 0.1f;
-    }
-}
 
 Player bench_player(float x, float z) {
     Player p{};
@@ -51,7 +28,7 @@ Player bench_player(float x, float z) {
 
 // Rays sweeping across one player at head, chest and leg height.
 void BM_FigureRayTest(benchmark::State& state) {
-    player_draw_bench_models();
+    bench_figure_models();
     Player p = bench_player(256.5f, 256.5f);
     float angle = 0.0f;
     for (auto _ : state) {
@@ -64,7 +41,7 @@ BENCHMARK(BM_FigureRayTest);
 
 // One shot's hit-scan with 32 players around, each tested part by part.
 void BM_FigureHitScan(benchmark::State& state) {
-    player_draw_bench_models();
+    bench_figure_models();
     map_init(); // empty: only the players stop the rays
     map_locks_init();
     players_init();

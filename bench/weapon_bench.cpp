@@ -8,41 +8,15 @@
 #include <cstring>
 #include <vector>
 
+#include "bench_world.h"
 #include "game/camera.h"
 #include "game/player.h"
 #include "game/player_draw.h"
 #include "game/tracer.h"
 #include "game/weapon.h"
-#include "mapgen.h"
-#include "render/kv6.h"
 #include "world/map.h"
 
 namespace {
-
-// Part sizes as shipped (only sizes, pivots and scales matter without drawing).
-void weapon_bench_models() {
-    struct Shape {
-        Kv6Model* model;
-        uint16_t x, y, z;
-        float px, py, pz;
-    };
-    const Shape shapes[] = {
-        {&model_playerhead, 7, 7, 6, 3.5f, 3.5f, 0.0f},
-        {&model_playertorso, 8, 4, 9, 4.0f, 2.0f, 9.0f},
-        {&model_playerleg, 3, 5, 12, 1.5f, 2.0f, 12.0f},
-        {&model_playerarms, 8, 12, 2, 4.0f, 0.0f, 1.0f},
-    };
-    for (const Shape& s : shapes) {
-        *s.model = {};
-        s.model->xsiz = s.x;
-        s.model->ysiz = s.y;
-        s.model->zsiz = s.z;
-        s.model->xpiv = s.px;
-        s.model->ypiv = s.py;
-        s.model->zpiv = s.pz;
-        s.model->scale = 0.1f;
-    }
-}
 
 // Height of the first empty voxel above the ground of column (x, z).
 float ground(int x, int z) {
@@ -57,11 +31,8 @@ void weapon_bench_world() {
     if (made)
         return;
     made = true;
-    map_init();
-    map_locks_init();
-    const std::vector<uint32_t> colors = mapgen_generate(1);
-    std::memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
-    weapon_bench_models();
+    bench_load_generated_map();
+    bench_figure_models();
 }
 
 Player standing(float x, float z) {

@@ -179,7 +179,9 @@ std::string chat_complete(std::string_view word) {
         if (!players[id].connected)
             continue;
         candidates.emplace_back(players[id].name);
-        candidates.push_back("#" + std::to_string(id));
+        char tag[8];
+        snprintf(tag, sizeof(tag), "#%d", id);
+        candidates.emplace_back(tag);
     }
     candidates.emplace_back(gamestate.team[0].name);
     candidates.emplace_back(gamestate.team[1].name);
