@@ -16,7 +16,7 @@
 #include <thread>
 #include <vector>
 
-#include "mapgen.h"
+#include "bench_world.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/packets.h"
@@ -28,18 +28,7 @@ namespace {
 using Clock = std::chrono::steady_clock;
 namespace fs = std::filesystem;
 
-const std::vector<uint8_t>& arrival_stream() {
-    static const std::vector<uint8_t> stream = [] {
-        std::vector<uint8_t> vxl;
-        mapgen_vxl_encode(mapgen_generate(1).data(), vxl);
-        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-        std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, vxl.size()));
-        out.resize(libdeflate_zlib_compress(c, vxl.data(), vxl.size(), out.data(), out.size()));
-        libdeflate_free_compressor(c);
-        return out;
-    }();
-    return stream;
-}
+const std::vector<uint8_t>& arrival_stream() { return bench_generated_zlib(); }
 
 template <typename T>
 void arrive(const T& p) {

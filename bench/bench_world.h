@@ -1,6 +1,9 @@
 #pragma once
 // What several benchmarks stand on: the generated map of real density (seed 1)
-// in the voxel store, and the figure's part shapes as shipped.
+// in the voxel store or as the compressed stream a server sends, and the
+// figure's part shapes as shipped.
+
+#include <libdeflate.h>
 
 #include <cstring>
 #include <vector>
@@ -16,6 +19,20 @@ inline void bench_load_generated_map() {
     map_init();
     map_locks_init();
     std::memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
+}
+
+// The generated map as a server sends it: VXL, zlib-compressed at level 6; made once.
+inline const std::vector<uint8_t>& bench_generated_zlib() {
+    static const std::vector<uint8_t> stream = [] {
+        std::vector<uint8_t> vxl;
+        mapgen_vxl_encode(mapgen_generate(1).data(), vxl);
+        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
+        std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, vxl.size()));
+        out.resize(libdeflate_zlib_compress(c, vxl.data(), vxl.size(), out.data(), out.size()));
+        libdeflate_free_compressor(c);
+        return out;
+    }();
+    return stream;
 }
 
 // The figure's part sizes as shipped (only sizes, pivots and scales matter

@@ -8,26 +8,15 @@
 #include <cstdlib>
 #include <vector>
 
+#include "bench_world.h"
 #include "game/player.h"
-#include "mapgen.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/packets.h"
 
 namespace {
 
-const std::vector<uint8_t>& bench_stream() {
-    static const std::vector<uint8_t> stream = [] {
-        std::vector<uint8_t> vxl;
-        mapgen_vxl_encode(mapgen_generate(1).data(), vxl);
-        libdeflate_compressor* c = libdeflate_alloc_compressor(6);
-        std::vector<uint8_t> out(libdeflate_zlib_compress_bound(c, vxl.size()));
-        out.resize(libdeflate_zlib_compress(c, vxl.data(), vxl.size(), out.data(), out.size()));
-        libdeflate_free_compressor(c);
-        return out;
-    }();
-    return stream;
-}
+const std::vector<uint8_t>& bench_stream() { return bench_generated_zlib(); }
 
 // The whole stream in one call of the streaming inflater (CRC included).
 void BM_network_map_inflate(benchmark::State& state) {
