@@ -249,6 +249,7 @@ void sv_rules_reload_abort(SvGame* g, int slot, double now) {
     if (p.reload_start < 0 || !w || !w->shells)
         return;
     reload_finish(p, (int)std::floor((now - p.reload_start) / w->reload));
+    sv_log("reload of %d stopped: ammo %d reserve %d", slot, p.ammo, p.reserve);
 }
 
 const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlock b, double now) {
@@ -350,6 +351,7 @@ void sv_rules_combat_tick(SvGame* g, int slot, double now) {
     if (p.reload_start >= 0 && w && now - p.reload_start >= reload_duration(*w, p.reload_amount)) {
         reload_finish(p, p.reload_amount);
         send_reload(g, slot, slot, -1);
+        sv_log("reloaded %d: ammo %d reserve %d", slot, p.ammo, p.reserve);
     }
     if (sv_game_active(p) && now >= p.restock_at && at_tent(g, p))
         sv_rules_restock(g, slot, now);
