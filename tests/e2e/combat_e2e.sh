@@ -10,7 +10,8 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
-E2E_SCREEN=1700x700x24 # room for both windows side by side: a covered window shoots black
+source "$(dirname "$0")/combat_lib.sh"
+E2E_SCREEN=1700x700x24 # both windows side by side
 e2e_init
 # Flat ground from wire z 50, and a low wall one block high (z 49) at
 # x 239 between A and B, below the line of fire, to dig into and build on.
@@ -24,59 +25,10 @@ with open(sys.argv[1], "wb") as f:
             f.write(wall if x == 239 and 250 <= y <= 262 else flat)
 PY
 
-python3 - "$RUN/script.txt" <<'PY'
-import struct, sys
-def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
-def i(*v): return struct.pack("<" + "i" * len(v), *v).hex()
-lines = ["10.0 @0 00 " + f(236.5, 256.5, 47.6), "10.0 @1 00 " + f(241.5, 256.5, 47.6)]
-open(sys.argv[1], "w").write("\n".join(lines) + "\n")
-PY
+combat_script "$RUN/script.txt"
 net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt" --respawn 2
 SLOG="$RUN/server.log"
-
-browser_config a 800 600
-browser_config b 800 600
-printf 'vol = 10\r\n' >>"$RUN/a/config.ini" # A listens at full volume
-printf '[general]\ndrivers=wave\nsample-type=int16\nchannels=mono\nfrequency=22050\n[wave]\nfile=%s\n' \
-    "$RUN/a.wav" >"$RUN/alsoft.conf"
-ALSOFT_DRIVERS=wave ALSOFT_CONF="$RUN/alsoft.conf" e2e_client a "-zpl://127.0.0.1:$NET_PORT"
-e2e_client b "-zpl://127.0.0.1:$NET_PORT"
-net_window b
-xdotool windowmove "$WID_a" 0 0
-xdotool windowmove "$WID_b" 850 0
-net_ingame a
-net_ingame b
-net_join a 1 1
-e2e_wait_log "$SLOG" 'spawned 0 in team 0' 10 || fail "A did not spawn"
-net_join b 2 1
-e2e_wait_log "$SLOG" 'spawned 1 in team 1' 10 || fail "B did not spawn"
-# B's captured cursor would keep the pointer (and every click) in B's window:
-# the exit question frees it (back where it was). Buttons then go to A, under the pointer.
-e2e_key b Escape
-e2e_wait_log "$SLOG" 'script packet 2 to 1:' 30 || fail "B was never put in front of A"
-sleep 2 # both positions reach the server (sent every second)
-
-# mouse DX DY: a relative move of A's captured cursor, in steps small enough that
-# the client sees each of them.
-mouse() {
-    local i n=$(((${1#-} > ${2#-} ? ${1#-} : ${2#-}) / 40 + 1))
-    xdotool windowfocus --sync "$WID_a"
-    for i in $(seq 1 "$n"); do
-        xdotool mousemove_relative -- $(($1 / n)) $(($2 / n))
-        sleep 0.08
-    done
-    sleep 0.3
-}
-recv() { net_count "$SLOG" "^recv 0 $1"; }
-# stamp NAME: when an event that A should hear happened (wall clock).
-stamp() { echo "$1 $(date +%s.%N)" >>"$RUN/stamps"; }
-# A click as a player makes it: the button stays down for a few frames (the fire bit is read once a frame).
-click() {
-    xdotool windowfocus --sync "$WID_a"
-    xdotool mousedown "$1"
-    sleep 0.12
-    xdotool mouseup "$1"
-}
+COMBAT_WAVE="$RUN/a.wav" combat_clients 1
 
 mouse 0 65 # down from B's head to his chest (0.002 rad per pixel)
 e2e_shot a a-aim
@@ -136,16 +88,7 @@ sleep 4
 xdotool mouseup 1
 shots=$(recv 'PacketWeaponInput player=0 input=0x01')
 echo "primary held: $shots weapon input lines"
-seen=0
-for i in 1 2 3 4 5; do
-    click 1
-    e2e_shot a a-reload
-    # Red text in the middle of the window.
-    red=$(convert "$ART/a-reload.png" -crop 400x80+200+290 -fx '(r>0.8 && g<0.2 && b<0.2) ? 1 : 0' -format '%[fx:mean*w*h]' info: 2>/dev/null | cut -d. -f1)
-    [ "${red:-0}" -gt 50 ] && { seen=1; break; }
-    sleep 0.5
-done
-[ "$seen" = 1 ] || fail "an empty click showed no RELOAD"
+combat_reload_popup a-reload || fail "an empty click showed no RELOAD"
 
 # The spade at the low wall: the secondary digs three blocks once it has wound up.
 e2e_key a 1
