@@ -61,29 +61,34 @@ import re, sys
 log, torso, head, limbs, pellets = sys.argv[1], *map(int, sys.argv[2:])
 table = {0: torso, 1: head, 2: limbs, 3: limbs}
 names = {0: "torso", 1: "head", 2: "arms", 3: "legs"}
-health, sent, first_shot, shots, trail, dead = None, 0, 0, 0, [], False
+health, sent, first_shot, shots, trail, dead, part = None, 0, 0, 0, [], False, None
 for line in open(log):
     line = line.rstrip("\n")
     if line.startswith("spawned 1 ") and not dead:
         health = 100
     elif line.startswith("recv 0 PacketWeaponInput player=0 input=0x01"):
         shots += 1
-    elif re.match(r"recv 0 PacketHit target=1 type=[0-3]$", line):
-        sent += not dead
+    elif m := re.match(r"recv 0 PacketHit target=1 type=([0-3])$", line):
         first_shot += shots == 1
+        if not dead:
+            sent += 1
+            part = int(m.group(1))
     elif line.startswith("refused PacketHit from 0") and (not dead or not line.endswith(": no such target")):
         sys.exit("a hit was refused: " + line)
-    elif m := re.match(r"hurt 1 by 0 \(hit type (\d)\): (\d+), health (\d+)$", line):
-        part, amount, left = map(int, m.groups())
-        if amount != table.get(part):
-            sys.exit("a %s hit took %d, not %s" % (names.get(part, part), amount, table.get(part)))
-        if health is None or left != max(0, health - amount):
-            sys.exit("%s less %d left %d" % (health, amount, left))
+    elif m := re.match(r"hurt 1 by 0 \(type (\d)\): health (\d+)$", line):
+        typ, left = map(int, m.groups())
+        if typ != part or health is None:
+            sys.exit("%s after a hit of type %s" % (line, part))
+        if health - left != table[part]:
+            sys.exit("a %s hit took %d, not %d" % (names[part], health - left, table[part]))
+        trail.append("%s -%d = %d" % (names[part], health - left, left))
         health = left
-        trail.append("%s -%d = %d" % (names[part], amount, left))
-    elif line.startswith("killed 1 by 0 "):
-        if health != 0:
-            sys.exit("B died with %s health left" % health)
+    elif m := re.match(r"killed 1 by 0 \(type (\d)\)", line):
+        if part is None or health is None or table[part] < health:
+            sys.exit("B died of a %s hit with %s health" % (part, health))
+        if int(m.group(1)) != (1 if part == 1 else 0):
+            sys.exit("a %s hit killed with kill type %s" % (names[part], m.group(1)))
+        trail.append("%s (%d) kills at %d" % (names[part], table[part], health))
         dead = True
 print("B's health: " + ", ".join(trail))
 if not dead:
@@ -153,7 +158,12 @@ session() {
         xdotool mousedown 1
         sleep 0.5
         shot "$W-a-burst" || fail "$W: A's ammunition counter did not count the burst"
-        sleep $(awk -v m="$magazine" -v d="$DELAY" 'BEGIN { print m * d + 0.5 }')
+        # Held until the counter turns red: a slow frame rate fires slower.
+        for i in $(seq 1 30); do
+            sleep 0.5
+            e2e_shot a "$W-a-holding"
+            [ "$(red "$W-a-holding")" -gt 100 ] && break
+        done
         xdotool mouseup 1
         LAST_FIRE=$(now)
     else
