@@ -9,6 +9,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
+source "$(dirname "$0")/combat_lib.sh"
 e2e_init
 net_flat_map "$RUN/flat.vxl" # ground at wire z 50: a standing eye is at 47.6
 net_server_console server --map "$RUN/flat.vxl" --bots 1 --bots-hold --respawn 2
@@ -37,25 +38,7 @@ sleep 0.5
 e2e_shot game aim-head
 grep -q '^refused' "$SLOG" && fail "the server refused something: $(grep '^refused' "$SLOG" | head -n1)"
 
-# mouse DX DY: a relative move of the captured cursor (0.002 rad per pixel), in
-# steps small enough that the client sees each of them.
-wid=$(e2e_wid game)
-mouse() {
-    local i n=$(((${1#-} > ${2#-} ? ${1#-} : ${2#-}) / 40 + 1))
-    xdotool windowfocus --sync "$wid"
-    for i in $(seq 1 "$n"); do
-        xdotool mousemove_relative -- $(($1 / n)) $(($2 / n))
-        sleep 0.08
-    done
-    sleep 0.3
-}
-# A click as a player makes it: the button stays down for a few frames.
-click() {
-    xdotool windowfocus --sync "$wid"
-    xdotool mousedown 1
-    sleep 0.12
-    xdotool mouseup 1
-}
+COMBAT_SHOOTER=game # the lib's mouse and click act in the player's window
 hits() { net_count "$SLOG" '^recv 1 PacketHit target=0 type=[0-3]'; }
 
 mouse 0 65 # from the bot's head down to its chest, 5 blocks ahead
@@ -63,7 +46,7 @@ e2e_shot game aim-chest
 # Each shot kicks the view up, which the next move takes back; the side kick
 # wanders, so shots go on until the bot is dead.
 for n in 1 2 3 4 5 6; do
-    click
+    click 1
     for i in $(seq 1 30); do [ "$(hits)" -ge "$n" ] && break; sleep 0.1; done
     if [ "$n" = 1 ]; then
         [ "$(hits)" -ge 1 ] || fail "the first shot sent no hit on the bot"

@@ -6,10 +6,13 @@
 #   combat_script FILE          server script that puts A and B there 10 s after they connect
 #   combat_clients WEAPON       A and B (800 x 600) on $NET_PORT, joined with team options 1 and 2,
 #                               A with weapon option WEAPON, B with the rifle; A's sound goes to the
-#                               wave file $COMBAT_WAVE when it is set. Returns once B stands in front
-#                               of A with his cursor freed, so buttons go to A, under the pointer.
-#   mouse DX DY                 a relative move of A's captured cursor (0.002 rad per pixel)
-#   click BUTTON                a click of A's as a player makes it
+#                               wave file $COMBAT_WAVE when it is set; B first turns his view by
+#                               $COMBAT_B_LOOK ("DX DY") when it is set. Returns once B stands in
+#                               front of A with his cursor freed, so buttons go to A, under the pointer.
+#   mouse DX DY                 a relative move of A's captured cursor (0.002 rad per pixel);
+#                               $COMBAT_SHOOTER names another client to move instead
+#   mouse_of NAME DX DY         the same in NAME's window
+#   click BUTTON                a click of A's (or $COMBAT_SHOOTER's) as a player makes it
 #   recv REGEX                  lines of the server log $SLOG with a packet of A's matching REGEX
 #   stamp NAME                  the wall-clock time of an event that A should hear, into $RUN/stamps
 #   combat_reload_popup SHOT    empty clicks until A shows the red "RELOAD" ($ART/SHOT.png); false if never
@@ -46,21 +49,23 @@ combat_clients() {
     e2e_wait_log "$SLOG" 'spawned 1 in team 1' 10 || fail "B did not spawn"
     # B's captured cursor would keep the pointer (and every click) in B's window:
     # the exit question frees it (back where it was).
+    [ -n "${COMBAT_B_LOOK:-}" ] && mouse_of b $COMBAT_B_LOOK
     e2e_key b Escape
     e2e_wait_log "$SLOG" 'script packet 2 to 1:' 30 || fail "B was never put in front of A"
     sleep 2 # both positions reach the server (sent every second)
 }
 
 # In steps small enough that the client sees each of them.
-mouse() {
-    local i n=$(((${1#-} > ${2#-} ? ${1#-} : ${2#-}) / 40 + 1))
-    xdotool windowfocus --sync "$WID_a"
+mouse_of() {
+    local wid="WID_$1" i n=$(((${2#-} > ${3#-} ? ${2#-} : ${3#-}) / 40 + 1))
+    xdotool windowfocus --sync "${!wid}"
     for i in $(seq 1 "$n"); do
-        xdotool mousemove_relative -- $(($1 / n)) $(($2 / n))
+        xdotool mousemove_relative -- $(($2 / n)) $(($3 / n))
         sleep 0.08
     done
     sleep 0.3
 }
+mouse() { mouse_of "${COMBAT_SHOOTER:-a}" "$@"; }
 
 recv() { net_count "$SLOG" "^recv 0 $1"; }
 
@@ -68,7 +73,8 @@ stamp() { echo "$1 $(date +%s.%N)" >>"$RUN/stamps"; }
 
 # The button stays down for a few frames (the fire bit is read once a frame).
 click() {
-    xdotool windowfocus --sync "$WID_a"
+    local wid="WID_${COMBAT_SHOOTER:-a}"
+    xdotool windowfocus --sync "${!wid}"
     xdotool mousedown "$1"
     sleep 0.12
     xdotool mouseup "$1"

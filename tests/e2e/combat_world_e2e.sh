@@ -8,6 +8,7 @@
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
+source "$(dirname "$0")/combat_lib.sh"
 E2E_SCREEN=1700x700x24 # room for both windows side by side: a covered window shoots black
 e2e_init
 # Flat ground from wire z 50; the wall, one block high (z 49) at x 239, is grey
@@ -22,49 +23,12 @@ with open(sys.argv[1], "wb") as f:
         for x in range(512):
             f.write((red if y >= 259 else wall) if x == 239 and 250 <= y <= 262 else flat)
 PY
-python3 - "$RUN/script.txt" <<'PY'
-import struct, sys
-def f(*v): return struct.pack("<" + "f" * len(v), *v).hex()
-lines = ["10.0 @0 00 " + f(236.5, 256.5, 47.6), "10.0 @1 00 " + f(241.5, 256.5, 47.6)]
-open(sys.argv[1], "w").write("\n".join(lines) + "\n")
-PY
+combat_script "$RUN/script.txt"
 net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
 SLOG="$RUN/server.log"
+# B looks down at the wall in front of him.
+COMBAT_B_LOOK="0 250" combat_clients 1
 
-browser_config a 800 600
-browser_config b 800 600
-e2e_client a "-zpl://127.0.0.1:$NET_PORT"
-e2e_client b "-zpl://127.0.0.1:$NET_PORT"
-net_window b
-xdotool windowmove "$WID_a" 0 0
-xdotool windowmove "$WID_b" 850 0
-net_ingame a
-net_ingame b
-net_join a 1 1
-e2e_wait_log "$SLOG" 'spawned 0 in team 0' 10 || fail "A did not spawn"
-net_join b 2 1
-e2e_wait_log "$SLOG" 'spawned 1 in team 1' 10 || fail "B did not spawn"
-e2e_wait_log "$SLOG" 'script packet 2 to 1:' 30 || fail "B was never put behind the wall"
-sleep 1
-
-# mouse NAME DX DY: a relative move of a captured cursor, in steps small enough
-# that the client sees each of them (0.002 rad a pixel).
-mouse() {
-    local wid="WID_$1" i n=$(((${2#-} > ${3#-} ? ${2#-} : ${3#-}) / 40 + 1))
-    xdotool windowfocus --sync "${!wid}"
-    for i in $(seq 1 "$n"); do
-        xdotool mousemove_relative -- $(($2 / n)) $(($3 / n))
-        sleep 0.08
-    done
-    sleep 0.3
-}
-# A click as a player makes it: the button stays down for a few frames.
-click() {
-    xdotool windowfocus --sync "$WID_a"
-    xdotool mousedown "$1"
-    sleep 0.12
-    xdotool mouseup "$1"
-}
 # pixels PNG X Y W H RRGGBB: pixels of the rectangle in that colour under any
 # face's shade (the same ratios of red, green and blue at any brightness);
 # "yellow" for the tracers' colour instead.
@@ -85,15 +49,11 @@ else:
 print(sum(test(*data[i:i + 3]) for i in range(0, len(data) - 2, 3)))' "$6"
 }
 
-# B looks down at the wall in front of him, then frees the pointer (the exit
-# question) so that every button goes to A.
-mouse b 0 250
-e2e_key b Escape
 # A shot over open ground, beside B: its tracer crosses A's minimap in yellow.
 # (In A's own view it flies straight away under the sight: a dot at most.)
 MINIMAP='656 14 130 130'
 tracer_px() { pixels "$1" $MINIMAP yellow; }
-mouse a 150 -20
+mouse 150 -20
 e2e_shot a a-open
 xdotool windowfocus --sync "$WID_a"
 xdotool mousedown 1 # the shot goes at the next frame: the screenshot catches its first tenth of a second
@@ -106,7 +66,7 @@ e2e_shot a a-tracer-gone
     fail "the shot's tracer did not show on the minimap"
 
 # A looks down at the wall 2.5 blocks ahead of him, below B's line.
-mouse a -150 405
+mouse -150 405
 e2e_shot a a-before
 e2e_shot b b-before
 
@@ -139,7 +99,7 @@ sleep 0.5
 c1=$(grep -Eo '^recv 0 PacketSetColor player=0 color=[0-9a-f]{6}' "$SLOG" | tail -n1 | grep -Eo '[0-9a-f]{6}$')
 [ -n "$c1" ] || fail "the palette arrows sent no colour"
 echo "palette colour: $c1"
-mouse a 170 0 # the wall beside the hole
+mouse 170 0 # the wall beside the hole
 e2e_shot b b-build1-before
 click 1
 e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=0' 5 || fail "the click built nothing"
@@ -154,7 +114,7 @@ echo "B sees $n1 then $n2 pixels of $c1"
     fail "A's block count did not change"
 
 # E picks the red of the wall's red end; the next block is red in B's world.
-mouse a 255 -120
+mouse 255 -120
 e2e_shot a a-pick
 e2e_key a e
 e2e_wait_log "$SLOG" '^recv 0 PacketSetColor player=0 color=c02020' 5 ||
