@@ -29,17 +29,7 @@ net_server server --map "$RUN/wall.vxl" --script "$RUN/script.txt"
 
 browser_config a 800 600
 browser_config b 800 600
-e2e_client a "-zpl://127.0.0.1:$NET_PORT"
-net_ingame a
-net_join a 2 1
-e2e_wait_log "$RUN/server.log" 'spawned 0 in team 1' 10 || fail "A did not spawn"
-e2e_client b "-zpl://127.0.0.1:$NET_PORT"
-net_window b
-xdotool windowmove "$WID_a" 0 0
-xdotool windowmove "$WID_b" 850 0
-net_ingame b
-net_join b 3
-e2e_wait_log "$RUN/server.log" 'spawned 1 in team 255' 10 || fail "B did not spawn as a spectator"
+net_player_and_spectator 2
 e2e_wait_log "$RUN/server.log" 'script packet 1 to 0:' 30 || fail "A was not moved"
 e2e_wait_log "$RUN/server.log" 'recv 0 PacketPositionData position=\(236\.5' 10 || fail "A's new place did not reach the server"
 sleep 1

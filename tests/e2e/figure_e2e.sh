@@ -20,17 +20,7 @@ net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
 browser_config a 800 600
 browser_config b 800 600
 printf 'name = Alpha\r\n' >> "$RUN/a/config.ini"
-e2e_client a "-zpl://127.0.0.1:$NET_PORT"
-net_ingame a
-e2e_key a comma 1 1
-e2e_wait_log "$RUN/server.log" 'spawned 0 in team 0' 10 || fail "A did not spawn in the first team"
-e2e_client b "-zpl://127.0.0.1:$NET_PORT"
-net_window b
-xdotool windowmove "$WID_a" 0 0
-xdotool windowmove "$WID_b" 850 0
-net_ingame b
-e2e_key b comma 3
-e2e_wait_log "$RUN/server.log" 'spawned 1 in team 255' 10 || fail "B did not spawn as a spectator"
+net_player_and_spectator 1
 sleep 1
 grep -q 'script packet 1 to 0:' "$RUN/server.log" && fail "A was placed before B's first picture (slow start)"
 e2e_shot b b-empty

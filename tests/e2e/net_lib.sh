@@ -10,6 +10,9 @@
 #                               alone also matches the other clients' windows)
 #   net_ingame NAME             waits until NAME has its map and shows the in-game screen
 #   net_join NAME OPTION [WEAPON]  team menu option 1, 2 or 3 (spectator), then the weapon option
+#   net_player_and_spectator OPTION  A joins with team option OPTION and the rifle (slot 0), then B
+#                               spectates from the fixed spectator point (slot 1); their windows
+#                               side by side (E2E_SCREEN=1700x700x24). Configs are written first.
 
 net_server() {
     local name=$1; shift
@@ -70,4 +73,18 @@ net_join() {
     e2e_key "$1" "$2"
     [ -n "${3:-}" ] && e2e_key "$1" "$3"
     return 0
+}
+
+net_player_and_spectator() {
+    e2e_client a "-zpl://127.0.0.1:$NET_PORT"
+    net_ingame a
+    net_join a "$1" 1
+    e2e_wait_log "$RUN/server.log" "spawned 0 in team $(($1 - 1))" 10 || fail "A did not spawn"
+    e2e_client b "-zpl://127.0.0.1:$NET_PORT"
+    net_window b
+    xdotool windowmove "$WID_a" 0 0
+    xdotool windowmove "$WID_b" 850 0
+    net_ingame b
+    net_join b 3
+    e2e_wait_log "$RUN/server.log" 'spawned 1 in team 255' 10 || fail "B did not spawn as a spectator"
 }
