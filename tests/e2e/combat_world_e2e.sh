@@ -12,16 +12,21 @@ source "$(dirname "$0")/combat_lib.sh"
 E2E_SCREEN=1700x700x24 # room for both windows side by side: a covered window shoots black
 e2e_init
 # Flat ground from wire z 50; the wall, one block high (z 49) at x 239, is grey
-# but red from y 259 on, to pick a colour from.
+# but red from y 259 on, with red ground before that end: a wide red aim to pick
+# a colour from.
 python3 - "$RUN/flat.vxl" <<'PY'
 import struct, sys
 flat = bytes([0, 50, 50, 0]) + struct.pack("<I", 0x7F3F9F5F)
 wall = bytes([0, 49, 49, 0]) + struct.pack("<I", 0x7F707070)
 red = bytes([0, 49, 49, 0]) + struct.pack("<I", 0x7FC02020)
+carpet = bytes([0, 50, 50, 0]) + struct.pack("<I", 0x7FC02020)
 with open(sys.argv[1], "wb") as f:
     for y in range(512):
         for x in range(512):
-            f.write((red if y >= 259 else wall) if x == 239 and 250 <= y <= 262 else flat)
+            if x == 239 and 250 <= y <= 270:
+                f.write(red if y >= 259 else wall)
+            else:
+                f.write(carpet if 236 <= x <= 238 and 259 <= y <= 270 else flat)
 PY
 combat_script "$RUN/script.txt"
 net_server server --map "$RUN/flat.vxl" --script "$RUN/script.txt"
@@ -114,7 +119,7 @@ echo "B sees $n1 then $n2 pixels of $c1"
     fail "A's block count did not change"
 
 # E picks the red of the wall's red end; the next block is red in B's world.
-mouse 255 -120
+mouse 280 -120
 e2e_shot a a-pick
 e2e_key a e
 e2e_wait_log "$SLOG" '^recv 0 PacketSetColor player=0 color=c02020' 5 ||
