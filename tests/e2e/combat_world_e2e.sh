@@ -3,8 +3,9 @@
 # each other across a low wall on a flat map. A's rifle breaks a wall block in
 # two hits (50 block damage each) and the tracer of each shot shows on A's
 # minimap; A builds one block in a colour chosen with the palette arrows and
-# one in a colour picked from the world with E; B sees the hole and both blocks
-# in those colours, and A's block count drops by one a block.
+# one in a colour picked from the world with E, then a block line in that colour;
+# B sees the hole, the blocks and the line in those colours, and A's block count
+# drops with each.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
@@ -140,6 +141,25 @@ echo "B sees $n1 then $n2 red pixels"
 [ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the picked red block"
 [ "$(browser_diff "$ART/a-blocks49.png" "$ART/a-blocks48.png" 620 540 80 60)" -gt 50 ] ||
     fail "A's block count did not change for the second block"
+
+# A line in the same red, dragged with the right button from there back to the hole.
+e2e_shot b b-line-before
+xdotool windowfocus --sync "$WID_a"
+xdotool mousedown 3
+mouse -220 40
+e2e_shot a a-line-drag
+xdotool mouseup 3
+e2e_wait_log "$SLOG" '^recv 0 PacketBlockLine player=0' 5 || fail "the right-button drag sent no block line"
+grep '^recv 0 PacketBlockLine' "$SLOG" | tail -n1
+sleep 1
+e2e_shot a a-line
+e2e_shot b b-line
+n1=$(pixels "$ART/b-line-before.png" 0 0 800 600 c02020)
+n2=$(pixels "$ART/b-line.png" 0 0 800 600 c02020)
+echo "B sees $n1 then $n2 red pixels"
+[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the red block line"
+[ "$(browser_diff "$ART/a-blocks48.png" "$ART/a-line.png" 620 540 80 60)" -gt 50 ] ||
+    fail "A's block count did not change for the line"
 grep -q 'refused' "$SLOG" && fail "the server refused: $(grep refused "$SLOG" | head -n1)"
 
 e2e_close a 20
