@@ -64,23 +64,13 @@ void local_player_sample(Player* p, const LocalPlayerInput& in, float now) {
     }
 }
 
-int player_uncrouch(Player* p) {
-    const Vec3f pos = packet_position_to_wire(p->position);
-    if (p->airborne && player_corners_free(pos.x, pos.y, pos.z + 2.25f))
-        return 1; // the legs simply extend downwards
-    if (player_corners_free(pos.x, pos.y, pos.z - 1.35f)) {
-        p->position.y += PLAYER_CROUCH_DROP;
-        p->eye.y += PLAYER_CROUCH_DROP;
-        if (p == &players[local_player_id])
-            local_player_eye_height += PLAYER_CROUCH_DROP;
-        return 1;
-    }
-    return 0;
-}
-
 void local_player_crouch_key(Player* p, bool crouch_key) {
-    if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(p))
+    const float y = p->position.y;
+    if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(p)) {
         p->keys &= ~PLAYER_KEY_CROUCH;
+        if (p == &players[local_player_id])
+            local_player_eye_height += p->position.y - y;
+    }
     if (crouch_key)
         p->keys |= PLAYER_KEY_CROUCH;
 }
@@ -89,8 +79,7 @@ unsigned local_player_move(Player* p, float dt, bool crouch_key) {
     const unsigned events = player_move(p, dt);
     local_player_eye_height = p->eye.y - 0.4f * p->velocity.y;
     if (crouch_key && !(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
-        p->position.y -= PLAYER_CROUCH_DROP;
-        p->eye.y -= PLAYER_CROUCH_DROP;
+        player_crouch(p);
         local_player_eye_height -= PLAYER_CROUCH_DROP;
     }
     return events;

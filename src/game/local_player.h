@@ -23,10 +23,8 @@ struct LocalPlayerInput {
 // sprint, and the fire bits (the gun's secondary bit is the aiming toggle, left alone).
 void local_player_sample(Player* p, const LocalPlayerInput& in, float now);
 // Crouch key handling of the first-person sampling: stands up when the key is
-// released and there is room, crouches while it is held.
+// released and there is room (player_uncrouch), crouches while it is held.
 void local_player_crouch_key(Player* p, bool crouch_key);
-// 1 when the player may stand up (raised if needed), 0 when there is no room.
-int player_uncrouch(Player* p);
 // One movement step; a fresh crouch on the ground drops the body first. Sets the
 // first-person model's eye height. Returns the PLAYER_EVENT_* bits to play.
 unsigned local_player_move(Player* p, float dt, bool crouch_key);

@@ -140,6 +140,11 @@ float player_eye_height(const Player* p);
 bool player_clip_test(float x, float y, float z);
 // Whether the four corners of a body at wire (px, py) are free at wire height z.
 bool player_corners_free(float px, float py, float z);
+// A fresh crouch: on the ground the body drops by PLAYER_CROUCH_DROP so the feet stay
+// where they are; in the air the legs are pulled up instead. Sets the crouch key bit.
+void player_crouch(Player* p);
+// 1 when the player may stand (raised if needed), 0 when there is no room.
+int player_uncrouch(Player* p);
 // One movement step of dt seconds (a tumbling body when dead); returns the
 // PLAYER_EVENT_* bits for the caller to play.
 unsigned player_move(Player* p, float dt);

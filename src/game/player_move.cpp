@@ -279,3 +279,23 @@ unsigned player_move_at(Player* p, float dt, float now) {
 unsigned player_move(Player* p, float dt) { return player_move_at(p, dt, static_cast<float>(window_time())); }
 
 bool player_corners_free(float px, float py, float z) { return corners_free(px, py, z); }
+
+void player_crouch(Player* p) {
+    if (!(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
+        p->position.y -= PLAYER_CROUCH_DROP;
+        p->eye.y -= PLAYER_CROUCH_DROP;
+    }
+    p->keys |= PLAYER_KEY_CROUCH;
+}
+
+int player_uncrouch(Player* p) {
+    const Vec3f pos = packet_position_to_wire(p->position);
+    if (p->airborne && corners_free(pos.x, pos.y, pos.z + 2.25f))
+        return 1; // the legs simply extend downwards
+    if (corners_free(pos.x, pos.y, pos.z - 1.35f)) {
+        p->position.y += PLAYER_CROUCH_DROP;
+        p->eye.y += PLAYER_CROUCH_DROP;
+        return 1;
+    }
+    return 0;
+}
