@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/player.h"
 #include "sv_bot_local.h"
 #include "sv_game_local.h"
 #include "sv_log.h"
@@ -17,9 +18,11 @@ constexpr float PI = 3.14159265f;
 constexpr int MAX_STEPS = 12;          // steps one tick catches up at most (a stalled server skips time)
 constexpr double PLAN_PERIOD = 0.5;    // seconds between two plans of one bot
 constexpr double STUCK_AFTER = 1.0;    // seconds without getting closer to the waypoint
+constexpr size_t SKIP_AHEAD = 10;      // waypoints ahead in which a body that overshot finds itself
 constexpr float COVER_HEALTH = 35;     // below this a bot under fire looks for cover
 constexpr int GRENADE_GROUP = 2;       // enemies close together that are worth a grenade
 constexpr double BALANCE_PERIOD = 1.0; // seconds between two looks at the team sizes
+constexpr float KNEEL_RANGE = 15;      // blocks beyond which a bot holding ground may kneel to shoot
 
 const SvBotSkill SKILLS[SV_BOT_SKILLS] = {
     // reaction, turn rate, aim error, field, range
@@ -47,7 +50,7 @@ float wrap(float a) {
     return a;
 }
 
-int feet_of(const SvBotBody& body) { return (int)std::floor(body.position.z + 2.25f + 0.05f); }
+int feet_of(const SvBotBody& body) { return sv_bot_body_feet(body); }
 
 int team_size(const SvGame* g, int team) {
     int n = 0;
@@ -121,11 +124,13 @@ void plan(SvGame* g, int slot, PacketVec3 goal, double now) {
     b.goal_x = gx;
     b.goal_y = gy;
     int x = std::clamp((int)b.body.position.x, 0, SV_NAV_SIZE - 1), y = std::clamp((int)b.body.position.y, 0, 511);
-    // Digging is for a bot that found no other way or keeps getting stuck.
-    bool dig = b.stuck >= 2 || b.partial;
+    // Digging is for a bot that keeps getting stuck, or found no walking way: none at all,
+    // or none on from the end of a way that went as far as the search looked.
+    bool dig = b.stuck >= 2 || (b.partial && (b.no_way || b.next >= b.path.size()));
     b.path = sv_nav_plan(&bots->nav, x, y, feet_of(b.body), gx, gy, dig, b.blocks);
-    // Short of the goal: walk there, and plan again (digging) from the end or in a while.
+    // Short of the goal: walk there, and plan again from the end or in a while.
     b.partial = bots->nav.partial;
+    b.no_way = b.partial && !bots->nav.limited;
     if (b.partial)
         b.plan_at = now + 2;
     b.next = 0;
@@ -165,6 +170,13 @@ void new_life(SvGame* g, int slot, double now) {
     b.role = k % 2 == 0 ? SvBotRole::ATTACK : SvBotRole::DEFEND;
 }
 
+// A waypoint reached: the next one is the way on, and whatever held the bot up is over.
+void reach(SvBot& b, size_t next) {
+    b.next = next;
+    b.best = 1e9f;
+    b.stuck = 0;
+}
+
 // Key bits that move along the world direction (dx, dy) with the view at yaw.
 uint8_t keys_toward(float yaw, float dx, float dy) {
     if (dx * dx + dy * dy < 1e-6f)
@@ -184,8 +196,9 @@ int first_solid(SvNav* nav, int x, int y, int top, int feet) {
     return -1;
 }
 
-// A spot near the bot that the threat cannot see, for a hurt bot.
-PacketVec3 cover_spot(SvGame* g, int slot, int threat) {
+// A spot near the bot that the threat cannot see, for a hurt bot: out of its sight, or
+// behind a low wall that hides a crouching body (*low set: crouch there).
+PacketVec3 cover_spot(SvGame* g, int slot, int threat, bool* low) {
     SvBots* bots = sv_bots(g);
     const SvPlayer& p = g->players[(size_t)slot];
     float eye[3];
@@ -196,8 +209,15 @@ PacketVec3 cover_spot(SvGame* g, int slot, int threat) {
         int feet = sv_nav_feet_near(&bots->nav, x, y, p.position.z + 2.25f);
         if (feet < 0 || std::abs(feet - (p.position.z + 2.25f)) > 4)
             continue;
-        const Vec3f ground = packet_position_to_client({x + 0.5f, y + 0.5f, (float)feet});
-        float spot[3] = {ground.x, ground.y + 1.0f + 1.1f, ground.z}; // the eye of one standing there
+        // The head of one standing there (2.25 above the feet, the head 1.15 above that),
+        // then of one crouching, 0.9 lower.
+        const Vec3f head = packet_position_to_client({x + 0.5f, y + 0.5f, feet - 2.25f});
+        float spot[3] = {head.x, head.y + 1.15f, head.z};
+        *low = false;
+        if (sv_nav_ray(&bots->nav, eye, spot, nullptr))
+            return {x + 0.5f, y + 0.5f, (float)feet};
+        spot[1] -= PLAYER_CROUCH_DROP;
+        *low = true;
         if (sv_nav_ray(&bots->nav, eye, spot, nullptr))
             return {x + 0.5f, y + 0.5f, (float)feet};
     }
@@ -224,6 +244,7 @@ void tell(SvGame* g, int slot) {
 void move(SvGame* g, int slot, double now) {
     SvBot& b = sv_bots(g)->bots[(size_t)slot];
     SvPlayer& p = g->players[(size_t)slot];
+    sv_bot_body_crouch(&b.body, &g->map);
     tell(g, slot);
     sv_bot_body_step(&b.body, &g->map, (float)SV_BOT_STEP, (float)now);
     // The map edge is a wall to the body; nothing else may put it outside.
@@ -241,7 +262,7 @@ void step(SvGame* g, int slot, double now) {
         if (b.alive) {
             b.alive = false;
             b.body.keys = b.body.fire = 0;
-            b.body.jump = false;
+            b.body.jump = b.body.crouch = false;
             b.target = -1;
             b.path.clear();
             tell(g, slot);
@@ -279,8 +300,9 @@ void step(SvGame* g, int slot, double now) {
     if (g->options.bots_hold) {
         // A practice target: it stands where it is, looks nowhere new and never fires,
         // but still falls to the ground like any body.
-        b.body.keys = b.body.fire = 0;
-        b.body.jump = false;
+        b.body.keys &= PLAYER_KEY_CROUCH;
+        b.body.fire = 0;
+        b.body.jump = b.body.crouch = false;
         move(g, slot, now);
         return;
     }
@@ -289,16 +311,18 @@ void step(SvGame* g, int slot, double now) {
     bool fighting = sv_bot_fight(g, slot, now, &chase);
     // Hurt and under fire: cover first, a reload there.
     if (fighting && p.health < COVER_HEALTH && b.cover_until < now && b.target >= 0 && now - b.hurt_at < 1) {
-        PacketVec3 spot = cover_spot(g, slot, b.target);
+        bool low = false;
+        PacketVec3 spot = cover_spot(g, slot, b.target, &low);
         if (spot.x >= 0) {
             b.cover_until = now + 4;
+            b.cover_low = low;
             plan(g, slot, spot, now);
         }
     }
     bool covering = b.cover_until >= now;
     if (!fighting && sv_rules_weapon(p.weapon) && b.magazine < sv_rules_weapon(p.weapon)->magazine / 2)
         sv_bot_act_reload(g, slot, now);
-    if (!fighting && b.reload_done < 0 && now >= b.tool_ready && p.tool != SV_TOOL_GUN &&
+    if (!fighting && b.reload_done < 0 && now >= b.tool_ready && p.tool != SV_TOOL_GUN && b.stuck < 5 &&
         (b.path.empty() || b.next >= b.path.size() ||
          (b.path[b.next].move != SvNavMove::DIG && b.path[b.next].move != SvNavMove::BRIDGE)))
         sv_bot_act_tool(g, slot, SV_TOOL_GUN, now);
@@ -394,29 +418,52 @@ void step(SvGame* g, int slot, double now) {
                 const SvNavPoint& q = b.path[k];
                 if (k > b.next && (q.move != SvNavMove::WALK || q.feet != w.feet))
                     break;
-                if (std::hypot(q.x + 0.5f - pos.x, q.y + 0.5f - pos.y) < 0.5f && std::abs(q.feet - feet) <= 1) {
-                    b.next = k + 1;
-                    b.best = 1e9f;
+                if (std::hypot(q.x + 0.5f - pos.x, q.y + 0.5f - pos.y) < 0.5f && std::abs(q.feet - feet) <= 1)
+                    reach(b, k + 1);
+            }
+            // Ahead of the plan, as after running off an edge or down a slope: in (or over)
+            // the column of a later waypoint, it goes on from there instead of turning back.
+            size_t end = b.next;
+            while (end < b.path.size() && end < b.next + SKIP_AHEAD && b.path[end].move != SvNavMove::DIG &&
+                   b.path[end].move != SvNavMove::BRIDGE)
+                end++;
+            const int cx = (int)std::floor(pos.x), cy = (int)std::floor(pos.y);
+            for (size_t k = end; k-- > b.next + 1;) {
+                const SvNavPoint& q = b.path[k];
+                if (q.x != cx || q.y != cy)
+                    continue;
+                if (!b.body.airborne && std::abs(q.feet - feet) <= 1) {
+                    reach(b, k + 1);
+                    break;
+                }
+                if (b.body.airborne && q.feet >= feet - 1) {
+                    reach(b, k);
+                    break;
                 }
             }
-            // Steer at a point a few waypoints on while the ground stays level: no zigzag.
+            // Steer at a point a few waypoints on while the way runs straight on level ground:
+            // no zigzag, and no corner cut that would rub the body along a wall.
             size_t aim = b.next;
-            while (aim + 1 < b.path.size() && aim < b.next + 4 && b.path[aim + 1].move == SvNavMove::WALK &&
-                   b.path[aim + 1].feet == feet && b.path[aim].feet == feet)
+            const bool on = b.next < b.path.size();
+            const int sx = on ? b.path[b.next].x - (b.next > 0 ? b.path[b.next - 1].x : cx) : 0;
+            const int sy = on ? b.path[b.next].y - (b.next > 0 ? b.path[b.next - 1].y : cy) : 0;
+            while (on && aim + 1 < b.path.size() && aim < b.next + 4 && b.path[aim + 1].move == SvNavMove::WALK &&
+                   b.path[aim + 1].feet == feet && b.path[aim].feet == feet &&
+                   b.path[aim + 1].x - b.path[aim].x == sx && b.path[aim + 1].y - b.path[aim].y == sy)
                 aim++;
             if (aim < b.path.size()) {
                 mx = b.path[aim].x + 0.5f - pos.x;
                 my = b.path[aim].y + 0.5f - pos.y;
             }
-            // Sprint on the flat (a sprinting body does not climb).
-            sprint = !fighting && dist > 0.2f;
+            // Sprint on the flat (a sprinting body does not climb), and not while held up by
+            // an edge the body rubs against: walking, it steps up that.
+            sprint = !fighting && dist > 0.2f && std::hypot(b.body.velocity.x, b.body.velocity.y) > 0.08f;
             for (size_t k = b.next; k < b.path.size() && k < b.next + 4; k++)
                 sprint = sprint && b.path[k].feet >= feet && b.path[k].move == SvNavMove::WALK;
         }
         if (dist < b.best - 0.25f) {
             b.best = dist;
             b.progress_at = now;
-            b.stuck = 0;
         }
     } else if (chase.x >= 0) {
         mx = chase.x - pos.x;
@@ -424,6 +471,23 @@ void step(SvGame* g, int slot, double now) {
     }
     if (want_tool != 0xFF)
         sv_bot_act_tool(g, slot, want_tool, now);
+
+    // Stopping to shoot: at range a gun that gains from it (half the spread and the recoil)
+    // fires kneeling now and then; the walk goes on after.
+    const bool in_sight = fighting && chase.x < 0 && b.target >= 0 && now - b.target_seen < 0.3;
+    if (!in_sight || covering || carrying) {
+        b.kneel = false;
+    } else if (now >= b.kneel_until) {
+        const float kneel = p.weapon == 0 ? 0.6f : p.weapon == 1 ? 0.4f : 0.0f;
+        const float far = std::sqrt(sv_game_distance2(p.position, g->players[(size_t)b.target].position));
+        b.kneel = far > KNEEL_RANGE && sv_bot_random(bots) < kneel;
+        b.kneel_until = now + (b.kneel ? 1.5 + 1.5 * sv_bot_random(bots) : 1.0 + 0.5 * sv_bot_random(bots));
+    }
+    if (b.kneel) {
+        mx = my = 0;
+        jump = sprint = false;
+        b.progress_at = now;
+    }
 
     // Stuck: jump, then dig ahead, then another route.
     if (b.next < b.path.size() && now - b.progress_at > STUCK_AFTER && (mx != 0 || my != 0)) {
@@ -454,7 +518,8 @@ void step(SvGame* g, int slot, double now) {
         b.pitch += std::clamp(-0.05f - b.pitch, -limit, limit);
     }
     uint8_t keys = keys_toward(b.yaw, mx, my);
-    if (fighting && b.next >= b.path.size() && chase.x < 0) {
+    const bool arrived = b.next >= b.path.size();
+    if (fighting && arrived && chase.x < 0 && !b.kneel) {
         // Holding ground in a fight: strafe from side to side.
         if (now >= b.strafe_until) {
             b.strafe = sv_bot_random_int(bots, -1, 1);
@@ -462,9 +527,12 @@ void step(SvGame* g, int slot, double now) {
         }
         keys = b.strafe < 0 ? 0x04 : b.strafe > 0 ? 0x08 : 0;
     }
-    if (sprint && (keys & 0x01))
+    // Kneeling, or behind a low wall: down while there.
+    const bool crouch = b.kneel || (covering && b.cover_low && arrived);
+    if (sprint && (keys & 0x01) && !crouch)
         keys |= 0x80;
-    b.body.keys = keys;
+    b.body.crouch = crouch;
+    b.body.keys = (uint8_t)(keys | (b.body.keys & PLAYER_KEY_CROUCH));
     if (jump && !b.body.airborne)
         b.body.jump = true;
     b.body.orientation = {std::cos(b.pitch) * std::cos(b.yaw), std::cos(b.pitch) * std::sin(b.yaw), -std::sin(b.pitch)};

@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/player.h"
 #include "sv_bot_local.h"
 #include "sv_game_local.h"
 #include "sv_rules.h"
@@ -11,8 +12,11 @@
 
 namespace {
 
-// Spread of rifle, SMG and shotgun, as the clients scatter their shots.
+// Spread of rifle, SMG and shotgun, as the clients scatter their shots, and the kick of
+// one shot: radians of pitch, and the factor of the side kick's yaw.
 constexpr float SPREAD[PACKET_WEAPON_COUNT] = {0.006f, 0.012f, 0.024f};
+constexpr float RECOIL_UP[PACKET_WEAPON_COUNT] = {0.05f, 0.0125f, 0.1f};
+constexpr float RECOIL_SIDE[PACKET_WEAPON_COUNT] = {0.0001f, 0.00005f, 0.0002f};
 constexpr float SHOT_RANGE = 128;
 
 template <typename T>
@@ -102,7 +106,7 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
     float o[3];
     sv_bot_camera(p, o);
     // The clients' spread: each component moves by (a - b) * spread / 16384, halved crouching.
-    float s = SPREAD[p.weapon] * 0.00006103888f * ((b.body.keys & 0x20) && p.weapon != 2 ? 0.5f : 1.0f);
+    float s = SPREAD[p.weapon] * 0.00006103888f * ((b.body.keys & PLAYER_KEY_CROUCH) && p.weapon != 2 ? 0.5f : 1.0f);
     const Vec3f aim = packet_direction_to_client(dir);
     for (int k = 0; k < w->pellets; k++) {
         float d[3] = {aim.x, aim.y, aim.z};
@@ -116,6 +120,20 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
         if (target >= 0)
             send(g, slot, PacketHit{(uint8_t)target, type}, now);
     }
+    // The kick, as a client's view takes it: doubled walking or in the air, halved
+    // crouching on the ground; the side kick swings with the clock.
+    const int64_t ms = (int64_t)(now * 1000.0);
+    float up = RECOIL_UP[p.weapon], side = ((float)(ms & 511) - 255.5f) * RECOIL_SIDE[p.weapon];
+    if ((ms & 1023) <= 511)
+        side = -side;
+    float f =
+        (b.body.keys & (PLAYER_KEY_FORWARD | PLAYER_KEY_BACKWARD | PLAYER_KEY_LEFT | PLAYER_KEY_RIGHT)) ? 2.0f : 1.0f;
+    if (b.body.airborne)
+        f *= 2.0f;
+    else if (b.body.keys & PLAYER_KEY_CROUCH)
+        f *= 0.5f;
+    b.pitch = std::clamp(b.pitch + up * f, -1.5f, 1.5f);
+    b.yaw += side * f;
     return true;
 }
 

@@ -1,5 +1,7 @@
 #include "sv_bot_body.h"
 
+#include <cmath>
+
 #include "game/player.h"
 #include "world/map.h"
 
@@ -10,10 +12,9 @@ void sv_bot_body_place(SvBotBody* b, PacketVec3 position) {
     *b = fresh;
 }
 
-unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
-    if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
-        return 0;
-    SvMapScope scope(map);
+namespace {
+
+Player to_player(const SvBotBody* b) {
     Player p = {};
     p.alive = 1;
     p.connected = 1;
@@ -28,6 +29,38 @@ unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
     p.airborne = b->airborne;
     p.wade = b->wade;
     p.climb_time = b->climb_time;
+    return p;
+}
+
+bool map_usable(const SvMap* map) { return map->colors.size() == (size_t)map_size_x * map_size_y * map_size_z; }
+
+} // namespace
+
+void sv_bot_body_crouch(SvBotBody* b, const SvMap* map) {
+    const bool crouched = (b->keys & PLAYER_KEY_CROUCH) != 0;
+    if (b->crouch == crouched || !map_usable(map))
+        return;
+    SvMapScope scope(map);
+    Player p = to_player(b);
+    if (b->crouch)
+        player_crouch(&p);
+    else if (player_uncrouch(&p))
+        p.keys &= ~PLAYER_KEY_CROUCH;
+    b->position = packet_position_to_wire(p.position);
+    b->keys = p.keys;
+}
+
+int sv_bot_body_feet(const SvBotBody& b) {
+    // Standing, the feet are 2.25 below the position; crouched, the body is 0.9 shorter.
+    const float below = (b.keys & PLAYER_KEY_CROUCH) ? 2.25f - PLAYER_CROUCH_DROP : 2.25f;
+    return (int)std::floor(b.position.z + below + 0.05f);
+}
+
+unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
+    if (!map_usable(map))
+        return 0;
+    SvMapScope scope(map);
+    Player p = to_player(b);
     unsigned events = player_move_at(&p, dt, now);
     b->position = packet_position_to_wire(p.position);
     b->velocity = packet_direction_to_wire(p.velocity);

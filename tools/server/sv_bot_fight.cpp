@@ -4,6 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "game/player.h"
 #include "sv_bot_local.h"
 #include "sv_game_local.h"
 
@@ -52,7 +53,9 @@ void angles(const float d[3], float* yaw, float* pitch) {
 
 } // namespace
 
-void sv_bot_camera(const SvPlayer& p, float out[3]) { above(p, 1.1f, out); }
+void sv_bot_camera(const SvPlayer& p, float out[3]) {
+    above(p, (p.keys & PLAYER_KEY_CROUCH) ? PLAYER_EYE_CROUCHING : PLAYER_EYE_STANDING, out);
+}
 
 bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
     SvBots* bots = sv_bots(g);

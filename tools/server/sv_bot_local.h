@@ -35,6 +35,9 @@ struct SvBot {
     int hurt_by = -1;
     double hurt_at = -10;
     double cover_until = -1;
+    bool cover_low = false; // the cover is a low wall: crouch behind it
+    bool kneel = false;     // stopped and crouched to shoot
+    double kneel_until = 0; // the choice to kneel or not holds until then
     // Weapon and tools as the rules count them, read each step.
     int magazine = 0, reserve = 0, blocks = 0, grenades = 0;
     double reload_done = -1; // >= 0 while reloading
@@ -47,6 +50,7 @@ struct SvBot {
     int goal_x = -1, goal_y = -1;
     bool want_plan = true;
     bool partial = false; // the path ends short of the goal
+    bool no_way = false;  // ... and the search saw every place it could walk to
     double plan_at = -10;
     double goal_until = 0;  // a wandering goal is kept until then
     float best = 1e9f;      // closest to the current waypoint so far

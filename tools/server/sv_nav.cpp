@@ -170,6 +170,7 @@ bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float*
 std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x1, int y1, bool dig, int blocks) {
     std::vector<SvNavPoint> path;
     nav->expanded = 0;
+    nav->limited = false;
     if (!inside(x0, y0) || !inside(x1, y1) || nav->solid.empty())
         return path;
     const size_t nodes = (size_t)N * N * SLOTS;
@@ -261,8 +262,10 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
             nearest_h = h(x, y);
             nearest = node;
         }
-        if (++nav->expanded > SEARCH_LIMIT)
+        if (++nav->expanded > SEARCH_LIMIT) {
+            nav->limited = true;
             break;
+        }
         const int f = node_feet[(size_t)node];
         const uint64_t here = nav->solid[(size_t)c];
         for (int k = 0; k < 8; k++) {

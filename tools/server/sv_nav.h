@@ -39,6 +39,7 @@ struct SvNav {
     uint32_t search = 0;
     int expanded = 0;     // nodes expanded by the last plan
     bool partial = false; // the last plan ends short of its goal
+    bool limited = false; // the last plan stopped at the search bound
     long plans = 0, failed = 0, expanded_total = 0;
 };
 
