@@ -9,8 +9,8 @@ char* console_printable(const char* text, size_t length, char* out, size_t size)
         return out;
     size_t n = 0;
     for (size_t i = 0; i < length && text[i] && n + 1 < size; i++) {
-        unsigned char c = (unsigned char)text[i];
-        out[n++] = c >= 0x20 && c < 0x7F ? (char)c : '?';
+        unsigned char c = static_cast<unsigned char>(text[i]);
+        out[n++] = c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '?';
     }
     out[n] = 0;
     return out;

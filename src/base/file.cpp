@@ -24,7 +24,7 @@ uint8_t* file_try_load(const char* path, size_t* size) {
         close(fd);
         return nullptr;
     }
-    size_t length = (size_t)info.st_size;
+    size_t length = static_cast<size_t>(info.st_size);
     uint8_t* buffer = static_cast<uint8_t*>(malloc(length + 1));
     CHECK_ALLOCATION_NAMED(buffer, "file_load");
     size_t got = 0;
@@ -34,7 +34,7 @@ uint8_t* file_try_load(const char* path, size_t* size) {
             continue;
         if (n <= 0)
             break;
-        got += (size_t)n;
+        got += static_cast<size_t>(n);
     }
     close(fd);
     // A file that shrank while being read keeps only what was read.
@@ -55,12 +55,12 @@ uint8_t* file_load(const char* path, size_t* size) {
 }
 
 uint32_t buffer_read32(const uint8_t* buffer, size_t offset) {
-    return (uint32_t)buffer[offset] | ((uint32_t)buffer[offset + 1] << 8) | ((uint32_t)buffer[offset + 2] << 16) |
-           ((uint32_t)buffer[offset + 3] << 24);
+    return static_cast<uint32_t>(buffer[offset]) | (static_cast<uint32_t>(buffer[offset + 1]) << 8) |
+           (static_cast<uint32_t>(buffer[offset + 2]) << 16) | (static_cast<uint32_t>(buffer[offset + 3]) << 24);
 }
 
 uint16_t buffer_read16(const uint8_t* buffer, size_t offset) {
-    return (uint16_t)(buffer[offset] | (buffer[offset + 1] << 8));
+    return static_cast<uint16_t>(buffer[offset] | (buffer[offset + 1] << 8));
 }
 
 uint8_t buffer_read8(const uint8_t* buffer, size_t offset) { return buffer[offset]; }

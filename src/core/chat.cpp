@@ -30,11 +30,11 @@ void chat_add(int channel, uint32_t color, const char* text) {
     }
     chat_copy(chat[channel][1], text);
     chat_color[channel][1] = color;
-    chat_timer[channel][1] = (float)window_time();
+    chat_timer[channel][1] = static_cast<float>(window_time());
 }
 
 void chat_showpopup(const char* text, float duration) {
     chat_copy(chat_popup, text);
-    chat_popup_timer = (float)window_time();
+    chat_popup_timer = static_cast<float>(window_time());
     chat_popup_duration = duration;
 }

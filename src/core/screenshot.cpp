@@ -20,10 +20,10 @@ std::string screenshot_name(long t) {
 }
 
 void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height) {
-    const size_t row = (size_t)width * 4;
+    const size_t row = static_cast<size_t>(width) * 4;
     for (int r = height - 1; r >= 0; r--) {
-        uint8_t* dest = top_down + (size_t)(height - 1 - r) * row;
-        memcpy(dest, bottom_up + (size_t)r * row, row);
+        uint8_t* dest = top_down + static_cast<size_t>(height - 1 - r) * row;
+        memcpy(dest, bottom_up + static_cast<size_t>(r) * row, row);
         for (int x = 0; x < width; x++)
             dest[x * 4 + 3] = 255;
     }
@@ -41,12 +41,12 @@ void screenshot_before_swap() {
 }
 
 void screenshot_take() {
-    const int32_t t = (int32_t)time(nullptr);
+    const int32_t t = static_cast<int32_t>(time(nullptr));
     const int w = settings.xres;
     const int h = settings.yres;
     if (w <= 0 || h <= 0)
         return;
-    const size_t half = (size_t)w * h * 4;
+    const size_t half = static_cast<size_t>(w) * h * 4;
     uint8_t* pixels = static_cast<uint8_t*>(malloc(half * 2));
     CHECK_ALLOCATION_NAMED(pixels, "keys");
 

@@ -43,8 +43,10 @@ struct FontReader {
             ok = false;
         return ok;
     }
-    uint32_t u16(size_t offset) { return has(offset, 2) ? (uint32_t)(data[offset] << 8 | data[offset + 1]) : 0; }
-    int32_t s16(size_t offset) { return (int16_t)u16(offset); }
+    uint32_t u16(size_t offset) {
+        return has(offset, 2) ? static_cast<uint32_t>(data[offset] << 8 | data[offset + 1]) : 0;
+    }
+    int32_t s16(size_t offset) { return static_cast<int16_t>(u16(offset)); }
     uint32_t u32(size_t offset) { return has(offset, 4) ? (u16(offset) << 16 | u16(offset + 2)) : 0; }
     uint8_t u8(size_t offset) { return has(offset, 1) ? data[offset] : 0; }
 };
@@ -60,11 +62,11 @@ struct FontTable {
 size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contours) {
     size_t end_points = g + 10;
     for (int c = 1; c < contours; c++)
-        if (r.u16(end_points + (size_t)c * 2) <= r.u16(end_points + (size_t)c * 2 - 2))
+        if (r.u16(end_points + static_cast<size_t>(c) * 2) <= r.u16(end_points + static_cast<size_t>(c) * 2 - 2))
             return 0;
-    uint32_t points = 1 + r.u16(end_points + (size_t)contours * 2 - 2);
-    uint32_t last_start = contours > 1 ? 1 + r.u16(end_points + (size_t)contours * 2 - 4) : 0;
-    size_t pos = end_points + (size_t)contours * 2;
+    uint32_t points = 1 + r.u16(end_points + static_cast<size_t>(contours) * 2 - 2);
+    uint32_t last_start = contours > 1 ? 1 + r.u16(end_points + static_cast<size_t>(contours) * 2 - 4) : 0;
+    size_t pos = end_points + static_cast<size_t>(contours) * 2;
     pos += 2 + r.u16(pos);
     size_t x_bytes = 0, y_bytes = 0;
     uint8_t last_flags = 0;
@@ -73,8 +75,8 @@ size_t font_simple_glyph_size(FontReader& r, size_t g, size_t length, int contou
         uint32_t repeat = 1;
         if (flags & 8)
             repeat += r.u8(pos++);
-        x_bytes += (size_t)repeat * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
-        y_bytes += (size_t)repeat * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
+        x_bytes += static_cast<size_t>(repeat) * ((flags & 2) ? 1 : (flags & 16) ? 0 : 2);
+        y_bytes += static_cast<size_t>(repeat) * ((flags & 4) ? 1 : (flags & 32) ? 0 : 2);
         i += repeat;
         last_flags = flags;
     }
@@ -110,7 +112,7 @@ struct FontGlyphs {
             if (contours > 0) {
                 if (!font_simple_glyph_size(r, g, length, contours))
                     return false;
-                total = 1 + r.u16(g + 10 + (size_t)contours * 2 - 2) + 2 * (uint32_t)contours;
+                total = 1 + r.u16(g + 10 + static_cast<size_t>(contours) * 2 - 2) + 2 * static_cast<uint32_t>(contours);
             } else if (contours < 0) {
                 size_t pos = g + 10, end = g + length;
                 for (bool more = true; more;) {
@@ -132,7 +134,7 @@ struct FontGlyphs {
         }
         if (total > (1u << 20))
             return false;
-        points[gi] = (uint32_t)total;
+        points[gi] = static_cast<uint32_t>(total);
         state[gi] = 2;
         return r.ok;
     }
@@ -147,12 +149,12 @@ struct FontGlyphs {
 static bool font_face_valid(const uint8_t* ttf, size_t size) {
     FontReader r{ttf, size};
     uint32_t tables = r.u16(4);
-    if (!r.has(12, (size_t)tables * 16))
+    if (!r.has(12, static_cast<size_t>(tables) * 16))
         return false;
     const char* names[] = {"cmap", "head", "hhea", "hmtx", "maxp", "loca", "glyf"};
     FontTable found[7];
     for (uint32_t i = 0; i < tables; i++) {
-        size_t record = 12 + (size_t)i * 16;
+        size_t record = 12 + static_cast<size_t>(i) * 16;
         size_t offset = r.u32(record + 8), length = r.u32(record + 12);
         if (!r.has(offset, length))
             return false;
@@ -172,17 +174,17 @@ static bool font_face_valid(const uint8_t* ttf, size_t size) {
     uint32_t long_metrics = r.u16(hhea.offset + 34);
     if (long_metrics == 0 || long_metrics > glyphs)
         return false;
-    if (hmtx.length < (size_t)long_metrics * 4 + (size_t)(glyphs - long_metrics) * 2)
+    if (hmtx.length < static_cast<size_t>(long_metrics) * 4 + static_cast<size_t>(glyphs - long_metrics) * 2)
         return false;
 
     uint32_t loca_format = r.u16(head.offset + 50);
     if (loca_format > 1)
         return false;
     size_t entry = loca_format ? 4 : 2;
-    if (loca.length < ((size_t)glyphs + 1) * entry)
+    if (loca.length < (static_cast<size_t>(glyphs) + 1) * entry)
         return false;
     FontGlyphs g{r, glyf.offset, {}, {}, {}};
-    g.offsets.resize((size_t)glyphs + 1);
+    g.offsets.resize(static_cast<size_t>(glyphs) + 1);
     for (size_t i = 0; i <= glyphs; i++) {
         uint32_t o = loca_format ? r.u32(loca.offset + i * 4) : r.u16(loca.offset + i * 2) * 2;
         if (o > glyf.length || (i > 0 && o < g.offsets[i - 1]))
@@ -197,27 +199,27 @@ static bool font_face_valid(const uint8_t* ttf, size_t size) {
 
     // Every character map stb_truetype might pick must be a format it reads.
     uint32_t maps = r.u16(cmap.offset + 2);
-    if (!r.has(cmap.offset + 4, (size_t)maps * 8))
+    if (!r.has(cmap.offset + 4, static_cast<size_t>(maps) * 8))
         return false;
     for (uint32_t i = 0; i < maps; i++) {
-        size_t record = cmap.offset + 4 + (size_t)i * 8;
+        size_t record = cmap.offset + 4 + static_cast<size_t>(i) * 8;
         uint32_t platform = r.u16(record), encoding = r.u16(record + 2);
         if (!(platform == 0 || (platform == 3 && (encoding == 1 || encoding == 10))))
             continue;
         size_t map = cmap.offset + r.u32(record + 4);
         uint32_t format = r.u16(map);
         if (format == 4) {
-            if (!r.has(map, 16 + (size_t)(r.u16(map + 6) / 2) * 8))
+            if (!r.has(map, 16 + static_cast<size_t>(r.u16(map + 6) / 2) * 8))
                 return false;
         } else if (format == 12 || format == 13) {
             uint32_t groups = r.u32(map + 12);
-            if (!r.has(map, 16 + (size_t)groups * 12))
+            if (!r.has(map, 16 + static_cast<size_t>(groups) * 12))
                 return false;
             // Glyph ids are 16-bit; larger ones turn negative inside stb_truetype.
             for (uint32_t k = 0; k < groups; k++) {
-                size_t group = map + 16 + (size_t)k * 12;
+                size_t group = map + 16 + static_cast<size_t>(k) * 12;
                 uint32_t first = r.u32(group), last = r.u32(group + 4), glyph = r.u32(group + 8);
-                uint64_t highest = format == 12 ? (uint64_t)glyph + (last - first) : glyph;
+                uint64_t highest = format == 12 ? static_cast<uint64_t>(glyph) + (last - first) : glyph;
                 if (last < first || highest > 0xFFFF)
                     return false;
             }
@@ -290,7 +292,7 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
     }
     uint8_t* bitmap = nullptr;
     for (;;) {
-        uint8_t* grown = static_cast<uint8_t*>(realloc(bitmap, (size_t)w * h));
+        uint8_t* grown = static_cast<uint8_t*>(realloc(bitmap, static_cast<size_t>(w) * h));
         CHECK_ALLOCATION_NAMED(grown, "font_find");
         bitmap = grown;
         int result = stbtt_BakeFontBitmap(face, 0, size, bitmap, w, h, FONT_FIRST_CHAR, FONT_GLYPH_COUNT, glyphs);
@@ -324,7 +326,7 @@ void font_init() {
     }
 }
 
-void font_select(int face) { font_type = (int8_t)face; }
+void font_select(int face) { font_type = static_cast<int8_t>(face); }
 
 Font* font_find(float size) {
     // Only the two faces have files; anything else falls back to the default.
@@ -349,8 +351,8 @@ Font* font_find(float size) {
 
     if (!font_faces[face])
         font_faces[face] = file_load(font_files[face], &font_face_sizes[face]);
-    uint8_t* bitmap =
-        font_bake(font_faces[face], font_face_sizes[face], size, (int)max_size, f.glyphs, &f.width, &f.height);
+    uint8_t* bitmap = font_bake(font_faces[face], font_face_sizes[face], size, static_cast<int>(max_size), f.glyphs,
+                                &f.width, &f.height);
     if (!bitmap) {
         // Text in this face draws nothing (every glyph is empty) but the game goes on.
         printf("Could not bake font %s at size %f\n", font_files[face], size);
@@ -375,7 +377,7 @@ Font* font_find(float size) {
 float font_length_glyphs(const Font* font, float size, const char* text) {
     float x = 0.0F, y = size * 0.75F;
     for (const char* p = text; *p; p++) {
-        signed char c = (signed char)*p;
+        signed char c = static_cast<signed char>(*p);
         if (c > 30) {
             stbtt_aligned_quad q;
             stbtt_GetBakedQuad(font->glyphs, font->width, font->height, c - FONT_FIRST_CHAR, &x, &y, &q, 1);
@@ -390,7 +392,7 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
     const float blank = size * 0.49F;
     int vertices = 0;
     for (const char* p = text; *p; p++) {
-        signed char c = (signed char)*p;
+        signed char c = static_cast<signed char>(*p);
         if (c <= 31) {
             pen_x += blank;
             continue;
@@ -404,10 +406,10 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
         const float ps[6] = {q.s0, q.s1, q.s1, q.s0, q.s1, q.s0};
         const float pt[6] = {q.t1, q.t1, q.t0, q.t1, q.t0, q.t0};
         for (int v = 0; v < 6; v++, vertices++) {
-            positions[vertices * 2] = (int16_t)px[v];
-            positions[vertices * 2 + 1] = (int16_t)py[v];
-            texcoords[vertices * 2] = (int16_t)(ps[v] * FONT_TEXCOORD_SCALE);
-            texcoords[vertices * 2 + 1] = (int16_t)(pt[v] * FONT_TEXCOORD_SCALE);
+            positions[vertices * 2] = static_cast<int16_t>(px[v]);
+            positions[vertices * 2 + 1] = static_cast<int16_t>(py[v]);
+            texcoords[vertices * 2] = static_cast<int16_t>(ps[v] * FONT_TEXCOORD_SCALE);
+            texcoords[vertices * 2 + 1] = static_cast<int16_t>(pt[v] * FONT_TEXCOORD_SCALE);
         }
     }
     return vertices;

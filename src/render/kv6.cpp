@@ -231,19 +231,19 @@ bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* na
         return kv6_refuse(model, name, "model too large");
     uint32_t count = buffer_read32(bytes, 28);
     // Both sides in 64 bits: count and the sizes come straight from the file.
-    uint64_t columns_at = KV6_HEADER + (uint64_t)count * KV6_RECORD + 4ull * xsiz;
+    uint64_t columns_at = KV6_HEADER + static_cast<uint64_t>(count) * KV6_RECORD + 4ull * xsiz;
     uint64_t end = columns_at + 2ull * xsiz * ysiz;
     if (end > size)
         return kv6_refuse(model, name, "file too short");
-    if (count > (uint32_t)KV6_MAX_VOXELS)
+    if (count > static_cast<uint32_t>(KV6_MAX_VOXELS))
         return kv6_refuse(model, name, "too many voxels");
-    if ((uint64_t)count > (uint64_t)xsiz * ysiz * zsiz)
+    if (static_cast<uint64_t>(count) > static_cast<uint64_t>(xsiz) * ysiz * zsiz)
         return kv6_refuse(model, name, "more voxels than the model holds");
 
     // Every column must fit the model's height, and the columns must account for every voxel.
     uint64_t total = 0;
     for (uint32_t c = 0; c < xsiz * ysiz; c++) {
-        uint16_t n = buffer_read16(bytes, (size_t)columns_at + 2 * c);
+        uint16_t n = buffer_read16(bytes, static_cast<size_t>(columns_at) + 2 * c);
         if (n > zsiz)
             return kv6_refuse(model, name, "column longer than the model");
         total += n;
@@ -257,7 +257,7 @@ bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* na
         CHECK_ALLOCATION_NAMED(voxels, "kv6_load");
     }
     size_t record = KV6_HEADER;
-    size_t column = (size_t)columns_at;
+    size_t column = static_cast<size_t>(columns_at);
     for (uint32_t x = 0, v = 0; x < xsiz; x++)
         for (uint32_t y = 0; y < ysiz; y++, column += 2) {
             uint16_t n = buffer_read16(bytes, column);
@@ -268,22 +268,23 @@ bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* na
                     return kv6_refuse(model, name, "voxel outside the model");
                 }
                 Kv6Voxel& out = voxels[v];
-                out.x = (uint16_t)x;
-                out.y = (uint16_t)y;
-                out.z = (int16_t)(zsiz - 1 - z);
+                out.x = static_cast<uint16_t>(x);
+                out.y = static_cast<uint16_t>(y);
+                out.z = static_cast<int16_t>(zsiz - 1 - z);
                 out.visfaces = bytes[record + 6];
-                out.color = (buffer_read32(bytes, record) & 0xFFFFFF) | ((uint32_t)bytes[record + 7] << 24);
+                out.color =
+                    (buffer_read32(bytes, record) & 0xFFFFFF) | (static_cast<uint32_t>(bytes[record + 7]) << 24);
             }
         }
 
-    model->xsiz = (uint16_t)xsiz;
-    model->ysiz = (uint16_t)ysiz;
-    model->zsiz = (uint16_t)zsiz;
+    model->xsiz = static_cast<uint16_t>(xsiz);
+    model->ysiz = static_cast<uint16_t>(ysiz);
+    model->zsiz = static_cast<uint16_t>(zsiz);
     model->xpiv = buffer_readf(bytes, 16);
     model->ypiv = buffer_readf(bytes, 20);
-    model->zpiv = (float)zsiz - buffer_readf(bytes, 24);
+    model->zpiv = static_cast<float>(zsiz) - buffer_readf(bytes, 24);
     model->voxels = voxels;
-    model->voxel_count = (int)count;
+    model->voxel_count = static_cast<int>(count);
     return true;
 }
 
@@ -305,7 +306,9 @@ void kv6_init() {
     model_block.colorize = 1;
 }
 
-static int8_t kv6_normal_byte(float n) { return (int8_t)std::clamp((int)(n * 128.0F), -128, 127); }
+static int8_t kv6_normal_byte(float n) {
+    return static_cast<int8_t>(std::clamp(static_cast<int>(n * 128.0F), -128, 127));
+}
 
 int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], float* vertices, uint8_t* colors,
              int8_t* normals) {
@@ -317,9 +320,9 @@ int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], f
         if ((v.color & 0xFFFFFF) == 0) {
             // Black voxels show the team's colour, darkened.
             if (slot == 0 || slot == 1) {
-                r = (uint8_t)(team_colors[slot][0] * 0.75F);
-                g = (uint8_t)(team_colors[slot][1] * 0.75F);
-                b = (uint8_t)(team_colors[slot][2] * 0.75F);
+                r = static_cast<uint8_t>(team_colors[slot][0] * 0.75F);
+                g = static_cast<uint8_t>(team_colors[slot][1] * 0.75F);
+                b = static_cast<uint8_t>(team_colors[slot][2] * 0.75F);
             } else {
                 r = g = b = 0;
             }
@@ -329,8 +332,8 @@ int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], f
             b = v.color & 0xFF;
         }
         // File y becomes model Z; the upward z becomes model Y.
-        const float base[3] = {((float)v.x - model->xpiv) * s, ((float)v.z - model->zpiv) * s,
-                               ((float)v.y - model->ypiv) * s};
+        const float base[3] = {(static_cast<float>(v.x) - model->xpiv) * s, (static_cast<float>(v.z) - model->zpiv) * s,
+                               (static_cast<float>(v.y) - model->ypiv) * s};
         const float* normal = kv6_normals[v.color >> 24];
         const int8_t nb[3] = {kv6_normal_byte(normal[0]), kv6_normal_byte(-normal[2]), kv6_normal_byte(normal[1])};
         for (int f = 0; f < 6; f++) {
@@ -339,12 +342,12 @@ int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], f
             const float light = kv6_faces[f].brightness;
             for (int c = 0; c < 4; c++, n++) {
                 for (int k = 0; k < 3; k++) {
-                    vertices[n * 3 + k] = base[k] + (float)kv6_face_corners[f][c][k] * s;
+                    vertices[n * 3 + k] = base[k] + static_cast<float>(kv6_face_corners[f][c][k]) * s;
                     normals[n * 3 + k] = nb[k];
                 }
-                colors[n * 4 + 0] = (uint8_t)((float)r * light);
-                colors[n * 4 + 1] = (uint8_t)((float)g * light);
-                colors[n * 4 + 2] = (uint8_t)((float)b * light);
+                colors[n * 4 + 0] = static_cast<uint8_t>(static_cast<float>(r) * light);
+                colors[n * 4 + 1] = static_cast<uint8_t>(static_cast<float>(g) * light);
+                colors[n * 4 + 2] = static_cast<uint8_t>(static_cast<float>(b) * light);
                 colors[n * 4 + 3] = 255;
             }
         }
@@ -354,10 +357,11 @@ int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], f
 
 void kv6_colorize(Kv6Model* model) {
     const float tint[3] = {model->red, model->green, model->blue};
-    const uint8_t* base = model->colors + (size_t)model->size * 4;
+    const uint8_t* base = model->colors + static_cast<size_t>(model->size) * 4;
     for (int i = 0; i < model->size; i++) {
         for (int c = 0; c < 3; c++)
-            model->colors[i * 4 + c] = (uint8_t)std::min(255.0F, (float)base[i * 4 + c] * tint[c] * KV6_TINT_GAIN);
+            model->colors[i * 4 + c] =
+                static_cast<uint8_t>(std::min(255.0F, static_cast<float>(base[i * 4 + c]) * tint[c] * KV6_TINT_GAIN));
         model->colors[i * 4 + 3] = 255;
     }
 }
@@ -374,7 +378,7 @@ static void kv6_free_arrays(Kv6Model* model) {
 
 static void kv6_build(Kv6Model* model) {
     // At least one byte each, so that an empty model still gets its (empty) meshes.
-    size_t vertices = (size_t)model->voxel_count * KV6_VERTICES_PER_VOXEL;
+    size_t vertices = static_cast<size_t>(model->voxel_count) * KV6_VERTICES_PER_VOXEL;
     model->vertices = static_cast<float*>(malloc(std::max<size_t>(1, vertices * 3 * sizeof(float))));
     CHECK_ALLOCATION_NAMED(model->vertices, "kv6_render");
     model->colors = static_cast<uint8_t*>(malloc(std::max<size_t>(1, vertices * 4 * 2)));
@@ -390,11 +394,11 @@ static void kv6_build(Kv6Model* model) {
     for (int slot = 0; slot < 3; slot++) {
         count = kv6_mesh(model, slot, team_colors, model->vertices, model->colors, model->normals);
         if (!model->colorize)
-            glx_displaylist_update(&model->display_list[slot], (size_t)count, GLX_FORMAT_FLOAT, model->colors,
-                                   model->vertices, model->normals);
+            glx_displaylist_update(&model->display_list[slot], static_cast<size_t>(count), GLX_FORMAT_FLOAT,
+                                   model->colors, model->vertices, model->normals);
     }
     if (model->colorize) {
-        memcpy(model->colors + (size_t)count * 4, model->colors, (size_t)count * 4);
+        memcpy(model->colors + static_cast<size_t>(count) * 4, model->colors, static_cast<size_t>(count) * 4);
         model->size = count;
     } else {
         kv6_free_arrays(model);

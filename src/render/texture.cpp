@@ -98,7 +98,7 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
     lodepng_state_cleanup(&state);
     if (error)
         return error;
-    if (w > TEXTURE_MAX_SIDE || h > TEXTURE_MAX_SIDE || (unsigned long long)w * h > TEXTURE_MAX_PIXELS)
+    if (w > TEXTURE_MAX_SIDE || h > TEXTURE_MAX_SIDE || static_cast<unsigned long long>(w) * h > TEXTURE_MAX_PIXELS)
         return TEXTURE_ERROR_TOO_LARGE;
     unsigned char* out = nullptr;
     error = lodepng_decode32(&out, &w, &h, bytes, size);
@@ -107,8 +107,8 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
         return error;
     }
     *pixels = out;
-    *width = (int)w;
-    *height = (int)h;
+    *width = static_cast<int>(w);
+    *height = static_cast<int>(h);
     return 0;
 }
 
@@ -174,27 +174,27 @@ void texture_resize_target(int width, int height, int limit, bool npot, int* new
 }
 
 void texture_resample(const uint8_t* pixels, int width, int height, uint8_t* out, int new_width, int new_height) {
-    const size_t last = (size_t)width * height - 1;
-    const float sx = (float)width * (1.0F / (float)new_width);
-    const float sy = (float)height * (1.0F / (float)new_height);
+    const size_t last = static_cast<size_t>(width) * height - 1;
+    const float sx = static_cast<float>(width) * (1.0F / static_cast<float>(new_width));
+    const float sy = static_cast<float>(height) * (1.0F / static_cast<float>(new_height));
     for (int j = 0; j < new_height; j++) {
-        float fy = (float)j * sy;
-        int iy = (int)fy;
-        float dy = fy - (float)iy;
+        float fy = static_cast<float>(j) * sy;
+        int iy = static_cast<int>(fy);
+        float dy = fy - static_cast<float>(iy);
         for (int i = 0; i < new_width; i++) {
-            float fx = (float)i * sx;
-            int ix = (int)fx;
-            float dx = fx - (float)ix;
+            float fx = static_cast<float>(i) * sx;
+            int ix = static_cast<int>(fx);
+            float dx = fx - static_cast<float>(ix);
             // Beyond the last pixel takes the last pixel; past a row's end is the next row's start.
-            size_t k = (size_t)iy * width + ix;
+            size_t k = static_cast<size_t>(iy) * width + ix;
             const uint8_t* p00 = pixels + std::min(k, last) * 4;
             const uint8_t* p10 = pixels + std::min(k + 1, last) * 4;
             const uint8_t* p01 = pixels + std::min(k + width, last) * 4;
             const uint8_t* p11 = pixels + std::min(k + width + 1, last) * 4;
-            uint8_t* o = out + ((size_t)j * new_width + i) * 4;
+            uint8_t* o = out + (static_cast<size_t>(j) * new_width + i) * 4;
             for (int c = 0; c < 4; c++)
-                o[c] = (uint8_t)((1 - dx) * (1 - dy) * p00[c] + dx * (1 - dy) * p10[c] + (1 - dx) * dy * p01[c] +
-                                 dx * dy * p11[c]);
+                o[c] = static_cast<uint8_t>((1 - dx) * (1 - dy) * p00[c] + dx * (1 - dy) * p10[c] +
+                                            (1 - dx) * dy * p01[c] + dx * dy * p11[c]);
         }
     }
 }
@@ -207,7 +207,7 @@ void texture_resize(Texture* texture, int limit, bool npot) {
     if (new_width == texture->width && new_height == texture->height)
         return;
     printf("original: %i:%i now: %i:%i limit: %i\n", texture->width, texture->height, new_width, new_height, limit);
-    uint8_t* out = static_cast<uint8_t*>(malloc((size_t)new_width * new_height * 4));
+    uint8_t* out = static_cast<uint8_t*>(malloc(static_cast<size_t>(new_width) * new_height * 4));
     CHECK_ALLOCATION_NAMED(out, "texture_resize_pow2");
     texture_resample(texture->pixels, texture->width, texture->height, out, new_width, new_height);
     free(texture->pixels);
@@ -225,7 +225,7 @@ void texture_resize_pow2(Texture* texture, int floor) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
     const char* extensions = reinterpret_cast<const char*>(glGetString(GL_EXTENSIONS));
     bool npot = extensions && strstr(extensions, "ARB_texture_non_power_of_two");
-    texture_resize_floor(texture, (int)max_size, floor, npot);
+    texture_resize_floor(texture, static_cast<int>(max_size), floor, npot);
 }
 
 void texture_filter(Texture* texture, int mode) {
@@ -239,17 +239,17 @@ void texture_filter(Texture* texture, int mode) {
 }
 
 void texture_gradient_fog(uint8_t* pixels) {
-    const uint8_t r = (uint8_t)(fog_color[0] * 255), g = (uint8_t)(fog_color[1] * 255),
-                  b = (uint8_t)(fog_color[2] * 255);
+    const uint8_t r = static_cast<uint8_t>(fog_color[0] * 255), g = static_cast<uint8_t>(fog_color[1] * 255),
+                  b = static_cast<uint8_t>(fog_color[2] * 255);
     const int half = TEXTURE_GRADIENT_SIZE / 2;
     for (int y = 0; y < TEXTURE_GRADIENT_SIZE; y++)
         for (int x = 0; x < TEXTURE_GRADIENT_SIZE; x++) {
-            float d = sqrtf((float)((x - half) * (x - half) + (y - half) * (y - half)));
-            uint8_t* p = pixels + ((size_t)y * TEXTURE_GRADIENT_SIZE + x) * 4;
+            float d = sqrtf(static_cast<float>((x - half) * (x - half) + (y - half) * (y - half)));
+            uint8_t* p = pixels + (static_cast<size_t>(y) * TEXTURE_GRADIENT_SIZE + x) * 4;
             p[0] = r;
             p[1] = g;
             p[2] = b;
-            p[3] = (uint8_t)std::min(255.0F, d * 0.99609375F);
+            p[3] = static_cast<uint8_t>(std::min(255.0F, d * 0.99609375F));
         }
 }
 
@@ -265,19 +265,19 @@ uint32_t texture_block_color(int column, int row) {
             v = 64 * column - 225;
         if (column >= 4)
             v = std::min(v, 255);
-        color |= (uint32_t)(v & 0xFF) << (8 * c);
+        color |= static_cast<uint32_t>(v & 0xFF) << (8 * c);
     }
     return color;
 }
 
 void texture_palette_fill(uint8_t* pixels) {
-    memset(pixels, 0, (size_t)TEXTURE_PALETTE_SIZE * TEXTURE_PALETTE_SIZE * 4);
+    memset(pixels, 0, static_cast<size_t>(TEXTURE_PALETTE_SIZE) * TEXTURE_PALETTE_SIZE * 4);
     for (int row = 0; row < 8; row++)
         for (int column = 0; column < 8; column++) {
             uint32_t color = texture_block_color(column, row);
             for (int y = 8 * row; y < 8 * row + 6; y++)
                 for (int x = 8 * column; x < 8 * column + 6; x++) {
-                    uint8_t* p = pixels + ((size_t)y * TEXTURE_PALETTE_SIZE + x) * 4;
+                    uint8_t* p = pixels + (static_cast<size_t>(y) * TEXTURE_PALETTE_SIZE + x) * 4;
                     p[0] = color & 0xFF;
                     p[1] = (color >> 8) & 0xFF;
                     p[2] = (color >> 16) & 0xFF;
@@ -295,8 +295,8 @@ bool texture_flag_offset(const char* code, float* u, float* v) {
         int mid = (lo + hi) / 2;
         int cmp = strcmp(code, texture_flag_codes[mid]);
         if (cmp == 0) {
-            *u = (float)(mid % 14) * TEXTURE_FLAG_WIDTH;
-            *v = (float)(mid / 14) * TEXTURE_FLAG_HEIGHT;
+            *u = static_cast<float>(mid % 14) * TEXTURE_FLAG_WIDTH;
+            *v = static_cast<float>(mid / 14) * TEXTURE_FLAG_HEIGHT;
             return true;
         }
         if (cmp < 0)
@@ -312,14 +312,16 @@ void texture_init() {
         texture_create(file.texture, file.path);
     texture_filter(&texture_ui_flags, TEXTURE_FILTER_LINEAR);
 
-    uint8_t* palette = static_cast<uint8_t*>(malloc((size_t)TEXTURE_PALETTE_SIZE * TEXTURE_PALETTE_SIZE * 4));
+    uint8_t* palette =
+        static_cast<uint8_t*>(malloc(static_cast<size_t>(TEXTURE_PALETTE_SIZE) * TEXTURE_PALETTE_SIZE * 4));
     CHECK_ALLOCATION_NAMED(palette, "texture_init");
     texture_palette_fill(palette);
     texture_create_buffer(&texture_color_selection, TEXTURE_PALETTE_SIZE, TEXTURE_PALETTE_SIZE, palette);
 
     texture_create_buffer(&texture_minimap, map_size_x, map_size_z, map_minimap);
 
-    uint8_t* gradient = static_cast<uint8_t*>(malloc((size_t)TEXTURE_GRADIENT_SIZE * TEXTURE_GRADIENT_SIZE * 4));
+    uint8_t* gradient =
+        static_cast<uint8_t*>(malloc(static_cast<size_t>(TEXTURE_GRADIENT_SIZE) * TEXTURE_GRADIENT_SIZE * 4));
     CHECK_ALLOCATION_NAMED(gradient, "texture_init");
     texture_gradient_fog(gradient);
     texture_create_buffer(&texture_gradient, TEXTURE_GRADIENT_SIZE, TEXTURE_GRADIENT_SIZE, gradient);

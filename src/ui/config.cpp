@@ -86,12 +86,12 @@ void copy_cut_trim(char* dest, size_t size, const char* text) {
     copy_cut(dest, size, text);
     size_t n = strlen(dest);
     for (size_t i = 0; i < n; i++)
-        if (dest[i] == ';' && (i == 0 || isspace((unsigned char)dest[i - 1]))) {
+        if (dest[i] == ';' && (i == 0 || isspace(static_cast<unsigned char>(dest[i - 1])))) {
             n = i;
             break;
         }
     dest[n] = 0;
-    while (n > 0 && isspace((unsigned char)dest[n - 1]))
+    while (n > 0 && isspace(static_cast<unsigned char>(dest[n - 1])))
         dest[--n] = 0;
 }
 
@@ -103,7 +103,7 @@ int32_t read_int(const char* text, int base) {
         return INT_MAX;
     if (v < INT_MIN)
         return INT_MIN;
-    return (int32_t)v;
+    return static_cast<int32_t>(v);
 }
 
 void add_setting(void* value, int32_t type, int32_t max, const char* label, const char* help,
@@ -202,7 +202,7 @@ int config_read_key(void*, const char* section, const char* name, const char* va
     // A line the written file could not carry names nothing the program
     // knows: no name ("= value" would join the line above), or one that would
     // read back as a comment, a section or a byte-order mark.
-    if (!line.name[0] || strchr(";#[", line.name[0]) || (unsigned char)line.name[0] == 0xEF)
+    if (!line.name[0] || strchr(";#[", line.name[0]) || static_cast<unsigned char>(line.name[0]) == 0xEF)
         return 1;
     list_add(&config_lines, &line);
 
@@ -216,7 +216,7 @@ int config_read_key(void*, const char* section, const char* name, const char* va
         } else if (strcmp(name, "windowed") == 0) {
             settings.fullscreen = read_int(value, 10) == 0 ? 1 : 0;
         } else if (strcmp(name, "multisamples") == 0) {
-            settings.multisamples = (uint8_t)read_int(value, 10);
+            settings.multisamples = static_cast<uint8_t>(read_int(value, 10));
         } else if (strcmp(name, "greedy_meshing") == 0) {
             settings.greedy_meshing = read_int(value, 10);
         } else if (strcmp(name, "vsync") == 0) {
@@ -224,7 +224,7 @@ int config_read_key(void*, const char* section, const char* name, const char* va
         } else if (strcmp(name, "mouse_sensitivity") == 0) {
             // Finite and within what the settings screen offers: the saved
             // "%0.6f" of anything larger would not fit its line.
-            float v = (float)atof(value);
+            float v = static_cast<float>(atof(value));
             if (std::isfinite(v))
                 settings.mouse_sensitivity = std::clamp(v, -2147483647.0F, 2147483647.0F);
         } else if (strcmp(name, "show_news") == 0) {
@@ -345,7 +345,7 @@ void config_save_to(const char* path) {
             continue;
         if (n <= 0)
             break;
-        done += (size_t)n;
+        done += static_cast<size_t>(n);
     }
     close(fd);
 }

@@ -114,7 +114,7 @@ HttpResponse http_parse_response(const char* data, size_t size) {
     size_t digits = 0;
     for (size_t i = sp1 + 1; i < sp2 && line[i] >= '0' && line[i] <= '9' && digits < 9; i++, digits++)
         code = code * 10 + (line[i] - '0');
-    r.status_code = (int32_t)code;
+    r.status_code = static_cast<int32_t>(code);
     copy_cut(r.reason_phrase, sizeof r.reason_phrase, line.substr(sp2 + 1));
 
     std::string_view headers = all.substr(line.size(), header_end + 2 - line.size());
@@ -184,7 +184,7 @@ int32_t http_request_poll(HttpRequest* r) {
                 r->status = HTTP_FAILED;
             return r->status;
         }
-        r->request_offset += (size_t)n;
+        r->request_offset += static_cast<size_t>(n);
         r->request_sent = r->request_offset == r->request.size();
         return r->status;
     }
@@ -201,11 +201,11 @@ int32_t http_request_poll(HttpRequest* r) {
             http_finish(r);
             return r->status;
         }
-        if (r->buffer.size() + (size_t)n > HTTP_RESPONSE_MAX) {
+        if (r->buffer.size() + static_cast<size_t>(n) > HTTP_RESPONSE_MAX) {
             r->status = HTTP_FAILED;
             return r->status;
         }
-        size_t need = r->buffer.size() + (size_t)n + 1;
+        size_t need = r->buffer.size() + static_cast<size_t>(n) + 1;
         if (need > r->buffer.capacity())
             r->buffer.reserve(std::max(need, r->buffer.capacity() * 2));
         r->buffer.insert(r->buffer.end(), piece, piece + n);

@@ -32,8 +32,9 @@ int32_t field_number(const json& obj, const char* key) {
     if (!(v == v))
         return 0;
     v = std::trunc(v);
-    v = std::clamp(v, (double)std::numeric_limits<int32_t>::min(), (double)std::numeric_limits<int32_t>::max());
-    return (int32_t)v;
+    v = std::clamp(v, static_cast<double>(std::numeric_limits<int32_t>::min()),
+                   static_cast<double>(std::numeric_limits<int32_t>::max()));
+    return static_cast<int32_t>(v);
 }
 
 template <size_t N>
@@ -81,7 +82,7 @@ void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int
         }
     }
     sum = std::clamp<int64_t>(sum, std::numeric_limits<int32_t>::min(), std::numeric_limits<int32_t>::max());
-    *players = (int32_t)sum;
+    *players = static_cast<int32_t>(sum);
 }
 
 bool serverlist_before(const ServerEntry& a, const ServerEntry& b) {
@@ -105,7 +106,7 @@ bool serverlist_version_current(std::string_view body) { return body == SERVERLI
 
 float serverlist_scroll_clamp(float* scroll, int32_t count, float s) {
     *scroll = std::min(*scroll, 0.0f);
-    float limit = (380.0f - 20.0f * (float)count) * s;
+    float limit = (380.0f - 20.0f * static_cast<float>(count)) * s;
     // At exactly 19 rows the limit is 0; resting there avoids 0 / 0.
     if (limit >= *scroll) {
         *scroll = limit;
@@ -123,8 +124,8 @@ int32_t serverlist_row_at(double x, double y, float x0, float s, float scroll, i
     if (x < x0 || x >= x0 + 600.0f * s || y >= 430.0f * s || y < 50.0f * s)
         return -1;
     for (int32_t i = 0; i < count; i++) {
-        float top = 450.0f * s - ((float)i + 0.9f) * 20.0f * s - scroll;
-        float bottom = 450.0f * s - ((float)i + 1.9f) * 20.0f * s - scroll;
+        float top = 450.0f * s - (static_cast<float>(i) + 0.9f) * 20.0f * s - scroll;
+        float bottom = 450.0f * s - (static_cast<float>(i) + 1.9f) * 20.0f * s - scroll;
         if (top > y && y >= bottom)
             return i;
     }
