@@ -24,7 +24,7 @@ void send(SvGame* g, int slot, const T& p, double now) {
     std::array<uint8_t, 256> buf;
     int n = packet_build(p, buf);
     if (n > 0)
-        sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+        sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), now);
 }
 
 // Where a ray from o along d (client frame, unit) enters the box centre c, half sizes h;
@@ -54,10 +54,10 @@ int trace(SvGame* g, int shooter, const float o[3], const float d[3], uint8_t* h
     float end[3] = {o[0] + d[0] * SHOT_RANGE, o[1] + d[1] * SHOT_RANGE, o[2] + d[2] * SHOT_RANGE};
     float limit = SHOT_RANGE;
     sv_nav_ray(&sv_bots(g)->nav, o, end, &limit);
-    const SvPlayer& s = g->players[(size_t)shooter];
+    const SvPlayer& s = g->players[static_cast<size_t>(shooter)];
     int best = -1;
     for (int i = 0; i < SV_SLOTS; i++) {
-        const SvPlayer& p = g->players[(size_t)i];
+        const SvPlayer& p = g->players[static_cast<size_t>(i)];
         if (i == shooter || !sv_game_active(p) || p.team == s.team)
             continue;
         // The drawn figure about the eye point (client frame): legs, torso, head.
@@ -84,11 +84,11 @@ int trace(SvGame* g, int shooter, const float o[3], const float d[3], uint8_t* h
 } // namespace
 
 void sv_bot_act_tool(SvGame* g, int slot, uint8_t tool, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
-    SvBot& b = sv_bots(g)->bots[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
+    SvBot& b = sv_bots(g)->bots[static_cast<size_t>(slot)];
     if (p.tool == tool)
         return;
-    send(g, slot, PacketSetTool{(uint8_t)slot, tool}, now);
+    send(g, slot, PacketSetTool{static_cast<uint8_t>(slot), tool}, now);
     b.sent_tool = tool;
     b.body.tool = tool;
     b.tool_ready = now + 0.5; // as a client's tool, it works half a second after the switch
@@ -96,8 +96,8 @@ void sv_bot_act_tool(SvGame* g, int slot, uint8_t tool, double now) {
 
 bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     // The rules count the rounds and keep the weapon's delay.
     if (!w || p.tool != SV_TOOL_GUN || now < b.tool_ready || sv_rules_fire(g, slot, now))
@@ -111,19 +111,19 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
     for (int k = 0; k < w->pellets; k++) {
         float d[3] = {aim.x, aim.y, aim.z};
         for (float& c : d)
-            c += (float)(sv_bot_random_int(bots, 0, 32767) - sv_bot_random_int(bots, 0, 32767)) * s;
+            c += static_cast<float>(sv_bot_random_int(bots, 0, 32767) - sv_bot_random_int(bots, 0, 32767)) * s;
         float len = std::sqrt(d[0] * d[0] + d[1] * d[1] + d[2] * d[2]);
         for (float& c : d)
             c /= len;
         uint8_t type = 0;
         int target = trace(g, slot, o, d, &type);
         if (target >= 0)
-            send(g, slot, PacketHit{(uint8_t)target, type}, now);
+            send(g, slot, PacketHit{static_cast<uint8_t>(target), type}, now);
     }
     // The kick, as a client's view takes it: doubled walking or in the air, halved
     // crouching on the ground; the side kick swings with the clock.
-    const int64_t ms = (int64_t)(now * 1000.0);
-    float up = RECOIL_UP[p.weapon], side = ((float)(ms & 511) - 255.5f) * RECOIL_SIDE[p.weapon];
+    const int64_t ms = static_cast<int64_t>(now * 1000.0);
+    float up = RECOIL_UP[p.weapon], side = (static_cast<float>(ms & 511) - 255.5f) * RECOIL_SIDE[p.weapon];
     if ((ms & 1023) <= 511)
         side = -side;
     float f =
@@ -138,34 +138,37 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
 }
 
 void sv_bot_act_stroke(SvGame* g, int slot, int target, double now) {
-    send(g, slot, PacketHit{(uint8_t)target, 4}, now);
+    send(g, slot, PacketHit{static_cast<uint8_t>(target), 4}, now);
 }
 
 void sv_bot_act_reload(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     if (!w || p.reload_start >= 0 || p.reserve <= 0 || p.ammo >= w->magazine)
         return;
-    send(g, slot, PacketWeaponReload{(uint8_t)slot, (uint8_t)p.ammo, (uint8_t)std::min(p.reserve, 255)}, now);
+    send(g, slot,
+         PacketWeaponReload{static_cast<uint8_t>(slot), static_cast<uint8_t>(p.ammo),
+                            static_cast<uint8_t>(std::min(p.reserve, 255))},
+         now);
 }
 
 void sv_bot_act_dig(SvGame* g, int slot, PacketBlock block, double now) {
-    send(g, slot, PacketBlockAction{(uint8_t)slot, PACKET_BLOCK_DESTROY3, block}, now);
+    send(g, slot, PacketBlockAction{static_cast<uint8_t>(slot), PACKET_BLOCK_DESTROY3, block}, now);
 }
 
 bool sv_bot_act_line(SvGame* g, int slot, PacketBlock start, PacketBlock end, double now) {
-    const SvPlayer& p = g->players[(size_t)slot];
+    const SvPlayer& p = g->players[static_cast<size_t>(slot)];
     int n = map_cube_line(start.x, start.y, start.z, end.x, end.y, end.z, nullptr);
     if (n > p.blocks)
         return false;
-    send(g, slot, PacketBlockLine{(uint8_t)slot, start, end}, now);
+    send(g, slot, PacketBlockLine{static_cast<uint8_t>(slot), start, end}, now);
     return true;
 }
 
 void sv_bot_act_grenade(SvGame* g, int slot, PacketVec3 velocity, double now) {
-    const SvPlayer& p = g->players[(size_t)slot];
+    const SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (p.grenades <= 0)
         return;
-    PacketGrenade n = {(uint8_t)slot, 2.5f, {p.position.x, p.position.y, p.position.z - 1.1f}, velocity};
+    PacketGrenade n = {static_cast<uint8_t>(slot), 2.5f, {p.position.x, p.position.y, p.position.z - 1.1f}, velocity};
     send(g, slot, n, now);
 }

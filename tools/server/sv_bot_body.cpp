@@ -32,7 +32,9 @@ Player to_player(const SvBotBody* b) {
     return p;
 }
 
-bool map_usable(const SvMap* map) { return map->colors.size() == (size_t)map_size_x * map_size_y * map_size_z; }
+bool map_usable(const SvMap* map) {
+    return map->colors.size() == static_cast<size_t>(map_size_x) * map_size_y * map_size_z;
+}
 
 } // namespace
 
@@ -53,7 +55,7 @@ void sv_bot_body_crouch(SvBotBody* b, const SvMap* map) {
 int sv_bot_body_feet(const SvBotBody& b) {
     // Standing, the feet are 2.25 below the position; crouched, the body is 0.9 shorter.
     const float below = (b.keys & PLAYER_KEY_CROUCH) ? 2.25f - PLAYER_CROUCH_DROP : 2.25f;
-    return (int)std::floor(b.position.z + below + 0.05f);
+    return static_cast<int>(std::floor(b.position.z + below + 0.05f));
 }
 
 unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {

@@ -59,10 +59,10 @@ void sv_bot_camera(const SvPlayer& p, float out[3]) {
 
 bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvBotSkill& skill = sv_bot_skill(g->options.bot_skill);
-    const float dt = (float)SV_BOT_STEP;
+    const float dt = static_cast<float>(SV_BOT_STEP);
     float eye[3];
     sv_bot_camera(p, eye);
 
@@ -73,7 +73,7 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
         int best = -1;
         float best_score = 1e9f, heard = SHOTS_RANGE;
         for (int i = 0; i < SV_SLOTS; i++) {
-            const SvPlayer& e = g->players[(size_t)i];
+            const SvPlayer& e = g->players[static_cast<size_t>(i)];
             if (i == slot || !sv_game_active(e) || e.team == p.team)
                 continue;
             // Gunfire carries: the bot learns where the shooter is, not yet what it sees.
@@ -112,10 +112,10 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
                 b.err_yaw = std::cos(a) * m;
                 b.err_pitch = std::sin(a) * m * 0.6f;
                 b.target_still = 0;
-                b.target_aim = g->players[(size_t)best].position;
+                b.target_aim = g->players[static_cast<size_t>(best)].position;
             }
             b.target_seen = now;
-            b.target_last = g->players[(size_t)best].position;
+            b.target_last = g->players[static_cast<size_t>(best)].position;
             if (p.team < 2) {
                 bots->spotted[p.team] = b.target_last;
                 bots->spotted_at[p.team] = now;
@@ -124,12 +124,12 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
             b.target = -1;
         }
     }
-    if (b.target >= 0 && !sv_game_active(g->players[(size_t)b.target]))
+    if (b.target >= 0 && !sv_game_active(g->players[static_cast<size_t>(b.target)]))
         b.target = -1;
     if (b.target < 0)
         return false;
 
-    const SvPlayer& t = g->players[(size_t)b.target];
+    const SvPlayer& t = g->players[static_cast<size_t>(b.target)];
     if (now - b.target_seen > LOOK_PERIOD * 2.5) {
         // Out of sight: go and look where it was last seen.
         b.body.fire = 0;

@@ -39,7 +39,7 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
     if (cmd == "players") {
         std::string r = std::to_string(sv_game_player_count(g)) + " connected";
         for (int i = 0; i < SV_SLOTS; i++) {
-            const SvPlayer& p = g->players[(size_t)i];
+            const SvPlayer& p = g->players[static_cast<size_t>(i)];
             if (p.connected)
                 r += "\n  " + std::to_string(i) + " \"" + p.name + "\" team " + std::to_string(p.team) +
                      (p.bot      ? " bot"
@@ -53,17 +53,18 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         std::string reason_text(word(&rest));
         char* end = nullptr;
         long slot = strtol(slot_text.c_str(), &end, 10);
-        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS || !g->players[(size_t)slot].connected)
+        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS ||
+            !g->players[static_cast<size_t>(slot)].connected)
             return "kick: no player in slot " + slot_text;
         int reason = reason_text.empty() ? 10 : sv_options_reason(reason_text.c_str());
         if (reason < 0)
             return "kick: bad reason " + reason_text;
-        if (g->players[(size_t)slot].bot) {
-            sv_game_disconnect(g, (int)slot, 0);
+        if (g->players[static_cast<size_t>(slot)].bot) {
+            sv_game_disconnect(g, static_cast<int>(slot), 0);
             return "removed bot " + slot_text;
         }
         SvOut o;
-        o.to = (int)slot;
+        o.to = static_cast<int>(slot);
         o.kick = reason;
         g->out.push_back(std::move(o));
         return "kicking " + slot_text + " with reason " + std::to_string(reason);
@@ -72,7 +73,7 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         size_t start = rest.find_first_not_of(' ');
         std::string text(start == std::string_view::npos ? std::string_view() : rest.substr(start, 200));
         for (char& c : text)
-            if ((unsigned char)c < 32)
+            if (static_cast<unsigned char>(c) < 32)
                 c = ' ';
         PacketChatMessage m = {255, PACKET_CHAT_SYSTEM, text};
         std::array<uint8_t, 256> buf;
@@ -86,9 +87,10 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         std::string slot_text(word(&rest));
         char* end = nullptr;
         long slot = strtol(slot_text.c_str(), &end, 10);
-        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS || !g->players[(size_t)slot].connected)
+        if (slot_text.empty() || *end || slot < 0 || slot >= SV_SLOTS ||
+            !g->players[static_cast<size_t>(slot)].connected)
             return "put: no player in slot " + slot_text;
-        const SvPlayer& p = g->players[(size_t)slot];
+        const SvPlayer& p = g->players[static_cast<size_t>(slot)];
         if (!p.joined || !p.alive)
             return "put: " + slot_text + " is not playing";
         // X Y and an optional Z, wire frame (z down, the eye's height); without Z the
@@ -108,8 +110,10 @@ std::string sv_console_run(SvGame* g, std::string_view line) {
         if (v[0] < 0 || v[0] >= 512 || v[1] < 0 || v[1] >= 512 || (count == 3 && (v[2] < 0 || v[2] > 61)))
             return "put: point outside the map";
         if (count == 2)
-            v[2] = (float)std::min(sv_map_top(&g->map, (int)v[0], (int)v[1]), 64) - 2.4f;
-        sv_game_put(g, (int)slot, {v[0], v[1], v[2]});
+            v[2] =
+                static_cast<float>(std::min(sv_map_top(&g->map, static_cast<int>(v[0]), static_cast<int>(v[1])), 64)) -
+                2.4f;
+        sv_game_put(g, static_cast<int>(slot), {v[0], v[1], v[2]});
         char line[96];
         snprintf(line, sizeof line, "put %ld at (%.1f,%.1f,%.1f)", slot, v[0], v[1], v[2]);
         return line;
@@ -132,7 +136,7 @@ void sv_console_poll(SvGame* g) {
             open = false; // end of input (or an error): the console is done
             return;
         }
-        pending.append(buf, (size_t)n);
+        pending.append(buf, static_cast<size_t>(n));
         if (pending.size() > 4096)
             pending.erase(0, pending.size() - 4096); // a line that never ends is noise
         size_t nl;

@@ -23,7 +23,7 @@ void refuse_if(int slot, const char* what, const char* why) {
 bool near_map(PacketVec3 v) { return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64; }
 
 void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (p.joined) {
         refuse(slot, j.name, "already joined");
         return;
@@ -39,16 +39,16 @@ void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now
 }
 
 void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.joined)
         return refuse(slot, c.name, "not joined");
     // Control bytes would break the chat line and the console.
     std::string text(c.text.substr(0, 200));
     for (char& ch : text)
-        if ((unsigned char)ch < 32)
+        if (static_cast<unsigned char>(ch) < 32)
             ch = ' ';
     PacketChatMessage out = {};
-    out.player_id = (uint8_t)slot;
+    out.player_id = static_cast<uint8_t>(slot);
     out.chat_type = c.chat_type == PACKET_CHAT_TEAM ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
     out.text = text;
     sv_log("chat %d %s: %s", slot, out.chat_type == PACKET_CHAT_TEAM ? "team" : "all", text.c_str());
@@ -57,7 +57,7 @@ void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
 
 // A team or weapon change kills a playing player, who comes back after the delay.
 void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     bool was_playing = sv_game_active(p);
     bool was_spectator = p.alive && p.team == PACKET_TEAM_SPECTATOR;
     if (was_playing)
@@ -69,7 +69,7 @@ void change(SvGame* g, int slot, uint8_t team, uint8_t weapon, uint8_t kill_type
 }
 
 void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     uint8_t expected[8] = {'e', 'c', 'h', 'o'};
     memcpy(expected + 4, &p.echo_counter, 4);
     if (!p.echo_pending)
@@ -82,7 +82,7 @@ void receive_echo_reply(SvGame* g, int slot, std::span<const uint8_t> data) {
 }
 
 void receive_version(SvGame* g, int slot, const PacketVersionReply& v) {
-    g->players[(size_t)slot].version_answered = true;
+    g->players[static_cast<size_t>(slot)].version_answered = true;
     bool ok = v.client == 'S' && v.major == 0 && v.minor == 1 && v.revision == 3;
     sv_log("version reply from %d: %s", slot, ok ? "ok" : "unexpected");
 }
@@ -90,7 +90,7 @@ void receive_version(SvGame* g, int slot, const PacketVersionReply& v) {
 void world_update(SvGame* g) {
     int top = -1; // highest joined slot
     for (int i = 0; i < SV_SLOTS; i++)
-        if (g->players[(size_t)i].joined)
+        if (g->players[static_cast<size_t>(i)].joined)
             top = i;
     if (top < 0)
         return;
@@ -100,20 +100,20 @@ void world_update(SvGame* g) {
     keyed.keyed = true;
     keyed.count = 0;
     for (int i = 0; i <= top; i++) {
-        const SvPlayer& p = g->players[(size_t)i];
+        const SvPlayer& p = g->players[static_cast<size_t>(i)];
         // The dead keep their last place: a client that missed the death (it connected
         // later) then shows them there, not at the map's corner.
-        PacketWorldUpdateEntry e = {(uint8_t)i, p.position, p.orientation};
+        PacketWorldUpdateEntry e = {static_cast<uint8_t>(i), p.position, p.orientation};
         if (!p.joined)
             e.position = e.orientation = {0, 0, 0};
-        fixed.entries[(size_t)i] = e;
+        fixed.entries[static_cast<size_t>(i)] = e;
         if (p.joined && p.alive)
-            keyed.entries[(size_t)keyed.count++] = e;
+            keyed.entries[static_cast<size_t>(keyed.count++)] = e;
     }
     for (int s = 0; s < SV_SLOTS; s++) {
-        if (!g->players[(size_t)s].connected || g->players[(size_t)s].bot)
+        if (!g->players[static_cast<size_t>(s)].connected || g->players[static_cast<size_t>(s)].bot)
             continue;
-        if (g->players[(size_t)s].version != 4) {
+        if (g->players[static_cast<size_t>(s)].version != 4) {
             sv_game_queue(g, fixed, s);
             continue;
         }
@@ -140,7 +140,7 @@ float sv_game_distance2(PacketVec3 a, PacketVec3 b) {
 }
 
 PacketVec3 sv_game_ground(const SvMap* map, int x, int y) {
-    return {x + 0.5f, y + 0.5f, (float)std::min(sv_map_top(map, x, y), 63)};
+    return {x + 0.5f, y + 0.5f, static_cast<float>(std::min(sv_map_top(map, x, y), 63))};
 }
 
 void sv_game_drop_intel(SvGame* g, int slot) {
@@ -150,12 +150,12 @@ void sv_game_drop_intel(SvGame* g, int slot) {
     for (int t = 0; t < 2; t++) {
         if (!(ctf.intel_flags & (1 << t)) || ctf.intel[t].carrier != slot)
             continue;
-        const SvPlayer& p = g->players[(size_t)slot];
-        int x = std::clamp((int)p.position.x, 0, map_size_x - 1);
-        int y = std::clamp((int)p.position.y, 0, map_size_z - 1);
-        ctf.intel_flags &= (uint8_t) ~(1 << t);
+        const SvPlayer& p = g->players[static_cast<size_t>(slot)];
+        int x = std::clamp(static_cast<int>(p.position.x), 0, map_size_x - 1);
+        int y = std::clamp(static_cast<int>(p.position.y), 0, map_size_z - 1);
+        ctf.intel_flags &= static_cast<uint8_t>(~(1 << t));
         ctf.intel[t].position = sv_game_ground(&g->map, x, y);
-        PacketIntelDrop d = {(uint8_t)slot, ctf.intel[t].position};
+        PacketIntelDrop d = {static_cast<uint8_t>(slot), ctf.intel[t].position};
         sv_game_broadcast(g, d);
         sv_log("intel of team %d dropped by %d", t, slot);
     }
@@ -184,7 +184,8 @@ std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name)
         n = "Player";
     auto taken = [&](const std::string& candidate) {
         for (int i = 0; i < SV_SLOTS; i++)
-            if (i != slot && g->players[(size_t)i].joined && g->players[(size_t)i].name == candidate)
+            if (i != slot && g->players[static_cast<size_t>(i)].joined &&
+                g->players[static_cast<size_t>(i)].name == candidate)
                 return true;
         return false;
     };
@@ -206,7 +207,7 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
     s.team_color[1] = packet_color_rgb(137, 179, 44);
     strcpy(s.team_name[0], "Blue");
     strcpy(s.team_name[1], "Green");
-    s.mode = (uint8_t)options.mode;
+    s.mode = static_cast<uint8_t>(options.mode);
     if (s.mode == PACKET_MODE_CTF) {
         s.ctf.capture_limit = SV_CAPTURE_LIMIT;
         for (int t = 0; t < 2; t++) {
@@ -226,7 +227,7 @@ void sv_game_init(SvGame* g, const SvOptions& options) {
 
 int sv_game_free_slot(const SvGame* g) {
     for (int i = 0; i < g->options.max_players && i < SV_SLOTS; i++)
-        if (!g->players[(size_t)i].connected)
+        if (!g->players[static_cast<size_t>(i)].connected)
             return i;
     return -1;
 }
@@ -239,7 +240,7 @@ int sv_game_player_count(const SvGame* g) {
 }
 
 void sv_game_put(SvGame* g, int slot, PacketVec3 at) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.connected || !p.joined || !p.alive)
         return;
     if (p.bot) {
@@ -253,7 +254,7 @@ void sv_game_put(SvGame* g, int slot, PacketVec3 at) {
 }
 
 void sv_game_connect(SvGame* g, int slot, int version, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     p = SvPlayer{};
     p.connected = true;
     p.version = version;
@@ -261,11 +262,11 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
     p.echo_sent = now - SV_ECHO_PERIOD + 1; // first echo a second after the map
     sv_map_stream(&g->map);
     PacketMapStart start = {};
-    start.total = (uint32_t)g->map.zlib.size();
+    start.total = static_cast<uint32_t>(g->map.zlib.size());
     start.extended = true;
     // Most significant byte first, so the client's look-up and save names agree.
-    start.crc_bytes = {(uint8_t)(g->map.crc >> 24), (uint8_t)(g->map.crc >> 16), (uint8_t)(g->map.crc >> 8),
-                       (uint8_t)g->map.crc};
+    start.crc_bytes = {static_cast<uint8_t>(g->map.crc >> 24), static_cast<uint8_t>(g->map.crc >> 16),
+                       static_cast<uint8_t>(g->map.crc >> 8), static_cast<uint8_t>(g->map.crc)};
     start.map_name = g->map.name;
     sv_game_queue(g, start, slot);
     for (size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {
@@ -275,14 +276,14 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
         sv_game_queue(g, c, slot);
     }
     PacketStateData state = g->state;
-    state.player_id = (uint8_t)slot;
+    state.player_id = static_cast<uint8_t>(slot);
     sv_game_queue(g, state, slot);
     for (int i = 0; i < SV_SLOTS; i++) {
-        const SvPlayer& o = g->players[(size_t)i];
+        const SvPlayer& o = g->players[static_cast<size_t>(i)];
         if (i == slot || !o.joined)
             continue;
         PacketExistingPlayer e = {};
-        e.player_id = (uint8_t)i;
+        e.player_id = static_cast<uint8_t>(i);
         e.team = o.team;
         e.weapon = o.weapon;
         e.tool = o.tool;
@@ -294,7 +295,10 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
     for (int i = 0; i < PACKET_TERRITORY_MAX; i++) {
         const SvCapture& c = g->captures[i];
         if (g->state.mode == PACKET_MODE_TC && c.team >= 0)
-            sv_game_queue(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)c.rate, c.progress}, slot);
+            sv_game_queue(g,
+                          PacketProgressBar{static_cast<uint8_t>(i), static_cast<uint8_t>(c.team),
+                                            static_cast<int8_t>(c.rate), c.progress},
+                          slot);
     }
     std::string welcome = ("Welcome to " + g->options.name).substr(0, 200);
     sv_game_queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, welcome}, slot);
@@ -303,7 +307,7 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
 }
 
 void sv_game_disconnect(SvGame* g, int slot, double) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.connected)
         return;
     if (p.joined && p.alive)
@@ -311,13 +315,13 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
     bool joined = p.joined;
     p = SvPlayer{};
     if (joined)
-        sv_game_broadcast(g, PacketPlayerLeft{(uint8_t)slot});
+        sv_game_broadcast(g, PacketPlayerLeft{static_cast<uint8_t>(slot)});
     sv_log("disconnected %d", slot);
 }
 
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
     sv_log_received(slot, packet, now);
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.connected || packet.empty())
         return;
     std::span<const uint8_t> in = packet.subspan(1);
@@ -342,7 +346,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         if (!packet_decode(in, d) || !sv_game_active(p))
             return;
         p.keys = d.keys;
-        sv_game_broadcast(g, PacketInputData{(uint8_t)slot, d.keys}, slot);
+        sv_game_broadcast(g, PacketInputData{static_cast<uint8_t>(slot), d.keys}, slot);
         return;
     }
     case PACKET_ID_WEAPON_INPUT: {
@@ -353,7 +357,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         if ((d.input & 1) && !(p.fire & 1))
             sv_rules_reload_abort(g, slot, now);
         p.fire = d.input & 3;
-        sv_game_broadcast(g, PacketWeaponInput{(uint8_t)slot, p.fire}, slot);
+        sv_game_broadcast(g, PacketWeaponInput{static_cast<uint8_t>(slot), p.fire}, slot);
         return;
     }
     case PACKET_ID_HIT: {
@@ -372,14 +376,14 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return refuse(slot, d.name, "outside the map");
         if (const char* why = sv_rules_throw(g, slot, now))
             return refuse(slot, d.name, why);
-        d.player_id = (uint8_t)slot;
+        d.player_id = static_cast<uint8_t>(slot);
         d.fuse = std::clamp(d.fuse, 0.0f, 3.0f);
         // A throw adds the orientation (unit) to the thrower's velocity: far below this.
         d.velocity = {std::clamp(d.velocity.x, -4.0f, 4.0f), std::clamp(d.velocity.y, -4.0f, 4.0f),
                       std::clamp(d.velocity.z, -4.0f, 4.0f)};
         sv_game_broadcast(g, d, slot);
-        g->grenades.push_back(
-            {(uint8_t)slot, now + d.fuse, sv_rules_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
+        g->grenades.push_back({static_cast<uint8_t>(slot), now + d.fuse,
+                               sv_rules_grenade_flight(&g->map, d.position, d.velocity, d.fuse)});
         return;
     }
     case PACKET_ID_SET_TOOL: {
@@ -389,7 +393,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
         if (d.tool >= PACKET_TOOL_COUNT)
             return refuse(slot, d.name, "unknown tool");
         p.tool = d.tool;
-        sv_game_broadcast(g, PacketSetTool{(uint8_t)slot, d.tool}, slot);
+        sv_game_broadcast(g, PacketSetTool{static_cast<uint8_t>(slot), d.tool}, slot);
         return;
     }
     case PACKET_ID_SET_COLOR: {
@@ -398,7 +402,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return;
         p.color = d.color;
         if (p.joined)
-            sv_game_broadcast(g, PacketSetColor{(uint8_t)slot, d.color}, slot);
+            sv_game_broadcast(g, PacketSetColor{static_cast<uint8_t>(slot), d.color}, slot);
         return;
     }
     case PACKET_ID_EXISTING_PLAYER: {
@@ -477,14 +481,14 @@ void sv_game_tick(SvGame* g, double now) {
     for (size_t i = 0; i < g->grenades.size();) {
         if (now >= g->grenades[i].explode_at) {
             SvGrenade n = g->grenades[i];
-            g->grenades.erase(g->grenades.begin() + (long)i);
+            g->grenades.erase(g->grenades.begin() + static_cast<long>(i));
             sv_grenade_explode(g, n, now);
         } else {
             i++;
         }
     }
     for (int s = 0; s < SV_SLOTS; s++) {
-        SvPlayer& p = g->players[(size_t)s];
+        SvPlayer& p = g->players[static_cast<size_t>(s)];
         if (!p.connected)
             continue;
         if (p.joined && !p.alive && p.respawn_at >= 0 && now >= p.respawn_at)

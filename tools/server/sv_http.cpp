@@ -78,14 +78,14 @@ bool sv_http_open(SvHttp* http, int port) {
     setsockopt(fd, SOL_SOCKET, SO_REUSEADDR, &one, sizeof one);
     sockaddr_in a = {};
     a.sin_family = AF_INET;
-    a.sin_port = htons((uint16_t)port);
+    a.sin_port = htons(static_cast<uint16_t>(port));
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
     socklen_t len = sizeof a;
     // Connections reach accept only with their first bytes, so a request is usually whole there.
     int defer = 1; // seconds
     setsockopt(fd, IPPROTO_TCP, TCP_DEFER_ACCEPT, &defer, sizeof defer);
-    if (bind(fd, (sockaddr*)&a, sizeof a) != 0 || listen(fd, SV_HTTP_BACKLOG) != 0 || !set_nonblocking(fd) ||
-        getsockname(fd, (sockaddr*)&a, &len) != 0) {
+    if (bind(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0 || listen(fd, SV_HTTP_BACKLOG) != 0 ||
+        !set_nonblocking(fd) || getsockname(fd, reinterpret_cast<sockaddr*>(&a), &len) != 0) {
         sv_log("http: cannot listen on tcp port %d: %s", port, strerror(errno));
         close(fd);
         return false;
@@ -120,8 +120,8 @@ bool drain(SvHttpConnection* c, size_t max) {
             return false;
         if (n < 0)
             return true;
-        c->drained += (size_t)n;
-        max -= (size_t)n;
+        c->drained += static_cast<size_t>(n);
+        max -= static_cast<size_t>(n);
     }
     return true;
 }
@@ -144,7 +144,7 @@ bool step(SvHttpConnection* c, double now, Content* content) {
         while (c->in.size() < SV_HTTP_REQUEST_MAX) {
             ssize_t n = recv(c->fd, buf, std::min(sizeof buf, SV_HTTP_REQUEST_MAX - c->in.size()), 0);
             if (n > 0) {
-                c->in.append(buf, (size_t)n);
+                c->in.append(buf, static_cast<size_t>(n));
                 continue;
             }
             closed = n == 0 || (errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR);
@@ -167,7 +167,7 @@ bool step(SvHttpConnection* c, double now, Content* content) {
     if (c->state == SvHttpState::WRITING) {
         ssize_t n = send(c->fd, c->out.data() + c->sent, c->out.size() - c->sent, MSG_NOSIGNAL);
         if (n > 0)
-            c->sent += (size_t)n;
+            c->sent += static_cast<size_t>(n);
         else if (n < 0 && errno != EAGAIN && errno != EWOULDBLOCK && errno != EINTR)
             return false;
         if (c->sent < c->out.size())
@@ -201,17 +201,17 @@ bool evict(SvHttp* http, double now, bool only_address, uint32_t address) {
         if (!evictable(c, now))
             continue;
         if (best < 0) {
-            best = (long)i;
+            best = static_cast<long>(i);
             continue;
         }
-        const SvHttpConnection& b = http->connections[(size_t)best];
+        const SvHttpConnection& b = http->connections[static_cast<size_t>(best)];
         bool better = c.state != b.state ? c.state == SvHttpState::DRAINING : c.opened < b.opened;
         if (better)
-            best = (long)i;
+            best = static_cast<long>(i);
     }
     if (best < 0)
         return false;
-    close(http->connections[(size_t)best].fd);
+    close(http->connections[static_cast<size_t>(best)].fd);
     http->connections.erase(http->connections.begin() + best);
     return true;
 }
@@ -234,18 +234,18 @@ void sv_http_service(SvHttp* http, double now, void (*fill)(SvHttpContent*, void
             i++;
         } else {
             close(c.fd);
-            http->connections.erase(http->connections.begin() + (long)i);
+            http->connections.erase(http->connections.begin() + static_cast<long>(i));
         }
     }
     for (int k = 0; k < SV_HTTP_BACKLOG; k++) {
         // A full table gives up a place only for a connection that is waiting; if none
         // can be given up, the kernel keeps the rest queued.
-        if ((int)http->connections.size() >= SV_HTTP_CONNECTIONS &&
+        if (static_cast<int>(http->connections.size()) >= SV_HTTP_CONNECTIONS &&
             (!accept_pending(http->listen_fd) || !evict(http, now, false, 0)))
             break;
         sockaddr_in from = {};
         socklen_t len = sizeof from;
-        int fd = accept(http->listen_fd, (sockaddr*)&from, &len);
+        int fd = accept(http->listen_fd, reinterpret_cast<sockaddr*>(&from), &len);
         if (fd < 0)
             break;
         SvHttpConnection c;

@@ -33,7 +33,7 @@ std::string quoted(std::string_view s) {
         if (c < 32 || c >= 127 || c == '"' || c == '\\')
             r += format("\\x%02x", c);
         else
-            r += (char)c;
+            r += static_cast<char>(c);
     }
     return r + "\"";
 }
@@ -192,7 +192,7 @@ double charged_now = 0;
 
 // Whether slot may print one more line now.
 bool slot_allows(int slot, double now) {
-    SvLogRate& r = slot_rates[(size_t)slot % slot_rates.size()];
+    SvLogRate& r = slot_rates[static_cast<size_t>(slot) % slot_rates.size()];
     char what[32];
     snprintf(what, sizeof what, "slot %d", slot);
     int was = charged;

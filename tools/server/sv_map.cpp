@@ -14,7 +14,7 @@ static size_t wire_index(int x, int y, int z) {
 }
 
 void sv_map_clear(SvMap* map) {
-    map->colors.assign((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
+    map->colors.assign(static_cast<size_t>(map_size_x) * map_size_y * map_size_z, MAP_EMPTY);
     map->dirty = true;
     map->reload = true;
 }
@@ -46,7 +46,7 @@ void sv_map_set(SvMap* map, int x, int y, int z, uint32_t color) {
         map->reload = true;
         return;
     }
-    map->changes.push_back((uint32_t)(x + map_size_x * y));
+    map->changes.push_back(static_cast<uint32_t>(x + map_size_x * y));
 }
 
 int sv_map_top(const SvMap* map, int x, int y) {
@@ -98,13 +98,13 @@ int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
             continue;
         for (const Voxel& v : piece)
             sv_map_set(map, v.x, v.y, v.z, MAP_EMPTY);
-        removed += (int)piece.size();
+        removed += static_cast<int>(piece.size());
     }
     return removed;
 }
 
 bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
-    std::vector<uint32_t> decoded((size_t)map_size_x * map_size_y * map_size_z, MAP_EMPTY);
+    std::vector<uint32_t> decoded(static_cast<size_t>(map_size_x) * map_size_y * map_size_z, MAP_EMPTY);
     if (!map_vxl_decode(vxl, decoded.data()))
         return false;
     map->colors = std::move(decoded);

@@ -11,7 +11,7 @@ constexpr int REASON_WRONG_PROTOCOL = 3;
 constexpr int REASON_FULL = 4;
 constexpr size_t NO_SLOT = SV_SLOTS;
 
-size_t slot_of(ENetPeer* peer) { return (size_t)(uintptr_t)peer->data; }
+size_t slot_of(ENetPeer* peer) { return static_cast<size_t>((uintptr_t)peer->data); }
 
 bool half_open(const ENetPeer& p) {
     return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||
@@ -32,7 +32,7 @@ unsigned long refused_half_open = 0; // connects dropped by the per-address cap 
 int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
     if (host->receivedDataLength < 2)
         return 0;
-    unsigned id = (unsigned)host->receivedData[0] << 8 | host->receivedData[1];
+    unsigned id = static_cast<unsigned>(host->receivedData[0]) << 8 | host->receivedData[1];
     if ((id & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID)
         return 0;
     if (count_half_open(host, host->receivedAddress.host) < SV_NET_HALF_OPEN_PER_ADDRESS)
@@ -50,7 +50,7 @@ struct Delivery {
 };
 
 void ENET_CALLBACK on_delivery(ENetPacket* packet) {
-    Delivery* d = (Delivery*)packet->userData;
+    Delivery* d = static_cast<Delivery*>(packet->userData);
     if ((packet->flags & ENET_PACKET_FLAG_SENT) && d->net->generation[d->slot] == d->generation)
         d->net->version_delivered[d->slot] = true;
     delete d;
@@ -94,8 +94,8 @@ void drop_late(SvNet* net, SvGame* g, double now) {
         net->drop_line_at = now;
     }
     for (int s = 0; s < SV_SLOTS; s++) {
-        ENetPeer* peer = (ENetPeer*)net->peers[s];
-        const SvPlayer& pl = g->players[(size_t)s];
+        ENetPeer* peer = static_cast<ENetPeer*>(net->peers[s]);
+        const SvPlayer& pl = g->players[static_cast<size_t>(s)];
         if (!peer || !pl.connected || pl.version_answered)
             continue;
         if (net->version_delivered[s] && net->version_delivered_at[s] < 0)
@@ -105,14 +105,14 @@ void drop_late(SvNet* net, SvGame* g, double now) {
         if (!late)
             continue;
         sv_log("no version reply from %d in time: disconnecting", s);
-        peer->data = (void*)(uintptr_t)NO_SLOT;
+        peer->data = (void*)static_cast<uintptr_t>(NO_SLOT);
         enet_peer_disconnect_now(peer, REASON_WRONG_PROTOCOL);
         release_slot(net, g, s, now);
     }
 }
 
 void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now) {
-    peer->data = (void*)(uintptr_t)NO_SLOT;
+    peer->data = (void*)static_cast<uintptr_t>(NO_SLOT);
     char ip[64] = "?";
     enet_address_get_host_ip(&peer->address, ip, sizeof ip);
     if (data != 3 && data != 4) {
@@ -133,13 +133,13 @@ void on_connect(SvNet* net, SvGame* g, ENetPeer* peer, uint32_t data, double now
         enet_peer_disconnect(peer, REASON_FULL);
         return;
     }
-    peer->data = (void*)(uintptr_t)slot;
+    peer->data = (void*)static_cast<uintptr_t>(slot);
     net->peers[slot] = peer;
     net->generation[slot]++;
     net->version_delivered[slot] = false;
     net->version_delivered_at[slot] = -1;
     sv_log("connection from %s:%u in slot %d", ip, peer->address.port, slot);
-    sv_game_connect(g, slot, (int)data, now);
+    sv_game_connect(g, slot, static_cast<int>(data), now);
 }
 
 void send_to(ENetPeer* peer, const std::vector<uint8_t>& bytes, Delivery* delivery) {
@@ -168,10 +168,10 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
     }
     ENetAddress address = {};
     address.host = ENET_HOST_ANY;
-    address.port = (enet_uint16)port;
+    address.port = static_cast<enet_uint16>(port);
     // More peers than slots, so a full server can still say why it refuses, and
     // handshakes under way do not take the place of players.
-    net->host = enet_host_create(&address, (size_t)max_players + SV_NET_SPARE_PEERS, 1, 0, 0);
+    net->host = enet_host_create(&address, static_cast<size_t>(max_players) + SV_NET_SPARE_PEERS, 1, 0, 0);
     if (!net->host) {
         sv_log("enet: cannot listen on udp port %d", port);
         return false;
@@ -189,7 +189,7 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
 
 void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
     ENetEvent ev;
-    int r = enet_host_service(net->host, &ev, (enet_uint32)timeout_ms);
+    int r = enet_host_service(net->host, &ev, static_cast<enet_uint32>(timeout_ms));
     while (r > 0) {
         switch (ev.type) {
         case ENET_EVENT_TYPE_CONNECT:
@@ -199,8 +199,9 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
             size_t slot = slot_of(ev.peer);
             if (slot < NO_SLOT) {
                 // Whatever the packet makes the game print counts against this client's rate.
-                sv_log_charge((int)slot, now);
-                sv_game_receive(g, (int)slot, std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), now);
+                sv_log_charge(static_cast<int>(slot), now);
+                sv_game_receive(g, static_cast<int>(slot),
+                                std::span<const uint8_t>(ev.packet->data, ev.packet->dataLength), now);
                 sv_log_charge(-1, now);
             }
             enet_packet_destroy(ev.packet);
@@ -209,8 +210,8 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
         case ENET_EVENT_TYPE_DISCONNECT: {
             size_t slot = slot_of(ev.peer);
             if (slot < NO_SLOT)
-                release_slot(net, g, (int)slot, now);
-            ev.peer->data = (void*)(uintptr_t)NO_SLOT;
+                release_slot(net, g, static_cast<int>(slot), now);
+            ev.peer->data = (void*)static_cast<uintptr_t>(NO_SLOT);
             break;
         }
         default:
@@ -228,14 +229,14 @@ void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
 void sv_net_flush(SvNet* net, SvGame* g) {
     for (const SvOut& o : g->out) {
         for (int s = 0; s < SV_SLOTS; s++) {
-            ENetPeer* peer = (ENetPeer*)net->peers[s];
-            const SvPlayer& p = g->players[(size_t)s];
+            ENetPeer* peer = static_cast<ENetPeer*>(net->peers[s]);
+            const SvPlayer& p = g->players[static_cast<size_t>(s)];
             if (!peer || !p.connected)
                 continue;
             if (o.to >= 0 ? s != o.to : (s == o.except || (o.team >= 0 && p.team != o.team)))
                 continue;
             if (o.kick >= 0)
-                enet_peer_disconnect_later(peer, (enet_uint32)o.kick);
+                enet_peer_disconnect_later(peer, static_cast<enet_uint32>(o.kick));
             else if (o.to >= 0 && !o.bytes.empty() && o.bytes[0] == PACKET_ID_VERSION_REQUEST)
                 send_to(peer, o.bytes, new Delivery{net, s, net->generation[s]});
             else
@@ -251,7 +252,7 @@ void sv_net_close(SvNet* net) {
         return;
     for (void*& peer : net->peers)
         if (peer)
-            enet_peer_disconnect_now((ENetPeer*)peer, 0);
+            enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
     enet_host_destroy(net->host);
     net->host = nullptr;
     enet_deinitialize();

@@ -46,7 +46,7 @@ int sv_options_reason(const char* text) {
         if (strcmp(text, r.name) == 0)
             return r.code;
     long v;
-    return parse_long(text, 0, 255, &v) ? (int)v : -1;
+    return parse_long(text, 0, 255, &v) ? static_cast<int>(v) : -1;
 }
 
 const char* sv_options_usage() {
@@ -95,12 +95,12 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
         } else if (!strcmp(a, "--port")) {
             if (!parse_long(value(1), 0, 65535, &v))
                 return fail("bad port");
-            o->port = (int)v;
+            o->port = static_cast<int>(v);
             i++;
         } else if (!strcmp(a, "--http-port")) {
             if (!parse_long(value(1), -1, 65535, &v))
                 return fail("bad port");
-            o->http_port = (int)v;
+            o->http_port = static_cast<int>(v);
             i++;
         } else if (!strcmp(a, "--map")) {
             if (!value(1))
@@ -110,7 +110,7 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
         } else if (!strcmp(a, "--seed")) {
             if (!parse_long(value(1), 0, 0xFFFFFFFFL, &v))
                 return fail("bad seed");
-            o->seed = (uint32_t)v;
+            o->seed = static_cast<uint32_t>(v);
             i++;
         } else if (!strcmp(a, "--mode")) {
             const char* m = value(1);
@@ -129,17 +129,17 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
         } else if (!strcmp(a, "--max-players")) {
             if (!parse_long(value(1), 1, 255, &v))
                 return fail("max players must be 1 to 255");
-            o->max_players = (int)v;
+            o->max_players = static_cast<int>(v);
             i++;
         } else if (!strcmp(a, "--bots")) {
             if (!parse_long(value(1), 0, 255, &v))
                 return fail("bad bot count");
-            o->bots = (int)v;
+            o->bots = static_cast<int>(v);
             i++;
         } else if (!strcmp(a, "--bot-skill")) {
             if (!parse_long(value(1), 0, 3, &v))
                 return fail("bot skill must be 0 to 3");
-            o->bot_skill = (int)v;
+            o->bot_skill = static_cast<int>(v);
             i++;
         } else if (!strcmp(a, "--respawn")) {
             if (!parse_seconds(value(1), 255, &o->respawn_delay))

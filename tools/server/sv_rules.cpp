@@ -18,7 +18,7 @@ constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}}
 } // namespace
 
 void sv_rules_intel(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     PacketCtfState& ctf = g->state.ctf;
     int own = p.team, enemy = 1 - p.team;
     auto near = [&](PacketVec3 at) {
@@ -26,9 +26,9 @@ void sv_rules_intel(SvGame* g, int slot, double now) {
         return dx * dx + dy * dy <= SV_INTEL_REACH * SV_INTEL_REACH && std::fabs(p.position.z - at.z) < 4;
     };
     if (!(ctf.intel_flags & (1 << enemy)) && near(ctf.intel[enemy].position)) {
-        ctf.intel_flags |= (uint8_t)(1 << enemy);
-        ctf.intel[enemy].carrier = (uint8_t)slot;
-        sv_game_broadcast(g, PacketIntelPickup{(uint8_t)slot});
+        ctf.intel_flags |= static_cast<uint8_t>(1 << enemy);
+        ctf.intel[enemy].carrier = static_cast<uint8_t>(slot);
+        sv_game_broadcast(g, PacketIntelPickup{static_cast<uint8_t>(slot)});
         sv_log("intel of team %d picked up by %d", enemy, slot);
     }
     if (!near(ctf.base[own]))
@@ -36,11 +36,12 @@ void sv_rules_intel(SvGame* g, int slot, double now) {
     if ((ctf.intel_flags & (1 << enemy)) && ctf.intel[enemy].carrier == slot) {
         ctf.score[own]++;
         bool winning = ctf.score[own] >= ctf.capture_limit;
-        sv_game_broadcast(g, PacketIntelCapture{(uint8_t)slot, (uint8_t)winning});
+        sv_game_broadcast(g, PacketIntelCapture{static_cast<uint8_t>(slot), static_cast<uint8_t>(winning)});
         p.kills += 10;
-        ctf.intel_flags &= (uint8_t) ~(1 << enemy);
+        ctf.intel_flags &= static_cast<uint8_t>(~(1 << enemy));
         ctf.intel[enemy].position = g->intel_home[enemy];
-        sv_game_broadcast(g, PacketMoveObject{(uint8_t)enemy, (uint8_t)enemy, g->intel_home[enemy]});
+        sv_game_broadcast(
+            g, PacketMoveObject{static_cast<uint8_t>(enemy), static_cast<uint8_t>(enemy), g->intel_home[enemy]});
         sv_log("intel of team %d captured by %d, score %d:%d", enemy, slot, ctf.score[0], ctf.score[1]);
         if (winning && g->restart_at < 0)
             g->restart_at = now + SV_RESTART_DELAY;
@@ -59,16 +60,16 @@ void sv_rules_restart(SvGame* g, double now) {
     g->rng = rng;
     std::vector<int> humans;
     for (int s = 0; s < SV_SLOTS; s++) {
-        SvPlayer& p = g->players[(size_t)s];
+        SvPlayer& p = g->players[static_cast<size_t>(s)];
         if (p.connected && !p.bot) {
             humans.push_back(s);
             p.joined = false; // so that no client hears of another before it joins again
         }
     }
     for (int s : humans) {
-        SvPlayer old = g->players[(size_t)s];
+        SvPlayer old = g->players[static_cast<size_t>(s)];
         sv_game_connect(g, s, old.version, now);
-        SvPlayer& p = g->players[(size_t)s];
+        SvPlayer& p = g->players[static_cast<size_t>(s)];
         // Timers of the connection go on.
         p.connected_at = old.connected_at;
         p.kicked = old.kicked;
@@ -98,14 +99,15 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
             c.progress = 0;
             c.rate = 0; // so the new team's bar goes out even at the old rate
         }
-        c.progress = std::min(1.0f, c.progress + (float)(rate * 0.05 * dt));
+        c.progress = std::min(1.0f, c.progress + static_cast<float>(rate * 0.05 * dt));
         if (c.team >= 0 && c.progress >= 1) {
-            t.team = (uint8_t)c.team;
+            t.team = static_cast<uint8_t>(c.team);
             c = SvCapture{};
             bool winning = true;
             for (int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
                 winning = winning && tc.territory[k].team == t.team;
-            sv_game_broadcast(g, PacketTerritoryCapture{(uint8_t)i, (uint8_t)winning, t.team});
+            sv_game_broadcast(g,
+                              PacketTerritoryCapture{static_cast<uint8_t>(i), static_cast<uint8_t>(winning), t.team});
             sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
             if (winning && g->restart_at < 0)
                 g->restart_at = now + SV_RESTART_DELAY;
@@ -113,7 +115,8 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
         }
         if (c.team >= 0 && rate != c.rate) {
             c.rate = rate;
-            sv_game_broadcast(g, PacketProgressBar{(uint8_t)i, (uint8_t)c.team, (int8_t)rate, c.progress});
+            sv_game_broadcast(g, PacketProgressBar{static_cast<uint8_t>(i), static_cast<uint8_t>(c.team),
+                                                   static_cast<int8_t>(rate), c.progress});
         }
     }
 }
@@ -121,7 +124,7 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
 PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
     if (team > 1) {
         int top = sv_map_top(&g->map, 256, 256);
-        return {256.5f, 256.5f, (float)std::max(top - 10, 0)};
+        return {256.5f, 256.5f, static_cast<float>(std::max(top - 10, 0))};
     }
     const SpawnArea& a = SPAWN_AREAS[team];
     int x = a.x0, y = a.y0, top = 64;
@@ -138,7 +141,7 @@ PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
 }
 
 PacketVec3 sv_rules_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
-    if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
+    if (map->colors.size() != static_cast<size_t>(map_size_x) * map_size_y * map_size_z)
         return p;
     SvMapScope scope(map);
     const float dt = 1.0f / 60;

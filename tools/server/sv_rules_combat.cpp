@@ -36,8 +36,9 @@ void refill(SvPlayer& p) {
 }
 
 void send_reload(SvGame* g, int slot, int to, int except) {
-    const SvPlayer& p = g->players[(size_t)slot];
-    PacketWeaponReload r = {(uint8_t)slot, (uint8_t)std::clamp(p.ammo, 0, 255), (uint8_t)std::clamp(p.reserve, 0, 255)};
+    const SvPlayer& p = g->players[static_cast<size_t>(slot)];
+    PacketWeaponReload r = {static_cast<uint8_t>(slot), static_cast<uint8_t>(std::clamp(p.ammo, 0, 255)),
+                            static_cast<uint8_t>(std::clamp(p.reserve, 0, 255))};
     sv_game_queue(g, r, to, except);
 }
 
@@ -90,7 +91,7 @@ bool sv_rules_rate(SvRate* r, float per_second, float burst, float cost, double 
     if (r->level < 0 || now < r->at)
         r->level = burst;
     else
-        r->level = std::min(burst, r->level + (float)(now - r->at) * per_second);
+        r->level = std::min(burst, r->level + static_cast<float>(now - r->at) * per_second);
     r->at = now;
     if (r->level < cost)
         return false;
@@ -99,7 +100,7 @@ bool sv_rules_rate(SvRate* r, float per_second, float burst, float cost, double 
 }
 
 void sv_rules_spawn(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     p.alive = true;
     p.health = SV_HEALTH;
     p.blocks = SV_BLOCKS;
@@ -114,7 +115,7 @@ void sv_rules_spawn(SvGame* g, int slot, double now) {
     p.orientation = {p.team == 0 ? 1.0f : -1.0f, 0, 0};
     p.restock_at = now;
     PacketCreatePlayer c = {};
-    c.player_id = (uint8_t)slot;
+    c.player_id = static_cast<uint8_t>(slot);
     c.weapon = p.weapon;
     c.team = p.team;
     c.position = p.position;
@@ -124,17 +125,17 @@ void sv_rules_spawn(SvGame* g, int slot, double now) {
 }
 
 void sv_rules_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now) {
-    SvPlayer& v = g->players[(size_t)victim];
+    SvPlayer& v = g->players[static_cast<size_t>(victim)];
     v.alive = false;
     v.health = 0;
     v.keys = v.fire = 0;
     v.reload_start = -1;
     if (killer != victim && killer >= 0 && killer < SV_SLOTS)
-        g->players[(size_t)killer].kills++;
+        g->players[static_cast<size_t>(killer)].kills++;
     else
         killer = victim;
-    uint8_t delay = (uint8_t)std::clamp((int)std::ceil(g->options.respawn_delay), 0, 255);
-    PacketKillAction k = {(uint8_t)victim, (uint8_t)killer, kill_type, delay};
+    uint8_t delay = static_cast<uint8_t>(std::clamp(static_cast<int>(std::ceil(g->options.respawn_delay)), 0, 255));
+    PacketKillAction k = {static_cast<uint8_t>(victim), static_cast<uint8_t>(killer), kill_type, delay};
     sv_game_broadcast(g, k);
     v.respawn_at = now + g->options.respawn_delay;
     sv_log("killed %d by %d (type %d)", victim, killer, kill_type);
@@ -142,7 +143,7 @@ void sv_rules_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double 
 }
 
 bool sv_rules_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now) {
-    SvPlayer& v = g->players[(size_t)victim];
+    SvPlayer& v = g->players[static_cast<size_t>(victim)];
     if (!sv_game_active(v) || amount <= 0)
         return false;
     v.health -= amount;
@@ -152,31 +153,31 @@ bool sv_rules_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_t
     }
     // Type 1 makes the client play the hit sound and show where it came from.
     uint8_t type = kill_type <= SV_KILL_GRENADE ? 1 : 0;
-    PacketSetHp hp = {(uint8_t)v.health, type, source};
+    PacketSetHp hp = {static_cast<uint8_t>(v.health), type, source};
     sv_game_queue(g, hp, victim);
     return false;
 }
 
 void sv_rules_restock(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     p.health = SV_HEALTH;
     p.blocks = SV_BLOCKS;
     p.grenades = SV_GRENADES;
     refill(p);
     p.restock_at = now + SV_RESTOCK_PERIOD;
-    sv_game_queue(g, PacketRestock{(uint8_t)slot}, slot);
+    sv_game_queue(g, PacketRestock{static_cast<uint8_t>(slot)}, slot);
     sv_log("restocked %d", slot);
 }
 
 const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, double now) {
     if (shooter < 0 || shooter >= SV_SLOTS || target < 0 || target >= SV_SLOTS)
         return "no such player";
-    SvPlayer& s = g->players[(size_t)shooter];
+    SvPlayer& s = g->players[static_cast<size_t>(shooter)];
     if (!sv_game_active(s))
         return "shooter not playing";
-    if (target == shooter || !sv_game_active(g->players[(size_t)target]))
+    if (target == shooter || !sv_game_active(g->players[static_cast<size_t>(target)]))
         return "no such target";
-    SvPlayer& t = g->players[(size_t)target];
+    SvPlayer& t = g->players[static_cast<size_t>(target)];
     if (t.team == s.team)
         return "same team";
     const SvWeapon* w = sv_rules_weapon(s.weapon);
@@ -193,7 +194,7 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
         return "out of reach";
     bool in_rate = melee ? sv_rules_rate(&s.rate_melee, 1 / STROKE_PERIOD, 1 + RATE_SLACK / STROKE_PERIOD, 1, now)
                          : sv_rules_rate(&s.rate_hit, w->pellets / w->delay,
-                                         (float)w->pellets * (1 + RATE_SLACK / w->delay), 1, now);
+                                         static_cast<float>(w->pellets) * (1 + RATE_SLACK / w->delay), 1, now);
     if (!in_rate)
         return "too fast";
     uint8_t kill_type = melee ? SV_KILL_MELEE : hit_type == SV_HIT_HEAD ? SV_KILL_HEADSHOT : SV_KILL_WEAPON;
@@ -203,7 +204,7 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
 }
 
 const char* sv_rules_fire(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     if (!sv_game_active(p))
         return "not playing";
@@ -221,7 +222,7 @@ const char* sv_rules_fire(SvGame* g, int slot, double now) {
 }
 
 const char* sv_rules_reload(SvGame* g, int slot, int magazine, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     if (!sv_game_active(p))
         return "not playing";
@@ -238,22 +239,23 @@ const char* sv_rules_reload(SvGame* g, int slot, int magazine, double now) {
     p.reload_start = now;
     p.reload_amount = amount;
     // The others hear the reload now and count the rounds it will give.
-    PacketWeaponReload r = {(uint8_t)slot, (uint8_t)(p.ammo + amount), (uint8_t)std::clamp(p.reserve - amount, 0, 255)};
+    PacketWeaponReload r = {static_cast<uint8_t>(slot), static_cast<uint8_t>(p.ammo + amount),
+                            static_cast<uint8_t>(std::clamp(p.reserve - amount, 0, 255))};
     sv_game_queue(g, r, -1, slot);
     return nullptr;
 }
 
 void sv_rules_reload_abort(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     if (p.reload_start < 0 || !w || !w->shells)
         return;
-    reload_finish(p, (int)std::floor((now - p.reload_start) / w->reload));
+    reload_finish(p, static_cast<int>(std::floor((now - p.reload_start) / w->reload)));
     sv_log("reload of %d stopped: ammo %d reserve %d", slot, p.ammo, p.reserve);
 }
 
 const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlock b, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!sv_game_active(p))
         return "not playing";
     if (!sv_map_inside(b.x, b.y, b.z))
@@ -282,7 +284,7 @@ const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlo
         if (b.z > SV_DESTROY_Z_MAX || sv_map_get(&g->map, b.x, b.y, b.z) == MAP_EMPTY)
             return "nothing to destroy";
         if (shot) {
-            float per_second = (float)(w->block_damage * w->pellets) / w->delay;
+            float per_second = static_cast<float>(w->block_damage * w->pellets) / w->delay;
             if (!sv_rules_rate(&p.rate_dig_gun, per_second, DIG_BURST, 100, now))
                 return "too fast";
         } else {
@@ -304,12 +306,12 @@ const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlo
     default:
         return "unknown action";
     }
-    sv_game_broadcast(g, PacketBlockAction{(uint8_t)slot, action, b});
+    sv_game_broadcast(g, PacketBlockAction{static_cast<uint8_t>(slot), action, b});
     return nullptr;
 }
 
 const char* sv_rules_block_line(SvGame* g, int slot, PacketBlock start, PacketBlock end, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!sv_game_active(p))
         return "not playing";
     if (p.tool != SV_TOOL_BLOCK)
@@ -331,12 +333,12 @@ const char* sv_rules_block_line(SvGame* g, int slot, PacketBlock start, PacketBl
     for (int i = 0; i < n; i++)
         if (points[i].z <= SV_BUILD_Z_MAX)
             sv_map_set(&g->map, points[i].x, points[i].y, points[i].z, color);
-    sv_game_broadcast(g, PacketBlockLine{(uint8_t)slot, start, end});
+    sv_game_broadcast(g, PacketBlockLine{static_cast<uint8_t>(slot), start, end});
     return nullptr;
 }
 
 const char* sv_rules_throw(SvGame* g, int slot, double) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!sv_game_active(p))
         return "not playing";
     if (p.grenades < 1)
@@ -346,7 +348,7 @@ const char* sv_rules_throw(SvGame* g, int slot, double) {
 }
 
 void sv_rules_combat_tick(SvGame* g, int slot, double now) {
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const SvWeapon* w = sv_rules_weapon(p.weapon);
     if (p.reload_start >= 0 && w && now - p.reload_start >= reload_duration(*w, p.reload_amount)) {
         reload_finish(p, p.reload_amount);

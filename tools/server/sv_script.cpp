@@ -56,7 +56,7 @@ bool parse_line(std::string_view line, SvScriptPacket* p) {
         if (high < 0) {
             high = d;
         } else {
-            p->bytes.push_back((uint8_t)(high << 4 | d));
+            p->bytes.push_back(static_cast<uint8_t>(high << 4 | d));
             high = -1;
         }
     }
