@@ -13,6 +13,7 @@
 int glx_version;
 int glx_fog;
 float glx_fog_distance = 128.0f;
+float glx_fog_x, glx_fog_z;
 
 // Buffer-object entry points, looked up once by glx_init in buffer mode.
 static PFNGLGENBUFFERSPROC glx_gen_buffers;
@@ -186,6 +187,8 @@ void glx_enable_sphericalfog(float render_distance, float camera_x, float camera
     glEnable(GL_TEXTURE_GEN_S);
     glx_fog = 1;
     glx_fog_distance = render_distance;
+    glx_fog_x = camera_x;
+    glx_fog_z = camera_z;
 }
 
 void glx_disable_sphericalfog() {

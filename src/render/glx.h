@@ -12,9 +12,10 @@
 constexpr int GLX_FORMAT_SHORT = 0; // world chunks
 constexpr int GLX_FORMAT_FLOAT = 1; // models, falling block groups
 
-extern int glx_version;        // 1: buffer objects, 0: display lists; set by glx_init
-extern int glx_fog;            // 1 while the spherical fog is enabled
-extern float glx_fog_distance; // render distance of the last glx_enable_sphericalfog
+extern int glx_version;            // 1: buffer objects, 0: display lists; set by glx_init
+extern int glx_fog;                // 1 while the spherical fog is enabled
+extern float glx_fog_distance;     // render distance of the last glx_enable_sphericalfog
+extern float glx_fog_x, glx_fog_z; // its camera position: the centre of the fog circle
 
 // One drawable mesh, owned by the mesh's owner.
 struct GlxDisplayList {

@@ -28,6 +28,43 @@ void matrix_identity() {
 
 void matrix_load(const float* matrix) { memmove(matrix_current, matrix, sizeof(float) * 16); }
 
+void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]) {
+    float m[16];
+    for (int col = 0; col < 4; col++)
+        for (int row = 0; row < 4; row++) {
+            float sum = 0.0F;
+            for (int k = 0; k < 4; k++)
+                sum += p[k * 4 + row] * v[col * 4 + k];
+            m[col * 4 + row] = sum;
+        }
+    // Row 3 plus or minus rows 0, 1, 2: left, right, bottom, top, near, far.
+    for (int i = 0; i < 6; i++) {
+        const int axis = i / 2;
+        const float sign = (i & 1) ? -1.0F : 1.0F;
+        float len2 = 0.0F;
+        for (int c = 0; c < 4; c++) {
+            planes[i][c] = m[c * 4 + 3] + sign * m[c * 4 + axis];
+            if (c < 3)
+                len2 += planes[i][c] * planes[i][c];
+        }
+        const float len = std::sqrt(len2);
+        for (int c = 0; c < 4; c++)
+            planes[i][c] = len > 0.0F ? planes[i][c] / len : (c == 3 ? 1.0F : 0.0F);
+    }
+}
+
+bool matrix_cube_outside(const float planes[6][4], float x, float y, float z, float h) {
+    // A thousandth of a unit more than the cube's reach towards the plane: rounding never culls a visible cube.
+    constexpr float MARGIN = 1e-3F;
+    for (int i = 0; i < 6; i++) {
+        const float* q = planes[i];
+        const float reach = h * (std::fabs(q[0]) + std::fabs(q[1]) + std::fabs(q[2])) + MARGIN;
+        if (q[0] * x + q[1] * y + q[2] * z + q[3] < -reach)
+            return true;
+    }
+    return false;
+}
+
 void matrix_multiply(const float* a) {
     float result[16];
     for (int col = 0; col < 4; col++)

@@ -39,6 +39,12 @@ void matrix_look_at(double eye_x, double eye_y, double eye_z, double center_x, d
 // v := M * v with the perspective divide on x, y, z; w keeps the value before
 // the divide. The transformed w must not be 0.
 void matrix_vector(float* v);
+// The six clip planes (a, b, c, d; a point is inside when a x + b y + c z + d >= 0)
+// of the transform p * v, normalised so that a plane's value is a distance.
+void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]);
+// Whether the axis-aligned cube of half edge h around (x, y, z) lies wholly
+// outside one of the planes, by more than a rounding margin: such a cube is clipped away.
+bool matrix_cube_outside(const float planes[6][4], float x, float y, float z, float h);
 // Saves a copy of M; a ninth outstanding push prints "Matrix stack overflow!".
 void matrix_push();
 // Restores M from the stack; on an empty stack prints "Matrix stack underflow!".

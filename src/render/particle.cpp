@@ -8,6 +8,7 @@
 
 #include "base/fatal.h"
 #include "core/window.h"
+#include "render/glx.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "world/map.h"
@@ -21,6 +22,11 @@ constexpr float PARTICLE_LIFETIME = 2.0f;  // seconds from full size to nothing
 constexpr float PARTICLE_BOUNCE = -0.6f;
 constexpr int CUBE_CORNERS = 8;
 constexpr int CUBE_FLOATS = CUBE_CORNERS * 3;
+// The fog texture is opaque from the render distance on; a few of its 512 texels
+// more keep the linear filter and the texel centres clear of the edge.
+constexpr float FOG_MARGIN = 1.0f / 64;
+// A casing model lies within this of its position (units).
+constexpr float CASING_REACH = 0.5f;
 
 // A cube is drawn from its 8 corners through the indices of the faces that look
 // towards the eye (at most 3): the quads back-face culling would keep of its 24
@@ -165,6 +171,8 @@ void particle_create_casing(const float position[3], const float orientation[3],
 void particle_update(float dt) { particle_update_at(dt, static_cast<float>(window_time())); }
 
 void particle_update_at(float dt, float now) {
+    // The damping of one step, the same for every particle.
+    const float touching = std::pow(0.1f, dt), free_flight = std::pow(0.4f, dt);
     for (Particle& p : particles) {
         if (!p.alive)
             continue;
@@ -200,17 +208,15 @@ void particle_update_at(float dt, float now) {
             blocked = true;
         }
         if (blocked) {
-            const float k = std::pow(0.1f, dt);
             for (float* v : {&p.vx, &p.vy, &p.vz}) {
-                *v *= k;
+                *v *= touching;
                 if (std::fabs(*v) < 0.1f)
                     *v = 0.0f;
             }
         } else {
-            const float k = std::pow(0.4f, dt);
-            p.vx *= k;
-            p.vy *= k;
-            p.vz *= k;
+            p.vx *= free_flight;
+            p.vy *= free_flight;
+            p.vz *= free_flight;
         }
         p.x += dx;
         p.y += dy;
@@ -226,6 +232,44 @@ void particle_cube(float x, float y, float z, float h, float* out) {
             out[i * 3 + a] = corners[cube_quads[i] * 3 + a];
 }
 
+ParticleView particle_view() {
+    ParticleView view{};
+    matrix_frustum_planes(matrix_projection, matrix_view, view.planes);
+    if (glx_fog) {
+        view.fog_x = glx_fog_x;
+        view.fog_z = glx_fog_z;
+        view.fog_reach = glx_fog_distance * (1.0f + FOG_MARGIN);
+    }
+    return view;
+}
+
+bool particle_visible(const ParticleView& view, float x, float y, float z, float h) {
+    if (view.fog_reach > 0.0f) {
+        // Horizontal distance from the fog centre to the cube's nearest point.
+        const float dx = std::fmax(std::fabs(x - view.fog_x) - h, 0.0f),
+                    dz = std::fmax(std::fabs(z - view.fog_z) - h, 0.0f);
+        if (dx * dx + dz * dz > view.fog_reach * view.fog_reach)
+            return false;
+    }
+    return !matrix_cube_outside(view.planes, x, y, z, h);
+}
+
+int particle_cube_faces(const float eye[3], float x, float y, float z, float h, uint32_t base, uint32_t* out) {
+    if (!(h > 0.0f))
+        return 0;
+    // Faces in cube_quads order -Y, +Y, -X, +X, -Z, +Z; of each axis at most one looks towards the eye.
+    const float centre[3] = {y, x, z};
+    const float seen[3] = {eye[1], eye[0], eye[2]};
+    int n = 0;
+    for (int a = 0; a < 3; a++) {
+        const int f = seen[a] < centre[a] - h ? a * 2 : (seen[a] > centre[a] + h ? a * 2 + 1 : -1);
+        if (f >= 0)
+            for (int k = 0; k < 4; k++)
+                out[n++] = base + cube_quads[f * 4 + k];
+    }
+    return n;
+}
+
 void particle_render() {
     if (!particle_vertices)
         return;
@@ -234,14 +278,17 @@ void particle_render() {
     const float* m = matrix_view;
     const float eye[3] = {-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]), -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
                           -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])};
+    // The software rasteriser spends most of a frame on each cube sent: only those that can show a pixel go.
+    const ParticleView view = particle_view();
     int indices = 0;
     Kv6Model* casings[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
     int cubes = 0;
     for (const Particle& p : particles) {
         if (!p.alive)
             continue;
-        const float h = 0.5f * (p.fade == 0.0f ? p.size : faded_size(p, now));
         if (p.type != PARTICLE_CUBE) {
+            if (!particle_visible(view, p.x, p.y, p.z, CASING_REACH))
+                continue;
             // A casing drops its vertical tilt over its first half second.
             const float t = now - p.created;
             matrix_push();
@@ -254,15 +301,13 @@ void particle_render() {
             matrix_pop();
             continue;
         }
+        const float h = 0.5f * (p.fade == 0.0f ? p.size : faded_size(p, now));
+        // Shrunk away since the last update (a long frame), or not a number: nothing to draw.
+        if (!(h > 0.0f) || !particle_visible(view, p.x, p.y, p.z, h))
+            continue;
         cube_corners(p.x, p.y, p.z, h, particle_vertices + cubes * CUBE_FLOATS);
-        const float lo[3] = {p.x - h, p.y - h, p.z - h}, hi[3] = {p.x + h, p.y + h, p.z + h};
-        // Faces in cube_quads order: -Y, +Y, -X, +X, -Z, +Z.
-        const bool faces[6] = {eye[1]<lo[1], eye[1]> hi[1], eye[0]<lo[0], eye[0]> hi[0], eye[2]<lo[2], eye[2]> hi[2]};
-        const uint32_t base = static_cast<uint32_t>(cubes) * CUBE_CORNERS;
-        for (int f = 0; f < 6; f++)
-            if (faces[f])
-                for (int k = 0; k < 4; k++)
-                    particle_indices[indices++] = base + cube_quads[f * 4 + k];
+        indices += particle_cube_faces(eye, p.x, p.y, p.z, h, static_cast<uint32_t>(cubes) * CUBE_CORNERS,
+                                       particle_indices + indices);
         uint8_t* c = particle_colors + cubes * CUBE_FLOATS;
         for (int i = 0; i < CUBE_CORNERS; i++) {
             c[i * 3 + 0] = static_cast<uint8_t>(p.color & 0xFF);

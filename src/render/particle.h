@@ -37,15 +37,32 @@ void particle_create_casing(const float position[3], const float orientation[3],
 void particle_update(float dt);
 // The same step with an explicit clock (window_time seconds).
 void particle_update_at(float dt, float now);
-// Draws every particle: the casings as models, all cubes in one call. Model matrix
+// Draws every particle that can show a pixel (particle_visible): the casings as
+// models, all cubes in one call. Model matrix
 // current and identity. Needs the GL context.
 void particle_render();
 // The 24 vertices that particle_render draws for a cube (6 quads, counter-clockwise
 // from outside: -Y, +Y, -X, +X, -Z, +Z)
 // of a cube of half edge h around (x, y, z).
 void particle_cube(float x, float y, float z, float h, float* out);
+// The indices (base + corner, corner bit 0 = +x, bit 1 = +y, bit 2 = +z) of the quads
+// of the cube of half edge h around (x, y, z) that face the eye, in particle_cube's
+// order: at most 3 quads, 12 indices, and none when h is not above 0. Returns the count.
+int particle_cube_faces(const float eye[3], float x, float y, float z, float h, uint32_t base, uint32_t* out);
 // Whether a solid voxel at height 1 or above touches the cube of edge s around
 // (x, y, z): the box-against-map test of the motion. Main thread only.
 bool particle_touches_map(float x, float y, float z, float s);
+// What a frame's particles are culled against: the clip planes of projection x
+// view, and the fog circle around (fog_x, fog_z) beyond which everything is drawn
+// in the fog colour over the fog colour (fog_reach 0: no fog).
+struct ParticleView {
+    float planes[6][4];
+    float fog_x, fog_z, fog_reach;
+};
+// The view of the current matrices and spherical fog.
+ParticleView particle_view();
+// Whether a cube of half edge h around (x, y, z) can show a pixel of its own:
+// not wholly outside the frustum and not wholly beyond the fog circle.
+bool particle_visible(const ParticleView& view, float x, float y, float z, float h);
 // Live particles, for tests and benchmarks.
 int particle_count();

@@ -6,6 +6,7 @@
 #include <cstring>
 
 #include "game/aabb.h"
+#include "render/matrix.h"
 #include "world/map.h"
 
 namespace {
@@ -155,6 +156,80 @@ TEST_F(ParticleTest, MapTestAgreesWithTheBoxTest) {
     }
     EXPECT_FALSE(particle_touches_map(NAN, 5, 5, 0.2f));
     EXPECT_FALSE(particle_touches_map(1e30f, -1e30f, 5, 0.2f));
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParticleCube, OnlyFacesTowardsTheEyeAtMostThreeAndNoneWithoutSize) {
+    struct Case {
+        float eye[3];
+        float h;
+        int count;
+        uint32_t first[4]; // the first quad's corners
+    };
+    const Case cases[] = {
+        {{5, 0, 0}, 0.5f, 4, {1, 3, 7, 5}},  // +X only
+        {{0, -5, 0}, 0.5f, 4, {0, 1, 5, 4}}, // -Y only
+        {{5, 5, 5}, 0.5f, 12, {2, 6, 7, 3}}, // +Y, +X, +Z
+        {{0, 0, 0}, 0.5f, 0, {}},            // eye inside
+        {{5, 5, 5}, -0.2f, 0, {}},           // shrunk past nothing since the last update
+        {{-5, -5, -5}, NAN, 0, {}},          // not a number
+        {{0.1f, 0.1f, 0.1f}, -0.2f, 0, {}},  // negative size: the eye both below and above each side
+    };
+    for (const Case& c : cases) {
+        uint32_t out[24];
+        for (uint32_t& o : out)
+            o = 0xDEAD;
+        const int n = particle_cube_faces(c.eye, 0, 0, 0, c.h, 80, out);
+        EXPECT_EQ(n, c.count) << c.eye[0] << " " << c.eye[1] << " " << c.eye[2] << " h " << c.h;
+        for (int k = 0; k < 4 && n > 0; k++)
+            EXPECT_EQ(out[k], 80 + c.first[k]);
+        for (int k = n; k < 24; k++)
+            EXPECT_EQ(out[k], 0xDEADu) << "written past the count";
+    }
+}
+
+TEST(ParticleView, CubesOutsideTheFrustumOrBeyondTheFogAreNotSent) {
+    // Eye at (0, 10, 0) looking along +z; 90 degrees, square, near 1, far 100.
+    matrix_select(matrix_projection);
+    matrix_identity();
+    matrix_perspective(90.0f, 1.0f, 1.0f, 100.0f);
+    matrix_select(matrix_view);
+    matrix_identity();
+    matrix_look_at(0, 10, 0, 0, 10, 1, 0, 1, 0);
+    ParticleView view = particle_view();
+    view.fog_reach = 0.0f;
+    struct Case {
+        float x, y, z, h;
+        bool visible;
+    };
+    const Case frustum_cases[] = {
+        {0, 10, 20, 0.2f, true},      // straight ahead
+        {0, 10, -5, 0.2f, false},     // behind
+        {25, 10, 20, 0.2f, false},    // right of the 45 degree side plane
+        {20.1f, 10, 20, 0.2f, true},  // straddling it
+        {20.5f, 10, 20, 0.2f, false}, // just beyond it
+        {0, 35, 20, 0.2f, false},     // above
+        {0, 10, 0.7f, 0.2f, false},   // before the near plane
+        {0, 10, 0.9f, 0.2f, true},    // reaching through it
+        {0, 10, 101, 0.2f, false},    // beyond the far plane
+    };
+    for (const Case& c : frustum_cases)
+        EXPECT_EQ(particle_visible(view, c.x, c.y, c.z, c.h), c.visible) << c.x << " " << c.y << " " << c.z;
+
+    // Fog: opaque beyond the reach around the camera, whatever the height.
+    view.fog_x = 0.0f;
+    view.fog_z = 0.0f;
+    view.fog_reach = 30.0f;
+    const Case fog_cases[] = {
+        {0, 10, 29, 0.5f, true},     {0, 10, 30.4f, 0.5f, true}, // its near side inside the circle
+        {0, 10, 30.6f, 0.5f, false}, {15, 10, 27, 0.2f, false},  // 30.9 away on the diagonal
+        {15, 10, 25, 0.2f, true},
+    };
+    for (const Case& c : fog_cases)
+        EXPECT_EQ(particle_visible(view, c.x, c.y, c.z, c.h), c.visible) << c.x << " " << c.y << " " << c.z;
 }
 
 } // namespace
