@@ -26,6 +26,15 @@ int frame_cap(int vsync, bool still_screen, int refresh) {
     return game > 0 && game < still ? game : still;
 }
 
+bool frame_due(double now, double due, bool woken) { return woken || !(due > now); }
+
+double frame_wait(double now, double due) {
+    const double left = due - now;
+    if (!(left > 0))
+        return 0.0;
+    return left < FRAME_IDLE_POLL ? left : FRAME_IDLE_POLL;
+}
+
 void frame_end() {
     // The refresh rate is read once: it costs a round trip to the display.
     static const int refresh = window_refresh_rate();

@@ -156,7 +156,24 @@ int main(int argc, char** argv) {
         hud_change(&hud_ingame);
     }
 
+    // The still screens are drawn only when their picture can have changed.
+    uint32_t drawn_events = window_events() - 1;
+    const Hud* drawn_screen = nullptr;
+    double drawn_at = 0.0;
     while (!window_closed()) {
+        const double now = window_time();
+        const double due = hud_active->next_frame ? hud_active->next_frame(drawn_at) : now;
+        const bool woken = window_events() != drawn_events || hud_active != drawn_screen;
+        if (!frame_due(now, due, woken)) {
+            sound_update();
+            network_update();
+            session_update();
+            window_wait(frame_wait(now, due));
+            continue;
+        }
+        drawn_events = window_events();
+        drawn_screen = hud_active;
+        drawn_at = now;
         float dt = frame_begin();
         frame_render(dt);
         particle_update(dt);

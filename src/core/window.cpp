@@ -12,6 +12,7 @@ uint8_t button_state[3];
 
 static GLFWwindow* window;
 static WindowInput window_input;
+static uint32_t window_event_count;
 
 static void apply_swapping(int vsync) { window_swapping(vsync == 0 || vsync == 1 ? vsync : 0); }
 
@@ -21,6 +22,7 @@ static void on_error(int code, const char* description) {
 }
 
 static void on_framebuffer_size(GLFWwindow*, int width, int height) {
+    window_event_count++;
     // Text is rasterised for the window height.
     font_reset();
     glViewport(0, 0, width, height);
@@ -29,29 +31,37 @@ static void on_framebuffer_size(GLFWwindow*, int width, int height) {
 }
 
 static void on_key(GLFWwindow*, int key, int scancode, int action, int mods) {
+    window_event_count++;
     if (window_input.key)
         window_input.key(key, scancode, action, mods);
 }
 
 static void on_char(GLFWwindow*, unsigned int codepoint) {
+    window_event_count++;
     if (window_input.character)
         window_input.character(codepoint);
 }
 
 static void on_mouse_button(GLFWwindow*, int button, int action, int mods) {
+    window_event_count++;
     if (window_input.mouseclick)
         window_input.mouseclick(button, action, mods);
 }
 
 static void on_cursor_pos(GLFWwindow*, double x, double y) {
+    window_event_count++;
     if (window_input.mouselocation)
         window_input.mouselocation(x, y);
 }
 
 static void on_scroll(GLFWwindow*, double dx, double dy) {
+    window_event_count++;
     if (window_input.scroll)
         window_input.scroll(dx, dy);
 }
+
+// Exposed or damaged: what the window shows must be drawn again.
+static void on_refresh(GLFWwindow*) { window_event_count++; }
 
 void window_init(const WindowMode& mode, const WindowInput& input) {
     window_input = input;
@@ -86,6 +96,7 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
     glfwSetMouseButtonCallback(window, on_mouse_button);
     glfwSetScrollCallback(window, on_scroll);
     glfwSetCharCallback(window, on_char);
+    glfwSetWindowRefreshCallback(window, on_refresh);
 }
 
 void window_fromsettings(const WindowMode& mode) {
@@ -126,6 +137,15 @@ void window_update() {
     glfwSwapBuffers(window);
     glfwPollEvents();
 }
+
+void window_wait(double seconds) {
+    if (seconds > 0)
+        glfwWaitEventsTimeout(seconds);
+    else
+        glfwPollEvents();
+}
+
+uint32_t window_events() { return window_event_count; }
 
 bool window_closed() { return glfwWindowShouldClose(window); }
 

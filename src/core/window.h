@@ -111,6 +111,11 @@ void window_fromsettings(const WindowMode& mode);
 void window_deinit();
 // Swaps buffers, then polls events: every input callback runs in here.
 void window_update();
+// Waits up to seconds for events and handles them, without drawing.
+void window_wait(double seconds);
+// Counts every input and window event (keys, text, buttons, cursor, wheel, size,
+// a window that must be drawn again): a change means the picture may be stale.
+uint32_t window_events();
 bool window_closed();
 // The clipboard text, or null.
 const char* window_clipboard();

@@ -16,6 +16,11 @@ struct Hud {
     void (*input_mousescroll)(double offset);
     uint8_t render_world;       // draw the 3D world under this screen
     uint8_t render_localplayer; // draw the local player's first-person model
+    // Screens that need not draw every frame: runs the screen's own steps (fetches) and
+    // returns the window_time after drawn (the time of the last frame) at which its
+    // picture changes by itself; drawn or less when it changed just now. Input and
+    // window events draw at once anyway. Null: drawn every frame.
+    double (*next_frame)(double drawn);
 };
 
 extern Hud* hud_active;

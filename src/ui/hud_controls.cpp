@@ -102,5 +102,6 @@ void hud_controls_click(double x, double y) {
 void hud_controls_mouseclick(int, int action, int) { screen_frame_click(action, hud_controls_click); }
 
 Hud hud_controls = {
-    nullptr, nullptr, hud_controls_render, hud_controls_keyboard, nullptr, hud_controls_mouseclick, nullptr, 0, 0,
+    nullptr, nullptr, hud_controls_render,      hud_controls_keyboard, nullptr, hud_controls_mouseclick, nullptr,
+    0,       0,       screen_frame_next_change,
 };

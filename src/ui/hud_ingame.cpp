@@ -267,6 +267,7 @@ Hud hud_ingame = {
     hud_ingame_scroll,
     1,
     0,
+    nullptr,
 };
 
 void hud_ingame_init() {

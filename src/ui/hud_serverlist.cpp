@@ -53,6 +53,7 @@ int32_t serverlist_update;
 HttpRequest* serverlist_request;
 HttpRequest* version_request;
 double serverlist_retry_time; // window_time of the next list fetch while none runs
+bool serverlist_waiting;      // no list yet: the spinner turns
 
 char* typed_line() { return chat[0][0]; }
 
@@ -229,12 +230,23 @@ bool poll_list() {
     return status != HTTP_DONE;
 }
 
+// The spinner's twelve dots move on by one at 5 radians a second: the picture of a
+// smooth turn at its dots' places, and a new one only at each step.
+constexpr double SPINNER_STEP = 3.14159265358979 / 6;
+constexpr double SPINNER_SPEED = 5.0;
+float spinner_angle(double now) {
+    return static_cast<float>(std::floor(now * SPINNER_SPEED / SPINNER_STEP) * SPINNER_STEP);
+}
+double spinner_next_step(double now) {
+    return (std::floor(now * SPINNER_SPEED / SPINNER_STEP) + 1) * SPINNER_STEP / SPINNER_SPEED;
+}
+
 void render_wait(float s) {
     float xres = (float)settings.xres, yres = (float)settings.yres;
     // The red disconnect box covers the middle 100 units: the spinner goes below it.
     const float y = disconnect_notice_shown() ? yres / 2 - 100 * s : yres / 2;
     gray(1.0f);
-    texture_draw_rotated(&texture_ui_wait, xres / 2, y, 48 * s, 48 * s, -(float)window_time() * 5.0f);
+    texture_draw_rotated(&texture_ui_wait, xres / 2, y, 48 * s, 48 * s, -spinner_angle(window_time()));
     font_centered(xres / 2, y - 24 * s, 18 * s, "Please wait...");
 }
 
@@ -267,6 +279,7 @@ void hud_serverlist_init() {
     serverlist_scroll = 0;
     serverlist_hover = -1;
     fetch_list();
+    serverlist_waiting = true;
     http_request_free(version_request);
     version_request = http_request_get(VERSION_URL, nullptr);
     texture_filter(&texture_ui_wait, TEXTURE_FILTER_LINEAR);
@@ -313,10 +326,25 @@ void hud_serverlist_render(float scalex, float scaley) {
         render_update_notice(s);
     render_disconnect_notice(s);
 
-    poll_version();
-    if (poll_list())
+    if (serverlist_waiting)
         render_wait(s);
     gray(1.0f);
+}
+
+double hud_serverlist_next_frame(double drawn) {
+    const bool had_version = version_request != nullptr, was_waiting = serverlist_waiting;
+    const bool had_list = serverlist_request != nullptr;
+    poll_version();
+    serverlist_waiting = poll_list();
+    // An answer (list, failure, version) shows at once; so does a fetch that starts or ends.
+    if ((version_request != nullptr) != had_version || serverlist_waiting != was_waiting ||
+        (serverlist_request != nullptr) != had_list)
+        return drawn;
+    // The red notice fades as it ends.
+    if (disconnect_notice_shown())
+        return drawn;
+    const double drift = screen_frame_next_change(drawn);
+    return serverlist_waiting ? std::min(drift, spinner_next_step(drawn)) : drift;
 }
 
 void hud_serverlist_keyboard(int action_id, int action, int mods, int key) {
@@ -362,6 +390,12 @@ void click(double x, double y) {
         url_open(SW_PROJECT_URL);
         return;
     }
+    // The row under the cursor now: the last frame may be older than the cursor's move.
+    float s = static_cast<float>(settings.yres) / 600.0f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
+    serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
+    serverlist_hover =
+        serverlist_row_at(x, static_cast<double>(settings.yres) - y, x0, s, serverlist_scroll, serverlist_count);
     if (serverlist_hover >= 0 && serverlist_hover < serverlist_count) {
         // A row's address comes from the list service: it is only ever a
         // server to connect to, never a local file.
@@ -370,8 +404,6 @@ void click(double x, double y) {
         join_server(address);
         return;
     }
-    float s = (float)settings.yres / 600.0f;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
     if (screen_frame_tab_hit(x, y, x0 + 250 * s, s, "Settings"))
         hud_change(&hud_settings);
     else if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Controls"))
@@ -394,7 +426,8 @@ void hud_serverlist_join(const char* address) {
 }
 
 Hud hud_serverlist = {
-    hud_serverlist_init,     nullptr, hud_serverlist_render,
-    hud_serverlist_keyboard, nullptr, hud_serverlist_mouseclick,
-    hud_serverlist_scroll,   0,       0,
+    hud_serverlist_init,       nullptr, hud_serverlist_render,
+    hud_serverlist_keyboard,   nullptr, hud_serverlist_mouseclick,
+    hud_serverlist_scroll,     0,       0,
+    hud_serverlist_next_frame,
 };

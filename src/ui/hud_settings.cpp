@@ -339,4 +339,5 @@ Hud hud_settings = {
     nullptr,
     0,
     0,
+    screen_frame_next_change,
 };

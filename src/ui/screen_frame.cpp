@@ -33,6 +33,12 @@ void screen_frame_render(float s) {
     screen_frame_blend(false);
 }
 
+double screen_frame_next_change(double t) {
+    // 0.03125 tiles of 512 pixels a second: a pixel every sixteenth of a second.
+    constexpr double PIXELS_PER_SECOND = 512 * 0.03125;
+    return (std::floor(t * PIXELS_PER_SECOND) + 1) / PIXELS_PER_SECOND;
+}
+
 void screen_frame_input(float x, float y, float w, float s) {
     glColor3f(1.0f, 1.0f, 1.0f);
     texture_draw_sector(&texture_ui_input, x, y, 8 * s, 32 * s, 0.0f, 0.0f, 0.25f, 1.0f);

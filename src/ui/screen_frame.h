@@ -4,6 +4,8 @@
 
 // Drifting background tile and the dark panel, for a screen at scale s.
 void screen_frame_render(float s);
+// The window_time after t at which the drifting tile has moved on by a whole pixel.
+double screen_frame_next_change(double t);
 void screen_frame_color(float r, float g, float b);
 // Alpha blending on (source alpha over what is drawn) or off.
 void screen_frame_blend(bool on);

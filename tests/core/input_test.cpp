@@ -33,6 +33,7 @@ Hud recorder = {
     nullptr,
     0,
     0,
+    nullptr,
 };
 
 class Input : public testing::Test {

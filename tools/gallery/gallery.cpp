@@ -92,7 +92,7 @@ void gallery_keyboard(int, int action, int, int key) {
         gallery_switch = true;
 }
 
-Hud gallery_hud = {nullptr, nullptr, nullptr, gallery_keyboard, nullptr, nullptr, nullptr, 0, 0};
+Hud gallery_hud = {nullptr, nullptr, nullptr, gallery_keyboard, nullptr, nullptr, nullptr, 0, 0, nullptr};
 
 // One model in its own viewport (x, y, w, h in window pixels from the bottom
 // left), centred and scaled to the cell, turned for a three-quarter view.
