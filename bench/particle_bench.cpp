@@ -2,7 +2,9 @@
 // particle_render of 8192 live cubes scattered over a generated map, on the GL of
 // the display (run under Xvfb for Mesa's software rasteriser). Reported beside
 // the 16.7 ms frame of 60 frames per second; the draw is finished with glFinish
-// in the figure "with_finish_us" so that the rasteriser's share shows too.
+// in the figure "with_finish_us" so that the rasteriser's share shows too; "sent"
+// counts the cubes that reach the driver (the others are out of view).
+// Beside it the drawing of 64 cartridge cases in view, each a model of its own.
 #include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
@@ -14,8 +16,10 @@
 #include <cstring>
 #include <vector>
 
+#include "assetgen.h"
 #include "mapgen.h"
 #include "render/glx.h"
+#include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/particle.h"
 #include "world/map.h"
@@ -103,7 +107,12 @@ void BM_particle_update_render_8192(benchmark::State& state) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     const double u = median(update_us), r = median(render_us);
+    const ParticleView view = particle_view();
+    int sent = 0;
+    for (const Particle& p : particles)
+        sent += p.alive && particle_visible(view, p.x, p.y, p.z, p.size / 2);
     state.counters["live"] = particle_count();
+    state.counters["sent"] = sent;
     state.counters["update_us"] = u;
     state.counters["render_us"] = r;
     state.counters["main_thread_us"] = u + r;
@@ -112,5 +121,47 @@ void BM_particle_update_render_8192(benchmark::State& state) {
     state.counters["share_of_frame_pct"] = 100.0 * (u + r) / FRAME_US;
 }
 BENCHMARK(BM_particle_update_render_8192)->Unit(benchmark::kMicrosecond)->Iterations(300);
+
+void BM_particle_render_64_casings(benchmark::State& state) {
+    if (!gl_up()) {
+        state.SkipWithError("no GL context (run under a display)");
+        return;
+    }
+    // The client's three casing models, as the asset step makes them.
+    AssetList assets;
+    assetgen_models(assets);
+    const struct {
+        Kv6Model* model;
+        const char* path;
+    } casings[] = {{&model_semi_casing, "kv6/semicasing.kv6"},
+                   {&model_smg_casing, "kv6/smgcasing.kv6"},
+                   {&model_shotgun_casing, "kv6/shotguncasing.kv6"}};
+    for (const auto& c : casings)
+        for (const AssetFile& f : assets)
+            if (f.path == c.path) {
+                kv6_clear(c.model);
+                kv6_load(c.model, f.bytes.data(), f.bytes.size(), c.path);
+                c.model->scale = 0.0125f; // as kv6_init gives them
+            }
+    particle_init();
+    const float direction[3] = {0.3f, 0.2f, 0.9f};
+    for (int k = 0; k < 64; k++) {
+        const float at[3] = {250.0f + static_cast<float>(k % 8), 40.0f, 250.0f + static_cast<float>(k / 8)};
+        particle_create_casing(at, direction, direction, static_cast<uint8_t>(k % 3));
+    }
+    look_at_debris();
+    particle_render(); // the first draw of a model builds it
+    std::vector<double> render_us;
+    for (auto _ : state) {
+        auto t0 = Clock::now();
+        particle_render();
+        render_us.push_back(std::chrono::duration<double, std::micro>(Clock::now() - t0).count());
+        glFinish();
+    }
+    std::sort(render_us.begin(), render_us.end());
+    state.counters["render_us"] = render_us.empty() ? 0.0 : render_us[render_us.size() / 2];
+    particle_init();
+}
+BENCHMARK(BM_particle_render_64_casings)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace
