@@ -17,6 +17,7 @@
 #include <vector>
 
 #include "assetgen.h"
+#include "base/clock.h"
 #include "mapgen.h"
 #include "render/glx.h"
 #include "render/kv6.h"
@@ -80,7 +81,8 @@ void BM_particle_update_render_8192(benchmark::State& state) {
         particle_create(0x3070A0, 236.0f + (b % 8) * 5, 45.0f, 236.0f + (b / 8) * 5, 2.5f, 1.0f, 128, 0.1f, 0.4f);
     look_at_debris();
     std::vector<double> update_us, render_us, finish_us;
-    const float start = static_cast<float>(glfwGetTime());
+    // The clock particle_render reads: update and drawing agree on every particle's age.
+    const float start = static_cast<float>(window_time());
     float now = start;
     for (auto _ : state) {
         // Keep the pool full and young: the benchmark outlives a particle's 2 s.
@@ -90,7 +92,7 @@ void BM_particle_update_render_8192(benchmark::State& state) {
                 p.fade = 0.0f;
             }
         }
-        now = static_cast<float>(glfwGetTime());
+        now = static_cast<float>(window_time());
         auto t0 = Clock::now();
         particle_update_at(1.0f / 60, now);
         auto t1 = Clock::now();

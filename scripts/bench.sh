@@ -100,6 +100,11 @@ if idle and "cpu_percent" in idle:
     shown.add("BM_chunk_workers_idle")
     c = idle["cpu_percent"]
     print(f"{'idle chunk workers (whole process)':36} {c:7.2f} %  {'':>10} {'0':>36} {'-':>7}  <= 1 % of a core{verdict(c <= 1)}")
+part = counters.get("BM_particle_update_render_8192")
+if part and "main_thread_us" in part:
+    shown.add("BM_particle_update_render_8192")
+    m = part["main_thread_us"] / 1000
+    print(f"{'particles: 8192 update + render':36} {m:7.2f} ms {'':>10} {format(part.get('sent', 0), '.0f') + ' cubes sent':>36} {'-':>7}  <= 2 ms of the main thread{verdict(m <= 2)}")
 print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
 print("-" * 124)
 for name in sorted(wall):
