@@ -39,9 +39,9 @@ void BM_BotTick31(benchmark::State& state) {
         g->out.clear();
     }
     SvNav* nav = &sv_bots(g)->nav;
-    state.counters["plans"] = (double)nav->plans;
-    state.counters["failed"] = (double)nav->failed;
-    state.counters["expanded"] = (double)nav->expanded_total;
+    state.counters["plans"] = static_cast<double>(nav->plans);
+    state.counters["failed"] = static_cast<double>(nav->failed);
+    state.counters["expanded"] = static_cast<double>(nav->expanded_total);
 }
 BENCHMARK(BM_BotTick31)->Unit(benchmark::kMicrosecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
@@ -55,8 +55,8 @@ void BM_BotPlanAcrossTheMap(benchmark::State& state) {
         length = path.size();
         benchmark::DoNotOptimize(path.data());
     }
-    state.counters["waypoints"] = (double)length;
-    state.counters["expanded"] = (double)nav->expanded;
+    state.counters["waypoints"] = static_cast<double>(length);
+    state.counters["expanded"] = static_cast<double>(nav->expanded);
 }
 BENCHMARK(BM_BotPlanAcrossTheMap)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

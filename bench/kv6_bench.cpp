@@ -14,7 +14,7 @@ std::vector<uint8_t> kv6_shell(int n) {
     std::vector<uint8_t> records, columns;
     auto put = [](std::vector<uint8_t>& b, uint32_t v, int bytes) {
         for (int i = 0; i < bytes; i++)
-            b.push_back((uint8_t)(v >> (8 * i)));
+            b.push_back(static_cast<uint8_t>(v >> (8 * i)));
     };
     uint32_t count = 0;
     for (int x = 0; x < n; x++)
@@ -24,12 +24,12 @@ std::vector<uint8_t> kv6_shell(int n) {
                 bool edge_xy = x == 0 || y == 0 || x == n - 1 || y == n - 1;
                 if (!edge_xy && z != 0 && z != n - 1)
                     continue;
-                uint8_t faces = (uint8_t)((x == 0) * 0x01 | (x == n - 1) * 0x02 | (y == 0) * 0x04 |
-                                          (y == n - 1) * 0x08 | (z == 0) * 0x10 | (z == n - 1) * 0x20);
+                uint8_t faces = static_cast<uint8_t>((x == 0) * 0x01 | (x == n - 1) * 0x02 | (y == 0) * 0x04 |
+                                                     (y == n - 1) * 0x08 | (z == 0) * 0x10 | (z == n - 1) * 0x20);
                 put(records, (x + y) % 3 ? 0x8040C0 : 0, 4); // every third voxel takes the team colour
-                put(records, (uint32_t)z, 2);
+                put(records, static_cast<uint32_t>(z), 2);
                 records.push_back(faces);
-                records.push_back((uint8_t)(x * 7 + z));
+                records.push_back(static_cast<uint8_t>(x * 7 + z));
                 in_column++;
                 count++;
             }
@@ -37,8 +37,8 @@ std::vector<uint8_t> kv6_shell(int n) {
         }
     std::vector<uint8_t> file = {'K', 'v', 'x', 'l'};
     for (int i = 0; i < 3; i++)
-        put(file, (uint32_t)n, 4);
-    float pivot = (float)n / 2;
+        put(file, static_cast<uint32_t>(n), 4);
+    float pivot = static_cast<float>(n) / 2;
     uint32_t p;
     memcpy(&p, &pivot, 4);
     for (int i = 0; i < 3; i++)
@@ -67,7 +67,7 @@ void BM_kv6_mesh_three_slots(benchmark::State& state) {
     kv6_load(&model, file.data(), file.size(), "bench");
     model.scale = 0.1F;
     const uint8_t teams[2][3] = {{200, 40, 40}, {40, 40, 200}};
-    size_t vertices = (size_t)model.voxel_count * 24;
+    size_t vertices = static_cast<size_t>(model.voxel_count) * 24;
     std::vector<float> positions(vertices * 3);
     std::vector<uint8_t> colors(vertices * 4);
     std::vector<int8_t> normals(vertices * 3);

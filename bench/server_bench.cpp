@@ -25,7 +25,7 @@ void BM_ServerMapStream(benchmark::State& state) {
         sv_map_stream(&g->map);
         benchmark::DoNotOptimize(g->map.zlib.data());
     }
-    state.counters["zlib_bytes"] = (double)g->map.zlib.size();
+    state.counters["zlib_bytes"] = static_cast<double>(g->map.zlib.size());
 }
 BENCHMARK(BM_ServerMapStream)->Unit(benchmark::kMillisecond);
 
@@ -43,7 +43,7 @@ void BM_ServerBlockAction(benchmark::State& state) {
         p.tool = tool;
         std::array<uint8_t, 32> buf;
         int n = packet_build(PacketBlockAction{0, kind, {61, 256, top - 1}}, buf);
-        sv_game_receive(g, 0, std::span<const uint8_t>(buf.data(), (size_t)n), 1);
+        sv_game_receive(g, 0, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), 1);
     };
     for (auto _ : state) {
         action(1, PACKET_BLOCK_BUILD);

@@ -22,7 +22,7 @@ static std::string make_list(int rows) {
 }
 
 static void BM_serverlist_parse_sort(benchmark::State& state) {
-    std::string body = make_list((int)state.range(0));
+    std::string body = make_list(static_cast<int>(state.range(0)));
     std::vector<ServerEntry> rows;
     int32_t players = 0;
     for (auto _ : state) {
@@ -30,7 +30,7 @@ static void BM_serverlist_parse_sort(benchmark::State& state) {
         serverlist_sort(rows);
         benchmark::DoNotOptimize(rows.data());
     }
-    state.SetBytesProcessed((int64_t)state.iterations() * (int64_t)body.size());
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(body.size()));
 }
 BENCHMARK(BM_serverlist_parse_sort)->Arg(100)->Arg(1000)->Arg(20000)->Unit(benchmark::kMicrosecond);
 

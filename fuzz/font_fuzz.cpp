@@ -29,14 +29,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     }
     std::vector<uint8_t> damaged = face;
     for (size_t at = 0; at + 5 <= size; at += 5) {
-        size_t offset = ((size_t)data[at] | (size_t)data[at + 1] << 8 | (size_t)data[at + 2] << 16) % damaged.size();
+        size_t offset = (static_cast<size_t>(data[at]) | static_cast<size_t>(data[at + 1]) << 8 |
+                         static_cast<size_t>(data[at + 2]) << 16) %
+                        damaged.size();
         if (data[at + 4] < 8 && offset > 0)
             damaged.resize(offset);
         else
             damaged[offset] = data[at + 3];
     }
     // Sizes from the input too: the widest glyph must still fit the atlas.
-    float pixels = size ? 8.0F + (float)(data[0] % 64) : 16.0F;
+    float pixels = size ? 8.0F + static_cast<float>(data[0] % 64) : 16.0F;
     stbtt_bakedchar glyphs[FONT_GLYPH_COUNT];
     int width = 0, height = 0;
     free(font_bake(damaged.data(), damaged.size(), pixels, 1024, glyphs, &width, &height));

@@ -17,12 +17,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (!kv6_load(&model, data, size, "fuzz"))
         return 0;
     // Exact-size arrays, so that any overrun shows under the sanitizers.
-    size_t vertices = (size_t)model.voxel_count * 24;
+    size_t vertices = static_cast<size_t>(model.voxel_count) * 24;
     std::vector<float> positions(vertices * 3);
     std::vector<uint8_t> colors(vertices * 4);
     std::vector<int8_t> normals(vertices * 3);
     for (int slot = 0; slot < 3; slot++)
-        if ((size_t)kv6_mesh(&model, slot, teams, positions.data(), colors.data(), normals.data()) > vertices)
+        if (static_cast<size_t>(kv6_mesh(&model, slot, teams, positions.data(), colors.data(), normals.data())) >
+            vertices)
             __builtin_trap();
     return 0;
 }

@@ -30,9 +30,10 @@ void build() {
     fresh->script = {{0.1f, {0x11, 0x00, 0x02, 'x'}}};
     for (int slot = 0; slot < 4; slot++) {
         sv_game_connect(fresh, slot, 3 + slot % 2, 0);
-        uint8_t join[] = {9, 0, (uint8_t)(slot % 2), (uint8_t)(slot % 3), 2, 0, 0, 0, 0, 1, 2, 3, 'p', 0};
+        uint8_t join[] = {
+            9, 0, static_cast<uint8_t>(slot % 2), static_cast<uint8_t>(slot % 3), 2, 0, 0, 0, 0, 1, 2, 3, 'p', 0};
         sv_game_receive(fresh, slot, join, 0);
-        fresh->players[(size_t)slot].position = {100.5f + slot, 100.5f, 37.6f};
+        fresh->players[static_cast<size_t>(slot)].position = {100.5f + slot, 100.5f, 37.6f};
     }
     fresh->out.clear();
     game = new SvGame;

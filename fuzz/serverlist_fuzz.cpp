@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         (void)serverlist_brightness(e, false);
     }
     float scroll = players % 2000;
-    serverlist_scroll_clamp(&scroll, (int32_t)rows.size(), 1.0f);
-    serverlist_row_at(100, 300, 0, 1.0f, scroll, (int32_t)rows.size());
+    serverlist_scroll_clamp(&scroll, static_cast<int32_t>(rows.size()), 1.0f);
+    serverlist_row_at(100, 300, 0, 1.0f, scroll, static_cast<int32_t>(rows.size()));
     return 0;
 }

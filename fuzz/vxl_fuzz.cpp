@@ -24,7 +24,8 @@ uint32_t stored(int x, int z, int h) { return map_colors[map_index(x, map_size_y
 uint64_t columns_hash(size_t columns) {
     uint64_t hash = 1469598103934665603ull;
     for (size_t c = 0; c < columns; c++)
-        hash = (hash ^ stored((int)(c % 512), (int)(c / 512), (int)(c * 7 % 64))) * 1099511628211ull;
+        hash = (hash ^ stored(static_cast<int>(c % 512), static_cast<int>(c / 512), static_cast<int>(c * 7 % 64))) *
+               1099511628211ull;
     return hash;
 }
 
@@ -53,7 +54,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     ms_seed = 1;
     size_t pos = 0;
     for (size_t c = 0; c < columns; c++) {
-        const int x = (int)(c % 512), z = (int)(c / 512);
+        const int x = static_cast<int>(c % 512), z = static_cast<int>(c / 512);
         uint32_t want[64];
         vxl_reference_column(stream.data(), pos, x, z, want);
         for (int h = 0; h < 64; h++)

@@ -28,6 +28,6 @@ void url_open(const char* url) {
         dup2(null, 1);
         dup2(null, 2);
     }
-    execlp("xdg-open", "xdg-open", url, (char*)nullptr);
+    execlp("xdg-open", "xdg-open", url, static_cast<char*>(nullptr));
     _exit(127);
 }

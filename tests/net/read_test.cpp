@@ -27,7 +27,7 @@ void deliver(const T& p) {
     std::array<uint8_t, 2048> buf{};
     int n = packet_build(p, buf);
     ASSERT_GT(n, 0);
-    network_dispatch(std::span<const uint8_t>(buf.data(), size_t(n)));
+    network_dispatch(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)));
 }
 
 // Two teams, the local player 0 in team 1, a few connected players.
@@ -118,7 +118,8 @@ TEST_F(Read, ServerTextReachesTheConsolePrintable) {
     deliver(PacketMapStart{1000, true, {1, 2, 3, 4}, hostile});
     std::string out = testing::internal::GetCapturedStdout();
     for (char c : out)
-        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F)) << "byte " << int((unsigned char)c) << " in " << out;
+        EXPECT_TRUE(c == '\n' || (c >= 0x20 && c < 0x7F))
+            << "byte " << static_cast<int>(static_cast<unsigned char>(c)) << " in " << out;
     EXPECT_NE(out.find("Ann (Blue): ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
     EXPECT_NE(out.find("map name: ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
     EXPECT_EQ(line(0), "Ann (Blue): " + hostile);
@@ -155,8 +156,8 @@ TEST_F(Read, KillFeed) {
     for (const Case& c : cases) {
         SetUp();
         deliver(PacketKillAction{c.victim, c.killer, c.type, 5});
-        EXPECT_EQ(line(1), c.want) << int(c.type);
-        EXPECT_EQ(players[c.killer].score, c.killer_score) << int(c.type);
+        EXPECT_EQ(line(1), c.want) << static_cast<int>(c.type);
+        EXPECT_EQ(players[c.killer].score, c.killer_score) << static_cast<int>(c.type);
         EXPECT_EQ(players[c.victim].alive, c.type > 6 ? 1 : 0);
     }
     players[1].weapon = 9; // unknown from the server: named "unknown", no read past the table

@@ -80,8 +80,8 @@ TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
     EXPECT_LE(pos[5], 100);    // and nothing rises above the line's top
     EXPECT_GE(pos[0], 10);
     const stbtt_bakedchar& a = glyphs['A' - FONT_FIRST_CHAR];
-    EXPECT_EQ(tex[0], (int16_t)(a.x0 * 8192.0F / font.width));
-    EXPECT_EQ(tex[1], (int16_t)(a.y1 * 8192.0F / font.height));
+    EXPECT_EQ(tex[0], static_cast<int16_t>(a.x0 * 8192.0F / font.width));
+    EXPECT_EQ(tex[1], static_cast<int16_t>(a.y1 * 8192.0F / font.height));
 
     // A blank advances by 0.49 x size.
     int16_t shifted[12], unused[12];
@@ -99,7 +99,7 @@ TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
 
 // Offset of a table of the face, from its table directory.
 size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
-    auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
+    auto u16 = [&](size_t at) { return static_cast<size_t>(ttf[at] << 8 | ttf[at + 1]); };
     for (size_t i = 0; i < u16(4); i++) {
         size_t record = 12 + i * 16;
         if (memcmp(&ttf[record], tag, 4) == 0)
@@ -111,7 +111,7 @@ size_t table_offset(const std::vector<uint8_t>& ttf, const char* tag) {
 
 // Offset within the cmap table of its first subtable of a format.
 size_t cmap_subtable(const std::vector<uint8_t>& ttf, unsigned format) {
-    auto u16 = [&](size_t at) { return (size_t)(ttf[at] << 8 | ttf[at + 1]); };
+    auto u16 = [&](size_t at) { return static_cast<size_t>(ttf[at] << 8 | ttf[at + 1]); };
     size_t cmap = table_offset(ttf, "cmap");
     for (size_t i = 0; i < u16(cmap + 2); i++) {
         size_t sub = u16(cmap + 4 + i * 8 + 4) << 16 | u16(cmap + 4 + i * 8 + 6);
@@ -144,7 +144,7 @@ TEST_F(FontTest, InconsistentFacesAreRefused) {
     for (const Case& c : cases) {
         std::vector<uint8_t> bad = ttf;
         size_t at = (*c.table ? table_offset(ttf, c.table) : 0) + c.at;
-        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + (long)at);
+        std::copy(c.bytes.begin(), c.bytes.end(), bad.begin() + static_cast<long>(at));
         stbtt_bakedchar g[FONT_GLYPH_COUNT];
         int w = 0, h = 0;
         uint8_t* b = font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h);
@@ -175,7 +175,7 @@ TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
     // Truncations of the face at many lengths: none may crash; most are refused.
     const size_t sizes[] = {0, 4, 12, 100, 1000, ttf.size() / 4, ttf.size() / 2, ttf.size() - 1};
     for (size_t size : sizes) {
-        std::vector<uint8_t> cut(ttf.begin(), ttf.begin() + (long)size);
+        std::vector<uint8_t> cut(ttf.begin(), ttf.begin() + static_cast<long>(size));
         uint8_t* b = font_bake(cut.data(), cut.size(), 16, 1024, g, &w, &h);
         if (size <= ttf.size() / 2) {
             EXPECT_EQ(b, nullptr) << size;
@@ -188,8 +188,8 @@ TEST_F(FontTest, DamagedFacesAreRefusedOrBakeWithoutStrayAccess) {
     for (int round = 0; round < 40; round++) {
         std::vector<uint8_t> bad = ttf;
         for (int k = 0; k < 16; k++) {
-            size_t at = round < 20 ? (size_t)(rand() % 300) : (size_t)rand() % bad.size();
-            bad[at] = (uint8_t)rand();
+            size_t at = round < 20 ? static_cast<size_t>(rand() % 300) : static_cast<size_t>(rand()) % bad.size();
+            bad[at] = static_cast<uint8_t>(rand());
         }
         w = h = 0;
         uint8_t* b = font_bake(bad.data(), bad.size(), 16, 1024, g, &w, &h);

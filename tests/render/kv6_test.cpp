@@ -19,12 +19,12 @@ struct FileVoxel {
 
 void put32(std::vector<uint8_t>& b, uint32_t v) {
     for (int i = 0; i < 4; i++)
-        b.push_back((uint8_t)(v >> (8 * i)));
+        b.push_back(static_cast<uint8_t>(v >> (8 * i)));
 }
 
 void put16(std::vector<uint8_t>& b, uint16_t v) {
-    b.push_back((uint8_t)v);
-    b.push_back((uint8_t)(v >> 8));
+    b.push_back(static_cast<uint8_t>(v));
+    b.push_back(static_cast<uint8_t>(v >> 8));
 }
 
 void putf(std::vector<uint8_t>& b, float f) {
@@ -43,7 +43,7 @@ std::vector<uint8_t> kv6_file(uint32_t xs, uint32_t ys, uint32_t zs, const std::
     putf(b, px);
     putf(b, py);
     putf(b, pz);
-    put32(b, (uint32_t)voxels.size());
+    put32(b, static_cast<uint32_t>(voxels.size()));
     for (const FileVoxel& v : voxels) {
         put32(b, v.color | 0xFF000000u); // the top byte is not colour
         put16(b, v.z);
@@ -77,7 +77,7 @@ struct Kv6Test : ::testing::Test {
     // Meshes one slot into fresh arrays.
     int mesh(int slot, std::vector<float>& v, std::vector<uint8_t>& c, std::vector<int8_t>& n) {
         static const uint8_t teams[2][3] = {{200, 100, 40}, {12, 64, 255}};
-        size_t count = (size_t)model.voxel_count * 24;
+        size_t count = static_cast<size_t>(model.voxel_count) * 24;
         v.assign(count * 3, 0);
         c.assign(count * 4, 0);
         n.assign(count * 3, 0);
@@ -115,20 +115,20 @@ TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
     auto with32 = [&](size_t at, uint32_t v) {
         auto b = good;
         for (int i = 0; i < 4; i++)
-            b[at + i] = (uint8_t)(v >> (8 * i));
+            b[at + i] = static_cast<uint8_t>(v >> (8 * i));
         return b;
     };
     const size_t columns = 32 + 2 * 8 + 2 * 4;
     auto column = [&](int index, uint16_t v) {
         auto b = good;
-        b[columns + 2 * index] = (uint8_t)v;
-        b[columns + 2 * index + 1] = (uint8_t)(v >> 8);
+        b[columns + 2 * index] = static_cast<uint8_t>(v);
+        b[columns + 2 * index + 1] = static_cast<uint8_t>(v >> 8);
         return b;
     };
     auto voxel_z = [&](uint16_t z) {
         auto b = good;
-        b[32 + 4] = (uint8_t)z;
-        b[32 + 5] = (uint8_t)(z >> 8);
+        b[32 + 4] = static_cast<uint8_t>(z);
+        b[32 + 5] = static_cast<uint8_t>(z >> 8);
         return b;
     };
     struct Case {

@@ -162,7 +162,7 @@ TEST_F(MatrixTest, VectorDividesByWAndKeepsW) {
 TEST_F(MatrixTest, PushPopBoundsAndLifoOrder) {
     for (int i = 0; i < MATRIX_STACK_DEPTH; i++) {
         matrix_identity();
-        matrix_translate((float)i, 0, 0);
+        matrix_translate(static_cast<float>(i), 0, 0);
         matrix_push();
     }
     EXPECT_EQ(matrix_stack_size(), MATRIX_STACK_DEPTH);
@@ -179,7 +179,7 @@ TEST_F(MatrixTest, PushPopBoundsAndLifoOrder) {
 
     for (int i = MATRIX_STACK_DEPTH - 1; i >= 0; i--) {
         matrix_pop();
-        EXPECT_FLOAT_EQ(m[12], (float)i);
+        EXPECT_FLOAT_EQ(m[12], static_cast<float>(i));
         EXPECT_FLOAT_EQ(m[0], 1.0F);
     }
     memcpy(current, m, sizeof(m));

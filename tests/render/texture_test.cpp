@@ -13,7 +13,7 @@ namespace {
 std::vector<uint8_t> png_of(unsigned w, unsigned h) {
     std::vector<uint8_t> pixels(w * h * 4);
     for (size_t i = 0; i < pixels.size(); i++)
-        pixels[i] = (uint8_t)(i * 7);
+        pixels[i] = static_cast<uint8_t>(i * 7);
     std::vector<uint8_t> png;
     EXPECT_EQ(lodepng::encode(png, pixels, w, h), 0u);
     return png;
@@ -38,7 +38,7 @@ TEST(TexturePng, BrokenImagesGiveAnErrorAndNoPixels) {
     memcpy(huge.data() + 16, big, 8);
     unsigned crc = lodepng_crc32(huge.data() + 12, 17);
     for (int i = 0; i < 4; i++)
-        huge[29 + i] = (uint8_t)(crc >> (24 - 8 * i));
+        huge[29 + i] = static_cast<uint8_t>(crc >> (24 - 8 * i));
     struct Case {
         const char* name;
         std::vector<uint8_t> bytes;
@@ -46,7 +46,7 @@ TEST(TexturePng, BrokenImagesGiveAnErrorAndNoPixels) {
     const Case cases[] = {
         {"empty", {}},
         {"signature only", std::vector<uint8_t>(good.begin(), good.begin() + 8)},
-        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + (long)good.size() / 2)},
+        {"truncated", std::vector<uint8_t>(good.begin(), good.begin() + static_cast<long>(good.size()) / 2)},
         {"corrupt",
          [&] {
              auto b = good;
@@ -161,7 +161,7 @@ TEST(TextureResize, BilinearResampleStaysInsideTheImage) {
     // Downscale of a 3 x 3 image to 1 x 1 takes the first pixel.
     uint8_t grid[9 * 4];
     for (int i = 0; i < 36; i++)
-        grid[i] = (uint8_t)(i + 1);
+        grid[i] = static_cast<uint8_t>(i + 1);
     uint8_t one[4];
     texture_resample(grid, 3, 3, one, 1, 1);
     EXPECT_EQ(one[0], 1);

@@ -31,10 +31,10 @@ struct FixtureServer {
         sockaddr_in a{};
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-        bind(listener, (sockaddr*)&a, sizeof a);
+        bind(listener, reinterpret_cast<sockaddr*>(&a), sizeof a);
         listen(listener, 1);
         socklen_t len = sizeof a;
-        getsockname(listener, (sockaddr*)&a, &len);
+        getsockname(listener, reinterpret_cast<sockaddr*>(&a), &len);
         port = ntohs(a.sin_port);
         thread = std::thread([this, response = std::move(response), end] {
             int c = accept(listener, nullptr, nullptr);
@@ -45,13 +45,13 @@ struct FixtureServer {
                 ssize_t n = recv(c, buf, sizeof buf, 0);
                 if (n <= 0)
                     break;
-                request.append(buf, (size_t)n);
+                request.append(buf, static_cast<size_t>(n));
             }
             for (size_t off = 0; off < response.size() && !stop;) {
                 ssize_t n = send(c, response.data() + off, response.size() - off, MSG_NOSIGNAL);
                 if (n <= 0)
                     break;
-                off += (size_t)n;
+                off += static_cast<size_t>(n);
             }
             if (end == End::Reset) {
                 linger l{1, 0};
@@ -261,7 +261,7 @@ TEST(Http, ParserNeverReadsPastItsInput) {
     // The pure parser gets exactly the received bytes, with no terminator.
     std::string full = "HTTP/1.0 200 OK\r\nContent-Type: a\r\n\r\nbody";
     for (size_t n = 0; n <= full.size(); n++) {
-        std::vector<char> exact(full.begin(), full.begin() + (ptrdiff_t)n);
+        std::vector<char> exact(full.begin(), full.begin() + static_cast<ptrdiff_t>(n));
         HttpResponse resp = http_parse_response(exact.data(), exact.size());
         bool complete = n >= full.size() - 4;
         EXPECT_EQ(resp.status, complete ? HTTP_DONE : HTTP_FAILED) << n;

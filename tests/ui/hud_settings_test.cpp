@@ -87,7 +87,7 @@ TEST_F(Screens, IntegerStepsFollowTheSuggestedValuesWithinBounds) {
         SettingDescriptor* d = row(c.label);
         Settings before = settings_tmp;
         if (d->value == &settings_tmp.multisamples)
-            settings_tmp.multisamples = (uint8_t)c.start;
+            settings_tmp.multisamples = static_cast<uint8_t>(c.start);
         else
             *static_cast<int32_t*>(d->value) = c.start;
         hud_settings_step(d, c.direction);
@@ -112,9 +112,9 @@ TEST_F(Screens, RealStepsByAQuarterOfTheDefaultAndNeverBelowZero) {
     for (int i = 0; i < 6; i++)
         hud_settings_step(d, -1);
     EXPECT_EQ(settings_tmp.mouse_sensitivity, 0.0f);
-    settings_tmp.mouse_sensitivity = (float)INT_MAX;
+    settings_tmp.mouse_sensitivity = static_cast<float>(INT_MAX);
     hud_settings_step(d, 1);
-    EXPECT_EQ(settings_tmp.mouse_sensitivity, (float)INT_MAX);
+    EXPECT_EQ(settings_tmp.mouse_sensitivity, static_cast<float>(INT_MAX));
 }
 
 TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType) {

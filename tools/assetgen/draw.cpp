@@ -11,7 +11,8 @@
 #include <iterator>
 
 Rgba rgb(uint32_t hex, float a) {
-    return {float((hex >> 16) & 255) / 255.0f, float((hex >> 8) & 255) / 255.0f, float(hex & 255) / 255.0f, a};
+    return {static_cast<float>((hex >> 16) & 255) / 255.0f, static_cast<float>((hex >> 8) & 255) / 255.0f,
+            static_cast<float>(hex & 255) / 255.0f, a};
 }
 
 Rgba rgba_mix(Rgba x, Rgba y, float t) {
@@ -22,14 +23,14 @@ Canvas canvas_make(int w, int h, Rgba fill) {
     Canvas c;
     c.w = w;
     c.h = h;
-    c.px.assign(size_t(w) * h, fill);
+    c.px.assign(static_cast<size_t>(w) * h, fill);
     return c;
 }
 
 void canvas_blend(Canvas& cv, int x, int y, Rgba c, float k) {
     if (x < 0 || y < 0 || x >= cv.w || y >= cv.h)
         return;
-    Rgba& d = cv.px[size_t(y) * cv.w + x];
+    Rgba& d = cv.px[static_cast<size_t>(y) * cv.w + x];
     float sa = std::clamp(c.a * k, 0.0f, 1.0f);
     float oa = sa + d.a * (1.0f - sa);
     if (oa <= 0.0f) {
@@ -163,10 +164,11 @@ float text_width(int which, const std::string& text, float px) {
     float scale = stbtt_ScaleForPixelHeight(&f.info, px), w = 0;
     for (size_t i = 0; i < text.size(); i++) {
         int adv, lsb;
-        stbtt_GetCodepointHMetrics(&f.info, (unsigned char)text[i], &adv, &lsb);
-        w += float(adv) * scale;
+        stbtt_GetCodepointHMetrics(&f.info, static_cast<unsigned char>(text[i]), &adv, &lsb);
+        w += static_cast<float>(adv) * scale;
         if (i + 1 < text.size())
-            w += float(stbtt_GetCodepointKernAdvance(&f.info, (unsigned char)text[i], (unsigned char)text[i + 1])) *
+            w += static_cast<float>(stbtt_GetCodepointKernAdvance(&f.info, static_cast<unsigned char>(text[i]),
+                                                                  static_cast<unsigned char>(text[i + 1]))) *
                  scale;
     }
     return w;
@@ -178,25 +180,28 @@ float draw_text(Canvas& cv, int which, const std::string& text, float x, float y
         return 0;
     float scale = stbtt_ScaleForPixelHeight(&f.info, px), pen = x;
     for (size_t i = 0; i < text.size(); i++) {
-        int cp = (unsigned char)text[i];
+        int cp = static_cast<unsigned char>(text[i]);
         float fx = pen - std::floor(pen);
         int x0, y0, x1, y1;
         stbtt_GetCodepointBitmapBoxSubpixel(&f.info, cp, scale, scale, fx, 0, &x0, &y0, &x1, &y1);
         int gw = x1 - x0, gh = y1 - y0;
         if (gw > 0 && gh > 0) {
-            std::vector<unsigned char> bm(size_t(gw) * gh);
+            std::vector<unsigned char> bm(static_cast<size_t>(gw) * gh);
             stbtt_MakeCodepointBitmapSubpixel(&f.info, bm.data(), gw, gh, gw, scale, scale, fx, 0, cp);
-            int bx = int(std::floor(pen)) + x0, by = int(std::lround(y)) + y0;
+            int bx = static_cast<int>(std::floor(pen)) + x0, by = static_cast<int>(std::lround(y)) + y0;
             for (int j = 0; j < gh; j++)
                 for (int k = 0; k < gw; k++)
-                    if (bm[size_t(j) * gw + k])
-                        canvas_blend(cv, bx + k, by + j, c, float(bm[size_t(j) * gw + k]) / 255.0f);
+                    if (bm[static_cast<size_t>(j) * gw + k])
+                        canvas_blend(cv, bx + k, by + j, c,
+                                     static_cast<float>(bm[static_cast<size_t>(j) * gw + k]) / 255.0f);
         }
         int adv, lsb;
         stbtt_GetCodepointHMetrics(&f.info, cp, &adv, &lsb);
-        pen += float(adv) * scale;
+        pen += static_cast<float>(adv) * scale;
         if (i + 1 < text.size())
-            pen += float(stbtt_GetCodepointKernAdvance(&f.info, cp, (unsigned char)text[i + 1])) * scale;
+            pen += static_cast<float>(
+                       stbtt_GetCodepointKernAdvance(&f.info, cp, static_cast<unsigned char>(text[i + 1]))) *
+                   scale;
     }
     return pen - x;
 }
@@ -211,10 +216,10 @@ void draw_text_centered(Canvas& cv, int which, const std::string& text, float cx
         int bx0 = cv.w, by0 = cv.h, bx1 = -1, by1 = -1; // the text's box, grown by the outline
         for (int yy = 0; yy < cv.h; yy++)
             for (int xx = 0; xx < cv.w; xx++)
-                if (tmp.px[size_t(yy) * cv.w + xx].a > 0) {
+                if (tmp.px[static_cast<size_t>(yy) * cv.w + xx].a > 0) {
                     bx0 = std::min(bx0, xx), by0 = std::min(by0, yy), bx1 = std::max(bx1, xx), by1 = std::max(by1, yy);
                 }
-        int r = int(std::ceil(outline));
+        int r = static_cast<int>(std::ceil(outline));
         for (int yy = std::max(0, by0 - r); yy <= std::min(cv.h - 1, by1 + r); yy++)
             for (int xx = std::max(0, bx0 - r); xx <= std::min(cv.w - 1, bx1 + r); xx++) {
                 float best = 0;
@@ -223,10 +228,11 @@ void draw_text_centered(Canvas& cv, int which, const std::string& text, float cx
                         int sx = xx + dx, sy = yy + dy;
                         if (sx < 0 || sy < 0 || sx >= cv.w || sy >= cv.h)
                             continue;
-                        float a = tmp.px[size_t(sy) * cv.w + sx].a;
+                        float a = tmp.px[static_cast<size_t>(sy) * cv.w + sx].a;
                         if (a <= 0)
                             continue;
-                        float fall = std::clamp(outline + 0.5f - std::hypot(float(dx), float(dy)), 0.0f, 1.0f);
+                        float fall = std::clamp(
+                            outline + 0.5f - std::hypot(static_cast<float>(dx), static_cast<float>(dy)), 0.0f, 1.0f);
                         best = std::max(best, a * fall);
                     }
                 if (best > 0)
@@ -237,16 +243,16 @@ void draw_text_centered(Canvas& cv, int which, const std::string& text, float cx
 }
 
 std::vector<uint8_t> canvas_png(const Canvas& cv) {
-    std::vector<unsigned char> raw(size_t(cv.w) * cv.h * 4);
+    std::vector<unsigned char> raw(static_cast<size_t>(cv.w) * cv.h * 4);
     for (size_t i = 0; i < cv.px.size(); i++) {
         const Rgba& p = cv.px[i];
-        raw[4 * i + 0] = (unsigned char)std::lround(std::clamp(p.r, 0.0f, 1.0f) * 255.0f);
-        raw[4 * i + 1] = (unsigned char)std::lround(std::clamp(p.g, 0.0f, 1.0f) * 255.0f);
-        raw[4 * i + 2] = (unsigned char)std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255.0f);
-        raw[4 * i + 3] = (unsigned char)std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255.0f);
+        raw[4 * i + 0] = static_cast<unsigned char>(std::lround(std::clamp(p.r, 0.0f, 1.0f) * 255.0f));
+        raw[4 * i + 1] = static_cast<unsigned char>(std::lround(std::clamp(p.g, 0.0f, 1.0f) * 255.0f));
+        raw[4 * i + 2] = static_cast<unsigned char>(std::lround(std::clamp(p.b, 0.0f, 1.0f) * 255.0f));
+        raw[4 * i + 3] = static_cast<unsigned char>(std::lround(std::clamp(p.a, 0.0f, 1.0f) * 255.0f));
     }
     std::vector<unsigned char> png;
-    unsigned err = lodepng::encode(png, raw, unsigned(cv.w), unsigned(cv.h));
+    unsigned err = lodepng::encode(png, raw, static_cast<unsigned>(cv.w), static_cast<unsigned>(cv.h));
     if (err)
         std::printf("assetgen: png encoding failed: %s\n", lodepng_error_text(err));
     return png;

@@ -34,7 +34,7 @@ std::string read_text(const std::string& path, bool* ok) {
     size_t size = 0;
     uint8_t* data = file_try_load(path.c_str(), &size);
     *ok = data != nullptr;
-    std::string text = data ? std::string((const char*)data, size) : std::string();
+    std::string text = data ? std::string(reinterpret_cast<const char*>(data), size) : std::string();
     free(data);
     return text;
 }
@@ -46,7 +46,7 @@ struct HttpSource {
 
 // The web service's answers, built when a request is complete.
 void fill_content(SvHttpContent* c, void* user) {
-    const HttpSource* src = (const HttpSource*)user;
+    const HttpSource* src = static_cast<const HttpSource*>(user);
     const SvOptions& o = src->game->options;
     c->version = o.version_text;
     if (!o.serverlist_file.empty()) {

@@ -11,7 +11,7 @@ constexpr int REASON_WRONG_PROTOCOL = 3;
 constexpr int REASON_FULL = 4;
 constexpr size_t NO_SLOT = SV_SLOTS;
 
-size_t slot_of(ENetPeer* peer) { return static_cast<size_t>((uintptr_t)peer->data); }
+size_t slot_of(ENetPeer* peer) { return static_cast<size_t>(reinterpret_cast<uintptr_t>(peer->data)); }
 
 bool half_open(const ENetPeer& p) {
     return p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT || p.state == ENET_PEER_STATE_CONNECTION_PENDING ||

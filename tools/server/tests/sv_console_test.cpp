@@ -42,7 +42,7 @@ TEST(SvConsole, KicksSaysAndListsPlayers) {
 
     std::string list = sv_console_run(g.get(), "players");
     EXPECT_NE(list.find("2 connected"), std::string::npos) << list;
-    const SvPlayer& b = g->players[(size_t)bot];
+    const SvPlayer& b = g->players[static_cast<size_t>(bot)];
     EXPECT_NE(list.find("1 \"" + b.name + "\" team " + std::to_string(b.team) + " bot"), std::string::npos) << list;
     EXPECT_EQ(sv_console_run(g.get(), "kick " + std::to_string(bot)), "removed bot 1");
     EXPECT_FALSE(g->players[1].connected);
@@ -63,7 +63,7 @@ TEST(SvConsole, PutMovesAPlayerOrABotToAPoint) {
     j.player_name = "Human";
     std::array<uint8_t, 64> buf;
     int n = packet_build(j, buf);
-    sv_game_receive(g.get(), 1, std::span<const uint8_t>(buf.data(), (size_t)n), 0);
+    sv_game_receive(g.get(), 1, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), 0);
     int bot = sv_game_add_bot(g.get(), 0);
     ASSERT_EQ(bot, 2);
     g->out.clear();

@@ -48,7 +48,7 @@ protected:
         std::array<uint8_t, 1024> buf;
         int n = packet_build(p, buf);
         ASSERT_GT(n, 0);
-        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), now);
     }
     // Connects and joins slot into team with weapon; the queue is emptied.
     void join(int slot, uint8_t team, uint8_t weapon = 0) {
@@ -62,14 +62,15 @@ protected:
         send(slot, j);
         g->out.clear();
     }
-    void place(int slot, float x, float y, float z) { g->players[(size_t)slot].position = {x, y, z}; }
+    void place(int slot, float x, float y, float z) { g->players[static_cast<size_t>(slot)].position = {x, y, z}; }
     // Decoded packets of type T in the queue that reach slot.
     template <typename T>
     std::vector<T> sent_to(int slot) {
         std::vector<T> r;
         for (const SvOut& o : g->out) {
             bool reaches =
-                o.to >= 0 ? o.to == slot : o.except != slot && (o.team < 0 || g->players[(size_t)slot].team == o.team);
+                o.to >= 0 ? o.to == slot
+                          : o.except != slot && (o.team < 0 || g->players[static_cast<size_t>(slot)].team == o.team);
             if (!reaches || o.kick >= 0 || o.bytes.empty() || o.bytes[0] != T::id)
                 continue;
             T p;

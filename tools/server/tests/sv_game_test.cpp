@@ -66,7 +66,7 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
 TEST_F(SvGameTest, MapStreamIsCutIntoWholeChunks) {
     std::vector<uint8_t> stream(2 * SV_MAP_CHUNK + 100);
     for (size_t i = 0; i < stream.size(); i++)
-        stream[i] = uint8_t(i * 7);
+        stream[i] = static_cast<uint8_t>(i * 7);
     g->map.zlib = stream;
     g->map.dirty = false;
     connect(0);
@@ -147,7 +147,7 @@ TEST_F(SvGameTest, BlockActionsAreCheckedAppliedAndBroadcast) {
         PacketBlockAction a = {9, k.action, k.block};
         send(0, a);
         auto seen = sent_to<PacketBlockAction>(1);
-        EXPECT_EQ(seen.size(), k.accepted ? 1u : 0u) << k.block.x << " action " << int(k.action);
+        EXPECT_EQ(seen.size(), k.accepted ? 1u : 0u) << k.block.x << " action " << static_cast<int>(k.action);
         if (!seen.empty()) {
             EXPECT_EQ(seen[0].player_id, 0);
         }
@@ -241,9 +241,9 @@ TEST_F(SvGameTest, HitsThatAreNotPossibleAreRefused) {
         {0, {1, 0}, 0},   // gun hit while holding the spade
     };
     for (const Case& c : cases) {
-        g->players[(size_t)c.shooter].tool = c.tool;
+        g->players[static_cast<size_t>(c.shooter)].tool = c.tool;
         send(c.shooter, c.hit);
-        EXPECT_TRUE(g->out.empty()) << int(c.hit.player_id) << " " << int(c.hit.hit_type);
+        EXPECT_TRUE(g->out.empty()) << static_cast<int>(c.hit.player_id) << " " << static_cast<int>(c.hit.hit_type);
         EXPECT_EQ(g->players[1].health, 100);
     }
     EXPECT_EQ(sv_rules_damage(3, 0), 0);
@@ -271,7 +271,7 @@ TEST_F(SvGameTest, RelaysCarryTheSendersSlotToTheOthersOnly) {
 
 TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
     for (int i = 0; i < 24; i++)
-        join(i, uint8_t(i % 2));
+        join(i, static_cast<uint8_t>(i % 2));
     g->players[5].version = 4;
     sv_game_tick(g.get(), now);
     for (const SvOut& o : g->out) {

@@ -83,7 +83,7 @@ TEST(SvHttp, ServesOverLoopbackAndCloses) {
         int fd = socket(AF_INET, SOCK_STREAM, 0);
         sockaddr_in a = {};
         a.sin_family = AF_INET;
-        a.sin_port = htons((uint16_t)http.port);
+        a.sin_port = htons(static_cast<uint16_t>(http.port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         EXPECT_EQ(connect(fd, (sockaddr*)&a, sizeof a), 0);
         fcntl(fd, F_SETFL, O_NONBLOCK);
@@ -104,7 +104,7 @@ TEST(SvHttp, ServesOverLoopbackAndCloses) {
         if (n == 0)
             break; // closed: the body is complete
         if (n > 0)
-            got.append(buf, (size_t)n);
+            got.append(buf, static_cast<size_t>(n));
         usleep(1000);
     }
     EXPECT_TRUE(got.starts_with("HTTP/1.0 200 OK\r\n")) << got;
@@ -136,11 +136,11 @@ struct Dialer {
         a.sin_family = AF_INET;
         a.sin_addr.s_addr = htonl(from);
         EXPECT_EQ(bind(fd, (sockaddr*)&a, sizeof a), 0);
-        a.sin_port = htons((uint16_t)http.port);
+        a.sin_port = htons(static_cast<uint16_t>(http.port));
         a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
         // Non-blocking, so that a service that stops accepting fails the test instead of hanging it.
         fcntl(fd, F_SETFL, O_NONBLOCK);
-        if (connect(fd, (sockaddr*)&a, sizeof a) != 0) {
+        if (connect(fd, reinterpret_cast<sockaddr*>(&a), sizeof a) != 0) {
             EXPECT_EQ(errno, EINPROGRESS);
             pollfd p = {fd, POLLOUT, 0};
             poll(&p, 1, 100);
@@ -164,7 +164,7 @@ struct Dialer {
             char buf[4096];
             ssize_t n;
             while ((n = recv(fd, buf, sizeof buf, 0)) > 0)
-                got.append(buf, (size_t)n);
+                got.append(buf, static_cast<size_t>(n));
             if (n == 0 || (n < 0 && errno != EAGAIN)) {
                 was_reset = n < 0;
                 break;
@@ -183,7 +183,7 @@ TEST(SvHttp, OversizedHeaderGets431WithoutReset) {
     Dialer d;
     int fd = d.dial(INADDR_LOOPBACK, "");
     std::string big = "GET /stwk/version/ HTTP/1.0\r\nX: " + std::string(64 * 1024, 'a') + "\r\n\r\n";
-    ASSERT_EQ(send(fd, big.data(), big.size(), 0), (ssize_t)big.size());
+    ASSERT_EQ(send(fd, big.data(), big.size(), 0), static_cast<ssize_t>(big.size()));
     bool reset = true;
     std::string got = d.answer(fd, 0, &reset);
     EXPECT_TRUE(got.starts_with("HTTP/1.0 431 ")) << got;
@@ -203,14 +203,14 @@ TEST(SvHttp, SlowClientsDoNotStarveANormalRequest) {
     for (int i = 0; i < SV_HTTP_CONNECTIONS + 20; i++)
         d.dial(INADDR_LOOPBACK + 1 + i % 2);
     d.service(1);
-    EXPECT_EQ((int)d.http.connections.size(), SV_HTTP_CONNECTIONS);
+    EXPECT_EQ(static_cast<int>(d.http.connections.size()), SV_HTTP_CONNECTIONS);
     int fd = d.dial(INADDR_LOOPBACK, "GET /stwk/version/ HTTP/1.0\r\n\r\n");
     d.service(1 + SV_HTTP_EVICT_AGE);
     char buf[256];
     ssize_t n = recv(fd, buf, sizeof buf, 0);
     ASSERT_GT(n, 0) << "no answer in the first service call";
-    EXPECT_TRUE(std::string(buf, (size_t)n).starts_with("HTTP/1.0 200 OK"));
-    EXPECT_LE((int)d.http.connections.size(), SV_HTTP_CONNECTIONS);
+    EXPECT_TRUE(std::string(buf, static_cast<size_t>(n)).starts_with("HTTP/1.0 200 OK"));
+    EXPECT_LE(static_cast<int>(d.http.connections.size()), SV_HTTP_CONNECTIONS);
 }
 
 // One address holds at most its share of the places that can be given up; the

@@ -42,8 +42,8 @@ TEST_F(SvLogTest, FloodOfOneClientIsPrintedAtABoundedRate) {
     sv_game_receive(g.get(), 0, bad, 101.2);
     std::string log = testing::internal::GetCapturedStdout();
     size_t lines = count(log, "recv 0 PacketHit malformed");
-    EXPECT_GE(lines, (size_t)SV_LOG_BURST);
-    EXPECT_LE(lines, (size_t)(SV_LOG_BURST + 0.2 * SV_LOG_RATE + 2));
+    EXPECT_GE(lines, static_cast<size_t>(SV_LOG_BURST));
+    EXPECT_LE(lines, static_cast<size_t>(SV_LOG_BURST + 0.2 * SV_LOG_RATE + 2));
     size_t hidden = 0; // the counts add up to what was not shown
     for (size_t at = log.find("slot 0: "); at != std::string::npos; at = log.find("slot 0: ", at + 1))
         hidden += std::stoul(log.substr(at + 8));
@@ -63,8 +63,8 @@ TEST_F(SvLogTest, LinesAPacketCausesShareItsClientsRate) {
     }
     sv_log("system line"); // not charged
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_LE(count(log, "\n"), (size_t)SV_LOG_BURST + 2) << log.substr(0, 2000);
-    EXPECT_GE(count(log, "echo reply from 0: none expected"), (size_t)SV_LOG_BURST / 2 - 1);
+    EXPECT_LE(count(log, "\n"), static_cast<size_t>(SV_LOG_BURST) + 2) << log.substr(0, 2000);
+    EXPECT_GE(count(log, "echo reply from 0: none expected"), static_cast<size_t>(SV_LOG_BURST) / 2 - 1);
     EXPECT_NE(log.find("system line\n"), std::string::npos);
 }
 
@@ -80,7 +80,7 @@ TEST_F(SvLogTest, NormalClientIsPrintedWhole) {
         sv_game_receive(g.get(), 0, p, 200 + i / 30.0);
     }
     std::string log = testing::internal::GetCapturedStdout();
-    EXPECT_EQ(count(log, "recv 0 "), (size_t)sent);
+    EXPECT_EQ(count(log, "recv 0 "), static_cast<size_t>(sent));
     EXPECT_EQ(count(log, "not shown"), 0u);
 }
 

@@ -42,7 +42,7 @@ protected:
         enet_host_compress_with_range_coder(c);
         ENetAddress a = {};
         enet_address_set_host(&a, "127.0.0.1");
-        a.port = (enet_uint16)net.port;
+        a.port = static_cast<enet_uint16>(net.port);
         enet_host_connect(c, &a, 1, version);
         clients.push_back(c);
         return c;
@@ -169,7 +169,7 @@ TEST_F(SvNetTest, DisconnectReasons) {
 // acknowledgement that completes the handshake.
 std::vector<uint8_t> forged_connect(uint32_t connect_id) {
     std::vector<uint8_t> b;
-    auto u8 = [&](uint32_t v) { b.push_back((uint8_t)v); };
+    auto u8 = [&](uint32_t v) { b.push_back(static_cast<uint8_t>(v)); };
     auto u16 = [&](uint32_t v) { u8(v >> 8), u8(v); };
     auto u32 = [&](uint32_t v) { u16(v >> 16), u16(v); };
     u16(0x8FFF); // no peer id yet, sent time follows
@@ -204,10 +204,10 @@ TEST_F(SvNetTest, ForgedConnectsDoNotLockOutPlayers) {
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1); // 127.0.0.2, still loopback
     ASSERT_EQ(bind(forger, (sockaddr*)&a, sizeof a), 0);
     a.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-    a.sin_port = htons((uint16_t)net.port);
+    a.sin_port = htons(static_cast<uint16_t>(net.port));
     for (uint32_t i = 0; i < 500; i++) {
         std::vector<uint8_t> c = forged_connect(1000 + i);
-        sendto(forger, c.data(), c.size(), 0, (sockaddr*)&a, sizeof a);
+        sendto(forger, c.data(), c.size(), 0, reinterpret_cast<sockaddr*>(&a), sizeof a);
         if (i % 50 == 0)
             pump(player, ENET_EVENT_TYPE_NONE, &ev);
     }

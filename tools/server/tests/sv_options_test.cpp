@@ -6,7 +6,7 @@ namespace {
 
 SvParse parse(std::vector<const char*> args, SvOptions* o, std::string* error) {
     args.insert(args.begin(), "stonewick-server");
-    return sv_options_parse((int)args.size(), args.data(), o, error);
+    return sv_options_parse(static_cast<int>(args.size()), args.data(), o, error);
 }
 
 TEST(SvOptions, DefaultsAndEveryOption) {

@@ -30,7 +30,7 @@ struct Client {
         std::array<uint8_t, 512> buf;
         int n = packet_build(p, buf);
         ASSERT_GT(n, 0);
-        enet_peer_send(server, 0, enet_packet_create(buf.data(), (size_t)n, ENET_PACKET_FLAG_RELIABLE));
+        enet_peer_send(server, 0, enet_packet_create(buf.data(), static_cast<size_t>(n), ENET_PACKET_FLAG_RELIABLE));
     }
     // Packets of type T received so far, decoded.
     template <typename T>
@@ -66,7 +66,7 @@ protected:
         enet_host_compress_with_range_coder(c.host);
         ENetAddress a = {};
         enet_address_set_host(&a, "127.0.0.1");
-        a.port = (enet_uint16)net.port;
+        a.port = static_cast<enet_uint16>(net.port);
         c.server = enet_host_connect(c.host, &a, 1, 3);
         return c;
     }

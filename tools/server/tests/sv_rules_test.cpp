@@ -46,7 +46,8 @@ TEST_F(SvRulesTest, DamagePerWeaponAndBodyPart) {
             g->out.clear();
             send(0, PacketHit{1, parts[k]});
             int taken = 100 - g->players[1].health;
-            EXPECT_EQ(taken, expected[w][k]) << "weapon " << int(w) << " part " << int(parts[k]);
+            EXPECT_EQ(taken, expected[w][k])
+                << "weapon " << static_cast<int>(w) << " part " << static_cast<int>(parts[k]);
             EXPECT_EQ(sv_rules_damage(w, parts[k]), expected[w][k]);
             auto hp = sent_to<PacketSetHp>(1);
             auto kill = sent_to<PacketKillAction>(2);
@@ -92,7 +93,7 @@ TEST_F(SvRulesTest, KillsCreditTheKillerAndRespawnAfterTheDelay) {
         g->out.clear();
         send(0, PacketHit{1, k.part});
         auto seen = sent_to<PacketKillAction>(1); // the victim hears it too
-        ASSERT_EQ(seen.size(), 1u) << int(k.part);
+        ASSERT_EQ(seen.size(), 1u) << static_cast<int>(k.part);
         EXPECT_EQ(seen[0].victim, 1);
         EXPECT_EQ(seen[0].killer, 0);
         EXPECT_EQ(seen[0].kill_type, k.kill_type);
@@ -148,7 +149,7 @@ TEST_F(SvRulesTest, ReloadsAnswerTheCountsWhenTheyEnd) {
         SvPlayer& p = g->players[0];
         p.ammo = k.ammo;
         p.reserve = k.reserve;
-        send(0, PacketWeaponReload{0, (uint8_t)k.claim, (uint8_t)k.reserve});
+        send(0, PacketWeaponReload{0, static_cast<uint8_t>(k.claim), static_cast<uint8_t>(k.reserve)});
         auto mine = sent_to<PacketWeaponReload>(0);
         auto theirs = sent_to<PacketWeaponReload>(2);
         std::string label = "weapon " + std::to_string(k.weapon) + " claim " + std::to_string(k.claim);
@@ -425,11 +426,11 @@ TEST_F(SvRulesTest, RefusedHitsNameTheirReason) {
     };
     for (const Case& k : cases) {
         now += 2;
-        g->players[(size_t)k.shooter].tool = k.tool;
+        g->players[static_cast<size_t>(k.shooter)].tool = k.tool;
         g->players[1].health = 100;
         place(1, 100.5f + k.distance, 100.5f, GROUND - 2.4f);
         EXPECT_EQ(why(sv_rules_hit(g.get(), k.shooter, k.target, k.part, now)), why(k.reason))
-            << k.target << " part " << int(k.part) << " at " << k.distance;
+            << k.target << " part " << static_cast<int>(k.part) << " at " << k.distance;
         EXPECT_EQ(g->players[1].health < 100, !k.reason) << k.target;
     }
 }
