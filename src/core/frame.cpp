@@ -13,8 +13,8 @@
 float frame_start;
 
 float frame_begin() {
-    float dt = (float)(window_time() - frame_start);
-    frame_start = (float)window_time();
+    float dt = static_cast<float>(window_time() - frame_start);
+    frame_start = static_cast<float>(window_time());
     return dt;
 }
 
@@ -46,12 +46,12 @@ void frame_end() {
             double r = target + frame_start - window_time();
             if (r > 0) {
                 timespec ts;
-                ts.tv_sec = (time_t)r;
-                ts.tv_nsec = (long)((r - ts.tv_sec) * 1e9);
+                ts.tv_sec = static_cast<time_t>(r);
+                ts.tv_nsec = static_cast<long>((r - ts.tv_sec) * 1e9);
                 nanosleep(&ts, nullptr);
             }
         }
     }
     double elapsed = window_time() - frame_start;
-    fps = elapsed > 0 ? (int32_t)(1.0 / elapsed) : 0;
+    fps = elapsed > 0 ? static_cast<int32_t>(1.0 / elapsed) : 0;
 }

@@ -104,7 +104,7 @@ static void main_atexit() {
 
 static void print_gl_string(const char* label, GLenum name) {
     const GLubyte* text = glGetString(name);
-    printf("%s: %s\n", label, text ? (const char*)text : "");
+    printf("%s: %s\n", label, text ? reinterpret_cast<const char*>(text) : "");
 }
 
 int main(int argc, char** argv) {

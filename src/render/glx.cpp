@@ -25,7 +25,7 @@ int glx_version_from_string(const char* version) {
     if (!version)
         return 0;
     int major = 0;
-    for (const char* c = version; isdigit((unsigned char)*c); c++) {
+    for (const char* c = version; isdigit(static_cast<unsigned char>(*c)); c++) {
         major = major * 10 + (*c - '0');
         if (major > 1000)
             break; // any large number means a modern driver
@@ -81,28 +81,28 @@ static void glx_vertex_pointer(int format, const void* vertices) {
 }
 
 static void glx_color_pointer(int format, const void* colors) {
-    glColorPointer((GLint)glx_color_bytes(format), GL_UNSIGNED_BYTE, 0, colors);
+    glColorPointer(static_cast<GLint>(glx_color_bytes(format)), GL_UNSIGNED_BYTE, 0, colors);
 }
 
 void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const void* colors, const void* vertices,
                             const void* normals) {
     // GL counts vertices in a signed int.
-    if (size > (size_t)INT_MAX / 12)
+    if (size > static_cast<size_t>(INT_MAX) / 12)
         size = 0;
-    list->size = (uint32_t)size;
+    list->size = static_cast<uint32_t>(size);
     list->has_normal = normals != nullptr;
 
     if (glx_version) {
         size_t position_bytes = glx_position_bytes(format), color_bytes = glx_color_bytes(format);
         if (position_bytes) {
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[0]);
-            glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * position_bytes), vertices, GL_DYNAMIC_DRAW);
+            glx_buffer_data(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size * position_bytes), vertices, GL_DYNAMIC_DRAW);
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[1]);
-            glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * color_bytes), colors, GL_DYNAMIC_DRAW);
+            glx_buffer_data(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size * color_bytes), colors, GL_DYNAMIC_DRAW);
         }
         if (normals) {
             glx_bind_buffer(GL_ARRAY_BUFFER, list->buffers[2]);
-            glx_buffer_data(GL_ARRAY_BUFFER, (GLsizeiptr)(size * 3), normals, GL_DYNAMIC_DRAW);
+            glx_buffer_data(GL_ARRAY_BUFFER, static_cast<GLsizeiptr>(size * 3), normals, GL_DYNAMIC_DRAW);
         }
         glx_bind_buffer(GL_ARRAY_BUFFER, 0);
         return;
@@ -118,7 +118,7 @@ void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const
         glx_vertex_pointer(format, vertices);
         if (normals)
             glNormalPointer(GL_BYTE, 0, normals);
-        glDrawArrays(GL_QUADS, 0, (GLsizei)size);
+        glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(size));
     }
     glEndList();
     if (normals)
@@ -149,7 +149,7 @@ void glx_displaylist_draw(GlxDisplayList* list, int format) {
         glNormalPointer(GL_BYTE, 0, nullptr);
     }
     glx_bind_buffer(GL_ARRAY_BUFFER, 0);
-    glDrawArrays(GL_QUADS, 0, (GLsizei)list->size);
+    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(list->size));
 
     if (list->has_normal)
         glDisableClientState(GL_NORMAL_ARRAY);

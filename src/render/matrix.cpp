@@ -131,7 +131,7 @@ void matrix_point_at(float dx, float dy, float dz) {
         dz /= len;
     }
     // Yaw about +Y, through degrees and back: the same rounding as matrix_rotate's angles.
-    float theta = (float)(-atan2(dz, dx) * MATRIX_RAD_TO_DEG) * MATRIX_DEG_TO_RAD;
+    float theta = static_cast<float>(-atan2(dz, dx) * MATRIX_RAD_TO_DEG) * MATRIX_DEG_TO_RAD;
     float c = cosf(theta), s = sinf(theta);
     float* m = matrix_current;
     for (int row = 0; row < 4; row++) {
@@ -140,7 +140,7 @@ void matrix_point_at(float dx, float dy, float dz) {
         m[8 + row] = s * c0 + c * c2;
     }
     if (dy != 0.0F)
-        matrix_rotate((float)(atan2(dy, sqrt(1.0 - dy * dy)) * MATRIX_RAD_TO_DEG), 0.0F, 0.0F, 1.0F);
+        matrix_rotate(static_cast<float>(atan2(dy, sqrt(1.0 - dy * dy)) * MATRIX_RAD_TO_DEG), 0.0F, 0.0F, 1.0F);
 }
 
 void matrix_ortho(float left, float right, float bottom, float top, float near_plane, float far_plane) {
@@ -193,12 +193,12 @@ void matrix_look_at(double eye_x, double eye_y, double eye_z, double center_x, d
     matrix_cross(s, f, u);
     // R has the rows s, u, -f.
     const float r[9] = {
-        (float)s[0], (float)u[0], (float)-f[0], // column 0
-        (float)s[1], (float)u[1], (float)-f[1], // column 1
-        (float)s[2], (float)u[2], (float)-f[2], // column 2
+        static_cast<float>(s[0]), static_cast<float>(u[0]), static_cast<float>(-f[0]), // column 0
+        static_cast<float>(s[1]), static_cast<float>(u[1]), static_cast<float>(-f[1]), // column 1
+        static_cast<float>(s[2]), static_cast<float>(u[2]), static_cast<float>(-f[2]), // column 2
     };
     matrix_apply3(r);
-    matrix_translate((float)-eye_x, (float)-eye_y, (float)-eye_z);
+    matrix_translate(static_cast<float>(-eye_x), static_cast<float>(-eye_y), static_cast<float>(-eye_z));
 }
 
 void matrix_vector(float* v) {

@@ -34,7 +34,7 @@ void for_each_shown(Fn fn) {
 void hud_controls_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
     screen_frame_render(s);
 
     screen_frame_color(1.0f, 1.0f, 0.0f);
@@ -44,11 +44,11 @@ void hud_controls_render(float scalex, float scaley) {
     font_centered(x0 + 340 * s, 523 * s, 20 * s, "Settings");
 
     for_each_shown([&](KeyBinding* b, int c, int r) {
-        float left = x0 + 200.0f * (float)c * s;
-        float top = (460.0f - 40.0f * (float)r) * s;
+        float left = x0 + 200.0f * static_cast<float>(c) * s;
+        float top = (460.0f - 40.0f * static_cast<float>(r)) * s;
         screen_frame_color(1.0f, 1.0f, 1.0f);
         screen_frame_fitted(left, top, 16 * s, b->display, 106 * s);
-        screen_frame_input(left + 110 * s, (466.0f - 40.0f * (float)r) * s, 64 * s, s);
+        screen_frame_input(left + 110 * s, (466.0f - 40.0f * static_cast<float>(r)) * s, 64 * s, s);
         if (b == controls_selected)
             screen_frame_color(1.0f, 0.0f, 0.0f);
         // Long names ("Backspace") shrink to stay inside the box.
@@ -72,12 +72,12 @@ void hud_controls_keyboard(int action_id, int action, int mods, int key) {
 }
 
 void hud_controls_click_boxes(double x, double y) {
-    float s = (float)settings.yres * 0.0016666667f;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
-    int w80 = (int)(80 * s), h32 = (int)(32 * s);
+    float s = static_cast<float>(settings.yres) * 0.0016666667f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
+    int w80 = static_cast<int>(80 * s), h32 = static_cast<int>(32 * s);
     for_each_shown([&](KeyBinding* b, int c, int r) {
-        int left = (int)(x0 + (200.0f * (float)c + 110.0f) * s);
-        int bottom = (int)((434.0f - 40.0f * (float)r) * s);
+        int left = static_cast<int>(x0 + (200.0f * static_cast<float>(c) + 110.0f) * s);
+        int bottom = static_cast<int>((434.0f - 40.0f * static_cast<float>(r)) * s);
         if (x >= left && x < left + w80 && y >= bottom && y < bottom + h32) {
             controls_selected = b;
             return true;
@@ -88,8 +88,8 @@ void hud_controls_click_boxes(double x, double y) {
 
 void hud_controls_click(double x, double y) {
     controls_selected = nullptr;
-    float s = (float)settings.yres * 0.0016666667f;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
+    float s = static_cast<float>(settings.yres) * 0.0016666667f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
     if (screen_frame_tab_hit(x, y, x0 + 225 * s, s, "Server list"))
         hud_change(&hud_serverlist);
     if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Settings"))

@@ -81,7 +81,7 @@ void render_right(float x, float y, float size, const char* text, float width) {
 }
 
 void render_address_box(float x0, float s) {
-    float xres = (float)settings.xres;
+    float xres = static_cast<float>(settings.xres);
     screen_frame_input(xres / 2 - 300 * s, 485 * s, 368 * s, s);
     texture_draw(&texture_ui_join, xres / 2 + 105 * s, 485 * s, 32 * s, 32 * s);
     // A long address shows its end, the part being typed.
@@ -93,26 +93,27 @@ void render_address_box(float x0, float s) {
 }
 
 void render_rows(float x0, float s) {
-    float yres = (float)settings.yres;
+    float yres = static_cast<float>(settings.yres);
     float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
     gray(1.0f);
     texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
 
     glEnable(GL_SCISSOR_TEST);
-    glScissor((int)x0, (int)(50 * s), (int)(600 * s), (int)(380 * s));
+    glScissor(static_cast<int>(x0), static_cast<int>(50 * s), static_cast<int>(600 * s), static_cast<int>(380 * s));
     double mx = 0, my = 0;
     window_mouseloc(&mx, &my);
     my = yres - my;
     int32_t hover = serverlist_row_at(mx, my, x0, s, serverlist_scroll, serverlist_count);
     for (int32_t i = 0; i < serverlist_count; i++) {
-        const ServerEntry& e = serverlist[(size_t)i];
-        float top = 450 * s - 20 * s * (float)(i + 1) - serverlist_scroll;
+        const ServerEntry& e = serverlist[static_cast<size_t>(i)];
+        float top = 450 * s - 20 * s * static_cast<float>(i + 1) - serverlist_scroll;
         if (top < 30 * s || top > 470 * s)
             continue; // outside the scissor area
         if (i == hover) {
             screen_frame_blend(true);
             glColor4f(1.0f, 1.0f, 1.0f, 0.5f);
-            texture_draw_empty(x0, 450 * s - ((float)i + 0.9f) * 20 * s - serverlist_scroll, 600 * s, 20 * s);
+            texture_draw_empty(x0, 450 * s - (static_cast<float>(i) + 0.9f) * 20 * s - serverlist_scroll, 600 * s,
+                               20 * s);
             screen_frame_blend(false);
         }
         float c = serverlist_brightness(e, i == hover);
@@ -148,7 +149,7 @@ void render_rows(float x0, float s) {
 }
 
 void render_update_notice(float s) {
-    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float xres = static_cast<float>(settings.xres), yres = static_cast<float>(settings.yres);
     float b = (yres - 200 * s) / 2;
     screen_frame_blend(true);
     glColor4f(0.0f, 0.0f, 0.0f, 0.9f);
@@ -165,13 +166,13 @@ void render_update_notice(float s) {
 }
 
 bool disconnect_notice_shown() {
-    float now = (float)window_time();
+    float now = static_cast<float>(window_time());
     return chat_popup_duration > 0.0f && now - chat_popup_timer < chat_popup_duration;
 }
 
 void render_disconnect_notice(float s) {
-    float xres = (float)settings.xres, yres = (float)settings.yres;
-    float now = (float)window_time();
+    float xres = static_cast<float>(settings.xres), yres = static_cast<float>(settings.yres);
+    float now = static_cast<float>(window_time());
     if (!disconnect_notice_shown())
         return;
     float a = (chat_popup_timer - now) / chat_popup_duration;
@@ -223,7 +224,7 @@ bool poll_list() {
         } catch (const std::bad_alloc&) {
             fatal_allocation("hud_serverlist_render", __LINE__);
         }
-        serverlist_count = (int32_t)serverlist.size();
+        serverlist_count = static_cast<int32_t>(serverlist.size());
     }
     http_request_free(serverlist_request);
     serverlist_request = nullptr;
@@ -242,7 +243,7 @@ double spinner_next_step(double now) {
 }
 
 void render_wait(float s) {
-    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float xres = static_cast<float>(settings.xres), yres = static_cast<float>(settings.yres);
     // The red disconnect box covers the middle 100 units: the spinner goes below it.
     const float y = disconnect_notice_shown() ? yres / 2 - 100 * s : yres / 2;
     gray(1.0f);
@@ -263,8 +264,8 @@ void paste_clipboard() {
     const char* clip = window_clipboard();
     char* line = typed_line();
     size_t n = std::strlen(line);
-    for (; clip && *clip && n < (size_t)CHAT_INPUT_MAX; clip++)
-        if ((unsigned char)*clip >= 32 && *clip != 127)
+    for (; clip && *clip && n < static_cast<size_t>(CHAT_INPUT_MAX); clip++)
+        if (static_cast<unsigned char>(*clip) >= 32 && *clip != 127)
             line[n++] = *clip;
     line[n] = 0;
 }
@@ -292,7 +293,7 @@ void hud_serverlist_init() {
 void hud_serverlist_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
-    float xres = (float)settings.xres;
+    float xres = static_cast<float>(settings.xres);
     float x0 = (xres - 600 * s) / 2;
 
     screen_frame_render(s);
@@ -380,7 +381,7 @@ void hud_serverlist_keyboard(int action_id, int action, int mods, int key) {
     }
 }
 
-void hud_serverlist_scroll(double offset) { serverlist_scroll += (float)(offset * 20.0); }
+void hud_serverlist_scroll(double offset) { serverlist_scroll += static_cast<float>(offset * 20.0); }
 
 namespace {
 
@@ -400,7 +401,7 @@ void click(double x, double y) {
         // A row's address comes from the list service: it is only ever a
         // server to connect to, never a local file.
         char address[sizeof(ServerEntry::identifier)];
-        std::memcpy(address, serverlist[(size_t)serverlist_hover].identifier, sizeof address);
+        std::memcpy(address, serverlist[static_cast<size_t>(serverlist_hover)].identifier, sizeof address);
         join_server(address);
         return;
     }

@@ -39,17 +39,17 @@ void set_int(const SettingDescriptor* row, int64_t v) {
     if (v > row->max)
         v = row->max;
     if (row->value == &settings_tmp.multisamples)
-        settings_tmp.multisamples = (uint8_t)v;
+        settings_tmp.multisamples = static_cast<uint8_t>(v);
     else
-        *static_cast<int32_t*>(row->value) = (int32_t)v;
+        *static_cast<int32_t*>(row->value) = static_cast<int32_t>(v);
 }
 
 void set_float(const SettingDescriptor* row, double v) {
     if (!(v > 0.0))
         v = 0.0;
-    if (v > (double)row->max)
-        v = (double)row->max;
-    *static_cast<float*>(row->value) = (float)v;
+    if (v > static_cast<double>(row->max))
+        v = static_cast<double>(row->max);
+    *static_cast<float*>(row->value) = static_cast<float>(v);
 }
 
 // Digits with at most one "." and at least one digit; no sign, no exponent,
@@ -79,7 +79,7 @@ void limit_edit_line() {
     if (!settings_edit)
         return;
     size_t limit = settings_edit->type == CONFIG_TYPE_STRING
-                       ? (size_t)settings_edit->max
+                       ? static_cast<size_t>(settings_edit->max)
                        : std::max(SETTINGS_NUMBER_CHARS, std::strlen(settings_edit_start));
     if (limit < CHAT_LINE_SIZE && std::strlen(edit_line()) > limit)
         edit_line()[limit] = 0;
@@ -107,8 +107,8 @@ void begin_edit(SettingDescriptor* row) {
         float v = *static_cast<const float*>(row->value);
         double back = 0.0;
         for (int digits = 2; digits <= 9; digits++) {
-            std::snprintf(edit_line(), CHAT_LINE_SIZE, "%.*f", digits, (double)v);
-            if (parse_real(edit_line(), &back) && (float)back == v)
+            std::snprintf(edit_line(), CHAT_LINE_SIZE, "%.*f", digits, static_cast<double>(v));
+            if (parse_real(edit_line(), &back) && static_cast<float>(back) == v)
                 break;
         }
     }
@@ -175,7 +175,7 @@ void hud_settings_init() {
 bool hud_settings_commit(const SettingDescriptor* row, const char* line) {
     size_t n = std::strlen(line);
     if (row->type == CONFIG_TYPE_STRING) {
-        size_t limit = row->max > 0 ? (size_t)row->max : 0;
+        size_t limit = row->max > 0 ? static_cast<size_t>(row->max) : 0;
         if (n > limit)
             n = limit;
         char* field = static_cast<char*>(row->value);
@@ -219,7 +219,7 @@ void hud_settings_step(const SettingDescriptor* row, int direction) {
         constexpr float step = 0.0005f;
         float v = *static_cast<float*>(row->value);
         if (direction > 0)
-            v = v + step >= (float)row->max ? (float)row->max : v + step;
+            v = v + step >= static_cast<float>(row->max) ? static_cast<float>(row->max) : v + step;
         else
             v = v > step ? v - step : 0.0f;
         *static_cast<float*>(row->value) = v;
@@ -250,7 +250,7 @@ void hud_settings_format(const SettingDescriptor* row, char* out, size_t size) {
     if (row->type == CONFIG_TYPE_STRING)
         std::snprintf(out, size, "%s", static_cast<const char*>(row->value));
     else if (row->type == CONFIG_TYPE_FLOAT)
-        std::snprintf(out, size, "%0.4f", (double)*static_cast<const float*>(row->value));
+        std::snprintf(out, size, "%0.4f", static_cast<double>(*static_cast<const float*>(row->value)));
     else
         std::snprintf(out, size, "%i", hud_settings_int(row));
 }
@@ -258,7 +258,7 @@ void hud_settings_format(const SettingDescriptor* row, char* out, size_t size) {
 void hud_settings_render(float scalex, float scaley) {
     (void)scalex;
     float s = scaley;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
     limit_edit_line();
     screen_frame_render(s);
 
@@ -271,7 +271,7 @@ void hud_settings_render(float scalex, float scaley) {
 
     for (int i = 0; i < list_size(&config_settings); i++) {
         auto* row = static_cast<SettingDescriptor*>(list_get(&config_settings, i));
-        render_row(row, x0, s, 450.0f - 40.0f * (float)i);
+        render_row(row, x0, s, 450.0f - 40.0f * static_cast<float>(i));
     }
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
@@ -288,8 +288,8 @@ void hud_settings_keyboard(int action_id, int action, int mods, int key) {
 
 void hud_settings_click(double x, double y) {
     hud_settings_end_edit();
-    float s = (float)settings.yres * 0.0016666667f;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
+    float s = static_cast<float>(settings.yres) * 0.0016666667f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
     if (screen_frame_tab_hit(x, y, x0 + 320 * s, s, "Server list"))
         hud_change(&hud_serverlist);
     if (screen_frame_tab_hit(x, y, x0 + 210 * s, s, "Controls"))
@@ -304,13 +304,13 @@ void hud_settings_click(double x, double y) {
 }
 
 void hud_settings_click_rows(double x, double y) {
-    float s = (float)settings.yres * 0.0016666667f;
-    float x0 = ((float)settings.xres - 600 * s) / 2;
-    int h16 = (int)(32 * s) / 2, h34 = (int)(68 * s) / 2;
-    int c = (int)(x0 + 240 * s), r = (int)(x0 + 290 * s), l = (int)(x0 + 190 * s);
+    float s = static_cast<float>(settings.yres) * 0.0016666667f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
+    int h16 = static_cast<int>(32 * s) / 2, h34 = static_cast<int>(68 * s) / 2;
+    int c = static_cast<int>(x0 + 240 * s), r = static_cast<int>(x0 + 290 * s), l = static_cast<int>(x0 + 190 * s);
     for (int i = 0; i < list_size(&config_settings); i++) {
         auto* row = static_cast<SettingDescriptor*>(list_get(&config_settings, i));
-        int g = (int)((450.0f - 40.0f * (float)i) * s);
+        int g = static_cast<int>((450.0f - 40.0f * static_cast<float>(i)) * s);
         if (is_checkbox(row)) {
             if (in_box(x, y, c, g, h16, h16))
                 set_int(row, hud_settings_int(row) == 0 ? 1 : 0);

@@ -22,9 +22,9 @@ void screen_frame_blend(bool on) {
 }
 
 void screen_frame_render(float s) {
-    float xres = (float)settings.xres, yres = (float)settings.yres;
+    float xres = static_cast<float>(settings.xres), yres = static_cast<float>(settings.yres);
     // The tile repeats every 512 pixels and drifts one tile every 32 s.
-    float drift = (float)window_time() * 0.03125f;
+    float drift = static_cast<float>(window_time()) * 0.03125f;
     glColor3f(0.5f, 0.5f, 0.5f);
     texture_draw_sector(&texture_ui_bg, 0, yres, xres, yres, drift, drift, xres / 512, yres / 512);
     screen_frame_blend(true);

@@ -117,11 +117,11 @@ TEST(Chat, KeepsNineNewestAndCutsLongLines) {
     memset(chat, 0, sizeof(chat));
     strcpy(chat[0][0], "typing");
     for (int i = 1; i <= 11; i++)
-        chat_add(0, (uint32_t)i, std::to_string(i).c_str());
+        chat_add(0, static_cast<uint32_t>(i), std::to_string(i).c_str());
     EXPECT_STREQ(chat[0][0], "typing");
     for (int k = 1; k <= 9; k++) {
         EXPECT_EQ(std::string(chat[0][k]), std::to_string(12 - k));
-        EXPECT_EQ(chat_color[0][k], (uint32_t)(12 - k));
+        EXPECT_EQ(chat_color[0][k], static_cast<uint32_t>(12 - k));
     }
     std::string long_text(400, 'z');
     chat_add(1, 0, long_text.c_str());

@@ -100,7 +100,7 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
     glViewport(x, y, w, h);
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_perspective(35.0F, (float)w / (float)h, 0.1F, 20.0F);
+    matrix_perspective(35.0F, static_cast<float>(w) / static_cast<float>(h), 0.1F, 20.0F);
     matrix_upload_p();
     matrix_select(matrix_view);
     matrix_identity();
@@ -114,14 +114,15 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
     kv6_calclight(-1, -1, -1);
 
     const float s = model->scale;
-    float extent = (float)std::max({model->xsiz, model->ysiz, model->zsiz}) * s;
+    float extent = static_cast<float>(std::max({model->xsiz, model->ysiz, model->zsiz})) * s;
     if (extent <= 0.0F)
         extent = 1.0F;
     matrix_push();
     matrix_rotate(turn, 0.0F, 1.0F, 0.0F);
     matrix_scale(1.2F / extent);
-    matrix_translate(-((float)model->xsiz / 2 - model->xpiv) * s, -((float)model->zsiz / 2 - model->zpiv) * s,
-                     -((float)model->ysiz / 2 - model->ypiv) * s);
+    matrix_translate(-(static_cast<float>(model->xsiz) / 2 - model->xpiv) * s,
+                     -(static_cast<float>(model->zsiz) / 2 - model->zpiv) * s,
+                     -(static_cast<float>(model->ysiz) / 2 - model->ypiv) * s);
     matrix_upload();
     if (model == &model_block) {
         model->red = team == 0 ? 0.9F : 0.3F;
@@ -134,7 +135,10 @@ void gallery_draw_model(Kv6Model* model, unsigned char team, int x, int y, int w
 
 GlxDisplayList gallery_terrain;
 
-int gallery_height(int x, int z) { return 2 + (int)(3.0F * (1.0F + sinf((float)x * 0.21F) * cosf((float)z * 0.17F))); }
+int gallery_height(int x, int z) {
+    return 2 +
+           static_cast<int>(3.0F * (1.0F + sinf(static_cast<float>(x) * 0.21F) * cosf(static_cast<float>(z) * 0.17F)));
+}
 
 // A small voxel landscape in the chunks' vertex format: top faces and the sides
 // that face lower neighbours, as quads counter-clockwise from outside.
@@ -151,9 +155,9 @@ void gallery_build_terrain() {
     static const int neighbour[4][2] = {{-1, 0}, {1, 0}, {0, -1}, {0, 1}};
     auto quad = [&](const int8_t corners[4][3], int x, int y, int z, uint8_t r, uint8_t g, uint8_t b) {
         for (int c = 0; c < 4; c++) {
-            positions.push_back((int16_t)(x + corners[c][0]));
-            positions.push_back((int16_t)(y + corners[c][1]));
-            positions.push_back((int16_t)(z + corners[c][2]));
+            positions.push_back(static_cast<int16_t>(x + corners[c][0]));
+            positions.push_back(static_cast<int16_t>(y + corners[c][1]));
+            positions.push_back(static_cast<int16_t>(z + corners[c][2]));
             colors.insert(colors.end(), {r, g, b});
         }
     };
@@ -161,14 +165,15 @@ void gallery_build_terrain() {
         for (int z = 0; z < GALLERY_TERRAIN_SIZE; z++) {
             int h = gallery_height(x, z);
             bool checker = (x + z) % 2;
-            quad(top, x, h, z, (uint8_t)(60 + 8 * h), (uint8_t)(130 + 10 * h - 12 * checker), 50);
+            quad(top, x, h, z, static_cast<uint8_t>(60 + 8 * h), static_cast<uint8_t>(130 + 10 * h - 12 * checker), 50);
             for (int side = 0; side < 4; side++) {
                 int nx = x + neighbour[side][0], nz = z + neighbour[side][1];
                 int nh = nx < 0 || nz < 0 || nx >= GALLERY_TERRAIN_SIZE || nz >= GALLERY_TERRAIN_SIZE
                              ? 0
                              : gallery_height(nx, nz);
                 for (int y = nh + 1; y <= h; y++)
-                    quad(sides[side], x, y, z, (uint8_t)(110 + 6 * side), (uint8_t)(80 + 4 * side), 50);
+                    quad(sides[side], x, y, z, static_cast<uint8_t>(110 + 6 * side),
+                         static_cast<uint8_t>(80 + 4 * side), 50);
             }
         }
     glx_displaylist_create(&gallery_terrain);
@@ -186,10 +191,10 @@ void gallery_draw_terrain(int y, int w, int h) {
     glViewport(0, y, w, h);
     camera_x = 4.0F;
     camera_y = 16.0F;
-    camera_z = (float)GALLERY_TERRAIN_SIZE / 2;
+    camera_z = static_cast<float>(GALLERY_TERRAIN_SIZE) / 2;
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_perspective(30.0F, (float)w / (float)h, 0.1F, 200.0F);
+    matrix_perspective(30.0F, static_cast<float>(w) / static_cast<float>(h), 0.1F, 200.0F);
     matrix_upload_p();
     matrix_select(matrix_view);
     matrix_identity();
@@ -210,7 +215,7 @@ void gallery_begin_2d() {
     glDisable(GL_DEPTH_TEST);
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_ortho(0.0F, (float)settings.xres, 0.0F, (float)settings.yres, -1.0F, 1.0F);
+    matrix_ortho(0.0F, static_cast<float>(settings.xres), 0.0F, static_cast<float>(settings.yres), -1.0F, 1.0F);
     matrix_upload_p();
     matrix_select(matrix_view);
     matrix_identity();
@@ -233,14 +238,14 @@ void gallery_frame(float turn) {
         int col = i % 7, row = i / 7;
         int x = col * cell_w, y = top - (row + 1) * cell_h + 22;
         for (int team = 0; team < 2; team++)
-            gallery_draw_model(gallery_models[i].model, (unsigned char)team, x + team * cell_w / 2, y, cell_w / 2,
-                               cell_h - 26, turn);
+            gallery_draw_model(gallery_models[i].model, static_cast<unsigned char>(team), x + team * cell_w / 2, y,
+                               cell_w / 2, cell_h - 26, turn);
     }
 
     gallery_begin_2d();
     for (int i = 0; i < KV6_MODEL_COUNT; i++) {
         int col = i % 7, row = i / 7;
-        float cx = (float)(col * cell_w + cell_w / 2), y = (float)(top - (row + 1) * cell_h + 20);
+        float cx = static_cast<float>(col * cell_w + cell_w / 2), y = static_cast<float>(top - (row + 1) * cell_h + 20);
         glColor3f(0.75F, 0.8F, 0.85F);
         font_centered(cx, y, 16.0F, gallery_models[i].name);
     }
@@ -248,15 +253,15 @@ void gallery_frame(float turn) {
     for (int t = 0; t < 2; t++) {
         const uint8_t* c = gallery_colors[gallery_palette][t];
         glColor3ub(c[0], c[1], c[2]);
-        texture_draw_empty((float)(W - 150 + t * 70), (float)(H - 20), 60.0F, 30.0F);
+        texture_draw_empty(static_cast<float>(W - 150 + t * 70), static_cast<float>(H - 20), 60.0F, 30.0F);
     }
 
     glColor3f(0.75F, 0.8F, 0.85F);
-    font_centered((float)(W - 85), (float)(H - 56), 12.0F, "space: other team colours");
+    font_centered(static_cast<float>(W - 85), static_cast<float>(H - 56), 12.0F, "space: other team colours");
 
     // Text in both faces at two sizes.
     const char* sample = "Stonewick 0.1.3 - The quick brown fox jumps: 0123456789 !?#%&";
-    float y = (float)(H - 16);
+    float y = static_cast<float>(H - 16);
     glColor3f(1.0F, 1.0F, 1.0F);
     const struct {
         int face;
@@ -283,7 +288,7 @@ void gallery_frame(float turn) {
     // A few cells of the flag atlas, each on a light frame.
     const char* const flags[] = {"DE", "FR", "GB", "SE", "JP", "BR", "CA", "ZW"};
     for (int i = 0; i < 8; i++) {
-        float u, v, fx = 165.0F + (float)(i % 4) * 50.0F, fy = row_y - (float)(i / 4) * 40.0F;
+        float u, v, fx = 165.0F + static_cast<float>(i % 4) * 50.0F, fy = row_y - static_cast<float>(i / 4) * 40.0F;
         glColor3f(0.8F, 0.82F, 0.85F);
         texture_draw_empty(fx - 1.0F, fy + 1.0F, 46.0F, 32.0F);
         glColor3f(1.0F, 1.0F, 1.0F);
@@ -294,11 +299,12 @@ void gallery_frame(float turn) {
     texture_draw(&texture_minimap, 165.0F, row_y - 84.0F, 40.0F, 40.0F);
     float x = 380.0F;
     for (const Texture* t : gallery_images) {
-        float scale = 48.0F / (float)std::max(1, std::max(t->width, t->height));
-        float w = t->width ? (float)t->width * scale : 48.0F, h = t->height ? (float)t->height * scale : 48.0F;
+        float scale = 48.0F / static_cast<float>(std::max(1, std::max(t->width, t->height)));
+        float w = t->width ? static_cast<float>(t->width) * scale : 48.0F,
+              h = t->height ? static_cast<float>(t->height) * scale : 48.0F;
         texture_draw(t, x, row_y, w, h);
         x += w + 12.0F;
-        if (x > (float)W - 60.0F) {
+        if (x > static_cast<float>(W) - 60.0F) {
             x = 380.0F;
             row_y -= 60.0F;
         }
@@ -307,11 +313,11 @@ void gallery_frame(float turn) {
 
 bool gallery_save(const char* path) {
     const int w = settings.xres, h = settings.yres;
-    std::vector<uint8_t> raw((size_t)w * h * 4), upright((size_t)w * h * 4);
+    std::vector<uint8_t> raw(static_cast<size_t>(w) * h * 4), upright(static_cast<size_t>(w) * h * 4);
     glPixelStorei(GL_PACK_ALIGNMENT, 1);
     glReadPixels(0, 0, w, h, GL_RGBA, GL_UNSIGNED_BYTE, raw.data());
     screenshot_flip_opaque(raw.data(), upright.data(), w, h);
-    unsigned error = lodepng::encode(path, upright, (unsigned)w, (unsigned)h);
+    unsigned error = lodepng::encode(path, upright, static_cast<unsigned>(w), static_cast<unsigned>(h));
     if (error) {
         printf("Could not save %s: %s\n", path, lodepng_error_text(error));
         return false;
@@ -367,7 +373,7 @@ int main(int argc, char** argv) {
             gallery_switch = false;
             gallery_set_colors(1 - gallery_palette);
         }
-        gallery_frame(automatic ? 30.0F : (float)window_time() * 20.0F + 30.0F);
+        gallery_frame(automatic ? 30.0F : static_cast<float>(window_time()) * 20.0F + 30.0F);
         glFinish();
         if (frame == 0) {
             GLint mode = 0;
