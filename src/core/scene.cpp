@@ -242,15 +242,7 @@ void frame_render(float dt) {
 
     glDisable(GL_DEPTH_TEST);
     glDisable(GL_MULTISAMPLE);
-    matrix_select(matrix_projection);
-    matrix_identity();
-    matrix_ortho(0.0f, static_cast<float>(settings.xres), 0.0f, static_cast<float>(settings.yres), -1.0f, 1.0f);
-    matrix_upload_p();
-    matrix_select(matrix_view);
-    matrix_identity();
-    matrix_select(matrix_model);
-    matrix_identity();
-    matrix_upload();
+    matrix_screen(static_cast<float>(settings.xres), static_cast<float>(settings.yres));
     if (hud_active->render_2D)
         hud_active->render_2D(settings.xres * 0.00125f, settings.yres * 0.0016666667f);
     if (settings.multisamples)

@@ -241,3 +241,15 @@ void matrix_upload_p() {
     glMatrixMode(GL_PROJECTION);
     glLoadMatrixf(matrix_projection);
 }
+
+void matrix_screen(float width, float height) {
+    matrix_select(matrix_projection);
+    matrix_identity();
+    matrix_ortho(0.0f, width, 0.0f, height, -1.0f, 1.0f);
+    matrix_upload_p();
+    matrix_select(matrix_view);
+    matrix_identity();
+    matrix_select(matrix_model);
+    matrix_identity();
+    matrix_upload();
+}

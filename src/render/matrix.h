@@ -55,3 +55,7 @@ int matrix_stack_size();
 void matrix_upload();
 // GL projection := matrix_projection. Needs the GL context.
 void matrix_upload_p();
+// Pixel space for 2D drawing over a width x height window, origin bottom left:
+// projection := ortho, view and model := identity, both uploaded; the model
+// matrix is left current. Needs the GL context.
+void matrix_screen(float width, float height);

@@ -213,15 +213,7 @@ void gallery_draw_terrain(int y, int w, int h) {
 void gallery_begin_2d() {
     glViewport(0, 0, settings.xres, settings.yres);
     glDisable(GL_DEPTH_TEST);
-    matrix_select(matrix_projection);
-    matrix_identity();
-    matrix_ortho(0.0F, static_cast<float>(settings.xres), 0.0F, static_cast<float>(settings.yres), -1.0F, 1.0F);
-    matrix_upload_p();
-    matrix_select(matrix_view);
-    matrix_identity();
-    matrix_select(matrix_model);
-    matrix_identity();
-    matrix_upload();
+    matrix_screen(static_cast<float>(settings.xres), static_cast<float>(settings.yres));
 }
 
 void gallery_frame(float turn) {
