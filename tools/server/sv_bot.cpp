@@ -19,6 +19,8 @@ constexpr int MAX_STEPS = 12;          // steps one tick catches up at most (a s
 constexpr double PLAN_PERIOD = 0.5;    // seconds between two plans of one bot
 constexpr double STUCK_AFTER = 1.0;    // seconds without getting closer to the waypoint
 constexpr size_t SKIP_AHEAD = 10;      // waypoints ahead in which a body that overshot finds itself
+constexpr float SKIP_NEAR = 0.9f;      // blocks from a later waypoint that count as there
+constexpr float JUMP_LEAD = 0.3f;      // seconds of running between a jump and the face it climbs
 constexpr float COVER_HEALTH = 35;     // below this a bot under fire looks for cover
 constexpr int GRENADE_GROUP = 2;       // enemies close together that are worth a grenade
 constexpr double BALANCE_PERIOD = 1.0; // seconds between two looks at the team sizes
@@ -411,8 +413,19 @@ void step(SvGame* g, int slot, double now) {
                 }
             }
         } else {
-            if (w.move == SvNavMove::JUMP && dist < 1.6f && !b.body.airborne)
-                jump = true;
+            // A jump up two blocks (or out of the water) leaves early enough for the feet to
+            // be a block up when the body meets the face, so that it climbs on instead of
+            // stopping dead against it: the faster, the earlier.
+            const float speed = 32 * std::hypot(b.body.velocity.x, b.body.velocity.y); // blocks a second
+            for (size_t k = b.next; k < b.path.size() && k < b.next + 2 && !b.body.airborne; k++) {
+                const SvNavPoint& q = b.path[k];
+                float gap = std::hypot(q.x + 0.5f - pos.x, q.y + 0.5f - pos.y) - 0.5f - PLAYER_HALF_WIDTH;
+                if (q.move == SvNavMove::JUMP && gap < std::max(0.3f, speed * JUMP_LEAD) &&
+                    std::abs(q.feet - feet) == 2)
+                    jump = true;
+                if (q.move != SvNavMove::WALK)
+                    break;
+            }
             // Reached: this waypoint or one a little further along the same ground.
             for (size_t k = b.next; k < b.path.size() && k < b.next + 3; k++) {
                 const SvNavPoint& q = b.path[k];
@@ -430,7 +443,8 @@ void step(SvGame* g, int slot, double now) {
             const int cx = (int)std::floor(pos.x), cy = (int)std::floor(pos.y);
             for (size_t k = end; k-- > b.next + 1;) {
                 const SvNavPoint& q = b.path[k];
-                if (q.x != cx || q.y != cy)
+                if ((q.x != cx || q.y != cy) &&
+                    (b.body.airborne || std::hypot(q.x + 0.5f - pos.x, q.y + 0.5f - pos.y) > SKIP_NEAR))
                     continue;
                 if (!b.body.airborne && std::abs(q.feet - feet) <= 1) {
                     reach(b, k + 1);
@@ -458,8 +472,9 @@ void step(SvGame* g, int slot, double now) {
             // Sprint on the flat (a sprinting body does not climb), and not while held up by
             // an edge the body rubs against: walking, it steps up that.
             sprint = !fighting && dist > 0.2f && std::hypot(b.body.velocity.x, b.body.velocity.y) > 0.08f;
-            for (size_t k = b.next; k < b.path.size() && k < b.next + 4; k++)
+            for (size_t k = b.next; k < b.path.size() && k < b.next + 2; k++)
                 sprint = sprint && b.path[k].feet >= feet && b.path[k].move == SvNavMove::WALK;
+            sprint = sprint && !jump;
         }
         if (dist < b.best - 0.25f) {
             b.best = dist;
