@@ -21,6 +21,7 @@ constexpr double STUCK_AFTER = 1.0;    // seconds without getting closer to the 
 constexpr size_t SKIP_AHEAD = 10;      // waypoints ahead in which a body that overshot finds itself
 constexpr float SKIP_NEAR = 0.9f;      // blocks from a later waypoint that count as there
 constexpr float JUMP_LEAD = 0.3f;      // seconds of running between a jump and the face it climbs
+constexpr int FIELD_BUDGET = 4000;     // places of a planner's walking field built per step
 constexpr float COVER_HEALTH = 35;     // below this a bot under fire looks for cover
 constexpr int GRENADE_GROUP = 2;       // enemies close together that are worth a grenade
 constexpr double BALANCE_PERIOD = 1.0; // seconds between two looks at the team sizes
@@ -363,7 +364,9 @@ void step(SvGame* g, int slot, double now) {
              (b.role == SvBotRole::ATTACK || sv_game_distance2(bots->spotted[p.team], goal) < 40 * 40))
         goal = bots->spotted[p.team];
     bool goal_moved = std::hypot(goal.x - (b.goal_x + 0.5f), goal.y - (b.goal_y + 0.5f)) > 4;
-    if ((b.want_plan || goal_moved ||
+    // A way short of the goal is planned again in a while (plan() holds it off), from
+    // further on and maybe with the goal's walking field ready by then.
+    if ((b.want_plan || goal_moved || b.partial ||
          (b.next >= b.path.size() && std::hypot(goal.x - p.position.x, goal.y - p.position.y) > 2)) &&
         now - b.plan_at >= PLAN_PERIOD && bots->plans < 1)
         plan(g, slot, goal, now);
@@ -685,6 +688,7 @@ void sv_bots_tick(SvGame* g, double now) {
     while (bots->clock + SV_BOT_STEP <= now + 1e-9) {
         bots->clock += SV_BOT_STEP;
         sv_nav_sync(&bots->nav, &g->map);
+        sv_nav_work(&bots->nav, FIELD_BUDGET);
         if (!bots->nav.changed_list.empty()) {
             // A changed column on a remaining path asks for a new plan.
             for (SvBot& b : bots->bots)

@@ -77,6 +77,101 @@ void rebuild_all(SvNav* nav, const SvMap* map) {
         rebuild_column(nav, c);
 }
 
+const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
+
+// Cost of walking, stepping, jumping or dropping from feet f in column (x, y) to the
+// place at feet nf in the neighbour along direction k; < 0 when the body cannot.
+float walk_cost(const SvNav* nav, int x, int y, int f, int k, int nf, SvNavMove* move) {
+    const int nx = x + DX[k], ny = y + DY[k];
+    const uint64_t here = nav->solid[(size_t)column(x, y)], there = nav->solid[(size_t)column(nx, ny)];
+    const bool diagonal = k >= 4;
+    float cost = diagonal ? 1.41421356f : 1.0f;
+    if (diagonal) {
+        // No corner cutting: both sides must be open at the body's height.
+        uint64_t a = nav->solid[(size_t)column(nx, y)], b = nav->solid[(size_t)column(x, ny)];
+        if (!clear(a, f - 3, f - 1) || !clear(b, f - 3, f - 1) || !clip(a, f) || !clip(b, f))
+            return -1;
+    }
+    *move = SvNavMove::WALK;
+    if (nf >= f && nf <= f + SV_NAV_MAX_DROP) {
+        if (!clear(there, f - 3, nf - 1) || (diagonal && nf != f))
+            return -1;
+        cost += COST_DROP * (float)(nf - f);
+    } else if (nf == f - 1 && !diagonal) {
+        if (!clear(here, f - 4, f - 4))
+            return -1;
+        cost += COST_STEP_UP;
+    } else if (nf == f - 2 && !diagonal) {
+        if (!clear(here, f - 5, f - 4))
+            return -1;
+        cost += COST_JUMP;
+        *move = SvNavMove::JUMP;
+    } else {
+        return -1;
+    }
+    if (nf >= 62)
+        cost += COST_WATER;
+    return cost;
+}
+
+// The field's search runs backwards from the goal over the same moves (no digs or
+// bridges), in bucket order of the cost counted in FIELD_UNITs: every move costs less
+// than FIELD_BUCKETS of them, so a ring of buckets holds all that is waiting.
+constexpr float FIELD_UNIT = 0.05f;
+constexpr int FIELD_BUCKETS = 256;
+
+void field_start(SvNav* nav, int gx, int gy, int cell) {
+    SvNavFieldBuild& b = nav->build;
+    b.cell = cell;
+    b.dist.assign((size_t)N * N * SV_NAV_LEVELS, INT32_MAX);
+    b.buckets.assign(FIELD_BUCKETS, {});
+    b.at = 0;
+    b.pos = 0;
+    b.waiting = 0;
+    const int gc = column(gx, gy);
+    for (int i = 0; i < nav->count[(size_t)gc]; i++) {
+        b.dist[(size_t)gc * SV_NAV_LEVELS + i] = 0;
+        b.buckets[0].push_back(gc * SV_NAV_LEVELS + i);
+        b.waiting++;
+    }
+}
+
+// Takes the finished field into the kept ones, in place of the one used longest ago.
+void field_finish(SvNav* nav) {
+    SvNavFieldBuild& b = nav->build;
+    SvNavField* slot = nullptr;
+    if (nav->fields.size() < SV_NAV_FIELDS) {
+        slot = &nav->fields.emplace_back();
+    } else {
+        slot = &nav->fields[0];
+        for (SvNavField& f : nav->fields)
+            if (f.used < slot->used)
+                slot = &f;
+    }
+    slot->cell = b.cell;
+    slot->used = ++nav->field_clock;
+    slot->cost.resize(b.dist.size());
+    for (size_t i = 0; i < b.dist.size(); i++)
+        slot->cost[i] = b.dist[i] == INT32_MAX ? INFINITY : (float)b.dist[i] * FIELD_UNIT;
+    b.cell = -1;
+    b.dist = {};
+    b.buckets = {};
+    nav->fields_built++;
+}
+
+const SvNavField* field_find(SvNav* nav, int cell) {
+    for (SvNavField& f : nav->fields)
+        if (f.cell == cell) {
+            f.used = ++nav->field_clock;
+            return &f;
+        }
+    return nullptr;
+}
+
+// One field serves the goals of an 8 x 8 cell (goals wander about a post): as an
+// estimate a few blocks off is as good.
+int field_cell(int gx, int gy) { return (gx >> 3) + (N >> 3) * (gy >> 3); }
+
 } // namespace
 
 void sv_nav_sync(SvNav* nav, SvMap* map) {
@@ -85,6 +180,8 @@ void sv_nav_sync(SvNav* nav, SvMap* map) {
     nav->changed_list.clear();
     if (map->reload || nav->solid.empty()) {
         rebuild_all(nav, map);
+        nav->fields.clear();
+        nav->build = {};
         map->reload = false;
         map->changes.clear();
         nav->epoch++;
@@ -184,11 +281,6 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     static thread_local std::vector<int8_t> node_feet;
     if (node_feet.size() != nodes)
         node_feet.assign(nodes, -1);
-    if (++nav->search == 0) {
-        std::fill(nav->seen.begin(), nav->seen.end(), 0);
-        nav->search = 1;
-    }
-    const uint32_t sid = nav->search;
 
     // The goal: the nearest column with a standing place within 4 of the one asked for.
     int gx = -1, gy = -1;
@@ -203,25 +295,6 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                 }
     if (gx < 0)
         return path;
-
-    auto h = [&](int x, int y) {
-        int dx = std::abs(x - gx), dy = std::abs(y - gy);
-        return HEURISTIC_WEIGHT * ((float)std::max(dx, dy) + 0.41421356f * (float)std::min(dx, dy));
-    };
-    using Entry = std::pair<float, int32_t>;
-    static thread_local std::vector<Entry> heap;
-    heap.clear();
-    auto push = [&](int32_t node, float g, int32_t from, SvNavMove move, int feet, int x, int y) {
-        if (nav->seen[(size_t)node] == sid && nav->cost[(size_t)node] <= g)
-            return;
-        nav->seen[(size_t)node] = sid;
-        nav->cost[(size_t)node] = g;
-        nav->parent[(size_t)node] = from;
-        nav->via[(size_t)node] = (uint8_t)move;
-        node_feet[(size_t)node] = (int8_t)feet;
-        heap.push_back({g + h(x, y), node});
-        std::push_heap(heap.begin(), heap.end(), std::greater<>());
-    };
 
     // The start: the place in the start column nearest the body's feet; a body that
     // stands nowhere (inside blocks, in the air) starts from its own column anyway.
@@ -239,111 +312,136 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     } else {
         feet0 = nav->feet[(size_t)c0 * SV_NAV_LEVELS + start_slot];
     }
-    push(c0 * SLOTS + start_slot, 0, -1, SvNavMove::WALK, feet0, x0, y0);
 
-    static const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -1};
-    int32_t goal = -1, nearest = -1;
-    float nearest_h = h(x0, y0);
-    while (!heap.empty()) {
-        std::pop_heap(heap.begin(), heap.end(), std::greater<>());
-        Entry e = heap.back();
-        heap.pop_back();
-        int32_t node = e.second;
-        int c = node / SLOTS;
-        int x = c % N, y = c / N;
-        float g = nav->cost[(size_t)node];
-        if (e.first > g + h(x, y) + 1e-3f)
-            continue; // a stale entry: the node was reached cheaper since
-        if (x == gx && y == gy) {
-            goal = node;
-            break;
+    // One A* search towards the goal column. Without a field the estimate is the grid
+    // distance, made greedy; with one it is the walking cost the field holds, which
+    // leads round cliffs and out of basins the grid distance would search to the end.
+    using Entry = std::pair<float, int32_t>;
+    static thread_local std::vector<Entry> heap;
+    int32_t nearest = -1;
+    auto search = [&](const std::vector<float>* field) {
+        if (++nav->search == 0) {
+            std::fill(nav->seen.begin(), nav->seen.end(), 0);
+            nav->search = 1;
         }
-        if (h(x, y) < nearest_h) {
-            nearest_h = h(x, y);
-            nearest = node;
-        }
-        if (++nav->expanded > SEARCH_LIMIT) {
-            nav->limited = true;
-            break;
-        }
-        const int f = node_feet[(size_t)node];
-        const uint64_t here = nav->solid[(size_t)c];
-        for (int k = 0; k < 8; k++) {
-            int nx = x + DX[k], ny = y + DY[k];
-            if (!inside(nx, ny))
-                continue;
-            int nc = column(nx, ny);
-            const uint64_t there = nav->solid[(size_t)nc];
-            bool diagonal = k >= 4;
-            float base = diagonal ? 1.41421356f : 1.0f;
-            if (diagonal) {
-                // No corner cutting: both sides must be open at the body's height.
-                uint64_t a = nav->solid[(size_t)column(nx, y)], b = nav->solid[(size_t)column(x, ny)];
-                if (!clear(a, f - 3, f - 1) || !clear(b, f - 3, f - 1) || !clip(a, f) || !clip(b, f))
-                    continue;
+        const uint32_t sid = nav->search;
+        auto h = [&](int32_t node) {
+            const int c = node / SLOTS, slot = node % SLOTS;
+            if (field && slot < SV_NAV_LEVELS && std::isfinite((*field)[(size_t)c * SV_NAV_LEVELS + slot]))
+                return (*field)[(size_t)c * SV_NAV_LEVELS + slot];
+            int dx = std::abs(c % N - gx), dy = std::abs(c / N - gy);
+            return HEURISTIC_WEIGHT * ((float)std::max(dx, dy) + 0.41421356f * (float)std::min(dx, dy));
+        };
+        heap.clear();
+        auto push = [&](int32_t node, float g, int32_t from, SvNavMove move, int feet) {
+            if (nav->seen[(size_t)node] == sid && nav->cost[(size_t)node] <= g)
+                return;
+            nav->seen[(size_t)node] = sid;
+            nav->cost[(size_t)node] = g;
+            nav->parent[(size_t)node] = from;
+            nav->via[(size_t)node] = (uint8_t)move;
+            node_feet[(size_t)node] = (int8_t)feet;
+            heap.push_back({g + h(node), node});
+            std::push_heap(heap.begin(), heap.end(), std::greater<>());
+        };
+        push(c0 * SLOTS + start_slot, 0, -1, SvNavMove::WALK, feet0);
+        nav->expanded = 0;
+        nav->limited = false;
+        nearest = -1;
+        float nearest_h = h(c0 * SLOTS + start_slot);
+        while (!heap.empty()) {
+            std::pop_heap(heap.begin(), heap.end(), std::greater<>());
+            Entry e = heap.back();
+            heap.pop_back();
+            int32_t node = e.second;
+            int c = node / SLOTS;
+            int x = c % N, y = c / N;
+            float g = nav->cost[(size_t)node];
+            const float hn = h(node);
+            if (e.first > g + hn + 1e-3f)
+                continue; // a stale entry: the node was reached cheaper since
+            if (x == gx && y == gy)
+                return node;
+            if (hn < nearest_h) {
+                nearest_h = hn;
+                nearest = node;
             }
-            bool reached = false;
-            for (int i = 0; i < nav->count[(size_t)nc]; i++) {
-                int nf = nav->feet[(size_t)nc * SV_NAV_LEVELS + i];
-                float cost = base;
-                SvNavMove move = SvNavMove::WALK;
-                if (nf >= f && nf <= f + SV_NAV_MAX_DROP) {
-                    if (!clear(there, f - 3, nf - 1) || (diagonal && nf != f))
-                        continue;
-                    cost += COST_DROP * (float)(nf - f);
-                } else if (nf == f - 1 && !diagonal) {
-                    if (!clear(here, f - 4, f - 4))
-                        continue;
-                    cost += COST_STEP_UP;
-                } else if (nf == f - 2 && !diagonal) {
-                    if (!clear(here, f - 5, f - 4))
-                        continue;
-                    cost += COST_JUMP;
-                    move = SvNavMove::JUMP;
-                } else {
+            if (++nav->expanded > SEARCH_LIMIT) {
+                nav->limited = true;
+                break;
+            }
+            const int f = node_feet[(size_t)node];
+            const uint64_t here = nav->solid[(size_t)c];
+            for (int k = 0; k < 8; k++) {
+                int nx = x + DX[k], ny = y + DY[k];
+                if (!inside(nx, ny))
                     continue;
+                int nc = column(nx, ny);
+                const uint64_t there = nav->solid[(size_t)nc];
+                bool diagonal = k >= 4;
+                float base = diagonal ? 1.41421356f : 1.0f;
+                bool reached = false;
+                for (int i = 0; i < nav->count[(size_t)nc]; i++) {
+                    int nf = nav->feet[(size_t)nc * SV_NAV_LEVELS + i];
+                    SvNavMove move;
+                    float cost = walk_cost(nav, x, y, f, k, nf, &move);
+                    if (cost < 0)
+                        continue;
+                    reached = true;
+                    push(nc * SLOTS + i, g + cost, node, move, nf);
                 }
-                if (nf >= 62)
-                    cost += COST_WATER;
-                reached = true;
-                push(nc * SLOTS + i, g + cost, node, move, nf, nx, ny);
-            }
-            if (reached || diagonal)
-                continue;
-            // Walls dig; only voxels above the two bottom layers can be taken away.
-            if (dig && f <= 62 && f - 3 >= 0 && clip(there, f) && !clear(there, f - 3, f - 1)) {
-                int voxels = __builtin_popcountll(there & range(f - 3, f - 1));
-                push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * (float)voxels, node, SvNavMove::DIG, f,
-                     nx, ny);
-            }
-            // A cliff digs into a ramp: one block up per column, with room to take the next.
-            if (dig && f - 1 <= 62 && f - 5 >= 0 && clip(there, f - 1) && !clear(there, f - 5, f - 2) &&
-                clear(here, f - 4, f - 4)) {
-                int voxels = __builtin_popcountll(there & range(f - 5, f - 2));
-                push(nc * SLOTS + SV_NAV_LEVELS + ((f - 1) & 3), g + base + COST_STEP_UP + COST_DIG * (float)voxels,
-                     node, SvNavMove::DIG, f - 1, nx, ny);
-            }
-            // A gap: a line of blocks at the feet's level to the next place at that level.
-            if (blocks > 0 && f <= 61 && clear(there, f - 3, f) && !clip(there, f + 1)) {
-                for (int len = 1; len <= SV_NAV_MAX_BRIDGE && len <= blocks; len++) {
-                    int bx = x + DX[k] * (len + 1), by = y + DY[k] * (len + 1);
-                    if (!inside(bx, by))
-                        break;
-                    int bc = column(bx, by);
-                    uint64_t m = nav->solid[(size_t)bc];
-                    int slot = -1;
-                    for (int i = 0; i < nav->count[(size_t)bc]; i++)
-                        if (nav->feet[(size_t)bc * SV_NAV_LEVELS + i] == f)
-                            slot = i;
-                    if (slot >= 0) {
-                        push(bc * SLOTS + slot, g + (float)(len + 1) + COST_BRIDGE + COST_BRIDGE_BLOCK * (float)len,
-                             node, SvNavMove::BRIDGE, f, bx, by);
-                        break;
+                if (reached || diagonal)
+                    continue;
+                // Walls dig; only voxels above the two bottom layers can be taken away.
+                if (dig && f <= 62 && f - 3 >= 0 && clip(there, f) && !clear(there, f - 3, f - 1)) {
+                    int voxels = __builtin_popcountll(there & range(f - 3, f - 1));
+                    push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * (float)voxels, node,
+                         SvNavMove::DIG, f);
+                }
+                // A cliff digs into a ramp: one block up per column, with room to take the next.
+                if (dig && f - 1 <= 62 && f - 5 >= 0 && clip(there, f - 1) && !clear(there, f - 5, f - 2) &&
+                    clear(here, f - 4, f - 4)) {
+                    int voxels = __builtin_popcountll(there & range(f - 5, f - 2));
+                    push(nc * SLOTS + SV_NAV_LEVELS + ((f - 1) & 3), g + base + COST_STEP_UP + COST_DIG * (float)voxels,
+                         node, SvNavMove::DIG, f - 1);
+                }
+                // A gap: a line of blocks at the feet's level to the next place at that level.
+                if (blocks > 0 && f <= 61 && clear(there, f - 3, f) && !clip(there, f + 1)) {
+                    for (int len = 1; len <= SV_NAV_MAX_BRIDGE && len <= blocks; len++) {
+                        int bx = x + DX[k] * (len + 1), by = y + DY[k] * (len + 1);
+                        if (!inside(bx, by))
+                            break;
+                        int bc = column(bx, by);
+                        uint64_t m = nav->solid[(size_t)bc];
+                        int slot = -1;
+                        for (int i = 0; i < nav->count[(size_t)bc]; i++)
+                            if (nav->feet[(size_t)bc * SV_NAV_LEVELS + i] == f)
+                                slot = i;
+                        if (slot >= 0) {
+                            push(bc * SLOTS + slot, g + (float)(len + 1) + COST_BRIDGE + COST_BRIDGE_BLOCK * (float)len,
+                                 node, SvNavMove::BRIDGE, f);
+                            break;
+                        }
+                        if (!clear(m, f - 3, f))
+                            break;
                     }
-                    if (!clear(m, f - 3, f))
-                        break;
                 }
             }
+        }
+        return (int32_t)-1;
+    };
+    int32_t goal = search(nullptr);
+    // The grid distance ran out before the goal: a long way round, or none. The goal's
+    // walking field knows which; without one yet, one is built over the next steps
+    // (sv_nav_work) and this plan makes do with the way nearest the goal.
+    if (goal < 0 && nav->limited) {
+        const int cell = field_cell(gx, gy);
+        if (const SvNavField* f = field_find(nav, cell)) {
+            const int expanded = nav->expanded;
+            goal = search(&f->cost);
+            nav->expanded += expanded;
+        } else if (nav->build.cell < 0) {
+            field_start(nav, gx, gy, cell);
         }
     }
     nav->plans++;
@@ -362,4 +460,48 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     }
     std::reverse(path.begin(), path.end());
     return path;
+}
+
+void sv_nav_work(SvNav* nav, int budget) {
+    SvNavFieldBuild& b = nav->build;
+    if (b.cell < 0 || nav->solid.empty())
+        return;
+    while (budget > 0 && b.waiting > 0) {
+        // Nothing joins the bucket being read: every move costs at least a unit.
+        std::vector<int32_t>& bucket = b.buckets[(size_t)(b.at % FIELD_BUCKETS)];
+        for (; b.pos < bucket.size() && budget > 0; budget--) {
+            const int32_t n = bucket[b.pos++];
+            b.waiting--;
+            if (b.dist[(size_t)n] != b.at)
+                continue; // reached cheaper since it was put here
+            const int c = n / SV_NAV_LEVELS, x = c % N, y = c / N;
+            const int nf = nav->feet[(size_t)n];
+            for (int k = 0; k < 8; k++) {
+                const int px = x - DX[k], py = y - DY[k];
+                if (!inside(px, py))
+                    continue;
+                const int pc = column(px, py);
+                for (int j = 0; j < nav->count[(size_t)pc]; j++) {
+                    SvNavMove move;
+                    const float cost = walk_cost(nav, px, py, nav->feet[(size_t)pc * SV_NAV_LEVELS + j], k, nf, &move);
+                    if (cost < 0)
+                        continue;
+                    const size_t p = (size_t)pc * SV_NAV_LEVELS + j;
+                    const int32_t d = b.at + std::max(1, (int)std::lround(cost / FIELD_UNIT));
+                    if (d < b.dist[p]) {
+                        b.dist[p] = d;
+                        b.buckets[(size_t)(d % FIELD_BUCKETS)].push_back((int32_t)p);
+                        b.waiting++;
+                    }
+                }
+            }
+        }
+        if (b.pos < bucket.size())
+            return; // out of budget inside this bucket: the rest next time
+        bucket.clear();
+        b.pos = 0;
+        b.at++;
+    }
+    if (b.waiting == 0)
+        field_finish(nav);
 }

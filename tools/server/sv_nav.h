@@ -14,6 +14,7 @@ constexpr int SV_NAV_SIZE = 512;     // columns per side
 constexpr int SV_NAV_LEVELS = 4;     // standing places kept per column, highest first
 constexpr int SV_NAV_MAX_DROP = 12;  // blocks a planned path may fall
 constexpr int SV_NAV_MAX_BRIDGE = 6; // blocks of the longest planned bridge
+constexpr size_t SV_NAV_FIELDS = 8;  // walking-cost fields kept (one per 8 x 8 cell of goals)
 
 // What the body does to get from the previous waypoint to this one.
 enum class SvNavMove : uint8_t { WALK, JUMP, DIG, BRIDGE };
@@ -22,6 +23,25 @@ struct SvNavPoint {
     int16_t x, y; // column
     int8_t feet;  // wire z of the voxel the feet stand on (64: in the bottom water)
     SvNavMove move;
+};
+
+// The walking cost from every standing place to one goal column, as the planner's
+// estimate for long ways (built when a plan's search ran out, kept until the map reloads;
+// blocks changed since then make it an estimate, never a wrong way).
+struct SvNavField {
+    int cell = -1;           // (x / 8) + 64 * (y / 8) of the goals it serves
+    uint64_t used = 0;       // last use, for giving the oldest one up
+    std::vector<float> cost; // per column * SV_NAV_LEVELS + level; infinite: no walk leads there
+};
+
+// A field being built, a budget of places at a time.
+struct SvNavFieldBuild {
+    int cell = -1; // of the goal; -1: none under way
+    std::vector<int32_t> dist;
+    std::vector<std::vector<int32_t>> buckets;
+    int32_t at = 0;   // the bucket being read, in cost units
+    size_t pos = 0;   // the next entry of it
+    long waiting = 0; // entries in the buckets
 };
 
 struct SvNav {
@@ -41,6 +61,10 @@ struct SvNav {
     bool partial = false; // the last plan ends short of its goal
     bool limited = false; // the last plan stopped at the search bound
     long plans = 0, failed = 0, expanded_total = 0;
+    std::vector<SvNavField> fields;
+    SvNavFieldBuild build;
+    uint64_t field_clock = 0;
+    long fields_built = 0;
 };
 
 // Applies the map's change list (or rebuilds everything after a reload) and empties it.
@@ -58,3 +82,5 @@ bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float*
 // the start; when the goal is out of reach (or too far for the search bound) the way to
 // the place nearest it (partial set), empty when none is nearer than the start.
 std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x1, int y1, bool dig, int blocks);
+// Builds some of a walking-cost field a plan asked for: at most budget places.
+void sv_nav_work(SvNav* nav, int budget);

@@ -167,6 +167,29 @@ TEST(SvBot, BotsStayInTheMapAndOutOfBlocks) {
     }
 }
 
+// On the practice map (the generated one of the default seed) a bot alone gets from its
+// spawn to the enemy intel, across the river valley and round the cliffs at its banks,
+// in about the time a player who knows the way needs, from either side.
+TEST(SvBot, ABotCrossesThePracticeMapFromEitherSide) {
+    for (int team : {0, 1}) {
+        World w(generated_map(1));
+        int idle = team == 1 ? w.idle(0) : -1; // the first bot joins the smaller team
+        int bot = sv_game_add_bot(w.g.get(), w.now);
+        if (idle >= 0)
+            sv_game_disconnect(w.g.get(), idle, w.now);
+        ASSERT_EQ(w.player(bot).team, team);
+        const PacketVec3 intel = w.g->state.ctf.intel[1 - team].position;
+        const double start = w.now;
+        bool there = w.run(80, [&] {
+            const SvPlayer& p = w.player(bot);
+            return std::hypot(p.position.x - intel.x, p.position.y - intel.y) < 3 ||
+                   (w.g->state.ctf.intel_flags & (1 << (1 - team)));
+        });
+        EXPECT_TRUE(there) << "team " << team << " at " << w.player(bot).position.x << "," << w.player(bot).position.y
+                           << " after " << w.now - start << " s";
+    }
+}
+
 TEST(SvBot, TheSameSeedPlaysTheSameGame) {
     auto play = [](uint32_t seed) {
         World w(sv_test_flat_map(), 0, 2, seed);
