@@ -65,8 +65,8 @@ int team_size(const SvGame* g, int team) {
 // The objective of the mode for this bot: where it wants to be.
 PacketVec3 objective(SvGame* g, int slot, double now) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
-    const SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
+    const SvPlayer& p = g->players[static_cast<size_t>(slot)];
     const int own = p.team, enemy = 1 - p.team;
     auto wander = [&](PacketVec3 centre, float radius) {
         if (now >= b.goal_until || b.goal_x < 0 ||
@@ -104,7 +104,7 @@ PacketVec3 objective(SvGame* g, int slot, double now) {
                 continue;
             // Spread out: every bot has its own taste for the posts.
             float d = std::sqrt(sv_game_distance2(p.position, tc.territory[i].position)) +
-                      (float)((slot * 37 + i * 11) % 5) * 12.0f - (threatened ? 30.0f : 0.0f);
+                      static_cast<float>((slot * 37 + i * 11) % 5) * 12.0f - (threatened ? 30.0f : 0.0f);
             if (d < best_d) {
                 best_d = d;
                 best = i;
@@ -119,14 +119,16 @@ PacketVec3 objective(SvGame* g, int slot, double now) {
 
 void plan(SvGame* g, int slot, PacketVec3 goal, double now) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
     b.plan_at = now;
     b.want_plan = false;
     bots->plans++;
-    int gx = std::clamp((int)goal.x, 0, SV_NAV_SIZE - 1), gy = std::clamp((int)goal.y, 0, SV_NAV_SIZE - 1);
+    int gx = std::clamp(static_cast<int>(goal.x), 0, SV_NAV_SIZE - 1),
+        gy = std::clamp(static_cast<int>(goal.y), 0, SV_NAV_SIZE - 1);
     b.goal_x = gx;
     b.goal_y = gy;
-    int x = std::clamp((int)b.body.position.x, 0, SV_NAV_SIZE - 1), y = std::clamp((int)b.body.position.y, 0, 511);
+    int x = std::clamp(static_cast<int>(b.body.position.x), 0, SV_NAV_SIZE - 1),
+        y = std::clamp(static_cast<int>(b.body.position.y), 0, 511);
     // Digging is for a bot that keeps getting stuck, or found no walking way: none at all,
     // or none on from the end of a way that went as far as the search looked.
     bool dig = b.stuck >= 2 || (b.partial && (b.no_way || b.next >= b.path.size()));
@@ -143,8 +145,8 @@ void plan(SvGame* g, int slot, PacketVec3 goal, double now) {
 
 void new_life(SvGame* g, int slot, double now) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     b.alive = true;
     sv_bot_body_place(&b.body, p.position);
     b.yaw = std::atan2(p.orientation.y, p.orientation.x);
@@ -169,7 +171,8 @@ void new_life(SvGame* g, int slot, double now) {
     // Half of each team's bots go for the enemy intel, the others defend.
     int k = 0;
     for (int i = 0; i < slot; i++)
-        k += g->players[(size_t)i].bot && g->players[(size_t)i].connected && g->players[(size_t)i].team == p.team;
+        k += g->players[static_cast<size_t>(i)].bot && g->players[static_cast<size_t>(i)].connected &&
+             g->players[static_cast<size_t>(i)].team == p.team;
     b.role = k % 2 == 0 ? SvBotRole::ATTACK : SvBotRole::DEFEND;
 }
 
@@ -185,7 +188,7 @@ uint8_t keys_toward(float yaw, float dx, float dy) {
     if (dx * dx + dy * dy < 1e-6f)
         return 0;
     float a = wrap(std::atan2(dy, dx) - yaw);
-    int sector = (int)std::lround(a / (PI / 4)); // -4 ... 4
+    int sector = static_cast<int>(std::lround(a / (PI / 4))); // -4 ... 4
     // Sector -4 (behind) ... 0 (ahead) ... 4 (behind); left is the yaw less a right angle.
     static const uint8_t KEYS[9] = {0x02, 0x02 | 0x04, 0x04, 0x01 | 0x04, 0x01, 0x01 | 0x08, 0x08, 0x02 | 0x08, 0x02};
     return KEYS[std::clamp(sector + 4, 0, 8)];
@@ -203,12 +206,12 @@ int first_solid(SvNav* nav, int x, int y, int top, int feet) {
 // behind a low wall that hides a crouching body (*low set: crouch there).
 PacketVec3 cover_spot(SvGame* g, int slot, int threat, bool* low) {
     SvBots* bots = sv_bots(g);
-    const SvPlayer& p = g->players[(size_t)slot];
+    const SvPlayer& p = g->players[static_cast<size_t>(slot)];
     float eye[3];
-    sv_bot_camera(g->players[(size_t)threat], eye);
+    sv_bot_camera(g->players[static_cast<size_t>(threat)], eye);
     for (int tries = 0; tries < 24; tries++) {
         float a = sv_bot_random(bots) * 2 * PI, r = 4 + 12 * sv_bot_random(bots);
-        int x = (int)(p.position.x + std::cos(a) * r), y = (int)(p.position.y + std::sin(a) * r);
+        int x = static_cast<int>(p.position.x + std::cos(a) * r), y = static_cast<int>(p.position.y + std::sin(a) * r);
         int feet = sv_nav_feet_near(&bots->nav, x, y, p.position.z + 2.25f);
         if (feet < 0 || std::abs(feet - (p.position.z + 2.25f)) > 4)
             continue;
@@ -218,26 +221,26 @@ PacketVec3 cover_spot(SvGame* g, int slot, int threat, bool* low) {
         float spot[3] = {head.x, head.y + 1.15f, head.z};
         *low = false;
         if (sv_nav_ray(&bots->nav, eye, spot, nullptr))
-            return {x + 0.5f, y + 0.5f, (float)feet};
+            return {x + 0.5f, y + 0.5f, static_cast<float>(feet)};
         spot[1] -= PLAYER_CROUCH_DROP;
         *low = true;
         if (sv_nav_ray(&bots->nav, eye, spot, nullptr))
-            return {x + 0.5f, y + 0.5f, (float)feet};
+            return {x + 0.5f, y + 0.5f, static_cast<float>(feet)};
     }
     return {-1, -1, -1};
 }
 
 void tell(SvGame* g, int slot) {
-    SvBot& b = sv_bots(g)->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = sv_bots(g)->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     uint8_t keys = b.body.keys | (b.body.jump ? 0x10 : 0);
     if (keys != b.sent_keys) {
         b.sent_keys = keys;
-        sv_game_broadcast(g, PacketInputData{(uint8_t)slot, keys}, slot);
+        sv_game_broadcast(g, PacketInputData{static_cast<uint8_t>(slot), keys}, slot);
     }
     if (b.body.fire != b.sent_fire) {
         b.sent_fire = b.body.fire;
-        sv_game_broadcast(g, PacketWeaponInput{(uint8_t)slot, b.body.fire}, slot);
+        sv_game_broadcast(g, PacketWeaponInput{static_cast<uint8_t>(slot), b.body.fire}, slot);
     }
     p.keys = keys;
     p.fire = b.body.fire;
@@ -245,11 +248,11 @@ void tell(SvGame* g, int slot) {
 
 // Tells the clients the keys and fire bits, then runs one movement step of the body.
 void move(SvGame* g, int slot, double now) {
-    SvBot& b = sv_bots(g)->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = sv_bots(g)->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     sv_bot_body_crouch(&b.body, &g->map);
     tell(g, slot);
-    sv_bot_body_step(&b.body, &g->map, (float)SV_BOT_STEP, (float)now);
+    sv_bot_body_step(&b.body, &g->map, static_cast<float>(SV_BOT_STEP), static_cast<float>(now));
     // The map edge is a wall to the body; nothing else may put it outside.
     b.body.position.x = std::clamp(b.body.position.x, 0.5f, 511.5f);
     b.body.position.y = std::clamp(b.body.position.y, 0.5f, 511.5f);
@@ -259,8 +262,8 @@ void move(SvGame* g, int slot, double now) {
 
 void step(SvGame* g, int slot, double now) {
     SvBots* bots = sv_bots(g);
-    SvBot& b = bots->bots[(size_t)slot];
-    SvPlayer& p = g->players[(size_t)slot];
+    SvBot& b = bots->bots[static_cast<size_t>(slot)];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.alive || !sv_game_active(p)) {
         if (b.alive) {
             b.alive = false;
@@ -281,7 +284,7 @@ void step(SvGame* g, int slot, double now) {
         b.hurt_by = b.target;
         float best = 0.7f;
         for (int i = 0; i < SV_SLOTS && b.hurt_by < 0; i++) {
-            const SvPlayer& e = g->players[(size_t)i];
+            const SvPlayer& e = g->players[static_cast<size_t>(i)];
             if (!sv_game_active(e) || e.team == p.team)
                 continue;
             PacketVec3 d = {p.position.x - e.position.x, p.position.y - e.position.y, p.position.z - e.position.z};
@@ -332,7 +335,7 @@ void step(SvGame* g, int slot, double now) {
 
     // A grenade at a group of enemies close together, now and then.
     if (fighting && b.target >= 0 && b.grenades > 0 && now >= b.next_grenade && now - b.target_seen < 0.2) {
-        const SvPlayer& t = g->players[(size_t)b.target];
+        const SvPlayer& t = g->players[static_cast<size_t>(b.target)];
         float d = std::sqrt(sv_game_distance2(p.position, t.position));
         int group = 0;
         for (const SvPlayer& e : g->players)
@@ -405,7 +408,7 @@ void step(SvGame* g, int slot, double now) {
                 my = fy - pos.y;
                 if (std::hypot(mx, my) < 0.5f) {
                     mx = my = 0;
-                    b.yaw = std::atan2((float)sy, (float)sx);
+                    b.yaw = std::atan2(static_cast<float>(sy), static_cast<float>(sx));
                     want_tool = SV_TOOL_BLOCK;
                     if (p.tool == SV_TOOL_BLOCK && now >= b.tool_ready) {
                         PacketBlock s = {from.x + sx, from.y + sy, w.feet}, e = {w.x - sx, w.y - sy, w.feet};
@@ -443,7 +446,7 @@ void step(SvGame* g, int slot, double now) {
             while (end < b.path.size() && end < b.next + SKIP_AHEAD && b.path[end].move != SvNavMove::DIG &&
                    b.path[end].move != SvNavMove::BRIDGE)
                 end++;
-            const int cx = (int)std::floor(pos.x), cy = (int)std::floor(pos.y);
+            const int cx = static_cast<int>(std::floor(pos.x)), cy = static_cast<int>(std::floor(pos.y));
             for (size_t k = end; k-- > b.next + 1;) {
                 const SvNavPoint& q = b.path[k];
                 if ((q.x != cx || q.y != cy) &&
@@ -497,7 +500,7 @@ void step(SvGame* g, int slot, double now) {
         b.kneel = false;
     } else if (now >= b.kneel_until) {
         const float kneel = p.weapon == 0 ? 0.6f : p.weapon == 1 ? 0.4f : 0.0f;
-        const float far = std::sqrt(sv_game_distance2(p.position, g->players[(size_t)b.target].position));
+        const float far = std::sqrt(sv_game_distance2(p.position, g->players[static_cast<size_t>(b.target)].position));
         b.kneel = far > KNEEL_RANGE && sv_bot_random(bots) < kneel;
         b.kneel_until = now + (b.kneel ? 1.5 + 1.5 * sv_bot_random(bots) : 1.0 + 0.5 * sv_bot_random(bots));
     }
@@ -517,7 +520,8 @@ void step(SvGame* g, int slot, double now) {
             b.want_plan = true;
         } else {
             // Hemmed in: dig out where the body faces, then wander off.
-            int fx = (int)std::floor(pos.x + std::cos(b.yaw)), fy = (int)std::floor(pos.y + std::sin(b.yaw));
+            int fx = static_cast<int>(std::floor(pos.x + std::cos(b.yaw))),
+                fy = static_cast<int>(std::floor(pos.y + std::sin(b.yaw)));
             sv_bot_act_tool(g, slot, SV_TOOL_SPADE, now);
             if (p.tool == SV_TOOL_SPADE && now >= b.tool_ready)
                 sv_bot_act_dig(g, slot, {fx, fy, feet_of(b.body) - 2}, now);
@@ -531,7 +535,8 @@ void step(SvGame* g, int slot, double now) {
     // The view: on the target while fighting, else along the way, turning at the skill's rate.
     const SvBotSkill& skill = sv_bot_skill(g->options.bot_skill);
     if (!fighting && (mx != 0 || my != 0)) {
-        float want = std::atan2(my, mx), d = wrap(want - b.yaw), limit = skill.turn_rate * (float)SV_BOT_STEP;
+        float want = std::atan2(my, mx), d = wrap(want - b.yaw),
+              limit = skill.turn_rate * static_cast<float>(SV_BOT_STEP);
         b.yaw = wrap(b.yaw + std::clamp(d, -limit, limit));
         b.pitch += std::clamp(-0.05f - b.pitch, -limit, limit);
     }
@@ -550,7 +555,7 @@ void step(SvGame* g, int slot, double now) {
     if (sprint && (keys & 0x01) && !crouch)
         keys |= 0x80;
     b.body.crouch = crouch;
-    b.body.keys = (uint8_t)(keys | (b.body.keys & PLAYER_KEY_CROUCH));
+    b.body.keys = static_cast<uint8_t>(keys | (b.body.keys & PLAYER_KEY_CROUCH));
     if (jump && !b.body.airborne)
         b.body.jump = true;
     b.body.orientation = {std::cos(b.pitch) * std::cos(b.yaw), std::cos(b.pitch) * std::sin(b.yaw), -std::sin(b.pitch)};
@@ -568,12 +573,12 @@ void balance(SvGame* g, double now) {
         return;
     int big = a > b ? 0 : 1;
     for (int i = SV_SLOTS - 1; i >= 0; i--) {
-        SvPlayer& p = g->players[(size_t)i];
+        SvPlayer& p = g->players[static_cast<size_t>(i)];
         if (p.bot && p.connected && p.joined && p.team == big) {
             std::array<uint8_t, 8> buf;
-            int n = packet_build(PacketChangeTeam{(uint8_t)i, (uint8_t)(1 - big)}, buf);
+            int n = packet_build(PacketChangeTeam{static_cast<uint8_t>(i), static_cast<uint8_t>(1 - big)}, buf);
             if (n > 0)
-                sv_game_receive(g, i, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+                sv_game_receive(g, i, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), now);
             return;
         }
     }
@@ -589,7 +594,7 @@ SvBots* sv_bots(SvGame* g) {
     return g->bots.get();
 }
 
-float sv_bot_random(SvBots* b) { return (float)(sv_bot_random_int(b, 0, 0xFFFFFF)) / 16777216.0f; }
+float sv_bot_random(SvBots* b) { return static_cast<float>(sv_bot_random_int(b, 0, 0xFFFFFF)) / 16777216.0f; }
 
 int sv_bot_random_int(SvBots* b, int lo, int hi) {
     // xorshift64*: the same numbers on every machine, unlike the library's distributions.
@@ -597,14 +602,14 @@ int sv_bot_random_int(SvBots* b, int lo, int hi) {
     b->rng ^= b->rng << 25;
     b->rng ^= b->rng >> 27;
     uint64_t r = (b->rng * 0x2545F4914F6CDD1Dull) >> 32;
-    return lo + (int)(r % (uint64_t)(hi - lo + 1));
+    return lo + static_cast<int>(r % static_cast<uint64_t>(hi - lo + 1));
 }
 
 const SvBotSkill& sv_bot_skill(int level) { return SKILLS[std::clamp(level, 0, SV_BOT_SKILLS - 1)]; }
 
 const char* sv_bot_name(uint32_t seed, int n) {
     uint32_t stride = (seed * 2654435761u >> 7) % 32 * 2 + 1; // odd: a permutation of the 64
-    return NAMES[(seed % 64 + (uint32_t)n * stride) % 64];
+    return NAMES[(seed % 64 + static_cast<uint32_t>(n) * stride) % 64];
 }
 
 int sv_game_add_bot(SvGame* g, double now) {
@@ -612,22 +617,23 @@ int sv_game_add_bot(SvGame* g, double now) {
     if (slot < 0)
         return -1;
     SvBots* bots = sv_bots(g);
-    SvPlayer& p = g->players[(size_t)slot];
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
     p = SvPlayer{};
     p.connected = true;
     p.bot = true;
     p.connected_at = now;
-    bots->bots[(size_t)slot] = SvBot{};
-    bots->bots[(size_t)slot].used = true;
+    bots->bots[static_cast<size_t>(slot)] = SvBot{};
+    bots->bots[static_cast<size_t>(slot)].used = true;
     int n = bots->added++;
     // The smaller team; on a tie, the teams take turns.
     int a = team_size(g, 0), b = team_size(g, 1);
     PacketExistingPlayer j = {};
-    j.team = (uint8_t)(a < b ? 0 : b < a ? 1 : n % 2);
-    j.weapon = (uint8_t)((n + g->options.seed) % PACKET_WEAPON_COUNT); // every weapon in turn
+    j.team = static_cast<uint8_t>(a < b ? 0 : b < a ? 1 : n % 2);
+    j.weapon = static_cast<uint8_t>((n + g->options.seed) % PACKET_WEAPON_COUNT); // every weapon in turn
     j.tool = SV_TOOL_GUN;
-    j.color = {(uint8_t)sv_bot_random_int(bots, 40, 200), (uint8_t)sv_bot_random_int(bots, 40, 200),
-               (uint8_t)sv_bot_random_int(bots, 40, 200)};
+    j.color = {static_cast<uint8_t>(sv_bot_random_int(bots, 40, 200)),
+               static_cast<uint8_t>(sv_bot_random_int(bots, 40, 200)),
+               static_cast<uint8_t>(sv_bot_random_int(bots, 40, 200))};
     std::string name = sv_bot_name(g->options.seed, n % 64);
     if (n >= 64)
         name += std::to_string(n / 64 + 1);
@@ -635,14 +641,14 @@ int sv_game_add_bot(SvGame* g, double now) {
     std::array<uint8_t, 64> buf;
     int len = packet_build(j, buf);
     if (len > 0)
-        sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), (size_t)len), now);
+        sv_game_receive(g, slot, std::span<const uint8_t>(buf.data(), static_cast<size_t>(len)), now);
     return slot;
 }
 
 void sv_bot_put(SvGame* g, int slot, PacketVec3 at) {
-    g->players[(size_t)slot].position = at;
+    g->players[static_cast<size_t>(slot)].position = at;
     // Its next step starts over from there, as after a spawn: no old path or target.
-    sv_bots(g)->bots[(size_t)slot].alive = false;
+    sv_bots(g)->bots[static_cast<size_t>(slot)].alive = false;
 }
 
 int sv_bots_make_room(SvGame* g, double now) {
@@ -650,7 +656,7 @@ int sv_bots_make_room(SvGame* g, double now) {
     int a = team_size(g, 0), b = team_size(g, 1);
     int best = -1, best_score = -1;
     for (int i = 0; i < g->options.max_players && i < SV_SLOTS; i++) {
-        const SvPlayer& p = g->players[(size_t)i];
+        const SvPlayer& p = g->players[static_cast<size_t>(i)];
         if (!p.connected || !p.bot)
             continue;
         int score = (p.team == (a >= b ? 0 : 1) ? 2 : 0) + (p.alive ? 0 : 1);
@@ -663,7 +669,7 @@ int sv_bots_make_room(SvGame* g, double now) {
         return -1;
     sv_log("bot %d gives its place to a player", best);
     sv_game_disconnect(g, best, now);
-    sv_bots(g)->bots[(size_t)best] = SvBot{};
+    sv_bots(g)->bots[static_cast<size_t>(best)] = SvBot{};
     return best;
 }
 
@@ -671,9 +677,9 @@ void sv_bots_tick(SvGame* g, double now) {
     SvBots* bots = sv_bots(g);
     bool any = false;
     for (int s = 0; s < SV_SLOTS; s++) {
-        SvPlayer& p = g->players[(size_t)s];
+        SvPlayer& p = g->players[static_cast<size_t>(s)];
         if (!p.connected || !p.bot) {
-            bots->bots[(size_t)s].used = false;
+            bots->bots[static_cast<size_t>(s)].used = false;
             continue;
         }
         any = true;
@@ -693,12 +699,12 @@ void sv_bots_tick(SvGame* g, double now) {
             // A changed column on a remaining path asks for a new plan.
             for (SvBot& b : bots->bots)
                 for (size_t k = b.next; b.used && k < b.path.size() && !b.want_plan; k++)
-                    if (bots->nav.changed[(size_t)(b.path[k].x + SV_NAV_SIZE * b.path[k].y)])
+                    if (bots->nav.changed[static_cast<size_t>(b.path[k].x + SV_NAV_SIZE * b.path[k].y)])
                         b.want_plan = true;
         }
         bots->plans = 0;
         for (int s = 0; s < SV_SLOTS; s++)
-            if (g->players[(size_t)s].connected && g->players[(size_t)s].bot)
+            if (g->players[static_cast<size_t>(s)].connected && g->players[static_cast<size_t>(s)].bot)
                 step(g, s, bots->clock);
     }
 }

@@ -49,20 +49,20 @@ bool clear(uint64_t m, int a, int b) {
 }
 
 void rebuild_column(SvNav* nav, int c) {
-    uint64_t m = nav->solid[(size_t)c];
+    uint64_t m = nav->solid[static_cast<size_t>(c)];
     int n = 0;
     for (int f = 1; f <= 64 && n < SV_NAV_LEVELS; f++)
         if (clip(m, f) && clear(m, f - 3, f - 1))
-            nav->feet[(size_t)c * SV_NAV_LEVELS + n++] = (int8_t)f;
-    nav->count[(size_t)c] = (uint8_t)n;
+            nav->feet[static_cast<size_t>(c) * SV_NAV_LEVELS + n++] = static_cast<int8_t>(f);
+    nav->count[static_cast<size_t>(c)] = static_cast<uint8_t>(n);
 }
 
 void rebuild_all(SvNav* nav, const SvMap* map) {
-    nav->solid.assign((size_t)N * N, 0);
-    nav->count.assign((size_t)N * N, 0);
-    nav->feet.assign((size_t)N * N * SV_NAV_LEVELS, -1);
-    nav->changed.assign((size_t)N * N, 0);
-    if (map->colors.size() != (size_t)map_size_x * map_size_y * map_size_z)
+    nav->solid.assign(static_cast<size_t>(N) * N, 0);
+    nav->count.assign(static_cast<size_t>(N) * N, 0);
+    nav->feet.assign(static_cast<size_t>(N) * N * SV_NAV_LEVELS, -1);
+    nav->changed.assign(static_cast<size_t>(N) * N, 0);
+    if (map->colors.size() != static_cast<size_t>(map_size_x) * map_size_y * map_size_z)
         return;
     // Layer by layer: the map's own order, so the 64 MiB are read once in sequence.
     for (int layer = 0; layer < map_size_y; layer++) {
@@ -71,7 +71,7 @@ void rebuild_all(SvNav* nav, const SvMap* map) {
         for (int y = 0; y < N; y++, row += N)
             for (int x = 0; x < N; x++)
                 if (row[x] != MAP_EMPTY)
-                    nav->solid[(size_t)column(x, y)] |= bit;
+                    nav->solid[static_cast<size_t>(column(x, y))] |= bit;
     }
     for (int c = 0; c < N * N; c++)
         rebuild_column(nav, c);
@@ -83,12 +83,13 @@ const int DX[8] = {1, -1, 0, 0, 1, 1, -1, -1}, DY[8] = {0, 0, 1, -1, 1, -1, 1, -
 // place at feet nf in the neighbour along direction k; < 0 when the body cannot.
 float walk_cost(const SvNav* nav, int x, int y, int f, int k, int nf, SvNavMove* move) {
     const int nx = x + DX[k], ny = y + DY[k];
-    const uint64_t here = nav->solid[(size_t)column(x, y)], there = nav->solid[(size_t)column(nx, ny)];
+    const uint64_t here = nav->solid[static_cast<size_t>(column(x, y))],
+                   there = nav->solid[static_cast<size_t>(column(nx, ny))];
     const bool diagonal = k >= 4;
     float cost = diagonal ? 1.41421356f : 1.0f;
     if (diagonal) {
         // No corner cutting: both sides must be open at the body's height.
-        uint64_t a = nav->solid[(size_t)column(nx, y)], b = nav->solid[(size_t)column(x, ny)];
+        uint64_t a = nav->solid[static_cast<size_t>(column(nx, y))], b = nav->solid[static_cast<size_t>(column(x, ny))];
         if (!clear(a, f - 3, f - 1) || !clear(b, f - 3, f - 1) || !clip(a, f) || !clip(b, f))
             return -1;
     }
@@ -96,7 +97,7 @@ float walk_cost(const SvNav* nav, int x, int y, int f, int k, int nf, SvNavMove*
     if (nf >= f && nf <= f + SV_NAV_MAX_DROP) {
         if (!clear(there, f - 3, nf - 1) || (diagonal && nf != f))
             return -1;
-        cost += COST_DROP * (float)(nf - f);
+        cost += COST_DROP * static_cast<float>(nf - f);
     } else if (nf == f - 1 && !diagonal) {
         if (!clear(here, f - 4, f - 4))
             return -1;
@@ -123,14 +124,14 @@ constexpr int FIELD_BUCKETS = 256;
 void field_start(SvNav* nav, int gx, int gy, int cell) {
     SvNavFieldBuild& b = nav->build;
     b.cell = cell;
-    b.dist.assign((size_t)N * N * SV_NAV_LEVELS, INT32_MAX);
+    b.dist.assign(static_cast<size_t>(N) * N * SV_NAV_LEVELS, INT32_MAX);
     b.buckets.assign(FIELD_BUCKETS, {});
     b.at = 0;
     b.pos = 0;
     b.waiting = 0;
     const int gc = column(gx, gy);
-    for (int i = 0; i < nav->count[(size_t)gc]; i++) {
-        b.dist[(size_t)gc * SV_NAV_LEVELS + i] = 0;
+    for (int i = 0; i < nav->count[static_cast<size_t>(gc)]; i++) {
+        b.dist[static_cast<size_t>(gc) * SV_NAV_LEVELS + i] = 0;
         b.buckets[0].push_back(gc * SV_NAV_LEVELS + i);
         b.waiting++;
     }
@@ -152,7 +153,7 @@ void field_finish(SvNav* nav) {
     slot->used = ++nav->field_clock;
     slot->cost.resize(b.dist.size());
     for (size_t i = 0; i < b.dist.size(); i++)
-        slot->cost[i] = b.dist[i] == INT32_MAX ? INFINITY : (float)b.dist[i] * FIELD_UNIT;
+        slot->cost[i] = b.dist[i] == INT32_MAX ? INFINITY : static_cast<float>(b.dist[i]) * FIELD_UNIT;
     b.cell = -1;
     b.dist = {};
     b.buckets = {};
@@ -190,17 +191,17 @@ void sv_nav_sync(SvNav* nav, SvMap* map) {
     if (map->changes.empty())
         return;
     for (uint32_t c : map->changes) {
-        if (c >= (uint32_t)(N * N) || nav->changed[c])
+        if (c >= static_cast<uint32_t>(N * N) || nav->changed[c])
             continue;
         nav->changed[c] = 1;
         nav->changed_list.push_back(c);
-        int x = (int)(c % N), y = (int)(c / N);
+        int x = static_cast<int>(c % N), y = static_cast<int>(c / N);
         uint64_t m = 0;
         for (int z = 0; z < 64; z++)
             if (sv_map_get(map, x, y, z) != MAP_EMPTY)
                 m |= 1ull << z;
         nav->solid[c] = m;
-        rebuild_column(nav, (int)c);
+        rebuild_column(nav, static_cast<int>(c));
     }
     map->changes.clear();
     nav->epoch++;
@@ -209,7 +210,7 @@ void sv_nav_sync(SvNav* nav, SvMap* map) {
 bool sv_nav_solid(const SvNav* nav, int x, int y, int z) {
     if (!inside(x, y))
         return true;
-    return clip(nav->solid[(size_t)column(x, y)], z);
+    return clip(nav->solid[static_cast<size_t>(column(x, y))], z);
 }
 
 int sv_nav_feet_near(const SvNav* nav, int x, int y, float z) {
@@ -217,9 +218,9 @@ int sv_nav_feet_near(const SvNav* nav, int x, int y, float z) {
         return -1;
     int c = column(x, y), best = -1;
     float bd = 1e9f;
-    for (int i = 0; i < nav->count[(size_t)c]; i++) {
-        int f = nav->feet[(size_t)c * SV_NAV_LEVELS + i];
-        float d = std::fabs((float)f - z);
+    for (int i = 0; i < nav->count[static_cast<size_t>(c)]; i++) {
+        int f = nav->feet[static_cast<size_t>(c) * SV_NAV_LEVELS + i];
+        float d = std::fabs(static_cast<float>(f) - z);
         if (d < bd) {
             bd = d;
             best = f;
@@ -237,9 +238,9 @@ bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float*
     float next[3], delta[3];
     for (int k = 0; k < 3; k++) {
         d[k] /= len;
-        cell[k] = (int)std::floor(from[k]);
+        cell[k] = static_cast<int>(std::floor(from[k]));
         step[k] = d[k] > 0 ? 1 : -1;
-        float boundary = d[k] > 0 ? (float)cell[k] + 1 - from[k] : from[k] - (float)cell[k];
+        float boundary = d[k] > 0 ? static_cast<float>(cell[k]) + 1 - from[k] : from[k] - static_cast<float>(cell[k]);
         delta[k] = d[k] != 0 ? std::fabs(1 / d[k]) : 1e30f;
         next[k] = d[k] != 0 ? boundary * delta[k] : 1e30f;
     }
@@ -249,7 +250,7 @@ bool sv_nav_ray(const SvNav* nav, const float from[3], const float to[3], float*
         int x = cell[0], layer = cell[1], y = cell[2];
         if (!inside(x, y))
             return false; // left the map: nothing more to meet
-        if (layer >= 0 && layer < 64 && ((nav->solid[(size_t)column(x, y)] >> (63 - layer)) & 1)) {
+        if (layer >= 0 && layer < 64 && ((nav->solid[static_cast<size_t>(column(x, y))] >> (63 - layer)) & 1)) {
             if (hit)
                 *hit = t;
             return true;
@@ -270,7 +271,7 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     nav->limited = false;
     if (!inside(x0, y0) || !inside(x1, y1) || nav->solid.empty())
         return path;
-    const size_t nodes = (size_t)N * N * SLOTS;
+    const size_t nodes = static_cast<size_t>(N) * N * SLOTS;
     if (nav->cost.size() != nodes) {
         nav->cost.assign(nodes, 0);
         nav->parent.assign(nodes, -1);
@@ -288,7 +289,7 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
         for (int dy = -r; dy <= r && gx < 0; dy++)
             for (int dx = -r; dx <= r; dx++)
                 if (std::max(std::abs(dx), std::abs(dy)) == r && inside(x1 + dx, y1 + dy) &&
-                    nav->count[(size_t)column(x1 + dx, y1 + dy)] > 0) {
+                    nav->count[static_cast<size_t>(column(x1 + dx, y1 + dy))] > 0) {
                     gx = x1 + dx;
                     gy = y1 + dy;
                     break;
@@ -300,8 +301,8 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     // stands nowhere (inside blocks, in the air) starts from its own column anyway.
     int c0 = column(x0, y0);
     int start_slot = -1, best = 1000;
-    for (int i = 0; i < nav->count[(size_t)c0]; i++) {
-        int d = std::abs(nav->feet[(size_t)c0 * SV_NAV_LEVELS + i] - feet0);
+    for (int i = 0; i < nav->count[static_cast<size_t>(c0)]; i++) {
+        int d = std::abs(nav->feet[static_cast<size_t>(c0) * SV_NAV_LEVELS + i] - feet0);
         if (d < best) {
             best = d;
             start_slot = i;
@@ -310,7 +311,7 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
     if (start_slot < 0 || best > 3) {
         start_slot = SV_NAV_LEVELS + (feet0 & 3);
     } else {
-        feet0 = nav->feet[(size_t)c0 * SV_NAV_LEVELS + start_slot];
+        feet0 = nav->feet[static_cast<size_t>(c0) * SV_NAV_LEVELS + start_slot];
     }
 
     // One A* search towards the goal column. Without a field the estimate is the grid
@@ -327,20 +328,21 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
         const uint32_t sid = nav->search;
         auto h = [&](int32_t node) {
             const int c = node / SLOTS, slot = node % SLOTS;
-            if (field && slot < SV_NAV_LEVELS && std::isfinite((*field)[(size_t)c * SV_NAV_LEVELS + slot]))
-                return (*field)[(size_t)c * SV_NAV_LEVELS + slot];
+            if (field && slot < SV_NAV_LEVELS && std::isfinite((*field)[static_cast<size_t>(c) * SV_NAV_LEVELS + slot]))
+                return (*field)[static_cast<size_t>(c) * SV_NAV_LEVELS + slot];
             int dx = std::abs(c % N - gx), dy = std::abs(c / N - gy);
-            return HEURISTIC_WEIGHT * ((float)std::max(dx, dy) + 0.41421356f * (float)std::min(dx, dy));
+            return HEURISTIC_WEIGHT *
+                   (static_cast<float>(std::max(dx, dy)) + 0.41421356f * static_cast<float>(std::min(dx, dy)));
         };
         heap.clear();
         auto push = [&](int32_t node, float g, int32_t from, SvNavMove move, int feet) {
-            if (nav->seen[(size_t)node] == sid && nav->cost[(size_t)node] <= g)
+            if (nav->seen[static_cast<size_t>(node)] == sid && nav->cost[static_cast<size_t>(node)] <= g)
                 return;
-            nav->seen[(size_t)node] = sid;
-            nav->cost[(size_t)node] = g;
-            nav->parent[(size_t)node] = from;
-            nav->via[(size_t)node] = (uint8_t)move;
-            node_feet[(size_t)node] = (int8_t)feet;
+            nav->seen[static_cast<size_t>(node)] = sid;
+            nav->cost[static_cast<size_t>(node)] = g;
+            nav->parent[static_cast<size_t>(node)] = from;
+            nav->via[static_cast<size_t>(node)] = static_cast<uint8_t>(move);
+            node_feet[static_cast<size_t>(node)] = static_cast<int8_t>(feet);
             heap.push_back({g + h(node), node});
             std::push_heap(heap.begin(), heap.end(), std::greater<>());
         };
@@ -356,7 +358,7 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
             int32_t node = e.second;
             int c = node / SLOTS;
             int x = c % N, y = c / N;
-            float g = nav->cost[(size_t)node];
+            float g = nav->cost[static_cast<size_t>(node)];
             const float hn = h(node);
             if (e.first > g + hn + 1e-3f)
                 continue; // a stale entry: the node was reached cheaper since
@@ -370,19 +372,19 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                 nav->limited = true;
                 break;
             }
-            const int f = node_feet[(size_t)node];
-            const uint64_t here = nav->solid[(size_t)c];
+            const int f = node_feet[static_cast<size_t>(node)];
+            const uint64_t here = nav->solid[static_cast<size_t>(c)];
             for (int k = 0; k < 8; k++) {
                 int nx = x + DX[k], ny = y + DY[k];
                 if (!inside(nx, ny))
                     continue;
                 int nc = column(nx, ny);
-                const uint64_t there = nav->solid[(size_t)nc];
+                const uint64_t there = nav->solid[static_cast<size_t>(nc)];
                 bool diagonal = k >= 4;
                 float base = diagonal ? 1.41421356f : 1.0f;
                 bool reached = false;
-                for (int i = 0; i < nav->count[(size_t)nc]; i++) {
-                    int nf = nav->feet[(size_t)nc * SV_NAV_LEVELS + i];
+                for (int i = 0; i < nav->count[static_cast<size_t>(nc)]; i++) {
+                    int nf = nav->feet[static_cast<size_t>(nc) * SV_NAV_LEVELS + i];
                     SvNavMove move;
                     float cost = walk_cost(nav, x, y, f, k, nf, &move);
                     if (cost < 0)
@@ -395,15 +397,15 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                 // Walls dig; only voxels above the two bottom layers can be taken away.
                 if (dig && f <= 62 && f - 3 >= 0 && clip(there, f) && !clear(there, f - 3, f - 1)) {
                     int voxels = __builtin_popcountll(there & range(f - 3, f - 1));
-                    push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * (float)voxels, node,
+                    push(nc * SLOTS + SV_NAV_LEVELS + (f & 3), g + base + COST_DIG * static_cast<float>(voxels), node,
                          SvNavMove::DIG, f);
                 }
                 // A cliff digs into a ramp: one block up per column, with room to take the next.
                 if (dig && f - 1 <= 62 && f - 5 >= 0 && clip(there, f - 1) && !clear(there, f - 5, f - 2) &&
                     clear(here, f - 4, f - 4)) {
                     int voxels = __builtin_popcountll(there & range(f - 5, f - 2));
-                    push(nc * SLOTS + SV_NAV_LEVELS + ((f - 1) & 3), g + base + COST_STEP_UP + COST_DIG * (float)voxels,
-                         node, SvNavMove::DIG, f - 1);
+                    push(nc * SLOTS + SV_NAV_LEVELS + ((f - 1) & 3),
+                         g + base + COST_STEP_UP + COST_DIG * static_cast<float>(voxels), node, SvNavMove::DIG, f - 1);
                 }
                 // A gap: a line of blocks at the feet's level to the next place at that level.
                 if (blocks > 0 && f <= 61 && clear(there, f - 3, f) && !clip(there, f + 1)) {
@@ -412,13 +414,15 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                         if (!inside(bx, by))
                             break;
                         int bc = column(bx, by);
-                        uint64_t m = nav->solid[(size_t)bc];
+                        uint64_t m = nav->solid[static_cast<size_t>(bc)];
                         int slot = -1;
-                        for (int i = 0; i < nav->count[(size_t)bc]; i++)
-                            if (nav->feet[(size_t)bc * SV_NAV_LEVELS + i] == f)
+                        for (int i = 0; i < nav->count[static_cast<size_t>(bc)]; i++)
+                            if (nav->feet[static_cast<size_t>(bc) * SV_NAV_LEVELS + i] == f)
                                 slot = i;
                         if (slot >= 0) {
-                            push(bc * SLOTS + slot, g + (float)(len + 1) + COST_BRIDGE + COST_BRIDGE_BLOCK * (float)len,
+                            push(bc * SLOTS + slot,
+                                 g + static_cast<float>(len + 1) + COST_BRIDGE +
+                                     COST_BRIDGE_BLOCK * static_cast<float>(len),
                                  node, SvNavMove::BRIDGE, f);
                             break;
                         }
@@ -428,7 +432,7 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
                 }
             }
         }
-        return (int32_t)-1;
+        return static_cast<int32_t>(-1);
     };
     int32_t goal = search(nullptr);
     // The grid distance ran out before the goal: a long way round, or none. The goal's
@@ -454,9 +458,11 @@ std::vector<SvNavPoint> sv_nav_plan(SvNav* nav, int x0, int y0, int feet0, int x
         if (goal < 0)
             return path;
     }
-    for (int32_t n = goal; n >= 0 && nav->parent[(size_t)n] >= 0; n = nav->parent[(size_t)n]) {
+    for (int32_t n = goal; n >= 0 && nav->parent[static_cast<size_t>(n)] >= 0;
+         n = nav->parent[static_cast<size_t>(n)]) {
         int c = n / SLOTS;
-        path.push_back({(int16_t)(c % N), (int16_t)(c / N), node_feet[(size_t)n], (SvNavMove)nav->via[(size_t)n]});
+        path.push_back({static_cast<int16_t>(c % N), static_cast<int16_t>(c / N), node_feet[static_cast<size_t>(n)],
+                        static_cast<SvNavMove>(nav->via[static_cast<size_t>(n)])});
     }
     std::reverse(path.begin(), path.end());
     return path;
@@ -468,29 +474,30 @@ void sv_nav_work(SvNav* nav, int budget) {
         return;
     while (budget > 0 && b.waiting > 0) {
         // Nothing joins the bucket being read: every move costs at least a unit.
-        std::vector<int32_t>& bucket = b.buckets[(size_t)(b.at % FIELD_BUCKETS)];
+        std::vector<int32_t>& bucket = b.buckets[static_cast<size_t>(b.at % FIELD_BUCKETS)];
         for (; b.pos < bucket.size() && budget > 0; budget--) {
             const int32_t n = bucket[b.pos++];
             b.waiting--;
-            if (b.dist[(size_t)n] != b.at)
+            if (b.dist[static_cast<size_t>(n)] != b.at)
                 continue; // reached cheaper since it was put here
             const int c = n / SV_NAV_LEVELS, x = c % N, y = c / N;
-            const int nf = nav->feet[(size_t)n];
+            const int nf = nav->feet[static_cast<size_t>(n)];
             for (int k = 0; k < 8; k++) {
                 const int px = x - DX[k], py = y - DY[k];
                 if (!inside(px, py))
                     continue;
                 const int pc = column(px, py);
-                for (int j = 0; j < nav->count[(size_t)pc]; j++) {
+                for (int j = 0; j < nav->count[static_cast<size_t>(pc)]; j++) {
                     SvNavMove move;
-                    const float cost = walk_cost(nav, px, py, nav->feet[(size_t)pc * SV_NAV_LEVELS + j], k, nf, &move);
+                    const float cost =
+                        walk_cost(nav, px, py, nav->feet[static_cast<size_t>(pc) * SV_NAV_LEVELS + j], k, nf, &move);
                     if (cost < 0)
                         continue;
-                    const size_t p = (size_t)pc * SV_NAV_LEVELS + j;
-                    const int32_t d = b.at + std::max(1, (int)std::lround(cost / FIELD_UNIT));
+                    const size_t p = static_cast<size_t>(pc) * SV_NAV_LEVELS + j;
+                    const int32_t d = b.at + std::max(1, static_cast<int>(std::lround(cost / FIELD_UNIT)));
                     if (d < b.dist[p]) {
                         b.dist[p] = d;
-                        b.buckets[(size_t)(d % FIELD_BUCKETS)].push_back((int32_t)p);
+                        b.buckets[static_cast<size_t>(d % FIELD_BUCKETS)].push_back(static_cast<int32_t>(p));
                         b.waiting++;
                     }
                 }

@@ -24,14 +24,14 @@ SvBotBody settled(const SvMap& map, float x, float y) {
     SvBotBody b;
     sv_bot_body_place(&b, {x, y, STAND_Z - 0.5f});
     for (int i = 0; i < 60; i++)
-        sv_bot_body_step(&b, &map, (float)SV_BOT_STEP, 10.0f + i * (float)SV_BOT_STEP);
+        sv_bot_body_step(&b, &map, static_cast<float>(SV_BOT_STEP), 10.0f + i * static_cast<float>(SV_BOT_STEP));
     return b;
 }
 
 void step(SvBotBody* b, const SvMap& map, int steps) {
     for (int i = 0; i < steps; i++) {
         sv_bot_body_crouch(b, &map);
-        sv_bot_body_step(b, &map, (float)SV_BOT_STEP, 20.0f + i * (float)SV_BOT_STEP);
+        sv_bot_body_step(b, &map, static_cast<float>(SV_BOT_STEP), 20.0f + i * static_cast<float>(SV_BOT_STEP));
     }
 }
 
@@ -95,14 +95,14 @@ struct Range {
         enemy = sv_game_free_slot(g.get());
         sv_game_connect(g.get(), enemy, 3, now);
         PacketExistingPlayer j = {};
-        j.team = (uint8_t)(1 - g->players[(size_t)bot].team);
+        j.team = static_cast<uint8_t>(1 - g->players[static_cast<size_t>(bot)].team);
         j.player_name = "Target";
         std::array<uint8_t, 64> buf;
         int n = packet_build(j, buf);
-        sv_game_receive(g.get(), enemy, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+        sv_game_receive(g.get(), enemy, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), now);
     }
-    SvPlayer& player(int slot) { return g->players[(size_t)slot]; }
-    SvBot& b() { return sv_bots(g.get())->bots[(size_t)bot]; }
+    SvPlayer& player(int slot) { return g->players[static_cast<size_t>(slot)]; }
+    SvBot& b() { return sv_bots(g.get())->bots[static_cast<size_t>(bot)]; }
     template <typename F>
     bool run(double seconds, F done) {
         for (double end = now + seconds; now < end;) {
@@ -167,7 +167,7 @@ TEST(SvBotCrouch, AHurtBotDucksBehindALowWall) {
     Range probe(3);
     probe.run(0.5, [] { return false; });
     const PacketVec3 at = probe.player(probe.bot).position;
-    const int wall = (int)at.x + 2;
+    const int wall = static_cast<int>(at.x) + 2;
     for (int y = 0; y < 512; y++)
         for (int z = GROUND - 2; z < GROUND; z++)
             sv_map_set(&map, wall, y, z, SV_TEST_GRASS);

@@ -29,7 +29,7 @@ struct World {
         o.respawn_delay = 2;
         sv_game_init(g.get(), o);
     }
-    SvPlayer& player(int slot) { return g->players[(size_t)slot]; }
+    SvPlayer& player(int slot) { return g->players[static_cast<size_t>(slot)]; }
     // A joined player that does nothing.
     int idle(uint8_t team) {
         int slot = sv_game_free_slot(g.get());
@@ -39,7 +39,7 @@ struct World {
         j.player_name = "Idle";
         std::array<uint8_t, 64> buf;
         int n = packet_build(j, buf);
-        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), (size_t)n), now);
+        sv_game_receive(g.get(), slot, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), now);
         return slot;
     }
     // Runs until done() or the simulated seconds are up; true when done.
@@ -127,7 +127,7 @@ TEST(SvBot, AWalledOffBotDigsThroughGoesAroundOrBridges) {
         bool through = w.run(150, [&] { return w.player(a).position.x > 206; });
         EXPECT_TRUE(through) << "case " << c << " at " << w.player(a).position.x << "," << w.player(a).position.y;
         if (c == TRENCH) {
-            EXPECT_NE(sv_map_get(&w.g->map, 201, (int)w.player(a).position.y, GROUND), MAP_EMPTY)
+            EXPECT_NE(sv_map_get(&w.g->map, 201, static_cast<int>(w.player(a).position.y), GROUND), MAP_EMPTY)
                 << "no bridge where the bot crossed";
         }
     }
@@ -136,7 +136,7 @@ TEST(SvBot, AWalledOffBotDigsThroughGoesAroundOrBridges) {
 // Bots on generated terrains neither leave the map nor stay inside blocks.
 TEST(SvBot, BotsStayInTheMapAndOutOfBlocks) {
     for (uint32_t seed : {1u, 2u, 3u, 4u}) {
-        World w(generated_map(seed), seed % 2, (int)seed % 4, seed);
+        World w(generated_map(seed), seed % 2, static_cast<int>(seed) % 4, seed);
         for (int i = 0; i < 8; i++)
             sv_game_add_bot(w.g.get(), w.now);
         SvNav& nav = sv_bots(w.g.get())->nav;
@@ -152,13 +152,14 @@ TEST(SvBot, BotsStayInTheMapAndOutOfBlocks) {
                 left = left || p.position.x < 0 || p.position.y < 0 || p.position.x > 512 || p.position.y > 512 ||
                        p.position.z > 64;
                 // The middle of the body inside a solid voxel.
-                bool in = sv_nav_solid(&nav, (int)p.position.x, (int)p.position.y, (int)(p.position.z + 1.2f));
+                bool in = sv_nav_solid(&nav, static_cast<int>(p.position.x), static_cast<int>(p.position.y),
+                                       static_cast<int>(p.position.z + 1.2f));
                 if (!in)
-                    inside_since[(size_t)s] = -1;
-                else if (inside_since[(size_t)s] < 0)
-                    inside_since[(size_t)s] = w.now;
+                    inside_since[static_cast<size_t>(s)] = -1;
+                else if (inside_since[static_cast<size_t>(s)] < 0)
+                    inside_since[static_cast<size_t>(s)] = w.now;
                 else
-                    worst = std::max(worst, w.now - inside_since[(size_t)s]);
+                    worst = std::max(worst, w.now - inside_since[static_cast<size_t>(s)]);
             }
             return false;
         });
@@ -198,7 +199,8 @@ TEST(SvBot, TheSameSeedPlaysTheSameGame) {
         w.run(40, [] { return false; });
         std::vector<float> trace;
         for (int s = 0; s < 4; s++)
-            trace.insert(trace.end(), {w.player(s).position.x, w.player(s).position.y, (float)w.player(s).kills});
+            trace.insert(trace.end(),
+                         {w.player(s).position.x, w.player(s).position.y, static_cast<float>(w.player(s).kills)});
         return trace;
     };
     EXPECT_EQ(play(5), play(5));
@@ -261,8 +263,8 @@ TEST(SvBot, ABotShotByAPlayerDiesAndRespawns) {
     SvPlayer& h = w.player(human);
     h.position = {w.player(bot).position.x + 20, w.player(bot).position.y, w.player(bot).position.z};
     std::array<uint8_t, 16> buf;
-    int n = packet_build(PacketHit{(uint8_t)bot, 1}, buf);
-    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), (size_t)n), w.now);
+    int n = packet_build(PacketHit{static_cast<uint8_t>(bot), 1}, buf);
+    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), w.now);
     EXPECT_FALSE(w.player(bot).alive);
     EXPECT_EQ(h.kills, 1u);
     PacketVec3 dead = w.player(bot).position;
@@ -289,7 +291,7 @@ TEST(SvBot, HeldBotsStandStillHoldFireAndComeBack) {
             return h.health < 100 || b.ammo != ammo || b.fire != 0 || b.keys != 0 ||
                    std::hypot(b.position.x - start.x, b.position.y - start.y) > 0.01f;
         });
-        EXPECT_FALSE(acted) << "health " << h.health << " ammo " << b.ammo << " keys " << (int)b.keys;
+        EXPECT_FALSE(acted) << "health " << h.health << " ammo " << b.ammo << " keys " << static_cast<int>(b.keys);
         EXPECT_NEAR(std::hypot(b.position.x - at.x, b.position.y - at.y), 0, 0.01f);
     };
     h.position = {b.position.x + 6, b.position.y, b.position.z}; // heard whichever way it looks
@@ -301,8 +303,8 @@ TEST(SvBot, HeldBotsStandStillHoldFireAndComeBack) {
     still_since(to);
 
     std::array<uint8_t, 16> buf;
-    int n = packet_build(PacketHit{(uint8_t)bot, 1}, buf);
-    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), (size_t)n), w.now);
+    int n = packet_build(PacketHit{static_cast<uint8_t>(bot), 1}, buf);
+    sv_game_receive(w.g.get(), human, std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)), w.now);
     EXPECT_FALSE(b.alive);
     ASSERT_TRUE(w.run(5, [&] { return b.alive; }));
     still_since(b.position);
@@ -318,7 +320,7 @@ TEST(SvBot, AGroupOfEnemiesDrawsAGrenade) {
     for (int i = 0; i < 3; i++)
         w.player(enemies[i]).position = {b.x + 20, b.y - 1.5f + 1.5f * i, b.z};
     auto& bots = sv_bots(w.g.get())->bots;
-    bots[(size_t)bot].next_grenade = 0;
+    bots[static_cast<size_t>(bot)].next_grenade = 0;
     bool thrown = w.run(6, [&] { return !w.g->grenades.empty(); });
     ASSERT_TRUE(thrown);
     // Where it will burst: within a few blocks of the group.
@@ -331,7 +333,7 @@ TEST(SvBot, ChangedBlocksOnThePathAskForANewPlan) {
     World w(sv_test_flat_map());
     int bot = sv_game_add_bot(w.g.get(), w.now);
     w.run(1, [] { return false; });
-    SvBot& b = sv_bots(w.g.get())->bots[(size_t)bot];
+    SvBot& b = sv_bots(w.g.get())->bots[static_cast<size_t>(bot)];
     ASSERT_GT(b.path.size(), b.next + 20);
     SvNavPoint ahead = b.path[b.next + 15];
     for (int dy = -3; dy <= 3; dy++)
