@@ -44,9 +44,9 @@ e2e_shot game hurt
 e2e_wait_log "$SLOG" '^killed 4 by [0-3] ' 90 || fail "the bots did not kill the player"
 e2e_shot game killed
 # Dead, the view follows the others: a click picks a bot, seen moving and shooting
-# (one standing guard moves on to the next).
+# (one standing guard, or down on a knee to shoot, moves on to the next).
 moved=
-for k in 1 2 3; do
+for k in 1 2 3 4 5; do
     e2e_click game 400 300
     sleep 0.5
     e2e_shot game "follow${k}a"
@@ -60,7 +60,8 @@ done
 [ -n "$moved" ] || fail "no followed bot moved"
 e2e_wait_log "$SLOG" '^spawned 4 in team 1' 1 || fail "no spawn line"
 n=$(net_count "$SLOG" '^spawned 4 in team 1')
-for i in $(seq 1 60); do
+# The respawn comes 10 s after the death, however soon a followed bot was seen moving.
+for i in $(seq 1 130); do
     [ "$(net_count "$SLOG" '^spawned 4 in team 1')" -gt "$n" ] && break
     sleep 0.1
 done

@@ -22,6 +22,7 @@ constexpr size_t SKIP_AHEAD = 10;      // waypoints ahead in which a body that o
 constexpr float SKIP_NEAR = 0.9f;      // blocks from a later waypoint that count as there
 constexpr float JUMP_LEAD = 0.3f;      // seconds of running between a jump and the face it climbs
 constexpr int FIELD_BUDGET = 4000;     // places of a planner's walking field built per step
+constexpr float LOOK_TURN = 1.2f;      // radians a second of a standing bot looking about
 constexpr float COVER_HEALTH = 35;     // below this a bot under fire looks for cover
 constexpr int GRENADE_GROUP = 2;       // enemies close together that are worth a grenade
 constexpr double BALANCE_PERIOD = 1.0; // seconds between two looks at the team sizes
@@ -499,10 +500,11 @@ void step(SvGame* g, int slot, double now) {
     if (!in_sight || covering || carrying) {
         b.kneel = false;
     } else if (now >= b.kneel_until) {
+        // A few shots down, then up and moving again for a while before the next time.
         const float kneel = p.weapon == 0 ? 0.6f : p.weapon == 1 ? 0.4f : 0.0f;
         const float far = std::sqrt(sv_game_distance2(p.position, g->players[static_cast<size_t>(b.target)].position));
-        b.kneel = far > KNEEL_RANGE && sv_bot_random(bots) < kneel;
-        b.kneel_until = now + (b.kneel ? 1.5 + 1.5 * sv_bot_random(bots) : 1.0 + 0.5 * sv_bot_random(bots));
+        b.kneel = !b.kneel && far > KNEEL_RANGE && sv_bot_random(bots) < kneel;
+        b.kneel_until = now + (b.kneel ? 1.0 + 0.8 * sv_bot_random(bots) : 1.2 + 0.6 * sv_bot_random(bots));
     }
     if (b.kneel) {
         mx = my = 0;
@@ -539,6 +541,14 @@ void step(SvGame* g, int slot, double now) {
               limit = skill.turn_rate * static_cast<float>(SV_BOT_STEP);
         b.yaw = wrap(b.yaw + std::clamp(d, -limit, limit));
         b.pitch += std::clamp(-0.05f - b.pitch, -limit, limit);
+    } else if (!fighting && !b.kneel && b.next >= b.path.size()) {
+        // Standing guard: looking about, now this way, now that, as a player would.
+        if (now >= b.look_until) {
+            b.look_yaw = wrap(b.yaw + (sv_bot_random(bots) - 0.5f) * 2.5f);
+            b.look_until = now + 1.5 + 2.0 * sv_bot_random(bots);
+        }
+        float d = wrap(b.look_yaw - b.yaw), limit = LOOK_TURN * static_cast<float>(SV_BOT_STEP);
+        b.yaw = wrap(b.yaw + std::clamp(d, -limit, limit));
     }
     uint8_t keys = keys_toward(b.yaw, mx, my);
     const bool arrived = b.next >= b.path.size();

@@ -38,6 +38,8 @@ struct SvBot {
     bool cover_low = false; // the cover is a low wall: crouch behind it
     bool kneel = false;     // stopped and crouched to shoot
     double kneel_until = 0; // the choice to kneel or not holds until then
+    float look_yaw = 0;     // where a standing bot looks about
+    double look_until = 0;
     // Weapon and tools as the rules count them, read each step.
     int magazine = 0, reserve = 0, blocks = 0, grenades = 0;
     double reload_done = -1; // >= 0 while reloading
