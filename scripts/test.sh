@@ -13,8 +13,9 @@ bash scripts/setup.sh || exit 1
 
 stage() { echo; echo "=== $*"; }
 
-stage "source format and floors"
+stage "source format, casts and floors"
 bash scripts/check_format.sh || status=1
+bash scripts/check_casts.sh || status=1
 python3 scripts/check_layers.py || status=1
 
 stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
