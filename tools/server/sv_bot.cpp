@@ -14,7 +14,6 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 constexpr int MAX_STEPS = 12;          // steps one tick catches up at most (a stalled server skips time)
 constexpr double PLAN_PERIOD = 0.5;    // seconds between two plans of one bot
 constexpr double STUCK_AFTER = 1.0;    // seconds without getting closer to the waypoint
@@ -46,14 +45,6 @@ const char* const NAMES[64] = {
     "Hedda",  "Ivo",   "Juna",   "Knut",  "Linnea", "Magnus", "Nora",  "Orla",  "Pavel",
 };
 
-float wrap(float a) {
-    while (a > PI)
-        a -= 2 * PI;
-    while (a < -PI)
-        a += 2 * PI;
-    return a;
-}
-
 int feet_of(const SvBotBody& body) { return sv_bot_body_feet(body); }
 
 int team_size(const SvGame* g, int team) {
@@ -73,7 +64,7 @@ PacketVec3 objective(SvGame* g, int slot, double now) {
         if (now >= b.goal_until || b.goal_x < 0 ||
             std::hypot(b.goal_x + 0.5f - centre.x, b.goal_y + 0.5f - centre.y) > radius + 2) {
             b.goal_until = now + 6 + 6 * sv_bot_random(bots);
-            float a = sv_bot_random(bots) * 2 * PI, r = radius * sv_bot_random(bots);
+            float a = sv_bot_random(bots) * 2 * SV_BOT_PI, r = radius * sv_bot_random(bots);
             return PacketVec3{centre.x + std::cos(a) * r, centre.y + std::sin(a) * r, centre.z};
         }
         return PacketVec3{b.goal_x + 0.5f, b.goal_y + 0.5f, centre.z};
@@ -188,8 +179,8 @@ void reach(SvBot& b, size_t next) {
 uint8_t keys_toward(float yaw, float dx, float dy) {
     if (dx * dx + dy * dy < 1e-6f)
         return 0;
-    float a = wrap(std::atan2(dy, dx) - yaw);
-    int sector = static_cast<int>(std::lround(a / (PI / 4))); // -4 ... 4
+    float a = sv_bot_wrap(std::atan2(dy, dx) - yaw);
+    int sector = static_cast<int>(std::lround(a / (SV_BOT_PI / 4))); // -4 ... 4
     // Sector -4 (behind) ... 0 (ahead) ... 4 (behind); left is the yaw less a right angle.
     static const uint8_t KEYS[9] = {0x02, 0x02 | 0x04, 0x04, 0x01 | 0x04, 0x01, 0x01 | 0x08, 0x08, 0x02 | 0x08, 0x02};
     return KEYS[std::clamp(sector + 4, 0, 8)];
@@ -211,7 +202,7 @@ PacketVec3 cover_spot(SvGame* g, int slot, int threat, bool* low) {
     float eye[3];
     sv_bot_camera(g->players[static_cast<size_t>(threat)], eye);
     for (int tries = 0; tries < 24; tries++) {
-        float a = sv_bot_random(bots) * 2 * PI, r = 4 + 12 * sv_bot_random(bots);
+        float a = sv_bot_random(bots) * 2 * SV_BOT_PI, r = 4 + 12 * sv_bot_random(bots);
         int x = static_cast<int>(p.position.x + std::cos(a) * r), y = static_cast<int>(p.position.y + std::sin(a) * r);
         int feet = sv_nav_feet_near(&bots->nav, x, y, p.position.z + 2.25f);
         if (feet < 0 || std::abs(feet - (p.position.z + 2.25f)) > 4)
@@ -537,18 +528,18 @@ void step(SvGame* g, int slot, double now) {
     // The view: on the target while fighting, else along the way, turning at the skill's rate.
     const SvBotSkill& skill = sv_bot_skill(g->options.bot_skill);
     if (!fighting && (mx != 0 || my != 0)) {
-        float want = std::atan2(my, mx), d = wrap(want - b.yaw),
+        float want = std::atan2(my, mx), d = sv_bot_wrap(want - b.yaw),
               limit = skill.turn_rate * static_cast<float>(SV_BOT_STEP);
-        b.yaw = wrap(b.yaw + std::clamp(d, -limit, limit));
+        b.yaw = sv_bot_wrap(b.yaw + std::clamp(d, -limit, limit));
         b.pitch += std::clamp(-0.05f - b.pitch, -limit, limit);
     } else if (!fighting && !b.kneel && b.next >= b.path.size()) {
         // Standing guard: looking about, now this way, now that, as a player would.
         if (now >= b.look_until) {
-            b.look_yaw = wrap(b.yaw + (sv_bot_random(bots) - 0.5f) * 2.5f);
+            b.look_yaw = sv_bot_wrap(b.yaw + (sv_bot_random(bots) - 0.5f) * 2.5f);
             b.look_until = now + 1.5 + 2.0 * sv_bot_random(bots);
         }
-        float d = wrap(b.look_yaw - b.yaw), limit = LOOK_TURN * static_cast<float>(SV_BOT_STEP);
-        b.yaw = wrap(b.yaw + std::clamp(d, -limit, limit));
+        float d = sv_bot_wrap(b.look_yaw - b.yaw), limit = LOOK_TURN * static_cast<float>(SV_BOT_STEP);
+        b.yaw = sv_bot_wrap(b.yaw + std::clamp(d, -limit, limit));
     }
     uint8_t keys = keys_toward(b.yaw, mx, my);
     const bool arrived = b.next >= b.path.size();

@@ -10,20 +10,11 @@
 
 namespace {
 
-constexpr float PI = 3.14159265f;
 constexpr double LOOK_PERIOD = 0.1;  // seconds between two searches for targets
 constexpr double FORGET_AFTER = 3.0; // a target out of sight this long is given up
 constexpr float MELEE_RANGE = 3.2f;  // blocks: the spade instead of the gun
 constexpr float HEAR_RANGE = 10;     // blocks: noticed whichever way the bot looks
 constexpr float SHOTS_RANGE = 90;    // blocks: gunfire heard from this far
-
-float wrap(float a) {
-    while (a > PI)
-        a -= 2 * PI;
-    while (a < -PI)
-        a += 2 * PI;
-    return a;
-}
 
 // A point `up` blocks above a player's position, client frame.
 void above(const SvPlayer& p, float up, float out[3]) {
@@ -108,7 +99,8 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
                 // A new target: first a reaction, then an aim that starts off target.
                 b.target = best;
                 b.aware_at = now + skill.reaction * (0.75f + 0.5f * sv_bot_random(bots));
-                float a = sv_bot_random(bots) * 2 * PI, m = skill.aim_error * (0.6f + 0.8f * sv_bot_random(bots));
+                float a = sv_bot_random(bots) * 2 * SV_BOT_PI,
+                      m = skill.aim_error * (0.6f + 0.8f * sv_bot_random(bots));
                 b.err_yaw = std::cos(a) * m;
                 b.err_pitch = std::sin(a) * m * 0.6f;
                 b.target_still = 0;
@@ -148,7 +140,7 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
         float floor = skill.aim_error * 0.35f;
         float m = std::sqrt(b.err_yaw * b.err_yaw + b.err_pitch * b.err_pitch);
         if (m < floor) {
-            float a = sv_bot_random(bots) * 2 * PI;
+            float a = sv_bot_random(bots) * 2 * SV_BOT_PI;
             b.err_yaw = std::cos(a) * floor;
             b.err_pitch = std::sin(a) * floor * 0.6f;
         }
@@ -163,13 +155,13 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
     if (now >= b.aware_at - skill.reaction * 0.5) {
         // Turning starts halfway through the reaction, at the skill's rate.
         float want_yaw = ideal_yaw + b.err_yaw, want_pitch = ideal_pitch + b.err_pitch;
-        float dy = wrap(want_yaw - b.yaw), dp = want_pitch - b.pitch;
+        float dy = sv_bot_wrap(want_yaw - b.yaw), dp = want_pitch - b.pitch;
         float len = std::sqrt(dy * dy + dp * dp), limit = skill.turn_rate * dt;
         if (len > limit) {
             dy *= limit / len;
             dp *= limit / len;
         }
-        b.yaw = wrap(b.yaw + dy);
+        b.yaw = sv_bot_wrap(b.yaw + dy);
         b.pitch = std::clamp(b.pitch + dp, -1.5f, 1.5f);
     }
 
@@ -193,7 +185,7 @@ bool sv_bot_fight(SvGame* g, int slot, double now, PacketVec3* wants_move) {
         return true;
     }
     sv_bot_act_tool(g, slot, SV_TOOL_GUN, now);
-    float off = std::sqrt(wrap(ideal_yaw - b.yaw) * wrap(ideal_yaw - b.yaw) +
+    float off = std::sqrt(sv_bot_wrap(ideal_yaw - b.yaw) * sv_bot_wrap(ideal_yaw - b.yaw) +
                           (ideal_pitch - b.pitch) * (ideal_pitch - b.pitch));
     bool on_target = off < std::atan2(0.9f, dist) + 0.01f;
     if (ready && on_target && b.reload_done < 0) {

@@ -4,11 +4,17 @@
 // Not for other modules.
 
 #include <array>
+#include <cmath>
 #include <vector>
 
 #include "sv_bot.h"
 #include "sv_bot_body.h"
 #include "sv_nav.h"
+
+constexpr float SV_BOT_PI = 3.14159265f;
+
+// An angle brought into [-pi, pi] (radians), as a turn toward it is the shorter way round.
+inline float sv_bot_wrap(float a) { return std::remainder(a, 2 * SV_BOT_PI); }
 
 enum class SvBotRole : uint8_t { ATTACK, DEFEND };
 

@@ -361,3 +361,21 @@ TEST(SvBot, SkillScalesReactionTurnAndAim) {
 }
 
 } // namespace
+
+TEST(SvBot, AnglesWrapTheShorterWayRoundAndNeverHang) {
+    const struct {
+        float in, out;
+    } cases[] = {
+        {0.0f, 0.0f},
+        {3.0f, 3.0f},
+        {SV_BOT_PI + 0.5f, -SV_BOT_PI + 0.5f},
+        {-SV_BOT_PI - 0.5f, SV_BOT_PI - 0.5f},
+        {7 * SV_BOT_PI + 0.25f, -SV_BOT_PI + 0.25f},
+        {1e9f, std::remainder(1e9f, 2 * SV_BOT_PI)},
+    };
+    for (const auto& c : cases)
+        EXPECT_NEAR(sv_bot_wrap(c.in), c.out, 1e-3f) << c.in;
+    // Not a number stays one (a loop of subtractions would never end on infinity).
+    EXPECT_TRUE(std::isnan(sv_bot_wrap(INFINITY)));
+    EXPECT_TRUE(std::isnan(sv_bot_wrap(NAN)));
+}
