@@ -55,6 +55,17 @@ else:
 print(sum(test(*data[i:i + 3]) for i in range(0, len(data) - 2, 3)))' "$6"
 }
 
+# built COLOR B_BEFORE B_AFTER A_BEFORE A_AFTER WHAT: B's view gained the colour, and
+# A's block count (bottom right) changed between the two shots of A.
+built() {
+    local n1 n2
+    n1=$(pixels "$ART/$2.png" 0 0 800 600 "$1")
+    n2=$(pixels "$ART/$3.png" 0 0 800 600 "$1")
+    echo "B sees $n1 then $n2 pixels of $1"
+    [ "$n2" -gt $((n1 + 300)) ] || fail "B does not see $6 in $1"
+    [ "$(browser_diff "$ART/$4.png" "$ART/$5.png" 620 540 80 60)" -gt 50 ] || fail "A's block count did not change for $6"
+}
+
 # A shot over open ground, beside B: its tracer crosses A's minimap in yellow.
 # (In A's own view it flies straight away under the sight: a dot at most.)
 MINIMAP='656 14 130 130'
@@ -112,12 +123,7 @@ e2e_wait_log "$SLOG" '^recv 0 PacketBlockAction player=0 action=0' 5 || fail "th
 sleep 1
 e2e_shot a a-blocks49
 e2e_shot b b-build1
-n1=$(pixels "$ART/b-build1-before.png" 0 0 800 600 "$c1")
-n2=$(pixels "$ART/b-build1.png" 0 0 800 600 "$c1")
-echo "B sees $n1 then $n2 pixels of $c1"
-[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the block in the palette's colour"
-[ "$(browser_diff "$ART/a-blocks50.png" "$ART/a-blocks49.png" 620 540 80 60)" -gt 50 ] ||
-    fail "A's block count did not change"
+built "$c1" b-build1-before b-build1 a-blocks50 a-blocks49 "the block"
 
 # E picks the red of the wall's red end; the next block is red in B's world.
 mouse 280 -120
@@ -135,12 +141,7 @@ done
 sleep 1
 e2e_shot a a-blocks48
 e2e_shot b b-build2
-n1=$(pixels "$ART/b-build2-before.png" 0 0 800 600 c02020)
-n2=$(pixels "$ART/b-build2.png" 0 0 800 600 c02020)
-echo "B sees $n1 then $n2 red pixels"
-[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the picked red block"
-[ "$(browser_diff "$ART/a-blocks49.png" "$ART/a-blocks48.png" 620 540 80 60)" -gt 50 ] ||
-    fail "A's block count did not change for the second block"
+built c02020 b-build2-before b-build2 a-blocks49 a-blocks48 "the picked block"
 
 # A line in the same red, dragged with the right button from there back to the hole.
 e2e_shot b b-line-before
@@ -154,12 +155,7 @@ grep '^recv 0 PacketBlockLine' "$SLOG" | tail -n1
 sleep 1
 e2e_shot a a-line
 e2e_shot b b-line
-n1=$(pixels "$ART/b-line-before.png" 0 0 800 600 c02020)
-n2=$(pixels "$ART/b-line.png" 0 0 800 600 c02020)
-echo "B sees $n1 then $n2 red pixels"
-[ "$n2" -gt $((n1 + 300)) ] || fail "B does not see the red block line"
-[ "$(browser_diff "$ART/a-blocks48.png" "$ART/a-line.png" 620 540 80 60)" -gt 50 ] ||
-    fail "A's block count did not change for the line"
+built c02020 b-line-before b-line a-blocks48 a-line "the block line"
 grep -q 'refused' "$SLOG" && fail "the server refused: $(grep refused "$SLOG" | head -n1)"
 
 e2e_close a 20
