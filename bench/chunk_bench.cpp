@@ -2,7 +2,6 @@
 // drawing of a generated map, with a real GL context (run under a display,
 // e.g. xvfb-run). Each benchmark reports the median and worst frame besides
 // Google Benchmark's mean.
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
@@ -12,6 +11,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_gl.h"
 #include "bench_world.h"
 #include "game/camera.h"
 #include "render/glx.h"
@@ -51,15 +51,8 @@ bool world_up() {
     if (bench_world.ready || bench_world.failed)
         return bench_world.ready;
     bench_world.failed = true;
-    if (!glfwInit())
+    if (!bench_gl_context())
         return false;
-    glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-    GLFWwindow* window = glfwCreateWindow(800, 600, "chunk_bench", nullptr, nullptr);
-    if (!window)
-        return false;
-    glfwMakeContextCurrent(window);
-    glfwSwapInterval(0);
-    glx_init();
     config_defaults(&settings);
     bench_load_generated_map();
     chunk_init();

@@ -5,7 +5,6 @@
 // in the figure "with_finish_us" so that the rasteriser's share shows too; "sent"
 // counts the cubes that reach the driver (the others are out of view).
 // Beside it the drawing of 64 cartridge cases in view, each a model of its own.
-#include <GLFW/glfw3.h>
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -18,7 +17,8 @@
 
 #include "assetgen.h"
 #include "base/clock.h"
-#include "mapgen.h"
+#include "bench_gl.h"
+#include "bench_world.h"
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
@@ -38,21 +38,9 @@ bool gl_up() {
     // The client's allocator policy at start-up (see main.cpp).
     mallopt(M_MMAP_THRESHOLD, 32 << 20);
     mallopt(M_TRIM_THRESHOLD, 128 << 20);
-    if (!glfwGetCurrentContext()) {
-        if (!glfwInit())
-            return false;
-        glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
-        GLFWwindow* window = glfwCreateWindow(800, 600, "particle_bench", nullptr, nullptr);
-        if (!window)
-            return false;
-        glfwMakeContextCurrent(window);
-        glfwSwapInterval(0);
-        glx_init();
-    }
-    map_init();
-    map_locks_init();
-    const std::vector<uint32_t> colors = mapgen_generate(1);
-    memcpy(map_colors, colors.data(), colors.size() * sizeof(uint32_t));
+    if (!bench_gl_context())
+        return false;
+    bench_load_generated_map();
     state = 1;
     return true;
 }
