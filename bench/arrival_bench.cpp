@@ -19,8 +19,8 @@
 #include "bench_world.h"
 #include "net/network.h"
 #include "net/network_map.h"
-#include "net/packets.h"
-#include "world/chunk.h"
+#include "proto/packets.h"
+#include "render/chunk.h"
 #include "world/map.h"
 
 namespace {

@@ -17,7 +17,7 @@
 #include "render/glx.h"
 #include "render/matrix.h"
 #include "ui/config.h"
-#include "world/chunk.h"
+#include "render/chunk.h"
 #include "world/map.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "world/map.h"
 
 namespace {

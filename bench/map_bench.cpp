@@ -7,6 +7,7 @@
 
 #include "mapgen.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 namespace {
 

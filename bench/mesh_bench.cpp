@@ -5,7 +5,7 @@
 #include <vector>
 
 #include "mapgen.h"
-#include "world/chunk_mesh.h"
+#include "render/chunk_mesh.h"
 #include "world/map.h"
 
 namespace {

@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "bench_world.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "net/network_map.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 
 namespace {
 

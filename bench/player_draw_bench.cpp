@@ -7,9 +7,9 @@
 
 #include "bench_world.h"
 
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/player_draw.h"
 #include "render/kv6.h"
 #include "world/map.h"

@@ -10,7 +10,7 @@
 
 #include "bench_world.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/player_draw.h"
 #include "game/tracer.h"
 #include "game/weapon.h"

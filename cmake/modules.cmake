@@ -1,27 +1,22 @@
-# The floors of docs/architecture.md, one static library each, lowest first.
-# Each links only the floor below it and its own third-party libraries, so an
-# upward call is a link error. scripts/check_layers.py --list assigns the sources.
-find_package(Python3 REQUIRED COMPONENTS Interpreter)
-file(GLOB_RECURSE sw_all_sources CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/src/*.cpp)
-set_property(DIRECTORY APPEND PROPERTY CMAKE_CONFIGURE_DEPENDS ${PROJECT_SOURCE_DIR}/docs/architecture.md)
-execute_process(
-  COMMAND ${Python3_EXECUTABLE} ${PROJECT_SOURCE_DIR}/scripts/check_layers.py --list
-  OUTPUT_VARIABLE sw_floor_lines OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-string(REPLACE "\n" ";" sw_floor_lines "${sw_floor_lines}")
+# The floors of docs/architecture.md: one folder under src/ and one static library
+# each. A floor links only the floors it stands on and its own third-party
+# libraries, so an upward call is a link error; scripts/check_layers.py checks the
+# includes and that each folder's CMakeLists names the floors the table gives.
 
-# sw_floor(LIB BELOW... [EXTERNAL lib...]): LIB from the sources the table gives it.
-function(sw_floor lib)
-  cmake_parse_arguments(F "" "" "BELOW;EXTERNAL" ${ARGN})
-  set(srcs)
-  foreach(line IN LISTS sw_floor_lines)
-    string(REGEX MATCH "^([a-z_]+)\\|(.*)$" m "${line}")
-    if(CMAKE_MATCH_1 STREQUAL lib)
-      list(APPEND srcs ${PROJECT_SOURCE_DIR}/${CMAKE_MATCH_2})
-    endif()
+find_package(Python3 REQUIRED COMPONENTS Interpreter)
+
+# sw_floor(NAME [ON floor...] [EXTERNAL lib...]): sw_NAME from every .cpp of this folder.
+function(sw_floor name)
+  cmake_parse_arguments(F "" "" "ON;EXTERNAL" ${ARGN})
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  list(REMOVE_ITEM srcs ${CMAKE_CURRENT_SOURCE_DIR}/main.cpp)
+  set(below)
+  foreach(f IN LISTS F_ON)
+    list(APPEND below sw_${f})
   endforeach()
-  add_library(${lib} STATIC ${srcs})
-  target_include_directories(${lib} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
-  target_link_libraries(${lib} PUBLIC ${F_BELOW} ${F_EXTERNAL})
+  add_library(sw_${name} STATIC ${srcs})
+  target_include_directories(sw_${name} PUBLIC ${PROJECT_SOURCE_DIR}/src ${PROJECT_BINARY_DIR}/generated)
+  target_link_libraries(sw_${name} PUBLIC ${below} ${F_EXTERNAL})
 endfunction()
 
 # sw_link_all(TARGET): the whole client (the top floor and, through it, every other).

@@ -6,7 +6,7 @@
 #include <cstdio>
 #include <span>
 
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "world/map.h"
 

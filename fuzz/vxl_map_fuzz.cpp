@@ -15,6 +15,7 @@
 #include "base/rand.h"
 #include "vxl_reference.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 namespace {
 

@@ -4,9 +4,9 @@
 #include <cmath>
 #include <cstdlib>
 
-#include "core/chat.h"
-#include "core/window.h"
-#include "game/aabb.h"
+#include "game/chat.h"
+#include "render/window.h"
+#include "sim/aabb.h"
 #include "game/local_player.h"
 #include "render/matrix.h"
 #include "world/map.h"

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/player.h"
+#include "game/players.h"
 
 enum : uint8_t {
     CAMERA_MODE_OVERVIEW = 0,    // looking down on the map before joining

@@ -7,7 +7,7 @@
 #include <cstdint>
 #include <span>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 
 struct Player;
 

@@ -1,6 +1,6 @@
 #include "game/gamestate.h"
 
-#include "game/player.h"
+#include "game/players.h"
 
 GameState gamestate;
 bool gamestate_colors_changed;

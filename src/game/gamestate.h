@@ -4,7 +4,7 @@
 
 #include <cstdint>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 
 struct GameStateTeam {
     char name[PACKET_TEAM_NAME_LENGTH + 1]; // always terminated

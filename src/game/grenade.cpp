@@ -3,9 +3,9 @@
 
 #include <cmath>
 
-#include "core/window.h"
+#include "render/window.h"
 #include "game/effects.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/particle.h"

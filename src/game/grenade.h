@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "game/grenade_flight.h"
-#include "game/player.h"
-#include "net/packets.h"
+#include "sim/grenade_flight.h"
+#include "game/players.h"
+#include "proto/packets.h"
 
 inline constexpr int GRENADE_MAX = 768;
 inline constexpr float GRENADE_FUSE = 3.0f; // seconds from the pin to the blast

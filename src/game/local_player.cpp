@@ -3,10 +3,10 @@
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/grenade.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/tool.h"
 #include "game/weapon.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 
 namespace {
 

@@ -8,11 +8,11 @@
 #include <cmath>
 
 #include "base/clock.h"
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/gamestate.h"
 #include "game/weapon.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "render/font.h"
 #include "render/glx.h"
 #include "render/kv6.h"

@@ -3,7 +3,7 @@
 // same placements tested against rays (the hit boxes are the drawn parts), the
 // held tool with its first-person animation, and name tags for spectators.
 
-#include "game/player.h"
+#include "game/players.h"
 
 struct Kv6Model;
 struct Ray;

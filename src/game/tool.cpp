@@ -5,7 +5,7 @@
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/weapon.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "world/map.h"
 
 namespace {

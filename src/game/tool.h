@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "game/player.h"
+#include "game/players.h"
 
 struct BlockHit;
 

@@ -6,7 +6,7 @@
 #include <array>
 #include <cstdint>
 
-#include "game/player.h"
+#include "game/players.h"
 
 constexpr int TRACER_SLOTS = 1280;
 constexpr float TRACER_LIFETIME = 0.5f; // seconds

@@ -9,7 +9,7 @@
 #include "game/effects.h"
 #include "game/player_draw.h"
 #include "game/tracer.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "world/map.h"
 
 uint8_t local_player_ammo = 0;

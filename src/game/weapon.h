@@ -6,7 +6,7 @@
 
 #include <cstdint>
 
-#include "game/player.h"
+#include "game/players.h"
 
 constexpr float WEAPON_RANGE = 128.0f;               // hit-scan reach of a shot, blocks
 constexpr float WEAPON_GUN_BLOCKED = 0.5f;           // no shot this soon after gun_block_time

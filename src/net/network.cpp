@@ -11,9 +11,9 @@
 
 #include "base/clock.h"
 #include "base/console.h"
-#include "core/chat.h"
+#include "game/chat.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network_map.h"
 #include "net/read.h"
 

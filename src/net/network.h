@@ -6,7 +6,7 @@
 #include <cstdint>
 #include <span>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 
 inline constexpr int NETWORK_DEFAULT_PORT = 32887;
 inline constexpr int NETWORK_SEND_BUFFER = 512;            // id byte + at most 511 payload bytes

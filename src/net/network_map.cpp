@@ -16,11 +16,11 @@
 #include "base/fatal.h"
 #include "base/file.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
 #include "world/map.h"
-#include "world/world.h"
+#include "render/world.h"
 
 NetworkMapInflater network_map_inflater;
 int network_map_received = 0;

@@ -11,11 +11,11 @@
 
 #include "base/clock.h"
 #include "base/console.h"
-#include "core/chat.h"
+#include "game/chat.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/grenade.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"

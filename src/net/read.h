@@ -3,7 +3,7 @@
 #include <cstdint>
 
 #include "game/gamestate.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 
 inline constexpr uint32_t READ_WHITE = 0xFFFFFF; // chat colours, 0x00BBGGRR
 inline constexpr uint32_t READ_RED = 0x0000FF;

@@ -6,7 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "render/glx.h"
 
 constexpr int KV6_MODEL_COUNT = 21;

@@ -7,7 +7,7 @@
 #include <cstdlib>
 
 #include "base/fatal.h"
-#include "core/window.h"
+#include "render/window.h"
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/matrix.h"

@@ -15,7 +15,7 @@
 #include "base/file.h"
 #include "game/camera.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 
 uint8_t sound_enabled = 0;
 

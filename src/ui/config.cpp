@@ -17,7 +17,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
-#include "core/window.h"
+#include "render/window.h"
 #include "sound/sound.h"
 
 Settings settings;

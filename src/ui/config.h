@@ -7,7 +7,7 @@
 #include <string>
 
 #include "base/list.h"
-#include "core/window.h"
+#include "render/window.h"
 
 struct Settings {
     char name[16];         // at most 15 characters

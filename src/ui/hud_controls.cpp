@@ -2,7 +2,7 @@
 
 #include <cstdio>
 
-#include "core/window.h"
+#include "render/window.h"
 #include "render/font.h"
 #include "ui/hud_serverlist.h"
 #include "ui/hud_settings.h"

@@ -6,11 +6,11 @@
 #include <cstdio>
 #include <limits>
 
-#include "core/chat.h"
-#include "core/window.h"
+#include "game/chat.h"
+#include "render/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/tool.h"
 #include "game/weapon.h"
 #include "net/network.h"

@@ -7,7 +7,7 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "game/player.h"
+#include "game/players.h"
 
 // Frames a second, measured by the frame loop at the end of each frame, sleep included.
 extern int32_t fps;

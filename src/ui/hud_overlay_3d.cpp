@@ -5,9 +5,9 @@
 
 #include <cstring>
 
-#include "core/window.h"
+#include "render/window.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/player_draw.h"
 #include "game/weapon.h"
 #include "net/network_map.h"

@@ -8,11 +8,11 @@
 #include <cstring>
 
 #include "base/version.h"
-#include "core/chat.h"
-#include "core/window.h"
+#include "game/chat.h"
+#include "render/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/player_draw.h"
 #include "game/tracer.h"
 #include "game/weapon.h"

@@ -15,10 +15,10 @@
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/url.h"
-#include "core/chat.h"
-#include "core/window.h"
+#include "game/chat.h"
+#include "render/window.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "render/font.h"
 #include "render/texture.h"
@@ -29,7 +29,7 @@
 #include "ui/hud_settings.h"
 #include "ui/screen_frame.h"
 #include "ui/serverlist.h"
-#include "world/chunk.h"
+#include "render/chunk.h"
 #include "world/map.h"
 
 #define SERVERLIST_STR2(x) #x

@@ -8,8 +8,8 @@
 #include <cstdio>
 #include <cstring>
 
-#include "core/chat.h"
-#include "core/window.h"
+#include "game/chat.h"
+#include "render/window.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "sound/sound.h"

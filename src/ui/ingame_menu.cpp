@@ -8,9 +8,9 @@
 #include <string>
 #include <vector>
 
-#include "core/chat.h"
-#include "core/window.h"
-#include "game/player.h"
+#include "game/chat.h"
+#include "render/window.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
 #include "ui/config.h"

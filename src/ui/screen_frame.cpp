@@ -5,7 +5,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "core/window.h"
+#include "render/window.h"
 #include "render/font.h"
 #include "render/texture.h"
 #include "ui/config.h"

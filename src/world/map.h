@@ -1,6 +1,6 @@
 #pragma once
 // The voxel store: one dense array of colours for the whole 512 x 64 x 512 world,
-// one read-write lock per column, the VXL decoder that fills it, the sunlight and
+// one read-write lock per column, the sunlight and
 // voxel-line queries, the overview image and the short-lived damage marks.
 
 #include <pthread.h>
@@ -24,7 +24,7 @@ inline constexpr float MAP_DAMAGE_LIFETIME = 10.0f; // seconds a mark lives afte
 // each row-major in z, so one column's voxels lie 1 MiB apart.
 extern uint32_t* map_colors;
 // Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
-// The lock order is written once, in world/chunk.h.
+// The lock order is written once, in render/chunk.h.
 extern pthread_rwlock_t* map_locks;
 // Overview image, R G B A per column (x, z) at x + map_size_x * z; starts opaque white.
 // Written by the chunk workers under chunk_minimap_lock.
@@ -71,22 +71,10 @@ float map_sunblock(int x, int y, int z);
 // (may be null: only counts) and returns how many (1 ... 64).
 int map_cube_line(int x1, int y1, int z1, int x2, int y2, int z2, Point* points);
 
-// Decodes a whole uncompressed VXL stream into target (map_colors). The stream is checked
-// completely first: a malformed one prints one console line, leaves target untouched and
-// returns false. Takes every column's write lock for the decode when target is
-// map_colors and the locks exist. world_load_vxl adds the chunk rebuild. Draws from ms_rand.
-bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target);
-// The same checks and decoder over the first `columns` columns of the stream only
-// (x fastest, then z; a multiple of 64 up to 512 x 512), so that tests and fuzzing
-// can work on a small map. Other counts are refused without a line.
-bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_t* target);
-// The same decode for any private target (a server's map, a tool's), without locks.
-bool map_vxl_decode(std::span<const uint8_t> data, uint32_t* target);
-
 // Records a hit on a voxel and returns its damage after it (caller compares with 100).
 int map_damage(int x, int y, int z, int amount);
 // The same with an explicit clock (window_time seconds).
 int map_damage_at(int x, int y, int z, int amount, float now);
 // Draws the damage marks with the world's view matrix in force. Needs the GL context.
-// Draws the live damage marks (the drawing side, world/damage_draw.cpp).
+// Draws the live damage marks (the drawing side, render/damage_draw.cpp).
 void map_damage_render();

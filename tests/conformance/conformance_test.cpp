@@ -18,13 +18,14 @@
 #include <vector>
 
 #include "base/rand.h"
-#include "core/chat.h"
-#include "game/player.h"
+#include "game/chat.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/read.h"
 #include "render/texture.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 namespace {
 

@@ -3,9 +3,9 @@
 #include <cfloat>
 #include <cmath>
 
-#include "core/chat.h"
-#include "core/window.h"
-#include "game/aabb.h"
+#include "game/chat.h"
+#include "render/window.h"
+#include "sim/aabb.h"
 #include "map_fixture.h"
 #include "render/matrix.h"
 #include "ui/config.h"

@@ -5,7 +5,7 @@
 #include "base/clock.h"
 #include "game/camera.h"
 #include "game/grenade.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "world/map.h"
 
 namespace {

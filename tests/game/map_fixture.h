@@ -7,7 +7,7 @@
 #include <cstring>
 
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "world/map.h"
 
 constexpr uint32_t STONE = 0x00808080u;

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
 #include "render/kv6.h"
 #include "render/matrix.h"

@@ -1,5 +1,5 @@
 #include "game/local_player.h"
-#include "game/player.h"
+#include "game/players.h"
 
 #include <cmath>
 #include <cstring>

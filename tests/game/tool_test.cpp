@@ -1,7 +1,7 @@
 #include "game/tool.h"
 
 #include "effects_fixture.h"
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/weapon.h"
 

@@ -1,7 +1,7 @@
 #include "game/tracer.h"
 
 #include "effects_fixture.h"
-#include "game/aabb.h"
+#include "sim/aabb.h"
 
 namespace {
 

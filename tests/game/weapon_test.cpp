@@ -4,7 +4,7 @@
 
 #include "base/rand.h"
 #include "effects_fixture.h"
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/tracer.h"
 

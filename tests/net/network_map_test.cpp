@@ -12,7 +12,7 @@
 #include <string>
 #include <vector>
 
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
 #include "world/map.h"

@@ -8,9 +8,9 @@
 #include <vector>
 
 #include "base/console.h"
-#include "core/chat.h"
+#include "game/chat.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"

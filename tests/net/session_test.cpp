@@ -4,11 +4,11 @@
 #include <memory>
 #include <string>
 
-#include "core/chat.h"
-#include "game/player.h"
+#include "game/chat.h"
+#include "game/players.h"
 #include "loopback.h"
 #include "net/network.h"
-#include "net/packets.h"
+#include "proto/packets.h"
 
 namespace {
 

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <cstring>
 
-#include "game/aabb.h"
+#include "sim/aabb.h"
 #include "render/matrix.h"
 #include "world/map.h"
 

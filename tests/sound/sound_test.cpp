@@ -16,7 +16,7 @@
 #include <vector>
 
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 
 namespace {
 

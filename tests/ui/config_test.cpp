@@ -13,7 +13,7 @@
 
 #include <unistd.h>
 
-#include "core/window.h"
+#include "render/window.h"
 #include "ui/config.h"
 
 namespace {

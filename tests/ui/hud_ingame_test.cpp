@@ -2,9 +2,9 @@
 
 #include <gtest/gtest.h>
 
-#include "core/chat.h"
+#include "game/chat.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "ui/config.h"
 

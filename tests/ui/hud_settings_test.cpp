@@ -8,7 +8,7 @@
 
 #include <unistd.h>
 
-#include "core/chat.h"
+#include "game/chat.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "ui/hud_controls.h"

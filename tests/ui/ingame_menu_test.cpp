@@ -1,4 +1,4 @@
-#include "core/input.h"
+#include "app/input.h"
 #include "ui/ingame_menu.h"
 
 #include <gtest/gtest.h>
@@ -7,9 +7,9 @@
 #include <memory>
 
 #include "../net/loopback.h"
-#include "core/chat.h"
-#include "core/window.h"
-#include "game/player.h"
+#include "game/chat.h"
+#include "render/window.h"
+#include "game/players.h"
 #include "net/network.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"

@@ -6,11 +6,11 @@
 #include <cstring>
 #include <vector>
 
-#include "core/chat.h"
-#include "core/window.h"
+#include "game/chat.h"
+#include "render/window.h"
 #include "game/camera.h"
 #include "game/effects.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "game/weapon.h"
 #include "net/network.h"
 #include "net/read.h"

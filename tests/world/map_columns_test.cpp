@@ -7,6 +7,7 @@
 
 #include "base/rand.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 namespace {
 

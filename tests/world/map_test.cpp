@@ -1,4 +1,5 @@
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 #include <gtest/gtest.h>
 

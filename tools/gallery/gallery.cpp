@@ -15,9 +15,9 @@
 #include <string>
 #include <vector>
 
-#include "core/input.h"
-#include "core/screenshot.h"
-#include "core/window.h"
+#include "app/input.h"
+#include "app/screenshot.h"
+#include "render/window.h"
 #include "game/camera.h"
 #include "net/read.h"
 #include "render/font.h"

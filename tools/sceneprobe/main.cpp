@@ -15,16 +15,17 @@
 #include <vector>
 
 #include "base/file.h"
-#include "core/scene.h"
+#include "app/scene.h"
 #include "game/camera.h"
-#include "game/player.h"
+#include "game/players.h"
 #include "render/glx.h"
 #include "render/texture.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "ui/hud_ingame.h"
-#include "world/chunk.h"
+#include "render/chunk.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 namespace {
 

@@ -2,7 +2,7 @@
 
 #include <cmath>
 
-#include "game/player.h"
+#include "sim/player.h"
 #include "world/map.h"
 
 void sv_bot_body_place(SvBotBody* b, PacketVec3 position) {

@@ -5,7 +5,7 @@
 
 #include <cstdint>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "sv_map.h"
 
 struct SvBotBody {

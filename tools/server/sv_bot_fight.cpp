@@ -4,7 +4,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/player.h"
+#include "sim/player.h"
 #include "sv_bot_local.h"
 #include "sv_game_local.h"
 

@@ -13,7 +13,7 @@
 #include <string>
 #include <vector>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 #include "sv_map.h"
 #include "sv_options.h"
 #include "sv_script.h"

@@ -5,7 +5,7 @@
 #include <cstdarg>
 #include <cstdio>
 
-#include "net/packets.h"
+#include "proto/packets.h"
 
 namespace {
 

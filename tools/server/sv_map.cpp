@@ -8,6 +8,7 @@
 #include "mapgen.h"
 #include "sv_log.h"
 #include "world/map.h"
+#include "world/map_vxl.h"
 
 static size_t wire_index(int x, int y, int z) {
     return map_index(x, 63 - z, y); // wire (x, y, z) is map (x, 63 - z, y)

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "game/grenade_flight.h"
+#include "sim/grenade_flight.h"
 #include "sv_game_local.h"
 #include "world/map.h"
 

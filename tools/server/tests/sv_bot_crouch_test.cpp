@@ -5,7 +5,7 @@
 #include <cmath>
 #include <memory>
 
-#include "game/player.h"
+#include "sim/player.h"
 #include "sv_bot.h"
 #include "sv_bot_body.h"
 #include "sv_bot_local.h"

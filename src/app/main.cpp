@@ -1,0 +1,191 @@
+// Program entry: start-up in a fixed order, the optional direct connection,
+// then the frame loop until the window is closed.
+
+#include <GL/gl.h>
+#include <malloc.h>
+
+#include <cstdio>
+#include <cstdlib>
+#include <cstring>
+
+#include "base/url.h"
+#include "app/frame.h"
+#include "app/input.h"
+#include "app/scene.h"
+#include "app/screenshot.h"
+#include "app/session.h"
+#include "render/window.h"
+#include "game/effects.h"
+#include "game/grenade.h"
+#include "game/players.h"
+#include "game/player_draw.h"
+#include "game/tracer.h"
+#include "game/weapon.h"
+#include "net/network.h"
+#include "render/font.h"
+#include "render/glx.h"
+#include "render/kv6.h"
+#include "render/particle.h"
+#include "render/texture.h"
+#include "sound/sound.h"
+#include "ui/config.h"
+#include "ui/hud.h"
+#include "ui/hud_ingame.h"
+#include "render/chunk.h"
+#include "world/map.h"
+#include "world/map_physics.h"
+
+static void print_usage() {
+    printf("Usage: client                     [server browser]\n");
+    printf("       client -zpl://<ip>:<port>  [custom address]\n");
+}
+
+// The sounds of falling blocks: the piece breaking off and each bounce.
+static void physics_sound(MapPhysicsSound sound, float x, float y, float z) {
+    sound_create(nullptr, SOUND_WORLD, sound == MAP_PHYSICS_SOUND_DEBRIS ? &sound_debris : &sound_bounce, x, y, z);
+}
+
+// Debris, blood and cartridge cases that the game floor asks for.
+static void install_particle_hooks() {
+    effects.debris = [](uint32_t color, float x, float y, float z, int count) {
+        particle_create(color, x, y, z, 2.5f, 1.0f, count, 0.1f, 0.25f);
+    };
+    effects.blood = [](float x, float y, float z) { particle_create(0x0000FF, x, y, z, 3.5f, 1.0f, 8, 0.1f, 0.4f); };
+    effects.casing = [](uint8_t weapon, const Player* p) {
+        const float position[3] = {p->casing_position.x, p->casing_position.y, p->casing_position.z};
+        const float orientation[3] = {p->orientation.x, p->orientation.y, p->orientation.z};
+        const float direction[3] = {p->casing_direction.x, p->casing_direction.y, p->casing_direction.z};
+        particle_create_casing(position, orientation, direction, weapon);
+    };
+}
+
+// Fixed GL state and every subsystem, in start-up order.
+static void init() {
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glCullFace(GL_BACK);
+    glFrontFace(GL_CCW);
+    glHint(GL_PERSPECTIVE_CORRECTION_HINT, GL_NICEST);
+    glClearDepth(1.0);
+    glDepthFunc(GL_LEQUAL);
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_FOG);
+
+    map_init();
+
+    // The subsystems, in this order.
+    glx_init();
+    font_init();
+    players_init();
+    player_render_fn = player_render;
+    particle_init();
+    install_particle_hooks();
+    network_init();
+    kv6_init();
+    texture_init();
+    sound_init(settings.volume);
+    tracer_init();
+    weapon_install_hooks();
+    hud_ingame_grenade_pin = grenade_pin;
+    hud_ingame_grenade_throw = grenade_throw;
+    map_physics_sound_fn = physics_sound;
+    hud_init();
+    session_init();
+    chunk_init();
+    weapon_refill();
+}
+
+static void main_atexit() {
+    if (settings.show_news)
+        url_open(SW_NEWS_URL);
+    if (network_connected)
+        network_disconnect();
+}
+
+static void print_gl_string(const char* label, GLenum name) {
+    const GLubyte* text = glGetString(name);
+    printf("%s: %s\n", label, text ? reinterpret_cast<const char*>(text) : "");
+}
+
+int main(int argc, char** argv) {
+    // Usage needs no window, so it also answers where no display exists.
+    if (argc > 1 && strcmp(argv[1], "--help") == 0) {
+        print_usage();
+        return 0;
+    }
+
+    // The GL driver copies every frame's client arrays (particles, models) through
+    // malloc; keep freed memory in the process instead of mapping it fresh each
+    // frame, which costs a page fault per 4 KiB (measured: 35 ms -> 10 ms for a full
+    // particle pool on the software rasteriser).
+    mallopt(M_MMAP_THRESHOLD, 32 << 20);
+    mallopt(M_TRIM_THRESHOLD, 128 << 20);
+
+    // Tests and players read the console as it happens.
+    setvbuf(stdout, nullptr, _IOLBF, 0);
+
+    config_defaults(&settings);
+    config_reload();
+    window_init(config_window_mode(), input_handlers());
+
+    print_gl_string("Vendor", GL_VENDOR);
+    print_gl_string("Renderer", GL_RENDERER);
+    print_gl_string("Version", GL_VERSION);
+
+    if (settings.multisamples) {
+        glEnable(GL_MULTISAMPLE);
+        GLint buffers = 0, samples = 0;
+        glGetIntegerv(GL_SAMPLE_BUFFERS, &buffers);
+        glGetIntegerv(GL_SAMPLES, &samples);
+        printf("MSAA on, GL_SAMPLE_BUFFERS = %d, GL_SAMPLES = %d\n", buffers, samples);
+    }
+    while (glGetError() != GL_NO_ERROR) {}
+
+    init();
+    atexit(main_atexit);
+    window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
+
+    if (argc > 1) {
+        // The argument is written "-zpl://...": its first character is skipped, whatever it is.
+        const char* address = argv[1] + (argv[1][0] ? 1 : 0);
+        if (!network_connect(address)) {
+            printf("Error: Connection failed (use --help for instructions)\n");
+            exit(1);
+        }
+        printf("Connection to %s successfull\n", address);
+        hud_change(&hud_ingame);
+    }
+
+    // The still screens are drawn only when their picture can have changed.
+    uint32_t drawn_events = window_events() - 1;
+    const Hud* drawn_screen = nullptr;
+    double drawn_at = 0.0;
+    while (!window_closed()) {
+        const double now = window_time();
+        const double due = hud_active->next_frame ? hud_active->next_frame(drawn_at) : now;
+        const bool woken = window_events() != drawn_events || hud_active != drawn_screen;
+        if (!frame_due(now, due, woken)) {
+            sound_update();
+            network_update();
+            session_update();
+            window_wait(frame_wait(now, due));
+            continue;
+        }
+        drawn_events = window_events();
+        drawn_screen = hud_active;
+        drawn_at = now;
+        float dt = frame_begin();
+        frame_render(dt);
+        particle_update(dt);
+        sound_update();
+        network_update();
+        session_update();
+        screenshot_before_swap();
+        window_update();
+        frame_end();
+    }
+
+    chunk_shutdown();
+    window_deinit();
+    return 0;
+}

@@ -1,0 +1,368 @@
+// Chunk scheduling: dirty list, worker hand-off, uploads, culling and drawing.
+#include "render/chunk.h"
+
+#include <GL/gl.h>
+#include <pthread.h>
+
+#include <algorithm>
+#include <array>
+#include <cstdio>
+#include <thread>
+
+#include "render/matrix.h"
+#include "render/texture.h"
+#include "world/map.h"
+
+Chunk chunks[CHUNK_COUNT];
+std::mutex chunk_minimap_lock;
+
+namespace {
+
+// Chunks waiting for a worker; each index at most once. Main thread only.
+struct DirtyList {
+    std::array<int32_t, CHUNK_COUNT> index{};
+    std::array<bool, CHUNK_COUNT> queued{};
+    int count = 0;
+};
+DirtyList chunk_dirty;
+
+// Allocated once and never freed: the workers run until the process ends,
+// so their records must outlive static destruction.
+ChunkWorker* chunk_workers = nullptr;
+
+// Frames counted since the last full rebuild, for the start-up diagnostic.
+struct RebuildWatch {
+    bool active = false;
+    int frames = 0;
+};
+RebuildWatch chunk_rebuild_watch;
+
+void gl_create(Chunk& chunk) { glx_displaylist_create(&chunk.display_list); }
+
+void gl_upload(Chunk& chunk, const ChunkMesh& mesh) {
+    glx_displaylist_update(&chunk.display_list, static_cast<size_t>(mesh.vertex_count), GLX_FORMAT_SHORT,
+                           mesh.colors.data(), mesh.positions.data(), nullptr);
+}
+
+void gl_minimap(int x0, int z0, const uint8_t* texels) {
+    if (texture_minimap.id == 0)
+        return;
+    glBindTexture(GL_TEXTURE_2D, texture_minimap.id);
+    glTexSubImage2D(GL_TEXTURE_2D, 0, x0, z0, CHUNK_SIZE, CHUNK_SIZE, GL_RGBA, GL_UNSIGNED_BYTE, texels);
+    glBindTexture(GL_TEXTURE_2D, 0);
+}
+
+constexpr ChunkSink chunk_gl_sink = {gl_create, gl_upload, gl_minimap};
+const ChunkSink* chunk_sink = &chunk_gl_sink;
+
+void dirty_remove_at(int pos) {
+    chunk_dirty.queued[chunk_dirty.index[pos]] = false;
+    for (int i = pos + 1; i < chunk_dirty.count; i++)
+        chunk_dirty.index[i - 1] = chunk_dirty.index[i];
+    chunk_dirty.count--;
+}
+
+// Top colour of every column of the chunk into the overview; columns on the
+// 64-block grid stay white. Caller holds chunk_minimap_lock.
+void worker_refresh_minimap(int x0, int z0) {
+    for (int z = z0; z < z0 + CHUNK_SIZE; z++) {
+        for (int x = x0; x < x0 + CHUNK_SIZE; x++) {
+            if (x % 64 == 0 || z % 64 == 0)
+                continue;
+            pthread_rwlock_t* lock = map_column_lock(x, z);
+            pthread_rwlock_rdlock(lock);
+            for (int y = map_size_y - 1; y >= 0; y--) {
+                uint32_t c = map_colors[map_index(x, y, z)];
+                if (c != MAP_EMPTY) {
+                    uint8_t* texel = map_minimap + 4 * (x + static_cast<size_t>(map_size_x) * z);
+                    texel[0] = c & 0xFF;
+                    texel[1] = (c >> 8) & 0xFF;
+                    texel[2] = (c >> 16) & 0xFF;
+                    break;
+                }
+            }
+            pthread_rwlock_unlock(lock);
+        }
+    }
+}
+
+void chunk_worker(ChunkWorker* worker) {
+    for (;;) {
+        int32_t greedy;
+        {
+            // Asleep until there is work: an idle world costs no CPU.
+            std::unique_lock<std::mutex> guard(worker->lock);
+            worker->wake.wait(guard, [worker] { return worker->state == CHUNK_WORKERSTATE_BUSY || worker->quit; });
+            if (worker->state != CHUNK_WORKERSTATE_BUSY)
+                return;
+            greedy = worker->greedy;
+        }
+        // x0, z0 and the mesh are this thread's until it reports finished.
+        {
+            std::lock_guard<std::mutex> guard(chunk_minimap_lock);
+            worker_refresh_minimap(worker->mesh.x0, worker->mesh.z0);
+        }
+        if (greedy)
+            chunk_generate_greedy(worker->mesh);
+        else
+            chunk_generate_naive(worker->mesh);
+        std::lock_guard<std::mutex> guard(worker->lock);
+        worker->state = CHUNK_WORKERSTATE_FINISHED;
+    }
+}
+
+// Takes the finished mesh of a worker; caller holds the worker's lock.
+void handoff_upload(ChunkWorker& worker) {
+    worker.state = CHUNK_WORKERSTATE_IDLE;
+    Chunk& chunk = chunks[worker.chunk];
+    chunk.max_height = worker.mesh.max_height;
+    chunk.meshing = 0;
+    chunk_sink->upload(chunk, worker.mesh);
+    std::array<uint8_t, CHUNK_SIZE * CHUNK_SIZE * 4> block;
+    std::lock_guard<std::mutex> guard(chunk_minimap_lock);
+    // Copied under the lock: another worker may be refreshing the same texels.
+    for (int row = 0; row < CHUNK_SIZE; row++) {
+        const uint8_t* src =
+            map_minimap + 4 * (worker.mesh.x0 + static_cast<size_t>(map_size_x) * (worker.mesh.z0 + row));
+        std::copy(src, src + CHUNK_SIZE * 4, block.begin() + row * CHUNK_SIZE * 4);
+    }
+    chunk_sink->minimap(worker.mesh.x0, worker.mesh.z0, block.data());
+}
+
+// Hands the nearest free dirty chunk to an idle worker; caller holds its lock.
+void handoff_start(ChunkWorker& worker, float camera_x, float camera_z, bool greedy) {
+    int pos = chunk_dirty_nearest(camera_x, camera_z);
+    if (pos < 0)
+        return;
+    int32_t idx = chunk_dirty.index[pos];
+    Chunk& chunk = chunks[idx];
+    if (!chunk.created) {
+        chunk_sink->create(chunk);
+        chunk.created = 1;
+    }
+    chunk.meshing = 1;
+    worker.chunk = idx;
+    worker.mesh.x0 = (idx % CHUNKS_PER_SIDE) * CHUNK_SIZE;
+    worker.mesh.z0 = (idx / CHUNKS_PER_SIDE) * CHUNK_SIZE;
+    worker.greedy = greedy;
+    worker.state = CHUNK_WORKERSTATE_BUSY;
+    worker.wake.notify_one();
+    dirty_remove_at(pos);
+}
+
+} // namespace
+
+void chunk_init() {
+    map_set_hook = chunk_on_voxel_set;
+    if (chunk_workers)
+        return;
+    map_locks_init();
+    chunk_workers = new ChunkWorker[CHUNK_WORKERS];
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        w.chunk = 0;
+        w.state = CHUNK_WORKERSTATE_IDLE;
+        w.greedy = 0;
+        w.quit = false;
+        w.thread = std::thread(chunk_worker, &w);
+        // Named so that profilers and /proc show which threads mesh.
+        char name[16];
+        snprintf(name, sizeof name, "chunk_worker%d", i);
+        pthread_setname_np(w.thread.native_handle(), name);
+    }
+}
+
+void chunk_shutdown() {
+    if (!chunk_workers)
+        return;
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        {
+            std::lock_guard<std::mutex> guard(w.lock);
+            w.quit = true;
+        }
+        w.wake.notify_one();
+    }
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        w.thread.join();
+        // Its mesh is dropped: the chunk is meshed again by the next workers.
+        if (w.state != CHUNK_WORKERSTATE_IDLE) {
+            chunks[w.chunk].meshing = 0;
+            chunk_block_update((w.chunk % CHUNKS_PER_SIDE) * CHUNK_SIZE, 0, (w.chunk / CHUNKS_PER_SIDE) * CHUNK_SIZE);
+        }
+    }
+    delete[] chunk_workers;
+    chunk_workers = nullptr;
+}
+
+void chunk_block_update(int x, int y, int z) {
+    (void)y;
+    int32_t idx = (z / CHUNK_SIZE) * CHUNKS_PER_SIDE + x / CHUNK_SIZE;
+    // Callers stay inside the map; an index outside would corrupt the list.
+    if (x < 0 || z < 0 || idx >= CHUNK_COUNT || chunk_dirty.queued[idx])
+        return;
+    chunk_dirty.queued[idx] = true;
+    chunk_dirty.index[chunk_dirty.count++] = idx;
+}
+
+void chunk_rebuild_all() {
+    for (int32_t i = 0; i < CHUNK_COUNT; i++) {
+        chunk_dirty.index[i] = i;
+        chunk_dirty.queued[i] = true;
+    }
+    chunk_dirty.count = CHUNK_COUNT;
+    chunk_rebuild_watch = {true, 0};
+}
+
+std::span<const int32_t> chunk_dirty_list() {
+    return {chunk_dirty.index.data(), static_cast<size_t>(chunk_dirty.count)};
+}
+
+int chunk_dirty_nearest(float x, float z) {
+    int best = -1;
+    float best_dist = 1e10f;
+    for (int i = 0; i < chunk_dirty.count; i++) {
+        int32_t idx = chunk_dirty.index[i];
+        // A chunk still held by a worker waits: a second worker could finish
+        // first and have its newer mesh overwritten by the older one.
+        if (chunks[idx].meshing)
+            continue;
+        float dx = static_cast<float>((idx % CHUNKS_PER_SIDE) * CHUNK_SIZE) - x;
+        float dz = static_cast<float>((idx / CHUNKS_PER_SIDE) * CHUNK_SIZE) - z;
+        float d = dx * dx + dz * dz;
+        if (d < best_dist) {
+            best_dist = d;
+            best = i;
+        }
+    }
+    return best;
+}
+
+int chunk_pending() {
+    int n = chunk_dirty.count;
+    for (const Chunk& c : chunks)
+        n += c.meshing;
+    return n;
+}
+
+void chunk_set_sink(const ChunkSink* sink) { chunk_sink = sink ? sink : &chunk_gl_sink; }
+
+void chunk_update_all(float camera_x, float camera_z, bool greedy) {
+    if (!chunk_workers)
+        return;
+    for (int i = 0; i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        std::lock_guard<std::mutex> guard(w.lock);
+        if (w.state == CHUNK_WORKERSTATE_FINISHED)
+            handoff_upload(w);
+        if (w.state == CHUNK_WORKERSTATE_IDLE && chunk_dirty.count > 0)
+            handoff_start(w, camera_x, camera_z, greedy);
+    }
+    if (chunk_rebuild_watch.active) {
+        chunk_rebuild_watch.frames++;
+        if (chunk_pending() == 0) {
+            printf("World: %d chunks ready after %d frames\n", CHUNK_COUNT, chunk_rebuild_watch.frames);
+            chunk_rebuild_watch.active = false;
+        }
+    }
+}
+
+int chunk_wrap(int cell, int map_size, float* offset) {
+    *offset = 0.0f;
+    if (cell < 0) {
+        *offset = static_cast<float>(-map_size);
+        return cell + CHUNKS_PER_SIDE;
+    }
+    if (cell >= CHUNKS_PER_SIDE) {
+        *offset = static_cast<float>(map_size);
+        return cell - CHUNKS_PER_SIDE;
+    }
+    return cell;
+}
+
+int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]) {
+    struct Entry {
+        ChunkCell cell;
+        int32_t distance; // squared, truncated: near-equal ones compare equal
+    };
+    static Entry list[CHUNK_GRID_CELLS];
+    float reach = render_distance + CHUNK_SIZE;
+    int count = 0;
+    for (int r = CHUNK_GRID_MIN; r <= CHUNK_GRID_MAX; r++) {
+        for (int c = CHUNK_GRID_MIN; c <= CHUNK_GRID_MAX; c++) {
+            float dx = static_cast<float>(c * CHUNK_SIZE) - x;
+            float dz = static_cast<float>(r * CHUNK_SIZE) - z;
+            if (dx * dx + dz * dz >= reach * reach)
+                continue;
+            float unused;
+            int wc = chunk_wrap(c, map_size_x, &unused);
+            int wr = chunk_wrap(r, map_size_z, &unused);
+            float height = static_cast<float>(chunks[wr * CHUNKS_PER_SIDE + wc].max_height);
+            float cx = static_cast<float>(c * CHUNK_SIZE + CHUNK_SIZE / 2);
+            float cz = static_cast<float>(r * CHUNK_SIZE + CHUNK_SIZE / 2);
+            // Half-width 8 from y = 0 - 8 up to the chunk's height.
+            if (test(cx, 0.0f, cz, CHUNK_SIZE / 2, height) == 0)
+                continue;
+            float ex = cx - x, ez = cz - z;
+            list[count++] = {{c, r}, static_cast<int32_t>(ex * ex + ez * ez)};
+        }
+    }
+    std::sort(list, list + count, [](const Entry& a, const Entry& b) { return a.distance < b.distance; });
+    for (int i = 0; i < count; i++)
+        out[i] = list[i].cell;
+    return count;
+}
+
+void chunk_render(int column, int row) {
+    float ox, oz;
+    int c = chunk_wrap(column, map_size_x, &ox);
+    int r = chunk_wrap(row, map_size_z, &oz);
+    Chunk& chunk = chunks[r * CHUNKS_PER_SIDE + c];
+    if (!chunk.created)
+        return;
+    matrix_push();
+    matrix_translate(ox, 0.0f, oz);
+    matrix_upload();
+    glx_displaylist_draw(&chunk.display_list, GLX_FORMAT_SHORT);
+    matrix_pop();
+}
+
+void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum) {
+    static ChunkCell visible[CHUNK_GRID_CELLS];
+    int n = chunk_visible(camera_x, camera_z, render_distance, in_frustum, visible);
+    for (int i = 0; i < n; i++)
+        chunk_render(visible[i].column, visible[i].row);
+}
+
+void chunk_on_voxel_set(int x, int y, int z) {
+    // A voxel on a chunk border also shows in the neighbours' meshes, and the
+    // outermost columns are seen through the horizontal wrap-around.
+    constexpr int W = map_size_x, D = map_size_z;
+    const int cx = x % 16, cz = z % 16;
+    chunk_block_update(x, y, z);
+    if (x > 0 && cx == 0)
+        chunk_block_update(x - 1, y, z);
+    if (z > 0 && cz == 0)
+        chunk_block_update(x, y, z - 1);
+    if (x < W - 1 && cx == 15)
+        chunk_block_update(x + 1, y, z);
+    if (z < D - 1 && cz == 15)
+        chunk_block_update(x, y, z + 1);
+    if (x > 0 && z > 0 && cx == 0 && cz == 0)
+        chunk_block_update(x - 1, y, z - 1);
+    if (x < W - 1 && z < D - 1 && cx == 15 && cz == 15)
+        chunk_block_update(x + 1, y, z + 1);
+    if (x > 0 && z < D - 1 && cx == 0 && cz == 15)
+        chunk_block_update(x - 1, y, z + 1);
+    if (x < W - 1 && z > 0 && cx == 15 && cz == 0)
+        chunk_block_update(x + 1, y, z - 1);
+    if (x == 0)
+        chunk_block_update(W - 1, y, z);
+    else if (x == W - 1)
+        chunk_block_update(0, y, z);
+    if (z == 0)
+        chunk_block_update(x, y, D - 1);
+    else if (z == D - 1)
+        chunk_block_update(x, y, 0);
+}

@@ -1,0 +1,112 @@
+#pragma once
+// World meshes: the map cut into 32 x 32 chunks of 16 x 16 columns, the dirty
+// list, the three meshing workers and the per-frame upload and drawing. Also
+// creates the map's column locks, since the workers are their main readers.
+//
+// Threads: the workers read the map under its column read locks (map_locks)
+// and write map_minimap under chunk_minimap_lock. Chunk records and the dirty
+// list are main-thread only.
+//
+// Lock order, the one statement of it: a worker's lock, then
+// chunk_minimap_lock, then column locks. A reader that holds several column
+// locks at once takes them in increasing index order, the order of a whole-map
+// load, so the two can never wait on each other.
+
+#include <condition_variable>
+#include <cstdint>
+#include <mutex>
+#include <span>
+#include <thread>
+
+#include "render/glx.h"
+#include "render/chunk_mesh.h"
+
+constexpr int CHUNK_SIZE = 16;      // columns per chunk side
+constexpr int CHUNKS_PER_SIDE = 32; // chunks per map side (512 / 16)
+constexpr int CHUNK_COUNT = CHUNKS_PER_SIDE * CHUNKS_PER_SIDE;
+constexpr int CHUNK_WORKERS = 3;
+// Drawn grid of chunk positions; outside 0 ... 31 are the map's wrapped copies.
+constexpr int CHUNK_GRID_MIN = -9;
+constexpr int CHUNK_GRID_MAX = 40;
+constexpr int CHUNK_GRID_SIDE = CHUNK_GRID_MAX - CHUNK_GRID_MIN + 1;
+constexpr int CHUNK_GRID_CELLS = CHUNK_GRID_SIDE * CHUNK_GRID_SIDE;
+
+constexpr int32_t CHUNK_WORKERSTATE_BUSY = 0;     // a chunk has been handed over
+constexpr int32_t CHUNK_WORKERSTATE_IDLE = 1;     // free
+constexpr int32_t CHUNK_WORKERSTATE_FINISHED = 2; // mesh ready for upload
+
+// One chunk's GPU mesh. Index = row * 32 + column (column = x / 16, row = z / 16).
+struct Chunk {
+    GlxDisplayList display_list;
+    int32_t max_height; // of the last uploaded mesh: the culling box's height
+    uint8_t created;    // display list exists; only created chunks are drawn
+    uint8_t meshing;    // handed to a worker and not uploaded yet
+};
+
+struct ChunkWorker {
+    int32_t chunk;  // index being meshed; these four only under lock
+    int32_t state;  // CHUNK_WORKERSTATE_*
+    int32_t greedy; // mesher chosen at hand-off
+    bool quit;      // set by chunk_shutdown
+    std::mutex lock;
+    // The worker sleeps on it until it is handed a chunk or told to quit.
+    std::condition_variable wake;
+    std::thread thread;
+    ChunkMesh mesh; // the worker's while busy; the main thread reads it only when finished
+};
+
+// A chunk position of the drawn grid (may lie outside 0 ... 31).
+struct ChunkCell {
+    int32_t column, row;
+};
+
+// Where finished meshes go: GL display lists and the overview texture by
+// default. Tests without a GL context install their own.
+struct ChunkSink {
+    void (*create)(Chunk& chunk);
+    void (*upload)(Chunk& chunk, const ChunkMesh& mesh);
+    // 16 x 16 RGBA texels of the overview at (x0, z0), rows along z.
+    void (*minimap)(int x0, int z0, const uint8_t* texels);
+};
+
+// Box test of the culling: centre (x, z), half-width s, from y to y + h; 0 outside.
+using ChunkCubeTest = int (*)(float x, float y, float z, float s, float h);
+
+extern Chunk chunks[CHUNK_COUNT];
+extern std::mutex chunk_minimap_lock;
+
+// Creates the column locks and starts the workers. Once, at start-up, after the map arrays exist.
+void chunk_init();
+// Wakes the workers, waits for them to end (a chunk being meshed is finished first) and
+// queues again what they held. chunk_init may start them anew.
+void chunk_shutdown();
+// Marks the chunk holding column (x, z) for re-meshing (y unused). Main thread only.
+void chunk_block_update(int x, int y, int z);
+// Queues every chunk, in index order. After a whole map has been loaded.
+void chunk_rebuild_all();
+// Per-frame hand-off: uploads finished meshes and starts dirty chunks nearest to
+// the camera at (x, z), at most one of each per worker, greedy meshed when asked.
+// Main thread, with the GL context.
+void chunk_update_all(float camera_x, float camera_z, bool greedy);
+// Draws the chunks within render_distance of the camera at (x, z) that pass the
+// frustum test, front to back, with the world's matrices set.
+void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum);
+// Marks the chunks that show voxel (x, y, z): its own and, on a border, the
+// neighbours' and the wrapped copies'. chunk_init installs it as map_set_hook.
+void chunk_on_voxel_set(int x, int y, int z);
+// Draws one chunk at a grid position, translated for wrapped copies.
+void chunk_render(int column, int row);
+
+// The chunks waiting to be meshed, oldest first. Main thread only.
+std::span<const int32_t> chunk_dirty_list();
+// Position in the dirty list of the chunk whose origin is nearest to (x, z)
+// and which no worker holds; earliest entry on ties; -1 when there is none.
+int chunk_dirty_nearest(float x, float z);
+// Chunks dirty, being meshed or waiting for upload; 0 once the world is up to date.
+int chunk_pending();
+// Grid position reduced into 0 ... 31 and the map-units offset of its copy.
+int chunk_wrap(int cell, int map_size, float* offset);
+// Fills out with the visible grid positions around (x, z), nearest first; returns the count.
+int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]);
+// Replaces the upload target (null restores GL). Before the first hand-off.
+void chunk_set_sink(const ChunkSink* sink);
