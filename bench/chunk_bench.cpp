@@ -14,10 +14,10 @@
 #include "bench_gl.h"
 #include "bench_world.h"
 #include "game/camera.h"
+#include "render/chunk.h"
 #include "render/glx.h"
 #include "render/matrix.h"
 #include "ui/config.h"
-#include "render/chunk.h"
 #include "world/map.h"
 
 namespace {

@@ -6,9 +6,9 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/players.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 namespace {

@@ -7,11 +7,11 @@
 
 #include "bench_world.h"
 
-#include "sim/aabb.h"
 #include "game/camera.h"
-#include "game/players.h"
 #include "game/player_draw.h"
+#include "game/players.h"
 #include "render/kv6.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 namespace {

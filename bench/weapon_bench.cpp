@@ -10,8 +10,8 @@
 
 #include "bench_world.h"
 #include "game/camera.h"
-#include "game/players.h"
 #include "game/player_draw.h"
+#include "game/players.h"
 #include "game/tracer.h"
 #include "game/weapon.h"
 #include "world/map.h"

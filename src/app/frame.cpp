@@ -3,8 +3,8 @@
 #include <ctime>
 
 #include "base/clock.h"
-#include "render/window.h"
 #include "net/network_map.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "ui/hud_ingame.h"

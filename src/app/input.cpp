@@ -2,8 +2,8 @@
 
 #include <cstring>
 
-#include "game/chat.h"
 #include "app/screenshot.h"
+#include "game/chat.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 

@@ -6,9 +6,8 @@
 
 #include <cstdint>
 
-#include "game/chat.h"
-#include "render/window.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/grenade.h"
 #include "game/local_player.h"
 #include "game/players.h"
@@ -17,19 +16,20 @@
 #include "game/weapon.h"
 #include "net/network.h"
 #include "net/network_map.h"
-#include "proto/packets.h"
 #include "net/read.h"
+#include "proto/packets.h"
+#include "render/chunk.h"
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/map_collapsing.h"
 #include "render/matrix.h"
 #include "render/particle.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "ui/hud_ingame.h"
-#include "render/chunk.h"
 #include "world/map.h"
 
 namespace {

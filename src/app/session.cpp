@@ -11,11 +11,11 @@
 #include "net/network_map.h"
 #include "render/kv6.h"
 #include "render/texture.h"
+#include "render/world.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
 #include "world/map.h"
-#include "render/world.h"
 
 void session_reset_connection() {
     players_reset_connection();

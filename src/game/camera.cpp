@@ -5,10 +5,10 @@
 #include <cstdlib>
 
 #include "game/chat.h"
-#include "render/window.h"
-#include "sim/aabb.h"
 #include "game/local_player.h"
 #include "render/matrix.h"
+#include "render/window.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 uint8_t camera_mode = CAMERA_MODE_FREE;

@@ -3,12 +3,12 @@
 
 #include <cmath>
 
-#include "render/window.h"
 #include "game/effects.h"
 #include "proto/packets.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/particle.h"
+#include "render/window.h"
 #include "world/map.h"
 
 std::array<Grenade, GRENADE_MAX> grenades{};

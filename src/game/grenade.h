@@ -7,9 +7,9 @@
 #include <array>
 #include <cstdint>
 
-#include "sim/grenade_flight.h"
 #include "game/players.h"
 #include "proto/packets.h"
+#include "sim/grenade_flight.h"
 
 inline constexpr int GRENADE_MAX = 768;
 inline constexpr float GRENADE_FUSE = 3.0f; // seconds from the pin to the blast

@@ -8,7 +8,6 @@
 #include <cmath>
 
 #include "base/clock.h"
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/gamestate.h"
 #include "game/weapon.h"
@@ -18,6 +17,7 @@
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/texture.h"
+#include "sim/aabb.h"
 
 float player_spade_angle_x;
 float player_spade_angle_y;

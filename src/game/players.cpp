@@ -4,10 +4,10 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/tool.h"
 #include "game/weapon.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 std::array<Player, PLAYERS_MAX> players;

@@ -19,8 +19,8 @@
 #include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
-#include "world/map.h"
 #include "render/world.h"
+#include "world/map.h"
 
 NetworkMapInflater network_map_inflater;
 int network_map_received = 0;

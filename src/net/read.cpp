@@ -11,8 +11,8 @@
 
 #include "base/clock.h"
 #include "base/console.h"
-#include "game/chat.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/effects.h"
 #include "game/grenade.h"
 #include "game/players.h"

@@ -18,8 +18,8 @@
 #include <span>
 #include <thread>
 
-#include "render/glx.h"
 #include "render/chunk_mesh.h"
+#include "render/glx.h"
 
 constexpr int CHUNK_SIZE = 16;      // columns per chunk side
 constexpr int CHUNKS_PER_SIDE = 32; // chunks per map side (512 / 16)

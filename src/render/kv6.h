@@ -6,8 +6,8 @@
 #include <cstddef>
 #include <cstdint>
 
-#include "sim/aabb.h"
 #include "render/glx.h"
+#include "sim/aabb.h"
 
 constexpr int KV6_MODEL_COUNT = 21;
 constexpr int KV6_TEAM_MODEL_COUNT = 9; // model_playerdead ... model_cp carry team colours

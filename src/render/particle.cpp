@@ -7,10 +7,10 @@
 #include <cstdlib>
 
 #include "base/fatal.h"
-#include "render/window.h"
 #include "render/glx.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
+#include "render/window.h"
 #include "world/map.h"
 
 std::array<Particle, PARTICLE_MAX> particles{};

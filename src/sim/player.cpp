@@ -7,8 +7,8 @@
 #include <cstring>
 
 #include "base/clock.h"
-#include "sim/aabb.h"
 #include "proto/packets.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 namespace {

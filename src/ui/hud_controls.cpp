@@ -2,8 +2,8 @@
 
 #include <cstdio>
 
-#include "render/window.h"
 #include "render/font.h"
+#include "render/window.h"
 #include "ui/hud_serverlist.h"
 #include "ui/hud_settings.h"
 #include "ui/screen_frame.h"

@@ -6,9 +6,8 @@
 #include <cstdio>
 #include <limits>
 
-#include "game/chat.h"
-#include "render/window.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/effects.h"
 #include "game/players.h"
 #include "game/tool.h"
@@ -16,6 +15,7 @@
 #include "net/network.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_overlay.h"

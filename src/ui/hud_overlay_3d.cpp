@@ -5,15 +5,15 @@
 
 #include <cstring>
 
-#include "render/window.h"
 #include "game/camera.h"
-#include "game/players.h"
 #include "game/player_draw.h"
+#include "game/players.h"
 #include "game/weapon.h"
 #include "net/network_map.h"
 #include "net/read.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_overlay.h"

@@ -8,12 +8,11 @@
 #include <cstring>
 
 #include "base/version.h"
-#include "game/chat.h"
-#include "render/window.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/effects.h"
-#include "game/players.h"
 #include "game/player_draw.h"
+#include "game/players.h"
 #include "game/tracer.h"
 #include "game/weapon.h"
 #include "net/network.h"
@@ -21,6 +20,7 @@
 #include "net/read.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_overlay.h"

@@ -9,9 +9,9 @@
 #include <cstring>
 
 #include "game/chat.h"
-#include "render/window.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "sound/sound.h"
 #include "ui/hud_controls.h"
 #include "ui/hud_serverlist.h"

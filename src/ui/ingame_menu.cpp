@@ -9,10 +9,10 @@
 #include <vector>
 
 #include "game/chat.h"
-#include "render/window.h"
 #include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 

@@ -5,9 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "render/window.h"
 #include "render/font.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "ui/config.h"
 
 void screen_frame_color(float r, float g, float b) { glColor3f(r, g, b); }

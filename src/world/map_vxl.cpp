@@ -302,4 +302,3 @@ bool map_vxl_decode(std::span<const uint8_t> data, uint32_t* target) {
     vxl_decode(data.data(), MAP_COLUMNS, target);
     return true;
 }
-

@@ -5,9 +5,9 @@
 #include <string>
 #include <vector>
 
-#include "game/chat.h"
 #include "app/input.h"
 #include "app/screenshot.h"
+#include "game/chat.h"
 #include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud.h"

@@ -4,10 +4,10 @@
 #include <cmath>
 
 #include "game/chat.h"
-#include "render/window.h"
-#include "sim/aabb.h"
 #include "map_fixture.h"
 #include "render/matrix.h"
+#include "render/window.h"
+#include "sim/aabb.h"
 #include "ui/config.h"
 
 namespace {

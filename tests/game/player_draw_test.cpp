@@ -5,10 +5,10 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 namespace {

@@ -1,9 +1,9 @@
 #include "game/tool.h"
 
 #include "effects_fixture.h"
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/weapon.h"
+#include "sim/aabb.h"
 
 namespace {
 

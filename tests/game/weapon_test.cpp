@@ -4,9 +4,9 @@
 
 #include "base/rand.h"
 #include "effects_fixture.h"
-#include "sim/aabb.h"
 #include "game/camera.h"
 #include "game/tracer.h"
+#include "sim/aabb.h"
 
 namespace {
 

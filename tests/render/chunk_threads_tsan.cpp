@@ -9,9 +9,9 @@
 #include <vector>
 
 #include "game/camera.h"
-#include "ui/config.h"
 #include "render/chunk.h"
 #include "render/chunk_mesh.h"
+#include "ui/config.h"
 #include "world/map.h"
 #include "world/map_vxl.h"
 

@@ -5,8 +5,8 @@
 #include <cmath>
 #include <cstring>
 
-#include "sim/aabb.h"
 #include "render/matrix.h"
+#include "sim/aabb.h"
 #include "world/map.h"
 
 namespace {

@@ -2,8 +2,8 @@
 
 #include <gtest/gtest.h>
 
-#include "game/chat.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/players.h"
 #include "net/network.h"
 #include "ui/config.h"

@@ -8,9 +8,9 @@
 
 #include "../net/loopback.h"
 #include "game/chat.h"
-#include "render/window.h"
 #include "game/players.h"
 #include "net/network.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 

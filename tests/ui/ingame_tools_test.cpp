@@ -6,15 +6,15 @@
 #include <cstring>
 #include <vector>
 
-#include "game/chat.h"
-#include "render/window.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/effects.h"
 #include "game/players.h"
 #include "game/weapon.h"
 #include "net/network.h"
 #include "net/read.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_overlay.h"

@@ -17,7 +17,6 @@
 
 #include "app/input.h"
 #include "app/screenshot.h"
-#include "render/window.h"
 #include "game/camera.h"
 #include "net/read.h"
 #include "render/font.h"
@@ -25,6 +24,7 @@
 #include "render/kv6.h"
 #include "render/matrix.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "world/map.h"

@@ -14,16 +14,16 @@
 #include <cstring>
 #include <vector>
 
-#include "base/file.h"
 #include "app/scene.h"
+#include "base/file.h"
 #include "game/camera.h"
 #include "game/players.h"
+#include "render/chunk.h"
 #include "render/glx.h"
 #include "render/texture.h"
 #include "ui/config.h"
 #include "ui/hud.h"
 #include "ui/hud_ingame.h"
-#include "render/chunk.h"
 #include "world/map.h"
 #include "world/map_vxl.h"
 
