@@ -1,7 +1,7 @@
 #pragma once
 // The voxel store: one dense array of colours for the whole 512 x 64 x 512 world,
-// one read-write lock per column, the sunlight and
-// voxel-line queries, the overview image and the short-lived damage marks.
+// one read-write lock per column, the sunlight and voxel-line queries, the
+// overview image and the short-lived damage marks.
 
 #include <pthread.h>
 
