@@ -38,7 +38,18 @@ void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now
     sv_rules_spawn(g, slot, now);
 }
 
-void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
+// Both of the chat's buckets must hold the line; only then is it taken from both.
+bool chat_in_rate(SvPlayer& p, float bytes, double now) {
+    sv_rules_rate(&p.rate_chat_lines, SV_CHAT_LINES, SV_CHAT_LINE_BURST, 0, now);
+    sv_rules_rate(&p.rate_chat_bytes, SV_CHAT_BYTES, SV_CHAT_BYTE_BURST, 0, now);
+    if (p.rate_chat_lines.level < 1 || p.rate_chat_bytes.level < bytes)
+        return false;
+    p.rate_chat_lines.level -= 1;
+    p.rate_chat_bytes.level -= bytes;
+    return true;
+}
+
+void receive_chat(SvGame* g, int slot, const PacketChatMessage& c, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (!p.joined)
         return refuse(slot, c.name, "not joined");
@@ -47,11 +58,22 @@ void receive_chat(SvGame* g, int slot, const PacketChatMessage& c) {
     for (char& ch : text)
         if (static_cast<unsigned char>(ch) < 32)
             ch = ' ';
+    if (!chat_in_rate(p, static_cast<float>(std::max<size_t>(text.size(), 1)), now)) {
+        // Said once: a flood of refusals would be a flood of its own.
+        if (!p.chat_told) {
+            p.chat_told = true;
+            refuse(slot, c.name, "too fast");
+            sv_game_queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, "Too much chat: wait a moment"}, slot);
+        }
+        return;
+    }
+    p.chat_told = false;
     PacketChatMessage out = {};
     out.player_id = static_cast<uint8_t>(slot);
     out.chat_type = c.chat_type == PACKET_CHAT_TEAM ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
     out.text = text;
-    sv_log("chat %d %s: %s", slot, out.chat_type == PACKET_CHAT_TEAM ? "team" : "all", text.c_str());
+    sv_log("chat %d %s: %.*s", slot, out.chat_type == PACKET_CHAT_TEAM ? "team" : "all",
+           static_cast<int>(std::min(text.size(), SV_LOG_TEXT_MAX)), text.c_str());
     sv_game_queue(g, out, -1, -1, out.chat_type == PACKET_CHAT_TEAM ? p.team : -1);
 }
 
@@ -322,7 +344,8 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
     sv_log_received(slot, packet, now);
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    if (!p.connected || packet.empty())
+    // A client's send buffer holds 512 bytes: anything longer is not from a client and is not decoded.
+    if (!p.connected || packet.empty() || packet.size() > 1 + PACKET_MAX_PAYLOAD)
         return;
     std::span<const uint8_t> in = packet.subspan(1);
     switch (packet[0]) {
@@ -426,7 +449,7 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     case PACKET_ID_CHAT_MESSAGE: {
         PacketChatMessage d;
         if (packet_decode(in, d))
-            receive_chat(g, slot, d);
+            receive_chat(g, slot, d, now);
         return;
     }
     case PACKET_ID_WEAPON_RELOAD: {

@@ -34,6 +34,10 @@ constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2; // territory owned by nobody
 constexpr uint8_t SV_TOOL_SPADE = 0, SV_TOOL_BLOCK = 1, SV_TOOL_GUN = 2, SV_TOOL_GRENADE = 3;
 
+// Chat a player may send: lines a second and at once, bytes of text a second and at once.
+constexpr float SV_CHAT_LINES = 1, SV_CHAT_LINE_BURST = 5;
+constexpr float SV_CHAT_BYTES = 100, SV_CHAT_BYTE_BURST = 600;
+
 // A token bucket of a player's rate limit; level < 0 means full.
 struct SvRate {
     float level = -1;
@@ -62,6 +66,9 @@ struct SvPlayer {
     int reload_amount = 0;    // rounds the running reload adds
     double last_shot = -1;    // of a server-side shooter
     SvRate rate_hit, rate_melee, rate_build, rate_dig_gun, rate_dig_spade, rate_dig3;
+    // Chat of this connection: lines and bytes; the sender is told once per run of refusals.
+    SvRate rate_chat_lines, rate_chat_bytes;
+    bool chat_told = false;
     // Echo and version checks.
     uint32_t echo_counter = 0;
     bool echo_pending = false;

@@ -4,13 +4,15 @@
 #include <array>
 #include <cstdarg>
 #include <cstdio>
+#include <cstring>
 
 #include "proto/packets.h"
 
 namespace {
 
 bool dumps = false;
-std::array<SvLogRate, 256> slot_rates; // one per player slot
+constexpr double COUNT_LINE_BYTES = 40; // "slot N: C lines not shown" at its longest
+std::array<SvLogRate, 256> slot_rates;  // one per player slot
 
 std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
 std::string format(const char* f, ...) {
@@ -26,15 +28,18 @@ std::string vec(const char* label, PacketVec3 v) { return format(" %s=(%.3f,%.3f
 
 std::string block(const char* label, PacketBlock b) { return format(" %s=(%d,%d,%d)", label, b.x, b.y, b.z); }
 
-// Text as it can be printed on one line: control bytes and quotes escaped.
+// Text as it can be printed on one line: control bytes and quotes escaped, cut
+// after SV_LOG_TEXT_MAX bytes (the rest is counted).
 std::string quoted(std::string_view s) {
     std::string r = "\"";
-    for (unsigned char c : s) {
+    for (unsigned char c : s.substr(0, SV_LOG_TEXT_MAX)) {
         if (c < 32 || c >= 127 || c == '"' || c == '\\')
             r += format("\\x%02x", c);
         else
             r += static_cast<char>(c);
     }
+    if (s.size() > SV_LOG_TEXT_MAX)
+        return r + format("\"...(%zu bytes)", s.size());
     return r + "\"";
 }
 
@@ -175,6 +180,8 @@ std::string sv_log_packet(int slot, std::span<const uint8_t> packet) {
     uint8_t id = packet[0];
     std::span<const uint8_t> payload = packet.subspan(1);
     const char* name = packet_name(id, false);
+    if (payload.size() > PACKET_MAX_PAYLOAD)
+        return format("recv %d too long id=%d length=%zu", slot, id, payload.size());
     if (!*name)
         return format("recv %d unknown id=%d length=%zu", slot, id, payload.size());
     bool ok;
@@ -190,14 +197,14 @@ namespace {
 int charged = -1; // the slot whose packet is being handled, -1 none
 double charged_now = 0;
 
-// Whether slot may print one more line now.
-bool slot_allows(int slot, double now) {
+// Whether slot may print one more line of `bytes` bytes now.
+bool slot_allows(int slot, double now, size_t bytes) {
     SvLogRate& r = slot_rates[static_cast<size_t>(slot) % slot_rates.size()];
     char what[32];
     snprintf(what, sizeof what, "slot %d", slot);
     int was = charged;
     charged = -1; // the count line itself is free
-    bool ok = sv_log_allow(&r, now, what);
+    bool ok = sv_log_allow(&r, now, what, bytes);
     charged = was;
     return ok;
 }
@@ -209,12 +216,21 @@ static FILE* log_out = stdout;
 void sv_log_to(FILE* out) { log_out = out; }
 
 void sv_log(const char* f, ...) {
-    if (!log_out || (charged >= 0 && !slot_allows(charged, charged_now)))
+    if (!log_out)
         return;
+    char line[SV_LOG_LINE_MAX + 1];
     va_list ap;
     va_start(ap, f);
-    vfprintf(log_out, f, ap);
+    int n = vsnprintf(line, sizeof line, f, ap);
     va_end(ap);
+    if (n < 0)
+        return;
+    size_t length = std::min(static_cast<size_t>(n), SV_LOG_LINE_MAX);
+    if (static_cast<size_t>(n) > SV_LOG_LINE_MAX)
+        memcpy(line + SV_LOG_LINE_MAX - 3, "...", 3);
+    if (charged >= 0 && !slot_allows(charged, charged_now, length + 1))
+        return;
+    fwrite(line, 1, length, log_out);
     fputc('\n', log_out);
     fflush(log_out);
 }
@@ -223,16 +239,20 @@ void sv_log_dumps(bool on) { dumps = on; }
 
 void sv_log_reset() { slot_rates.fill(SvLogRate{}); }
 
-bool sv_log_allow(SvLogRate* r, double now, const char* what) {
+bool sv_log_allow(SvLogRate* r, double now, const char* what, size_t bytes) {
     if (r->last < 0 || now < r->last)
         *r = SvLogRate{now}; // first use, or a clock that started over
     r->tokens = std::min(SV_LOG_BURST, r->tokens + (now - r->last) * SV_LOG_RATE);
+    r->bytes = std::min(SV_LOG_BYTE_BURST, r->bytes + (now - r->last) * SV_LOG_BYTE_RATE);
     r->last = now;
-    if (r->tokens < 1) {
+    // The count line that goes first is paid for by the line that lets it out.
+    double cost = static_cast<double>(bytes) + (bytes && r->hidden ? COUNT_LINE_BYTES : 0);
+    if (r->tokens < 1 || r->bytes < cost) {
         r->hidden++;
         return false;
     }
     r->tokens -= 1;
+    r->bytes -= cost;
     if (r->hidden) {
         sv_log("%s: %lu lines not shown", what, r->hidden);
         r->hidden = 0;
@@ -246,6 +266,7 @@ void sv_log_charge(int slot, double now) {
 }
 
 void sv_log_received(int slot, std::span<const uint8_t> packet, double now) {
-    if (charged >= 0 || slot_allows(slot, now))
-        sv_log("%s", sv_log_packet(slot, packet).c_str());
+    std::string line = sv_log_packet(slot, packet);
+    if (charged >= 0 || slot_allows(slot, now, std::min(line.size(), SV_LOG_LINE_MAX) + 1))
+        sv_log("%s", line.c_str());
 }

@@ -180,8 +180,10 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
         sv_log("enet: range coder unavailable");
         return false;
     }
-    // Clients send at most 512 bytes a packet; nobody may park megabytes in ENet's queues.
-    net->host->maximumPacketSize = 64 * 1024;
+    // ENet reassembles nothing longer than the longest packet the server sends itself (a
+    // map chunk; ENet checks sends against the same bound); the game drops whatever is
+    // longer than a client's 512 bytes unread.
+    net->host->maximumPacketSize = 2 * SV_MAP_CHUNK;
     net->host->intercept = intercept;
     net->port = net->host->address.port;
     return true;

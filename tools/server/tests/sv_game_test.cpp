@@ -269,6 +269,52 @@ TEST_F(SvGameTest, RelaysCarryTheSendersSlotToTheOthersOnly) {
     EXPECT_EQ(chat[0].text, "hi there");
 }
 
+// Chat is limited per player in lines and in bytes; the sender is told once per run
+// of refused lines, and its next line in rate passes again. Another player has its own limit.
+TEST_F(SvGameTest, ChatIsLimitedPerPlayerInLinesAndBytes) {
+    join(0, 0);
+    join(1, 0);
+    auto system_to = [&](int slot) {
+        int n = 0;
+        for (const PacketChatMessage& c : sent_to<PacketChatMessage>(slot))
+            n += c.chat_type == PACKET_CHAT_SYSTEM;
+        return n;
+    };
+    auto relayed_from = [&](int from) {
+        int n = 0;
+        for (const PacketChatMessage& c : sent_to<PacketChatMessage>(1 - from))
+            n += c.chat_type != PACKET_CHAT_SYSTEM && c.player_id == from;
+        return n;
+    };
+    const std::string long_line(200, 'x');
+    struct Case {
+        std::string_view text;
+        int passes; // of 1000 sent at once
+    };
+    const Case cases[] = {
+        {"hi", static_cast<int>(SV_CHAT_LINE_BURST)},
+        {long_line, static_cast<int>(SV_CHAT_BYTE_BURST / 200)},
+    };
+    for (const Case& k : cases) {
+        now += 60; // both buckets full again
+        for (int i = 0; i < 1000; i++)
+            send(0, PacketChatMessage{0, PACKET_CHAT_ALL, k.text});
+        EXPECT_EQ(relayed_from(0), k.passes) << k.text.size();
+        EXPECT_EQ(system_to(0), 1) << "the sender is told once";
+        EXPECT_EQ(system_to(1), 0);
+        send(1, PacketChatMessage{1, PACKET_CHAT_ALL, "me too"});
+        EXPECT_EQ(relayed_from(1), 1) << "the other player has its own limit";
+        g->out.clear();
+        now += 1.0 / SV_CHAT_LINES;
+        send(0, PacketChatMessage{0, PACKET_CHAT_ALL, "later"});
+        EXPECT_EQ(relayed_from(0), 1) << "a line in rate passes again";
+        for (int i = 0; i < 100; i++)
+            send(0, PacketChatMessage{0, PACKET_CHAT_ALL, "too soon"});
+        EXPECT_EQ(system_to(0), 1) << "a new run of refusals is told again";
+        g->out.clear();
+    }
+}
+
 TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
     for (int i = 0; i < 24; i++)
         join(i, static_cast<uint8_t>(i % 2));

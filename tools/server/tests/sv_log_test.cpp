@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
+#include <vector>
 
 #include "sv_fixture.h"
 #include "sv_game.h"
@@ -82,6 +84,44 @@ TEST_F(SvLogTest, NormalClientIsPrintedWhole) {
     std::string log = testing::internal::GetCapturedStdout();
     EXPECT_EQ(count(log, "recv 0 "), static_cast<size_t>(sent));
     EXPECT_EQ(count(log, "not shown"), 0u);
+}
+
+// Chat abuse for a minute (full-length lines in and far over the client's packet
+// size, as fast as a loopback link carries them, handled as the network layer does)
+// writes a bounded log: lines and bytes are budgeted, texts are cut, oversized
+// packets are not decoded. Other clients' lines still show.
+TEST_F(SvLogTest, ChatAbuseWritesABoundedLog) {
+    const uint8_t join[] = {PACKET_ID_EXISTING_PLAYER, 0, 0, 0, 2, 0, 0, 0, 0, 1, 2, 3, 'm', 'e', 0};
+    sv_game_receive(g.get(), 0, join, 0);
+    auto chat = [](size_t text) {
+        std::vector<uint8_t> p = {PACKET_ID_CHAT_MESSAGE, 0, 0};
+        p.insert(p.end(), text, 'A');
+        p.push_back(0);
+        return p;
+    };
+    const std::vector<uint8_t> packets[] = {chat(PACKET_MAX_PAYLOAD - 3), chat(4000), chat(65000)};
+    const uint8_t other[] = {PACKET_ID_MAP_CACHED, 0};
+    testing::internal::CaptureStdout();
+    const int per_second = 300;
+    for (int i = 0; i < 60 * per_second; i++) {
+        double now = 1 + static_cast<double>(i) / per_second;
+        sv_log_charge(0, now);
+        sv_game_receive(g.get(), 0, packets[i % 3], now);
+        sv_log_charge(-1, now);
+        if (i % per_second == 0)
+            sv_game_receive(g.get(), 1, other, now);
+    }
+    std::string log = testing::internal::GetCapturedStdout();
+    double mb = static_cast<double>(log.size()) / 1e6;
+    printf("chat abuse: %.3f MB of log in a minute\n", mb);
+    EXPECT_LT(mb, 0.5);
+    EXPECT_EQ(count(log, "recv 1 PacketMapCached"), 60u);
+    EXPECT_NE(log.find("recv 0 too long id=17 length=65003\n"), std::string::npos);
+    EXPECT_EQ(log.find("AAAA" + std::string(SV_LOG_TEXT_MAX, 'A')), std::string::npos) << "a text was not cut";
+    size_t longest = 0;
+    for (size_t at = 0, nl; (nl = log.find('\n', at)) != std::string::npos; at = nl + 1)
+        longest = std::max(longest, nl - at);
+    EXPECT_LE(longest, SV_LOG_LINE_MAX);
 }
 
 // The bytes of packets that do not decode are shown only when asked for.
