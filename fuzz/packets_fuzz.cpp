@@ -3,22 +3,13 @@
 // (the id first), so one input can start a map transfer and end it.
 #include <cstddef>
 #include <cstdint>
-#include <cstdio>
 #include <span>
 
-#include "game/players.h"
+#include "fuzz_client.h"
 #include "net/network.h"
-#include "world/map.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
-    static bool ready = [] {
-        map_init();
-        map_locks_init();
-        players_init();
-        // One line per dropped packet would drown the fuzzer's output and slow it.
-        return freopen("/dev/null", "w", stdout) != nullptr;
-    }();
-    (void)ready;
+    fuzz_client_ready();
     size_t at = 0;
     while (at < size) {
         size_t length = size - at;

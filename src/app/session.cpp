@@ -7,11 +7,13 @@
 #include "game/camera.h"
 #include "game/gamestate.h"
 #include "game/players.h"
+#include "net/demo.h"
 #include "net/network.h"
 #include "net/network_map.h"
 #include "render/kv6.h"
 #include "render/texture.h"
 #include "render/world.h"
+#include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
@@ -66,4 +68,9 @@ void session_update() {
     texture_update_fog();
 }
 
-void session_init() { hud_serverlist_play_map = session_play_map; }
+void session_init() {
+    hud_serverlist_play_map = session_play_map;
+    demo_options.record = settings.record_demos != 0;
+    demo_options.keep_files = settings.demos_keep;
+    demo_options.keep_bytes = static_cast<long long>(settings.demos_keep_mb) << 20;
+}

@@ -7,6 +7,8 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <thread>
 
 #include "base/clock.h"
@@ -14,6 +16,7 @@
 #include "game/chat.h"
 #include "game/effects.h"
 #include "game/players.h"
+#include "net/demo.h"
 #include "net/network_map.h"
 #include "net/read.h"
 
@@ -22,6 +25,7 @@ int network_joined = 0;
 int network_last_reason = 0;
 double (*network_clock)() = window_time;
 uint32_t network_events = 0;
+uint8_t network_protocol = 0;
 
 namespace {
 
@@ -33,6 +37,17 @@ uint8_t sent_keys = 0;
 uint8_t sent_tool = 255;
 float sent_position_time = 0.0f;
 float sent_orientation_time = 0.0f;
+
+// The recording of this connection: its clock starts at the connect event.
+double record_start = 0.0;
+std::string record_server; // the name the next connection's recording is named after
+
+void record_begin(uint32_t version) {
+    record_start = network_clock();
+    if (demo_options.record)
+        demo_record_begin(demo_file_name(record_server.c_str(), static_cast<long long>(time(nullptr))).c_str(),
+                          uint8_t(version));
+}
 
 // Reason codes delivered with the server's disconnect, code 1 first.
 constexpr const char* reason_texts[] = {
@@ -86,6 +101,8 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
         return false;
     }
     network_connected = 1;
+    network_protocol = uint8_t(version);
+    record_begin(version);
     double start = network_clock();
     // A refusal within the probation is this attempt's answer, not a session ending.
     const uint32_t left_before = network_events & NETWORK_EVENT_LEFT;
@@ -93,6 +110,7 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
     while (network_clock() - start < 1.0) {
         if (!network_update()) {
             network_events = (network_events & ~NETWORK_EVENT_LEFT) | left_before;
+            demo_record_end();
             if (server_peer)
                 enet_peer_reset(server_peer);
             server_peer = nullptr;
@@ -169,7 +187,7 @@ bool network_parse_address(const char* address, char* host, size_t host_size, in
     return true;
 }
 
-int network_connect(const char* address) {
+int network_connect(const char* address, const char* name) {
     char host[256];
     int port;
     if (!network_parse_address(address, host, sizeof host, &port))
@@ -177,6 +195,7 @@ int network_connect(const char* address) {
     printf("Connecting to %s at port %i\n", host, port);
     if (network_connected)
         network_disconnect();
+    record_server = name && name[0] ? name : std::string(host) + "_" + std::to_string(port);
     if (connect_attempt(host, port, 3) || connect_attempt(host, port, 4))
         return 1;
     network_connected = 0;
@@ -214,9 +233,12 @@ int network_update() {
             chat_showpopup(reason, 10.0f);
             printf("server disconnected! reason: %s\n", reason);
             network_events |= NETWORK_EVENT_LEFT;
+            demo_record_end();
             return 0;
         }
         case ENET_EVENT_TYPE_RECEIVE:
+            demo_record_packet(float(network_clock() - record_start),
+                               std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
             network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
             enet_packet_destroy(event.packet);
             break;
@@ -251,6 +273,7 @@ void network_disconnect() {
     network_connected = 0;
     network_joined = 0;
     network_events |= NETWORK_EVENT_LEFT;
+    demo_record_end();
     if (!server_peer || !client_host)
         return;
     enet_peer_disconnect(server_peer, 0);

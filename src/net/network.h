@@ -13,9 +13,10 @@ inline constexpr int NETWORK_SEND_BUFFER = 512;            // id byte + at most 
 inline constexpr float NETWORK_POSITION_PERIOD = 1.0f;     // seconds between position sends
 inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f; // seconds between orientation sends
 
-extern int network_connected;   // 1 from the connect event until either side disconnects
-extern int network_joined;      // 1 while the local player exists in the running game
-extern int network_last_reason; // reason code of the last server disconnect, 0 before any
+extern int network_connected;    // 1 from the connect event until either side disconnects
+extern int network_joined;       // 1 while the local player exists in the running game
+extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
+extern uint8_t network_protocol; // version of the last connection made (3 or 4)
 // Seconds for the probation and the send timers: window_time, or a test's own clock.
 extern double (*network_clock)();
 
@@ -37,7 +38,8 @@ extern const NetworkReader packet_handlers[PACKET_ID_COUNT];
 void network_init();
 // Connects to the server named by the text ("...zpl://host[:port]..."), trying
 // protocol version 3 then 4; 1 on success (after a second of probation), 0 on failure.
-int network_connect(const char* address);
+// The session is recorded (demo_options) under the server's name, or host and port.
+int network_connect(const char* address, const char* name = nullptr);
 // Services the connection without waiting and sends the local player's state.
 // 0 when the server disconnected during this call, else 1.
 int network_update();

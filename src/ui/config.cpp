@@ -192,6 +192,9 @@ void config_defaults(Settings* s) {
     s->show_news = 1;
     s->show_fps = 0;
     s->volume = 0;
+    s->record_demos = 1;
+    s->demos_keep = 30;
+    s->demos_keep_mb = 1024;
 }
 
 int config_read_key(void*, const char* section, const char* name, const char* value) {
@@ -231,6 +234,12 @@ int config_read_key(void*, const char* section, const char* name, const char* va
             settings.show_news = read_int(value, 10);
         } else if (strcmp(name, "show_fps") == 0) {
             settings.show_fps = read_int(value, 10);
+        } else if (strcmp(name, "record_demos") == 0) {
+            settings.record_demos = read_int(value, 10) != 0;
+        } else if (strcmp(name, "demos_keep") == 0) {
+            settings.demos_keep = std::max(read_int(value, 10), 0);
+        } else if (strcmp(name, "demos_keep_mb") == 0) {
+            settings.demos_keep_mb = std::max(read_int(value, 10), 0);
         } else if (strcmp(name, "vol") == 0) {
             int32_t v = read_int(value, 10);
             settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
@@ -304,6 +313,9 @@ std::string config_format() {
     set_line_int(&config_lines, "show_news", settings.show_news);
     set_line_int(&config_lines, "vol", settings.volume);
     set_line_int(&config_lines, "show_fps", settings.show_fps);
+    set_line_int(&config_lines, "record_demos", settings.record_demos);
+    set_line_int(&config_lines, "demos_keep", settings.demos_keep);
+    set_line_int(&config_lines, "demos_keep_mb", settings.demos_keep_mb);
     for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
         if (b->name[0])

@@ -21,7 +21,10 @@ struct Settings {
     float mouse_sensitivity;
     int32_t show_news;
     int32_t show_fps;
-    int32_t volume; // 0 ... 10, stored as `vol`
+    int32_t volume;        // 0 ... 10, stored as `vol`
+    int32_t record_demos;  // 1: every session is recorded into the demos folder
+    int32_t demos_keep;    // recordings kept; older ones are deleted
+    int32_t demos_keep_mb; // MiB the kept recordings may hold together
 };
 
 extern Settings settings;     // the values in use

@@ -251,9 +251,10 @@ void render_wait(float s) {
     font_centered(xres / 2, y - 24 * s, 18 * s, "Please wait...");
 }
 
-// Connects to a server; a failed attempt comes back here and fetches again.
-void join_server(const char* address) {
-    if (network_connect(address))
+// Connects to a server (its recording named after name, when known); a failed
+// attempt comes back here and fetches again.
+void join_server(const char* address, const char* name = nullptr) {
+    if (network_connect(address, name))
         hud_change(&hud_ingame);
     else
         hud_change(&hud_serverlist);
@@ -401,8 +402,11 @@ void click(double x, double y) {
         // A row's address comes from the list service: it is only ever a
         // server to connect to, never a local file.
         char address[sizeof(ServerEntry::identifier)];
-        std::memcpy(address, serverlist[static_cast<size_t>(serverlist_hover)].identifier, sizeof address);
-        join_server(address);
+        const ServerEntry& row = serverlist[static_cast<size_t>(serverlist_hover)];
+        std::memcpy(address, row.identifier, sizeof address);
+        char name[sizeof(ServerEntry::name)];
+        std::memcpy(name, row.name, sizeof name);
+        join_server(address, name);
         return;
     }
     if (screen_frame_tab_hit(x, y, x0 + 250 * s, s, "Settings"))
