@@ -13,6 +13,7 @@
 #include "app/scene.h"
 #include "app/screenshot.h"
 #include "app/session.h"
+#include "base/console.h"
 #include "base/url.h"
 #include "game/effects.h"
 #include "game/grenade.h"
@@ -38,6 +39,7 @@
 static void print_usage() {
     printf("Usage: client                     [server browser]\n");
     printf("       client -zpl://<ip>:<port>  [custom address]\n");
+    printf("       --verbose                  [developer lines on the console, with either]\n");
 }
 
 // The sounds of falling blocks: the piece breaking off and each bounce.
@@ -113,6 +115,14 @@ int main(int argc, char** argv) {
         print_usage();
         return 0;
     }
+    // --verbose may stand before or after the address; the address is the other argument.
+    const char* target = nullptr;
+    for (int i = 1; i < argc; i++) {
+        if (strcmp(argv[i], "--verbose") == 0)
+            console_verbose = true;
+        else if (!target)
+            target = argv[i];
+    }
 
     // The GL driver copies every frame's client arrays (particles, models) through
     // malloc; keep freed memory in the process instead of mapping it fresh each
@@ -145,9 +155,9 @@ int main(int argc, char** argv) {
     atexit(main_atexit);
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 
-    if (argc > 1) {
+    if (target) {
         // The argument is written "-zpl://...": its first character is skipped, whatever it is.
-        const char* address = argv[1] + (argv[1][0] ? 1 : 0);
+        const char* address = target + (target[0] ? 1 : 0);
         if (!network_connect(address)) {
             printf("Error: Connection failed (use --help for instructions)\n");
             exit(1);

@@ -62,3 +62,15 @@ void console_limited(const char* format, ...) {
     console_vlimited(now, format, args);
     va_end(args);
 }
+
+bool console_verbose = false;
+
+void console_debug(const char* format, ...) {
+    if (!console_verbose)
+        return;
+    va_list args;
+    va_start(args, format);
+    vprintf(format, args);
+    va_end(args);
+    putchar('\n');
+}

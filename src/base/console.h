@@ -23,3 +23,8 @@ void console_limited(const char* format, ...) __attribute__((format(printf, 1, 2
 void console_limit_reset();
 // The same with the clock given in seconds, for tests.
 void console_limited_at(double now, const char* format, ...) __attribute__((format(printf, 2, 3)));
+
+// Set by --verbose: console_debug lines are printed only then.
+extern bool console_verbose;
+// printf of one developer's line (the newline is added), only with console_verbose.
+void console_debug(const char* format, ...) __attribute__((format(printf, 1, 2)));

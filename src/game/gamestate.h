@@ -22,6 +22,9 @@ struct GameState {
     float progress;       // 0..1 at progress_start
     float progress_rate;  // signed, per second
     float progress_start; // window_time of the last PacketProgressBar
+    // Set by the first state packet of a connection: players announced before it
+    // get their joined line then, once the team names are known.
+    bool named = false;
 };
 extern GameState gamestate;
 

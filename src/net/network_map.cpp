@@ -234,10 +234,11 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     if (p.extended) {
         char shown[64];
         printf("map name: %s\n", console_printable(p.map_name.data(), p.map_name.size(), shown, sizeof shown));
-        printf("map crc32: 0x%08X\n", packet_map_start_crc(p));
-        // The look-up name shows the CRC field's bytes in the order they came.
+        // Servers send the CRC most significant byte first and print it so; the line and
+        // the look-up name show the field's bytes in the order they came.
         const uint32_t named = uint32_t(p.crc_bytes[0]) << 24 | uint32_t(p.crc_bytes[1]) << 16 |
                                uint32_t(p.crc_bytes[2]) << 8 | uint32_t(p.crc_bytes[3]);
+        printf("map crc32: 0x%08X\n", named);
         char name[32];
         network_map_cache_name(named, name, sizeof name);
         printf("%s\n", name);

@@ -73,7 +73,7 @@ void chat_joined(std::string_view name, uint8_t team) {
 // full magazine.
 Player& enter(uint8_t id, std::string_view name, uint8_t team, uint8_t weapon) {
     Player& pl = players[id];
-    if (!pl.connected)
+    if (!pl.connected && gamestate.named)
         chat_joined(name, team);
     player_reset(&pl);
     pl.connected = 1;
@@ -363,14 +363,58 @@ void read_PacketStateData(const uint8_t* data, int length) {
         console_limited("Unknown gamemode!");
     effects_sound_local(EFFECTS_INTRO);
     set_fog(p.fog);
-    local_restock();
+    // The refill reads the local slot's weapon: the id comes first.
     local_player_id = p.player_id;
+    local_restock();
+    if (!gamestate.named) {
+        gamestate.named = true;
+        for (int id = 0; id < PLAYERS_MAX; id++) {
+            if (id != local_player_id && players[id].connected)
+                chat_joined(players[id].name, players[id].team);
+        }
+    }
     camera_mode = CAMERA_MODE_OVERVIEW;
     network_events |= NETWORK_EVENT_STATE;
     network_map_finish();
     Player& local = players[local_player_id];
     local.block_red = local.block_green = local.block_blue = DEFAULT_BLOCK;
     gamestate_colors_changed = true;
+}
+
+// The kill feed's line of a kill.
+static void kill_line(const PacketKillAction& p, const Player& killer, const Player& victim, char* line, size_t size) {
+    const char* k = killer.name;
+    const char* v = victim.name;
+    // The server names the victim as his own killer: a suicide, not "X killed X".
+    if (p.killer == p.victim && p.kill_type <= 3) {
+        static constexpr const char* how[4] = {"", " (Headshot)", " (Spade)", " (Grenade)"};
+        snprintf(line, size, "%s committed suicide%s", v, how[p.kill_type]);
+        return;
+    }
+    switch (p.kill_type) {
+    case 0:
+        snprintf(line, size, "%s killed %s (%s)", k, v,
+                 killer.weapon < PACKET_WEAPON_COUNT ? weapon_names[killer.weapon] : "unknown");
+        break;
+    case 1:
+        snprintf(line, size, "%s killed %s (Headshot)", k, v);
+        break;
+    case 2:
+        snprintf(line, size, "%s killed %s (Spade)", k, v);
+        break;
+    case 3:
+        snprintf(line, size, "%s killed %s (Grenade)", k, v);
+        break;
+    case 4:
+        snprintf(line, size, "%s fell to far", v);
+        break;
+    case 5:
+        snprintf(line, size, "%s changed teams", v);
+        break;
+    default:
+        snprintf(line, size, "%s changed weapons", v);
+        break;
+    }
 }
 
 void read_PacketKillAction(const uint8_t* data, int length) {
@@ -397,32 +441,7 @@ void read_PacketKillAction(const uint8_t* data, int length) {
         killer.score += 1;
 
     char line[CHAT_LINE_SIZE];
-    const char* k = killer.name;
-    const char* v = victim.name;
-    switch (p.kill_type) {
-    case 0:
-        snprintf(line, sizeof line, "%s killed %s (%s)", k, v,
-                 killer.weapon < PACKET_WEAPON_COUNT ? weapon_names[killer.weapon] : "unknown");
-        break;
-    case 1:
-        snprintf(line, sizeof line, "%s killed %s (Headshot)", k, v);
-        break;
-    case 2:
-        snprintf(line, sizeof line, "%s killed %s (Spade)", k, v);
-        break;
-    case 3:
-        snprintf(line, sizeof line, "%s killed %s (Grenade)", k, v);
-        break;
-    case 4:
-        snprintf(line, sizeof line, "%s fell to far", v);
-        break;
-    case 5:
-        snprintf(line, sizeof line, "%s changed teams", v);
-        break;
-    default:
-        snprintf(line, sizeof line, "%s changed weapons", v);
-        break;
-    }
+    kill_line(p, killer, victim, line, sizeof line);
     if (p.killer == local_player_id || p.victim == local_player_id)
         chat_add(1, READ_RED, line);
     else if (in_team(killer.team))

@@ -9,6 +9,7 @@
 #include <cstring>
 #include <vector>
 
+#include "base/console.h"
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/list.h"
@@ -360,7 +361,7 @@ Font* font_find(float size) {
         bitmap = static_cast<uint8_t*>(calloc(1, 1));
         CHECK_ALLOCATION_NAMED(bitmap, "font_find");
     } else {
-        printf("texsize: %i:%ipx [size %f] type: %i\n", f.width, f.height, size, f.face);
+        console_debug("texsize: %i:%ipx [size %f] type: %i", f.width, f.height, size, f.face);
     }
 
     glGenTextures(1, &f.texture);
@@ -448,6 +449,18 @@ void font_render(float x, float y, float size, const char* text) {
     glMatrixMode(GL_TEXTURE);
     glLoadIdentity();
     glMatrixMode(GL_MODELVIEW);
+}
+
+void font_render_outlined(float x, float y, float size, const char* text) {
+    GLfloat c[4];
+    glGetFloatv(GL_CURRENT_COLOR, c);
+    const float d = std::max(1.0F, std::round(size / 12.0F));
+    glColor4f(0.0F, 0.0F, 0.0F, 0.8F * c[3]);
+    static constexpr int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
+    for (const auto& o : around)
+        font_render(x + d * static_cast<float>(o[0]), y + d * static_cast<float>(o[1]), size, text);
+    glColor4fv(c);
+    font_render(x, y, size, text);
 }
 
 void font_centered(float x, float y, float size, const char* text) {

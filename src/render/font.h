@@ -50,6 +50,9 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
 float font_length(float size, const char* text);
 // Text with the top of the line at y and the pen starting at x, in the current GL colour.
 void font_render(float x, float y, float size, const char* text);
+// font_render over a dark outline about a twelfth of the size wide (at least a
+// pixel), so that the text reads on sky, grass and white paint alike.
+void font_render_outlined(float x, float y, float size, const char* text);
 // font_render with x as the horizontal centre.
 void font_centered(float x, float y, float size, const char* text);
 // Drops every atlas; each is baked again on its next use (after a window resize).

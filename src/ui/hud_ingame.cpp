@@ -6,6 +6,7 @@
 #include <cstdio>
 #include <limits>
 
+#include "base/console.h"
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/effects.h"
@@ -50,6 +51,8 @@ constexpr float MOUSE_LOOK_SCALE = 1.0f;
 constexpr int GLFW_RELEASE_CODE = 0;
 constexpr float RELOAD_NOTICE = 0.4f; // seconds "RELOAD" shows after an empty click
 constexpr uint32_t RED = 0x0000FF;
+
+double entered_at; // window_time when the screen was entered: joining a server or a local map
 
 float now() { return static_cast<float>(window_time()); }
 
@@ -247,7 +250,7 @@ void local_map_keys(int action_id) {
         camera_mode = CAMERA_MODE_FOLLOW;
         break;
     case CONFIG_ACTION_SNEAK:
-        printf("%f,%f,%f,%f,%f\n", camera_x, camera_y, camera_z, camera_rot_x, camera_rot_y);
+        console_debug("%f,%f,%f,%f,%f", camera_x, camera_y, camera_z, camera_rot_x, camera_rot_y);
         players[local_player_id].position = {256.0f, 63.0f, 256.0f};
         break;
     default:
@@ -271,6 +274,7 @@ Hud hud_ingame = {
 };
 
 void hud_ingame_init() {
+    entered_at = window_time();
     chat_input_mode = 0;
     exit_prompt = 0;
     window_mousemode(0);
@@ -346,13 +350,14 @@ void hud_ingame_render(float scalex, float scaley) {
         float s = scaley;
         const char* question = "EXIT GAME? Y/N";
         glColor3f(1.0f, 0.0f, 0.0f);
-        font_render((settings.xres - font_length(53.0f * s, question)) / 2.0f, settings.yres / 2.0f + 53.0f * s,
-                    53.0f * s, question);
+        font_render_outlined((settings.xres - font_length(53.0f * s, question)) / 2.0f,
+                             settings.yres / 2.0f + 53.0f * s, 53.0f * s, question);
+        // Time on this server, under the question, clear of the minimap in the corner.
         char played[64];
-        int t = static_cast<int>(window_time());
+        const int t = static_cast<int>(window_time() - entered_at);
         snprintf(played, sizeof played, "Playing for %im%is", t / 60, t % 60);
-        font_render(settings.xres - font_length(27.0f * s, played), static_cast<float>(settings.yres), 27.0f * s,
-                    played);
+        font_render_outlined((settings.xres - font_length(27.0f * s, played)) / 2.0f, settings.yres / 2.0f - 8.0f * s,
+                             27.0f * s, played);
         glColor3f(1.0f, 1.0f, 1.0f);
     }
 }

@@ -66,8 +66,13 @@ void color(uint32_t c) { glColor3ub(c & 0xFF, (c >> 8) & 0xFF, (c >> 16) & 0xFF)
 // Team colour, white for teams other than 0 and 1.
 uint32_t team_color_or_white(uint8_t team) { return team <= 1 ? gamestate_team_color(team) : WHITE; }
 
+// Overlay text is outlined: it lies on sky, grass and white road paint.
 void text_right(float x, float y, float size, const char* text) {
-    font_render(x - font_length(size, text), y, size, text);
+    font_render_outlined(x - font_length(size, text), y, size, text);
+}
+
+void text_centered(float x, float y, float size, const char* text) {
+    font_render_outlined(x - font_length(size, text) / 2.0f, y, size, text);
 }
 
 void terminal() { font_select(FONT_TERMINAL); }
@@ -113,12 +118,12 @@ void draw_menus(const Frame& f, uint32_t e) {
             widest = std::max(widest, font_length(size, l));
         const float fit = widest > room ? size * room / widest : size;
         for (int i = 0; i < 3; i++)
-            font_centered((i + 1) * f.xres / 4.0f, y, fit, labels[i]);
+            text_centered((i + 1) * f.xres / 4.0f, y, fit, labels[i]);
     }
     if (e & HUD_OVERLAY_WEAPON_MENU) {
-        font_centered(f.xres / 4.0f, y, size, "Press 1 to select");
-        font_centered(f.xres / 2.0f, y, size, "Press 2 to select");
-        font_centered(3.0f * f.xres / 4.0f, y, size, "Press 3 to select");
+        text_centered(f.xres / 4.0f, y, size, "Press 1 to select");
+        text_centered(f.xres / 2.0f, y, size, "Press 2 to select");
+        text_centered(3.0f * f.xres / 4.0f, y, size, "Press 3 to select");
     }
     color(WHITE);
 }
@@ -126,13 +131,6 @@ void draw_menus(const Frame& f, uint32_t e) {
 void draw_scoreboard(const Frame& f) {
     const float s = f.s;
     char text[64];
-    if (network_connected && network_joined) {
-        terminal();
-        color(RED);
-        snprintf(text, sizeof text, "PING: %ims", network_ping());
-        font_centered(f.xres / 2.0f, 0.92f * f.yres, 8.0f * s, text);
-        fixedsys();
-    }
     const float column_x[HUD_OVERLAY_COLUMNS] = {f.xres / 4.0f, f.xres / 2.0f, 3.0f * f.xres / 4.0f};
     for (int team = 0; team < 2; team++) {
         int a, b;
@@ -140,7 +138,7 @@ void draw_scoreboard(const Frame& f) {
             continue;
         color(gamestate_team_color(static_cast<uint8_t>(team)));
         snprintf(text, sizeof text, "%i-%i", a, b);
-        font_centered(column_x[team == 0 ? 0 : 2], 487.0f * s, 53.0f * s, text);
+        text_centered(column_x[team == 0 ? 0 : 2], 487.0f * s, 53.0f * s, text);
     }
     static HudScoreColumns columns; // 6 KiB: kept out of the stack
     hud_overlay_score_columns(players.data(), PLAYERS_MAX, &columns);
@@ -152,10 +150,10 @@ void draw_scoreboard(const Frame& f) {
             const float y = (427.0f - 18.0f * static_cast<float>(r)) * s, size = 18.0f * s;
             text_right(x, y, size, players[entry.id].name);
             snprintf(text, sizeof text, "#%i", entry.id);
-            font_render(x + 8.82f * s, y, size, text);
+            font_render_outlined(x + 8.82f * s, y, size, text);
             if (c != 1) {
                 snprintf(text, sizeof text, "%i", entry.score);
-                font_render(x + 44.1f * s, y, size, text);
+                font_render_outlined(x + 44.1f * s, y, size, text);
             }
         }
     }
@@ -167,17 +165,17 @@ void draw_follow(const Frame& f) {
         const Player& p = players[camera_follow];
         terminal();
         color(team_color_or_white(p.team));
-        font_centered(f.xres / 2.0f, f.yres / 4.0f, 8.0f * s, p.name);
+        text_centered(f.xres / 2.0f, f.yres / 4.0f, 8.0f * s, p.name);
         fixedsys();
     }
     color(YELLOW);
-    font_centered(f.xres / 2.0f, f.yres, 18.0f * s, "Click to switch players");
+    text_centered(f.xres / 2.0f, f.yres, 18.0f * s, "Click to switch players");
     int n = hud_overlay_countdown(f.now, local_player_death_time, local_player_respawn_delay);
     if (n >= 0) {
         char text[32];
         snprintf(text, sizeof text, "INSERT COIN:%i", n);
         color(RED);
-        font_centered(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
+        text_centered(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
         const int beep = hud_overlay_countdown_beep(n, local_player_death_time);
         if (beep >= 0)
             effects_sound_local(static_cast<uint8_t>(beep));
@@ -262,19 +260,19 @@ void draw_chat(const Frame& f) {
     terminal();
     if (chat_input_mode == 1 || chat_input_mode == 2) {
         color(WHITE);
-        font_render(x, base + 20.0f * s, size, chat_input_mode == 1 ? "Global:" : "Team:");
+        font_render_outlined(x, base + 20.0f * s, size, chat_input_mode == 1 ? "Global:" : "Team:");
         char line[CHAT_LINE_SIZE + 1];
         snprintf(line, sizeof line, "%s_", chat[0][0]);
-        font_render(x, base + 10.0f * s, size, line);
+        font_render_outlined(x, base + 10.0f * s, size, line);
     }
     for (int i = 0; i < CHAT_SHOWN; i++) {
         if (hud_overlay_chat_visible(0, chat_timer[0][i + 1], f.now, chat_input_mode)) {
             color(chat_color[0][i + 1]);
-            font_render(x, base - 10.0f * s * i, size, chat[0][i + 1]);
+            font_render_outlined(x, base - 10.0f * s * i, size, chat[0][i + 1]);
         }
         if (hud_overlay_chat_visible(1, chat_timer[1][i + 1], f.now, chat_input_mode)) {
             color(chat_color[1][i + 1]);
-            font_render(x, f.yres - 22.0f * s - 10.0f * s * i, size, chat[1][i + 1]);
+            font_render_outlined(x, f.yres - 22.0f * s - 10.0f * s * i, size, chat[1][i + 1]);
         }
     }
     fixedsys();
@@ -286,12 +284,12 @@ void draw_controls(const Frame& f) {
     color(WHITE);
     texture_draw(&texture_splash, (f.xres - 240.0f * s) / 2.0f, 599.0f * s, 240.0f * s, 180.0f * s);
     color(YELLOW);
-    font_centered(f.xres / 2.0f, 420.0f * s, 27.0f * s, "CONTROLS");
+    text_centered(f.xres / 2.0f, 420.0f * s, 27.0f * s, "CONTROLS");
     const float size = 18.0f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
     for (int k = 0; k < 18; k++) {
         const float y = (393.0f - 18.0f * k) * s;
         text_right(f.xres / 2.0f, y, size, controls_help[k][0]);
-        font_render(keys_x, y, size, controls_help[k][1]);
+        font_render_outlined(keys_x, y, size, controls_help[k][1]);
     }
     color(WHITE);
 }
@@ -409,8 +407,8 @@ void draw_bigmap(const Frame& f) {
     for (int k = 0; k < 8; k++) {
         const char letter[2] = {static_cast<char>('A' + k), 0};
         const char digit[2] = {static_cast<char>('1' + k), 0};
-        font_centered(x0 + (32.0f + 64.0f * k) * s, y0 + 8.0f * s, 8.0f * s, letter);
-        font_centered(x0 - 8.0f * s, y0 - (28.0f + 64.0f * k) * s, 8.0f * s, digit);
+        text_centered(x0 + (32.0f + 64.0f * k) * s, y0 + 8.0f * s, 8.0f * s, letter);
+        text_centered(x0 - 8.0f * s, y0 - (28.0f + 64.0f * k) * s, 8.0f * s, digit);
     }
     fixedsys();
     auto point = [&](float px, float pz, float* x, float* y) { hud_overlay_bigmap_point(px, pz, f.ixres, s, x, y); };
@@ -447,7 +445,7 @@ void draw_target(const Frame& f) {
         return;
     terminal();
     color(team_color_or_white(t.team));
-    font_centered(f.xres / 2.0f, 0.2f * f.yres, 8.0f * f.s, text);
+    text_centered(f.xres / 2.0f, 0.2f * f.yres, 8.0f * f.s, text);
     fixedsys();
     color(WHITE);
 }
@@ -457,7 +455,7 @@ void draw_popup(const Frame& f) {
         return;
     const float size = 53.0f * f.s;
     color(RED);
-    font_render((f.xres - font_length(size, chat_popup)) / 2.0f, f.yres / 2.0f, size, chat_popup);
+    font_render_outlined((f.xres - font_length(size, chat_popup)) / 2.0f, f.yres / 2.0f, size, chat_popup);
     color(WHITE);
 }
 
@@ -467,9 +465,9 @@ void draw_fps(const Frame& f) {
     fixedsys();
     color(WHITE);
     snprintf(text, sizeof text, "PING: %ims", network_ping());
-    font_render(11.0f * s, 0.33f * f.yres, 20.0f * s, text);
+    font_render_outlined(11.0f * s, 0.33f * f.yres, 20.0f * s, text);
     snprintf(text, sizeof text, "FPS: %i", fps);
-    font_render(11.0f * s, 0.33f * f.yres - 20.0f * s, 20.0f * s, text);
+    font_render_outlined(11.0f * s, 0.33f * f.yres - 20.0f * s, 20.0f * s, text);
 }
 
 } // namespace

@@ -129,6 +129,7 @@ void reset_client() {
     gamestate = {};
     std::strcpy(gamestate.team[0].name, "Blue");
     std::strcpy(gamestate.team[1].name, "Green");
+    gamestate.named = true; // as after the state packet
     local_player_id = 0;
     join(0, "Me", 0);
     join(1, "Ann", 0);

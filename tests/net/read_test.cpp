@@ -46,6 +46,7 @@ protected:
         gamestate.team[0].blue = 255;
         std::strcpy(gamestate.team[1].name, "Green");
         gamestate.team[1].green = 200;
+        gamestate.named = true; // as after the state packet
         join(0, "Me", 1);
         join(1, "Ann", 0);
         join(2, "Bob", 1);
@@ -148,9 +149,11 @@ TEST_F(Read, KillFeed) {
     };
     const Case cases[] = {
         {2, 1, 0, "Ann killed Bob (Rifle)", 1},
-        {2, 2, 1, "Bob killed Bob (Headshot)", 0}, // suicide: nobody scores
-        {1, 3, 3, "", 1},                          // killer in neither team: no line
-        {2, 1, 7, "", 0},                          // unknown kill type: nothing at all
+        {2, 2, 1, "Bob committed suicide (Headshot)", 0}, // nobody scores
+        {2, 2, 0, "Bob committed suicide", 0},
+        {2, 2, 4, "Bob fell to far", 0},
+        {1, 3, 3, "", 1}, // killer in neither team: no line
+        {2, 1, 7, "", 0}, // unknown kill type: nothing at all
         {1, 0, 4, "Ann fell to far", 1},
     };
     for (const Case& c : cases) {
@@ -251,6 +254,37 @@ TEST_F(Read, CreatePlayerJoinsOnce) {
     chat[0][1][0] = 0;
     deliver(PacketCreatePlayer{5, 1, 0, {10, 20, 30}, "Zed"});
     EXPECT_EQ(line(0), ""); // already connected: no second line
+}
+
+// Players announced before the state packet get their joined line once it has named
+// the teams; a later state packet (a new map) announces nobody again.
+TEST_F(Read, PlayersBeforeTheStatePacketJoinWithTheirTeamName) {
+    gamestate_reset();
+    players[5].connected = 0;
+    deliver(PacketExistingPlayer{5, 1, 0, 0, 0, {}, "Zed"});
+    EXPECT_EQ(line(0), "") << "no line before the team names are known";
+    PacketStateData st{};
+    st.player_id = 0;
+    std::strcpy(st.team_name[1], "Red");
+    st.mode = PACKET_MODE_CTF;
+    deliver(st);
+    EXPECT_EQ(line(0), "Zed joined the Red team");
+    chat[0][1][0] = 0;
+    deliver(st);
+    EXPECT_EQ(line(0), "");
+}
+
+// The state packet's refill is that of the local slot it names, not the previous one's.
+TEST_F(Read, StatePacketRestocksTheSlotItNames) {
+    players[2].weapon = PLAYER_WEAPON_SHOTGUN;
+    PacketStateData st{};
+    st.player_id = 2;
+    st.mode = PACKET_MODE_CTF;
+    deliver(st);
+    EXPECT_EQ(local_player_id, 2);
+    EXPECT_EQ(local_player_ammo, weapon_info(PLAYER_WEAPON_SHOTGUN)->magazine);
+    EXPECT_EQ(local_player_ammo_reserve, weapon_info(PLAYER_WEAPON_SHOTGUN)->reserve);
+    local_player_id = 0;
 }
 
 // Servers name their teams "Blue Team": the join line adds "team" only when the name

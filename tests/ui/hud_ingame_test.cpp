@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include "base/console.h"
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/players.h"
@@ -104,9 +105,11 @@ TEST_F(HudIngameTest, CameraKeysWorkOnlyOnALocalMap) {
         EXPECT_EQ(camera_mode, c.mode);
     }
     camera_x = 10.0f, camera_y = 20.0f, camera_z = 30.0f;
+    console_verbose = true; // the position is a developer's line
     testing::internal::CaptureStdout();
     hud_ingame_keyboard(CONFIG_ACTION_SNEAK, RELEASE, 0, 0);
     EXPECT_EQ(testing::internal::GetCapturedStdout(), "10.000000,20.000000,30.000000,2.000000,1.500000\n");
+    console_verbose = false;
     EXPECT_EQ(players[0].position.x, 256.0f);
     EXPECT_EQ(players[0].position.y, 63.0f);
     EXPECT_EQ(players[0].position.z, 256.0f);
