@@ -69,7 +69,7 @@ BENCHMARK(BM_network_map_inflate_floor)->Unit(benchmark::kMillisecond)->Repetiti
 
 void BM_network_world_update(benchmark::State& state) {
     players_init();
-    local_player_id = 40;
+    game_conn.local_player_id = 40;
     for (int i = 0; i < 32; i++) {
         players[size_t(i)].connected = 1;
         players[size_t(i)].alive = 1;

@@ -10,6 +10,7 @@
 
 #include "bench_world.h"
 #include "game/camera.h"
+#include "game/game_map.h"
 #include "game/player_draw.h"
 #include "game/players.h"
 #include "game/tracer.h"
@@ -50,7 +51,7 @@ Player standing(float x, float z) {
 void BM_WeaponShootShotgun(benchmark::State& state) {
     weapon_bench_world();
     players_init();
-    local_player_id = 0;
+    game_conn.local_player_id = 0;
     players[0] = standing(256.5f, 256.5f);
     players[0].team = 0;
     players[0].weapon = PLAYER_WEAPON_SHOTGUN;
@@ -92,11 +93,11 @@ void BM_TracerUpdate1280(benchmark::State& state) {
         tracer_add(static_cast<uint8_t>(i % 3), x, ground(static_cast<int>(x), static_cast<int>(z)) + 1.5f, z,
                    8.0f * std::cos(a), 8.0f * dy, 8.0f * std::sin(a), 0.0f);
     }
-    const auto pool = tracers;
+    const auto pool = game_map.tracers;
     for (auto _ : state) {
         tracer_update(1.0f / 60.0f, 0.1f);
         state.PauseTiming();
-        tracers = pool;
+        game_map.tracers = pool;
         state.ResumeTiming();
     }
 }

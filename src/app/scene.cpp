@@ -80,8 +80,9 @@ void block_outline(const Player& p) {
     Point points[64];
     int count = 1;
     points[0] = {b->x, b->y, b->z};
-    if (blockline_active && (p.fire & PLAYER_FIRE_SECONDARY)) {
-        PacketBlock s = packet_block_to_wire({blockline_start[0], blockline_start[1], blockline_start[2]});
+    if (ui_conn.blockline_active && (p.fire & PLAYER_FIRE_SECONDARY)) {
+        PacketBlock s =
+            packet_block_to_wire({ui_conn.blockline_start[0], ui_conn.blockline_start[1], ui_conn.blockline_start[2]});
         PacketBlock e = packet_block_to_wire({b->x, b->y, b->z});
         count = map_cube_line(s.x, s.y, s.z, e.x, e.y, e.z, points);
         for (int i = 0; i < count; i++) {
@@ -91,7 +92,7 @@ void block_outline(const Player& p) {
     }
     // Last point first; points the remaining blocks can fill turn white and stay white.
     for (int i = count - 1; i >= 0; i--) {
-        if (i + 1 <= local_player_blocks)
+        if (i + 1 <= game_conn.local_player_blocks)
             glColor3f(1.0f, 1.0f, 1.0f);
         draw_outline(points[i].x, points[i].y, points[i].z);
     }
@@ -110,7 +111,7 @@ void first_person_model(Player& p) {
     if (!hud_active->render_localplayer)
         return;
     float eye_y = p.eye.y;
-    p.eye.y = local_player_eye_height;
+    p.eye.y = game_conn.local_player_eye_height;
     if (camera_mode == CAMERA_MODE_FIRSTPERSON)
         glDepthRange(0.0, 0.05);
     matrix_select(matrix_projection);
@@ -119,7 +120,7 @@ void first_person_model(Player& p) {
     matrix_upload_p();
     matrix_select(matrix_model);
     if (player_render_fn)
-        player_render_fn(&p, local_player_id, nullptr, 1);
+        player_render_fn(&p, game_conn.local_player_id, nullptr, 1);
     matrix_select(matrix_projection);
     matrix_pop();
     matrix_upload_p();
@@ -134,10 +135,10 @@ void world_steps(float dt) {
     chunk_update_all(camera_x, camera_z, settings.greedy_meshing == 1);
     glClear(GL_COLOR_BUFFER_BIT | GL_DEPTH_BUFFER_BIT);
 
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     const bool crouch_key =
         camera_mode == CAMERA_MODE_FIRSTPERSON && chat_input_mode == 0 && window_key_down(CONFIG_ACTION_CROUCH);
-    sound_player_events(local_player_move(&p, dt, crouch_key), local_player_id);
+    sound_player_events(local_player_move(&p, dt, crouch_key), game_conn.local_player_id);
 
     matrix_select(matrix_projection);
     matrix_identity();
@@ -163,7 +164,7 @@ void world_steps(float dt) {
     grenade_update(dt);
     tracer_update(dt, now());
 
-    local_player_act(&p, dt, now(), camera_mode == CAMERA_MODE_FIRSTPERSON, selection_menu != 0);
+    local_player_act(&p, dt, now(), camera_mode == CAMERA_MODE_FIRSTPERSON, ui_conn.selection_menu != 0);
     if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
         block_outline(p);
     first_person_model(p);

@@ -5,6 +5,7 @@
 
 #include "base/file.h"
 #include "game/camera.h"
+#include "game/game_map.h"
 #include "game/gamestate.h"
 #include "game/players.h"
 #include "net/demo.h"
@@ -12,6 +13,7 @@
 #include "net/network_map.h"
 #include "render/kv6.h"
 #include "render/texture.h"
+#include "render/window.h"
 #include "render/world.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
@@ -23,9 +25,13 @@ void session_reset_connection() {
     players_reset_connection();
     gamestate_reset();
     camera_mode = CAMERA_MODE_OVERVIEW;
-    selection_menu = 0;
+    net_conn = {};
     network_map_reset();
+    ui_conn = {};
+    button_state = {};
 }
+
+void session_reset_map() { game_map_reset(); }
 
 bool session_play_map(const char* path) {
     size_t size = 0;
@@ -41,8 +47,9 @@ bool session_play_map(const char* path) {
     network_disconnect();
     network_take_events(); // the disconnect's own event: this reset already covers it
     session_reset_connection();
+    session_reset_map();
     camera_mode = CAMERA_MODE_FIRSTPERSON;
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     p.position = {map_size_x / 2.0f, map_size_y - 1.0f, map_size_z / 2.0f};
     hud_change(&hud_ingame);
     return true;
@@ -52,10 +59,11 @@ void session_update() {
     const uint32_t events = network_take_events();
     if (events & NETWORK_EVENT_LEFT) {
         session_reset_connection();
+        session_reset_map();
         if (hud_active != &hud_serverlist)
             hud_change(&hud_serverlist);
     } else if (events & NETWORK_EVENT_STATE) {
-        selection_menu = INGAME_MENU_TEAM;
+        ui_conn.selection_menu = INGAME_MENU_TEAM;
     }
     if (gamestate_colors_changed) {
         gamestate_colors_changed = false;

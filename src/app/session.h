@@ -1,14 +1,19 @@
 #pragma once
 // Client state by lifetime, and the one reset of each group:
 // - run (never reset): settings, key bindings, assets, the screens, the chat log;
-// - connection: the players table, the game state, the local player's counts,
-//   the camera mode, the menus, a map transfer in progress;
-// - map: the voxel store, its meshes and damage marks (world_load_vxl).
-// Connect, a server's disconnect or kick, and a local map load call them.
+// - connection: players, game_conn, gamestate, the camera mode, net_conn, a map
+//   transfer in progress, ui_conn, the held mouse buttons;
+// - map: game_map (grenades, tracers) and below it the falling groups with their
+//   meshes, debris and damage marks; the voxel store is replaced by the decoder.
+// A server's disconnect or kick and a local map load call both; a map start
+// resets the map group from its reader (game_map_reset).
 
-// Wipes the connection group: every player slot and score, the local player's
-// id and counts, the game state, the camera mode, the open menu, a half transfer.
+// A fresh value of every floor's connection state: after it, with
+// session_reset_map, the client is as before its first connection.
 void session_reset_connection();
+// A fresh value of every floor's map state (game_map_reset): nothing of the last
+// map flies, falls or smokes on. The voxel store is left as it is.
+void session_reset_map();
 // Plays a VXL file without a server: the map is decoded first, and only when
 // it is accepted the last server's state is wiped and the in-game screen opens.
 // False (the previous map and screen kept) when it cannot be read or is refused.

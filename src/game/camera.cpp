@@ -62,7 +62,7 @@ void camera_overview() {
 }
 
 void camera_firstperson(float dt) {
-    Player* p = &players[local_player_id];
+    Player* p = &players[game_conn.local_player_id];
     const float now = static_cast<float>(window_time());
     const Vec3f d = camera_direction();
     p->connected = 1;
@@ -121,7 +121,7 @@ void camera_free(float dt) {
 }
 
 void camera_followed() {
-    const Player* local = &players[local_player_id];
+    const Player* local = &players[game_conn.local_player_id];
     camera_follow = ((camera_follow % PLAYERS_MAX) + PLAYERS_MAX) % PLAYERS_MAX;
     for (int k = 0; k < 2 * PLAYERS_MAX; k++) {
         const Player* c = &players[camera_follow];
@@ -178,7 +178,7 @@ void camera_apply() {
 }
 
 float camera_fov_current() {
-    const Player* p = &players[local_player_id];
+    const Player* p = &players[game_conn.local_player_id];
     const bool aiming = camera_mode == CAMERA_MODE_FIRSTPERSON && p->tool == PLAYER_TOOL_GUN &&
                         (p->fire & PLAYER_FIRE_SECONDARY) && !(p->keys & PLAYER_KEY_SPRINT);
     if (!aiming)
@@ -437,6 +437,6 @@ void camera_hit(Hit* hit, int ignore, float x, float y, float z, float dx, float
 
 void camera_hit_fromplayer(Hit* hit, int id, float range) {
     const Player* p = &players[id & (PLAYERS_MAX - 1)];
-    const Vec3f d = (id == local_player_id) ? camera_direction() : p->orientation;
+    const Vec3f d = (id == game_conn.local_player_id) ? camera_direction() : p->orientation;
     camera_hit(hit, id, p->eye.x, p->eye.y + player_eye_height(p), p->eye.z, d.x, d.y, d.z, range);
 }

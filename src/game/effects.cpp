@@ -1,7 +1,6 @@
 #include "game/effects.h"
 
 EffectsHooks effects = {nullptr, nullptr, nullptr, nullptr, nullptr};
-uint8_t effects_sent_fire = 0;
 
 void effects_sound(uint8_t sound, uint8_t kind, float x, float y, float z, int follow) {
     if (effects.sound && sound < EFFECTS_SOUND_COUNT)

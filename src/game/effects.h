@@ -76,10 +76,6 @@ struct EffectsHooks {
 };
 extern EffectsHooks effects;
 
-// Fire bits last sent to the server: a shot sends them when they changed, and the
-// network's state step compares against the same value.
-extern uint8_t effects_sent_fire;
-
 void effects_sound(uint8_t sound, uint8_t kind, float x, float y, float z, int follow = -1);
 // A local sound (position unused).
 void effects_sound_local(uint8_t sound);

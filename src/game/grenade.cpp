@@ -1,5 +1,6 @@
 // Grenades: slots, flight, drawing, explosion, and the local pin and throw.
 #include "game/grenade.h"
+#include "game/game_map.h"
 
 #include <cmath>
 
@@ -10,9 +11,6 @@
 #include "render/particle.h"
 #include "render/window.h"
 #include "world/map.h"
-
-std::array<Grenade, GRENADE_MAX> grenades{};
-uint8_t grenade_cooking = 0;
 
 namespace {
 
@@ -50,7 +48,7 @@ void draw(const Grenade& g, float now) {
 // Sends a grenade of the local player and creates it here at once.
 void launch(const Player& p, float fuse, Vec3f velocity, float now) {
     PacketGrenade g{};
-    g.player_id = local_player_id;
+    g.player_id = game_conn.local_player_id;
     g.fuse = fuse;
     g.position = packet_position_to_wire(p.position);
     g.velocity = packet_direction_to_wire(velocity);
@@ -61,13 +59,13 @@ void launch(const Player& p, float fuse, Vec3f velocity, float now) {
 } // namespace
 
 Grenade* grenade_new(float now) {
-    for (Grenade& g : grenades)
+    for (Grenade& g : game_map.grenades)
         if (!g.active) {
             g.active = 1;
             g.created = now;
             return &g;
         }
-    return &grenades[GRENADE_MAX - 1];
+    return &game_map.grenades[GRENADE_MAX - 1];
 }
 
 void grenade_spawn(const PacketGrenade& p, float now) {
@@ -93,7 +91,7 @@ int grenade_move(Grenade* g, float dt) {
 void grenade_update(float dt) { grenade_update_at(dt, static_cast<float>(window_time()), 1); }
 
 void grenade_update_at(float dt, float now, int draw_them) {
-    for (Grenade& g : grenades) {
+    for (Grenade& g : game_map.grenades) {
         if (!g.active)
             continue;
         if (now - g.created <= g.fuse) {
@@ -109,17 +107,17 @@ void grenade_update_at(float dt, float now, int draw_them) {
 }
 
 void grenade_pin(Player* p, float now) {
-    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, local_player_id);
+    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, game_conn.local_player_id);
     p->primary_time = now;
-    grenade_cooking = 1;
+    game_conn.grenade_cooking = 1;
 }
 
 void grenade_throw(Player* p, float now) {
     // A grenade that went off in the hand is not thrown as well.
-    if (!grenade_cooking)
+    if (!game_conn.grenade_cooking)
         return;
-    grenade_cooking = 0;
-    local_player_grenades = local_player_grenades > 0 ? local_player_grenades - 1 : 0;
+    game_conn.grenade_cooking = 0;
+    game_conn.local_player_grenades = game_conn.local_player_grenades > 0 ? game_conn.local_player_grenades - 1 : 0;
     if (now - p->primary_time < GRENADE_FUSE) {
         const Vec3f v = {p->orientation.x + p->velocity.x, p->orientation.y + p->velocity.y,
                          p->orientation.z + p->velocity.z};
@@ -131,10 +129,10 @@ void grenade_throw(Player* p, float now) {
 }
 
 void grenade_held(Player* p, float now) {
-    if (!grenade_cooking || now - p->primary_time <= GRENADE_FUSE)
+    if (!game_conn.grenade_cooking || now - p->primary_time <= GRENADE_FUSE)
         return;
-    grenade_cooking = 0;
-    local_player_grenades = local_player_grenades < 2 ? 0 : local_player_grenades - 1;
+    game_conn.grenade_cooking = 0;
+    game_conn.local_player_grenades = game_conn.local_player_grenades < 2 ? 0 : game_conn.local_player_grenades - 1;
     launch(*p, 0.0f, {0.0f, 0.0f, 0.0f}, now);
     p->primary_time = now;
 }

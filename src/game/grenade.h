@@ -22,10 +22,6 @@ struct Grenade {
     Vec3f position; // client frame
     Vec3f velocity; // client frame, blocks per 1/32 s
 };
-extern std::array<Grenade, GRENADE_MAX> grenades;
-
-// 1 from the pin until the throw or the blast in the hand: one pin, one grenade.
-extern uint8_t grenade_cooking;
 
 // The first inactive slot, activated with created = now; with all active the last
 // slot as it is (the caller overwrites it).

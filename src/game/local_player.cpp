@@ -11,16 +11,16 @@
 namespace {
 
 void place_block(Player& p, float now) {
-    if (now - p.tool_time < LOCAL_PLAYER_BUILD_DELAY || local_player_blocks == 0)
+    if (now - p.tool_time < LOCAL_PLAYER_BUILD_DELAY || game_conn.local_player_blocks == 0)
         return;
     const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
     // Never into the camera's own block or the one below it.
     if (!tool_build_allowed(b, camera_x, camera_y, camera_z))
         return;
     p.tool_time = now;
-    local_player_blocks = local_player_blocks < 2 ? 0 : local_player_blocks - 1;
+    game_conn.local_player_blocks = game_conn.local_player_blocks < 2 ? 0 : game_conn.local_player_blocks - 1;
     PacketBlockAction packet{};
-    packet.player_id = local_player_id;
+    packet.player_id = game_conn.local_player_id;
     packet.action = PACKET_BLOCK_BUILD;
     packet.block = packet_block_to_wire({b->x, b->y, b->z});
     // Placed in the map only when the server answers.
@@ -68,8 +68,8 @@ void local_player_crouch_key(Player* p, bool crouch_key) {
     const float y = p->position.y;
     if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(p)) {
         p->keys &= ~PLAYER_KEY_CROUCH;
-        if (p == &players[local_player_id])
-            local_player_eye_height += p->position.y - y;
+        if (p == &players[game_conn.local_player_id])
+            game_conn.local_player_eye_height += p->position.y - y;
     }
     if (crouch_key)
         p->keys |= PLAYER_KEY_CROUCH;
@@ -77,10 +77,10 @@ void local_player_crouch_key(Player* p, bool crouch_key) {
 
 unsigned local_player_move(Player* p, float dt, bool crouch_key) {
     const unsigned events = player_move(p, dt);
-    local_player_eye_height = p->eye.y - 0.4f * p->velocity.y;
+    game_conn.local_player_eye_height = p->eye.y - 0.4f * p->velocity.y;
     if (crouch_key && !(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
         player_crouch(p);
-        local_player_eye_height -= PLAYER_CROUCH_DROP;
+        game_conn.local_player_eye_height -= PLAYER_CROUCH_DROP;
     }
     return events;
 }

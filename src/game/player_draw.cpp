@@ -154,7 +154,7 @@ Vec3f tool_translation(const Player* p, bool first_person, float now) {
     return v;
 }
 
-bool is_local(const Player* p) { return p == &players[local_player_id]; }
+bool is_local(const Player* p) { return p == &players[game_conn.local_player_id]; }
 
 void name_tag(const Player* p) {
     if (camera_mode != CAMERA_MODE_FREE || p->team > 1)
@@ -367,7 +367,7 @@ int player_render_at(Player* p, int id, const Ray* ray, int render, float now) {
     // Spectators are not in the world: neither drawn nor hit.
     if (!p || p->team == PLAYER_TEAM_SPECTATOR)
         return 0;
-    const bool local = id == local_player_id;
+    const bool local = id == game_conn.local_player_id;
     const bool fp = local && camera_mode == CAMERA_MODE_FIRSTPERSON;
     // A team outside 0 and 1 (an unknown one from the server) draws the neutral slot.
     Figure f = {ray, render, static_cast<uint8_t>(p->team < 2 ? p->team : 2), 0};

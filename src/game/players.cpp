@@ -11,16 +11,7 @@
 #include "world/map.h"
 
 std::array<Player, PLAYERS_MAX> players;
-uint8_t local_player_id = 0;
-
-uint8_t local_player_health = 100;
-uint8_t local_player_blocks = 50;
-uint8_t local_player_grenades = 3;
-float local_player_eye_height = 0.0f;
-float local_player_hurt_time = 0.0f;
-Vec3f local_player_hurt_source = {0.0f, 0.0f, 0.0f};
-float local_player_death_time = 0.0f;
-uint8_t local_player_respawn_delay = 0;
+GameConnection game_conn;
 
 PlayerRenderFn player_render_fn = nullptr;
 
@@ -33,13 +24,8 @@ void players_init() {
 
 void players_reset_connection() {
     players_init();
-    local_player_id = 0;
-    local_player_health = 100;
-    local_player_blocks = 50;
-    local_player_grenades = 3;
-    local_player_hurt_time = 0.0f;
-    local_player_death_time = 0.0f;
-    local_player_respawn_delay = 0;
+    game_conn = {};
+    weapon_refill(); // the magazine of a fresh start
 }
 
 void player_update(float dt, PlayerEventSink on_events) {
@@ -53,7 +39,7 @@ void player_update(float dt, PlayerEventSink on_events) {
         if (!p->connected)
             continue;
         tool_spade(p, i, now);
-        if (i == local_player_id)
+        if (i == game_conn.local_player_id)
             continue;
         weapon_remote_shot(p, i, now);
         p->orientation_smooth = player_smooth_orientation(p->orientation_smooth, p->orientation, dt);

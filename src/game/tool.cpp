@@ -13,7 +13,7 @@ namespace {
 constexpr int BLOCKS_MAX = 50;
 constexpr int DEBRIS_PER_HIT = 4;
 
-bool is_local(const Player* p) { return p == &players[local_player_id]; }
+bool is_local(const Player* p) { return p == &players[game_conn.local_player_id]; }
 
 PacketBlock wire_block(const int32_t b[3]) { return packet_block_to_wire({b[0], b[1], b[2]}); }
 
@@ -33,8 +33,9 @@ void spade_primary(Player* p, int id, float now) {
         const uint32_t color = map_get(x, y, z);
         if (local && map_damage_at(x, y, z, TOOL_SPADE_DAMAGE, now) >= 100) {
             const int32_t b[3] = {x, y, z};
-            effects_send_packet(PacketBlockAction{local_player_id, PACKET_BLOCK_DESTROY, wire_block(b)});
-            local_player_blocks = static_cast<uint8_t>(std::min(BLOCKS_MAX, local_player_blocks + 1));
+            effects_send_packet(PacketBlockAction{game_conn.local_player_id, PACKET_BLOCK_DESTROY, wire_block(b)});
+            game_conn.local_player_blocks =
+                static_cast<uint8_t>(std::min(BLOCKS_MAX, game_conn.local_player_blocks + 1));
         } else if (color != MAP_EMPTY) {
             effects_debris(color, hit.prev_x + 0.5f, hit.prev_y + 0.5f, hit.prev_z + 0.5f, DEBRIS_PER_HIT);
         }
@@ -61,7 +62,7 @@ void spade_secondary(Player* p, int id, float now) {
                                   static_cast<int32_t>(hit.z)};
             effects_sound(EFFECTS_HITGROUND, EFFECTS_WORLD, b[0] + 0.5f, b[1] + 0.5f, b[2] + 0.5f);
             if (is_local(p))
-                effects_send_packet(PacketBlockAction{local_player_id, PACKET_BLOCK_DESTROY3, wire_block(b)});
+                effects_send_packet(PacketBlockAction{game_conn.local_player_id, PACKET_BLOCK_DESTROY3, wire_block(b)});
         } else {
             effects_sound(EFFECTS_WOOSH, EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
         }
@@ -74,11 +75,12 @@ void spade_secondary(Player* p, int id, float now) {
 } // namespace
 
 ToolStock tool_stock() {
-    return {local_player_blocks, local_player_ammo + local_player_ammo_reserve, local_player_grenades};
+    return {game_conn.local_player_blocks, game_conn.local_player_ammo + game_conn.local_player_ammo_reserve,
+            game_conn.local_player_grenades};
 }
 
 void tool_switched(Player* p, float now) {
-    effects_sound(EFFECTS_SWITCH, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, local_player_id);
+    effects_sound(EFFECTS_SWITCH, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, game_conn.local_player_id);
     p->gun_block_time = now;
     p->gun_lower_time = now;
     p->gun_lowered = 1;
@@ -182,9 +184,9 @@ bool tool_line_finish(Player* p, const int32_t start[3], const BlockHit* b, floa
     const int32_t end[3] = {b->x, b->y, b->z};
     const int count = tool_line_count(start, end);
     bool sent = false;
-    if (local_player_blocks >= count) {
-        effects_send_packet(PacketBlockLine{local_player_id, wire_block(start), wire_block(end)});
-        local_player_blocks = static_cast<uint8_t>(local_player_blocks - count);
+    if (game_conn.local_player_blocks >= count) {
+        effects_send_packet(PacketBlockLine{game_conn.local_player_id, wire_block(start), wire_block(end)});
+        game_conn.local_player_blocks = static_cast<uint8_t>(game_conn.local_player_blocks - count);
         sent = true;
     }
     p->tool_time = now;

@@ -5,13 +5,9 @@
 
 #include "game/camera.h"
 #include "game/effects.h"
-
-std::array<Tracer, TRACER_SLOTS> tracers;
+#include "game/game_map.h"
 
 namespace {
-
-// No slot below this index is free: the scan for a free slot starts here.
-int first_free = 0;
 
 constexpr float TRACER_HEAD_START = 0.25f; // of the vector, so the streak leaves the muzzle
 constexpr float RAY_WALK = 128.0f;         // camera_raycast walks this many direction lengths
@@ -27,8 +23,8 @@ bool segment_hits_block(const Tracer& t, float ux, float uy, float uz, float len
 } // namespace
 
 void tracer_init() {
-    tracers.fill(Tracer{});
-    first_free = 0;
+    game_map.tracers = {};
+    game_map.tracer_first_free = 0;
 }
 
 Vec3f tracer_pvelocity(Vec3f d, const Player* p) {
@@ -38,11 +34,11 @@ Vec3f tracer_pvelocity(Vec3f d, const Player* p) {
 void tracer_add(uint8_t type, float x, float y, float z, float dx, float dy, float dz, float now) {
     // From the hint first; a slot freed from outside (the pool is public) is found by the wrap.
     for (int n = 0; n < TRACER_SLOTS; n++) {
-        const int i = (first_free + n) % TRACER_SLOTS;
-        Tracer& t = tracers[i];
+        const int i = (game_map.tracer_first_free + n) % TRACER_SLOTS;
+        Tracer& t = game_map.tracers[i];
         if (t.alive)
             continue;
-        first_free = i + 1;
+        game_map.tracer_first_free = i + 1;
         t.x = x + dx * TRACER_HEAD_START;
         t.y = y + dy * TRACER_HEAD_START;
         t.z = z + dz * TRACER_HEAD_START;
@@ -59,12 +55,12 @@ void tracer_add(uint8_t type, float x, float y, float z, float dx, float dy, flo
 void tracer_update(float dt, float now) {
     const float step = TRACER_SPEED * dt;
     for (int i = 0; i < TRACER_SLOTS; i++) {
-        Tracer& t = tracers[i];
+        Tracer& t = game_map.tracers[i];
         if (!t.alive)
             continue;
         if (now - t.created > TRACER_LIFETIME) {
             t.alive = 0;
-            first_free = std::min(first_free, i);
+            game_map.tracer_first_free = std::min(game_map.tracer_first_free, i);
             continue;
         }
         const float length = std::sqrt(t.dx * t.dx + t.dy * t.dy + t.dz * t.dz);
@@ -73,7 +69,7 @@ void tracer_update(float dt, float now) {
             segment_hits_block(t, t.dx / length, t.dy / length, t.dz / length, step * length)) {
             effects_sound(EFFECTS_IMPACT, EFFECTS_WORLD, t.x, t.y, t.z);
             t.alive = 0;
-            first_free = std::min(first_free, i);
+            game_map.tracer_first_free = std::min(game_map.tracer_first_free, i);
             continue;
         }
         t.x += t.dx * step;
@@ -84,7 +80,7 @@ void tracer_update(float dt, float now) {
 
 int tracer_count() {
     int n = 0;
-    for (const Tracer& t : tracers)
+    for (const Tracer& t : game_map.tracers)
         n += t.alive;
     return n;
 }

@@ -20,9 +20,7 @@ struct Tracer {
     uint8_t alive;
 };
 
-extern std::array<Tracer, TRACER_SLOTS> tracers;
-
-// Empties the pool. Once at start-up.
+// Empties the pool (game_map's tracers). Once at start-up.
 void tracer_init();
 // A shot direction as a tracer vector: direction x 8 plus the shooter's velocity.
 Vec3f tracer_pvelocity(Vec3f d, const Player* p);

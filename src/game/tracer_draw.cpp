@@ -1,4 +1,5 @@
 // GL half of the tracers: each live one as its weapon's model along its path.
+#include "game/game_map.h"
 #include "game/tracer.h"
 #include "render/kv6.h"
 #include "render/matrix.h"
@@ -21,7 +22,7 @@ Kv6Model* tracer_model(uint8_t type) {
 } // namespace
 
 void tracer_render() {
-    for (const Tracer& t : tracers) {
+    for (const Tracer& t : game_map.tracers) {
         Kv6Model* model = t.alive ? tracer_model(t.type) : nullptr;
         if (!model)
             continue;

@@ -12,12 +12,6 @@
 #include "proto/packets.h"
 #include "world/map.h"
 
-uint8_t local_player_ammo = 0;
-uint8_t local_player_ammo_reserve = 0;
-uint8_t weapon_reloading = 0;
-float weapon_reload_start = 0.0f;
-float weapon_last_shot = 0.0f;
-
 namespace {
 
 // Indexed by the weapon byte.
@@ -30,7 +24,7 @@ constexpr WeaponInfo weapon_table[3] = {
 constexpr uint8_t MOVE_KEYS = PLAYER_KEY_FORWARD | PLAYER_KEY_BACKWARD | PLAYER_KEY_LEFT | PLAYER_KEY_RIGHT;
 constexpr int DEBRIS_PER_HIT = 4;
 
-Player& local() { return players[local_player_id]; }
+Player& local() { return players[game_conn.local_player_id]; }
 
 bool aiming(const Player* p) { return p->tool == PLAYER_TOOL_GUN && (p->fire & PLAYER_FIRE_SECONDARY); }
 
@@ -89,7 +83,7 @@ uint8_t player_hit_effects(const Hit& hit) {
 
 PlayerGunTiming gun_timing() {
     const WeaponInfo* w = weapon_info(local().weapon);
-    return {weapon_last_shot, w ? w->delay : 0.0f, local_player_ammo};
+    return {game_conn.weapon_last_shot, w ? w->delay : 0.0f, game_conn.local_player_ammo};
 }
 
 } // namespace
@@ -98,9 +92,9 @@ const WeaponInfo* weapon_info(uint8_t weapon) { return weapon < 3 ? &weapon_tabl
 
 void weapon_refill() {
     const WeaponInfo* w = weapon_info(local().weapon);
-    local_player_ammo = w ? w->magazine : 0;
-    local_player_ammo_reserve = w ? w->reserve : 0;
-    weapon_reloading = 0;
+    game_conn.local_player_ammo = w ? w->magazine : 0;
+    game_conn.local_player_ammo_reserve = w ? w->reserve : 0;
+    game_conn.weapon_reloading = 0;
 }
 
 void weapon_update(float dt, float now, bool menu_open) {
@@ -109,25 +103,26 @@ void weapon_update(float dt, float now, bool menu_open) {
     const WeaponInfo* w = weapon_info(p.weapon);
     if (!w)
         return;
-    if (weapon_reloading) {
+    if (game_conn.weapon_reloading) {
         if (!w->shell_reload) {
-            const int amount = std::max(0, std::min({int(local_player_ammo_reserve), int(w->magazine),
-                                                     int(w->magazine) - int(local_player_ammo)}));
-            if (now - weapon_reload_start >= w->reload_time) {
-                local_player_ammo = static_cast<uint8_t>(local_player_ammo + amount);
-                local_player_ammo_reserve = static_cast<uint8_t>(local_player_ammo_reserve - amount);
-                weapon_reloading = 0;
+            const int amount = std::max(0, std::min({int(game_conn.local_player_ammo_reserve), int(w->magazine),
+                                                     int(w->magazine) - int(game_conn.local_player_ammo)}));
+            if (now - game_conn.weapon_reload_start >= w->reload_time) {
+                game_conn.local_player_ammo = static_cast<uint8_t>(game_conn.local_player_ammo + amount);
+                game_conn.local_player_ammo_reserve =
+                    static_cast<uint8_t>(game_conn.local_player_ammo_reserve - amount);
+                game_conn.weapon_reloading = 0;
             }
-        } else if (now - weapon_reload_start >= w->reload_time) {
-            if (local_player_ammo_reserve > 0) {
-                local_player_ammo++;
-                local_player_ammo_reserve--;
+        } else if (now - game_conn.weapon_reload_start >= w->reload_time) {
+            if (game_conn.local_player_ammo_reserve > 0) {
+                game_conn.local_player_ammo++;
+                game_conn.local_player_ammo_reserve--;
             }
-            if (local_player_ammo < w->magazine && local_player_ammo_reserve > 0) {
-                weapon_reload_start = now;
+            if (game_conn.local_player_ammo < w->magazine && game_conn.local_player_ammo_reserve > 0) {
+                game_conn.weapon_reload_start = now;
                 effects_sound_local(EFFECTS_SHOTGUNRELOAD);
             } else {
-                weapon_reloading = 0;
+                game_conn.weapon_reloading = 0;
                 effects_sound_local(EFFECTS_COCK);
             }
         }
@@ -136,12 +131,12 @@ void weapon_update(float dt, float now, bool menu_open) {
         return;
     }
     if (menu_open || now - p.gun_block_time < WEAPON_GUN_BLOCKED || !(p.fire & PLAYER_FIRE_PRIMARY) ||
-        p.tool != PLAYER_TOOL_GUN || local_player_ammo == 0 || now - weapon_last_shot < w->delay)
+        p.tool != PLAYER_TOOL_GUN || game_conn.local_player_ammo == 0 || now - game_conn.weapon_last_shot < w->delay)
         return;
     weapon_shoot(now);
-    if (local_player_ammo > 0)
-        local_player_ammo--;
-    weapon_last_shot = now;
+    if (game_conn.local_player_ammo > 0)
+        game_conn.local_player_ammo--;
+    game_conn.weapon_last_shot = now;
 }
 
 void weapon_spread(const Player* p, Vec3f* d) {
@@ -190,20 +185,20 @@ void weapon_shoot(float now) {
         Vec3f d = p.orientation;
         weapon_spread(&p, &d);
         Hit hit;
-        camera_hit(&hit, local_player_id, eye.x, eye.y, eye.z, d.x, d.y, d.z, WEAPON_RANGE);
+        camera_hit(&hit, game_conn.local_player_id, eye.x, eye.y, eye.z, d.x, d.y, d.z, WEAPON_RANGE);
 
         const uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
-        if (fire != effects_sent_fire) {
-            effects_sent_fire = fire;
-            effects_send_packet(PacketWeaponInput{local_player_id, fire});
+        if (fire != game_conn.sent_fire) {
+            game_conn.sent_fire = fire;
+            effects_send_packet(PacketWeaponInput{game_conn.local_player_id, fire});
         }
         effects_send_packet(PacketOrientationData{packet_direction_to_wire(p.orientation)});
 
         if (hit.type == CAMERA_HIT_BLOCK) {
             const int x = static_cast<int>(hit.x), y = static_cast<int>(hit.y), z = static_cast<int>(hit.z);
             if (map_damage_at(x, y, z, w->block_damage, now) >= 100)
-                effects_send_packet(
-                    PacketBlockAction{local_player_id, PACKET_BLOCK_DESTROY, packet_block_to_wire({x, y, z})});
+                effects_send_packet(PacketBlockAction{game_conn.local_player_id, PACKET_BLOCK_DESTROY,
+                                                      packet_block_to_wire({x, y, z})});
             else
                 block_debris(hit);
         } else if (hit.type == CAMERA_HIT_PLAYER) {
@@ -225,33 +220,34 @@ void weapon_shoot(float now) {
 
 void weapon_reload(float now) {
     const WeaponInfo* w = weapon_info(local().weapon);
-    if (!w || local_player_ammo_reserve == 0 || weapon_reloading)
+    if (!w || game_conn.local_player_ammo_reserve == 0 || game_conn.weapon_reloading)
         return;
-    const int amount =
-        std::min({int(w->magazine), int(local_player_ammo_reserve), int(w->magazine) - int(local_player_ammo)});
+    const int amount = std::min({int(w->magazine), int(game_conn.local_player_ammo_reserve),
+                                 int(w->magazine) - int(game_conn.local_player_ammo)});
     if (amount < 1)
         return;
-    weapon_reload_start = now;
-    weapon_reloading = 1;
+    game_conn.weapon_reload_start = now;
+    game_conn.weapon_reloading = 1;
     effects_sound_local(w->reload_sound);
-    effects_send_packet(PacketWeaponReload{local_player_id, local_player_ammo, local_player_ammo_reserve});
+    effects_send_packet(PacketWeaponReload{game_conn.local_player_id, game_conn.local_player_ammo,
+                                           game_conn.local_player_ammo_reserve});
 }
 
 void weapon_reload_abort() {
     Player& p = local();
     const WeaponInfo* w = weapon_info(p.weapon);
-    if (!w || !w->shell_reload || !weapon_reloading)
+    if (!w || !w->shell_reload || !game_conn.weapon_reloading)
         return;
-    weapon_reloading = 0;
+    game_conn.weapon_reloading = 0;
     p.gun_lowered = 0;
     p.gun_block_time = 0.0f;
     p.gun_lower_time = 0.0f;
 }
 
 bool weapon_empty_click(Player* p, float now) {
-    if (weapon_reloading)
+    if (game_conn.weapon_reloading)
         weapon_reload_abort();
-    if (local_player_ammo != 0 || now - p->tool_time < WEAPON_EMPTY_DELAY)
+    if (game_conn.local_player_ammo != 0 || now - p->tool_time < WEAPON_EMPTY_DELAY)
         return false;
     effects_sound_local(EFFECTS_EMPTY);
     return true;

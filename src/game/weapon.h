@@ -33,12 +33,6 @@ struct WeaponInfo {
 // The table entry of a weapon byte; null for a value outside the table (from the server unchecked).
 const WeaponInfo* weapon_info(uint8_t weapon);
 
-extern uint8_t local_player_ammo;         // rounds in the magazine
-extern uint8_t local_player_ammo_reserve; // rounds in reserve
-extern uint8_t weapon_reloading;          // 1 while a reload runs
-extern float weapon_reload_start;         // start of the reload, or of the current shell
-extern float weapon_last_shot;
-
 // Magazine and reserve to the table values of the local player's weapon; ends any reload.
 void weapon_refill();
 // Reload progress and automatic fire of the local player, once per frame in first person.

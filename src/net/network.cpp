@@ -25,18 +25,13 @@ int network_joined = 0;
 int network_last_reason = 0;
 double (*network_clock)() = window_time;
 uint32_t network_events = 0;
+NetConnection net_conn;
 uint8_t network_protocol = 0;
 
 namespace {
 
 ENetHost* client_host = nullptr;
 ENetPeer* server_peer = nullptr;
-
-// Last values sent; they survive reconnections. Tool 255 forces the first send.
-uint8_t sent_keys = 0;
-uint8_t sent_tool = 255;
-float sent_position_time = 0.0f;
-float sent_orientation_time = 0.0f;
 
 // The recording of this connection: its clock starts at the connect event.
 double record_start = 0.0;
@@ -125,29 +120,29 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
 void send_local_state() {
     if (!network_joined)
         return;
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     if (p.team == PLAYER_TEAM_SPECTATOR)
         return; // a spectator sends nothing periodic
-    if (p.keys != sent_keys) {
-        sent_keys = p.keys;
-        network_send_packet(PacketInputData{local_player_id, p.keys});
+    if (p.keys != net_conn.sent_keys) {
+        net_conn.sent_keys = p.keys;
+        network_send_packet(PacketInputData{game_conn.local_player_id, p.keys});
     }
     uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
-    if (fire != effects_sent_fire) {
-        effects_sent_fire = fire;
-        network_send_packet(PacketWeaponInput{local_player_id, fire});
+    if (fire != game_conn.sent_fire) {
+        game_conn.sent_fire = fire;
+        network_send_packet(PacketWeaponInput{game_conn.local_player_id, fire});
     }
-    if (p.tool != sent_tool) {
-        sent_tool = p.tool;
-        network_send_packet(PacketSetTool{local_player_id, p.tool});
+    if (p.tool != net_conn.sent_tool) {
+        net_conn.sent_tool = p.tool;
+        network_send_packet(PacketSetTool{game_conn.local_player_id, p.tool});
     }
     float now = float(network_clock());
-    if (now - sent_position_time > NETWORK_POSITION_PERIOD) {
-        sent_position_time = now;
+    if (now - net_conn.sent_position_time > NETWORK_POSITION_PERIOD) {
+        net_conn.sent_position_time = now;
         network_send_packet(PacketPositionData{packet_position_to_wire(p.position)});
     }
-    if (now - sent_orientation_time > NETWORK_ORIENTATION_PERIOD) {
-        sent_orientation_time = now;
+    if (now - net_conn.sent_orientation_time > NETWORK_ORIENTATION_PERIOD) {
+        net_conn.sent_orientation_time = now;
         network_send_packet(PacketOrientationData{packet_direction_to_wire(p.orientation)});
     }
 }
@@ -263,8 +258,9 @@ void network_send(uint8_t id, const void* payload, int length) {
 }
 
 void network_send_color() {
-    const Player& p = players[local_player_id];
-    network_send_packet(PacketSetColor{local_player_id, packet_color_rgb(p.block_red, p.block_green, p.block_blue)});
+    const Player& p = players[game_conn.local_player_id];
+    network_send_packet(
+        PacketSetColor{game_conn.local_player_id, packet_color_rgb(p.block_red, p.block_green, p.block_blue)});
 }
 
 void network_disconnect() {

@@ -17,6 +17,15 @@ extern int network_connected;    // 1 from the connect event until either side d
 extern int network_joined;       // 1 while the local player exists in the running game
 extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
 extern uint8_t network_protocol; // version of the last connection made (3 or 4)
+// The local player's state as last sent on this connection, to send only changes.
+// A fresh value (session_reset_connection) makes the next check send each of them.
+struct NetConnection {
+    uint8_t sent_keys = 0;
+    uint8_t sent_tool = 255; // no tool: the first check always sends
+    float sent_position_time = 0.0f;
+    float sent_orientation_time = 0.0f;
+};
+extern NetConnection net_conn;
 // Seconds for the probation and the send timers: window_time, or a test's own clock.
 extern double (*network_clock)();
 

@@ -16,6 +16,7 @@
 #include "base/fatal.h"
 #include "base/file.h"
 #include "game/camera.h"
+#include "game/game_map.h"
 #include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
@@ -251,6 +252,7 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     }
     players_init();
     camera_mode = CAMERA_MODE_OVERVIEW;
+    game_map_reset(); // the last map's grenades, tracers, debris and falling blocks
 }
 
 void read_PacketMapChunk(const uint8_t* data, int length) {

@@ -39,9 +39,9 @@ float now() { return float(window_time()); }
 bool in_team(uint8_t team) { return team == 0 || team == 1; }
 
 void local_restock() {
-    local_player_health = 100;
-    local_player_blocks = 50;
-    local_player_grenades = 3;
+    game_conn.local_player_health = 100;
+    game_conn.local_player_blocks = 50;
+    game_conn.local_player_grenades = 3;
     weapon_refill();
 }
 
@@ -117,13 +117,13 @@ void read_dropped(const char* name, int length) {
 void read_PacketPositionData(const uint8_t* data, int length) {
     PacketPositionData p;
     if (read_decode(data, length, p) && packet_finite(p.position))
-        players[local_player_id].position = packet_position_to_client(p.position);
+        players[game_conn.local_player_id].position = packet_position_to_client(p.position);
 }
 
 void read_PacketOrientationData(const uint8_t* data, int length) {
     PacketOrientationData p;
     if (read_decode(data, length, p) && packet_finite(p.orientation))
-        players[local_player_id].orientation = packet_direction_to_client(p.orientation);
+        players[game_conn.local_player_id].orientation = packet_direction_to_client(p.orientation);
 }
 
 void read_PacketWorldUpdate(const uint8_t* data, int length) {
@@ -133,7 +133,7 @@ void read_PacketWorldUpdate(const uint8_t* data, int length) {
     for (int i = 0; i < p.count; i++) {
         const PacketWorldUpdateEntry& e = p.entries[size_t(i)];
         Player& pl = players[e.player_id];
-        if (!pl.connected || !pl.alive || e.player_id == local_player_id)
+        if (!pl.connected || !pl.alive || e.player_id == game_conn.local_player_id)
             continue;
         // An entry with a non-finite vector keeps that vector; the others still apply.
         if (packet_finite(e.position)) {
@@ -153,14 +153,14 @@ void read_PacketInputData(const uint8_t* data, int length) {
     if (!read_decode(data, length, p))
         return;
     Player& pl = players[p.player_id];
-    if (p.player_id != local_player_id)
+    if (p.player_id != game_conn.local_player_id)
         pl.keys = p.keys;
     pl.jump = (p.keys & PLAYER_KEY_JUMP) ? 1 : 0;
 }
 
 void read_PacketWeaponInput(const uint8_t* data, int length) {
     PacketWeaponInput p;
-    if (!read_decode(data, length, p) || p.player_id == local_player_id)
+    if (!read_decode(data, length, p) || p.player_id == game_conn.local_player_id)
         return;
     Player& pl = players[p.player_id];
     pl.fire = p.input & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
@@ -174,14 +174,14 @@ void read_PacketSetHp(const uint8_t* data, int length) {
     PacketSetHp p;
     if (!read_decode(data, length, p))
         return;
-    local_player_health = p.health;
+    game_conn.local_player_health = p.health;
     if (p.type == 1) {
-        local_player_hurt_time = now();
+        game_conn.local_player_hurt_time = now();
         effects_sound_local(EFFECTS_HITPLAYER);
     }
     // An unusable source points the hurt indicator nowhere in particular.
-    local_player_hurt_source =
-        packet_finite(p.source) ? packet_position_to_client(p.source) : players[local_player_id].position;
+    game_conn.local_player_hurt_source =
+        packet_finite(p.source) ? packet_position_to_client(p.source) : players[game_conn.local_player_id].position;
 }
 
 void read_PacketGrenade(const uint8_t* data, int length) {
@@ -252,7 +252,7 @@ void read_PacketCreatePlayer(const uint8_t* data, int length) {
     pl.orientation_smooth = facing;
     pl.block_red = pl.block_green = pl.block_blue = DEFAULT_BLOCK;
 
-    if (p.player_id != local_player_id)
+    if (p.player_id != game_conn.local_player_id)
         return;
     if (p.team == PLAYER_TEAM_SPECTATOR) {
         camera_mode = CAMERA_MODE_FREE;
@@ -364,19 +364,19 @@ void read_PacketStateData(const uint8_t* data, int length) {
     effects_sound_local(EFFECTS_INTRO);
     set_fog(p.fog);
     // The refill reads the local slot's weapon: the id comes first.
-    local_player_id = p.player_id;
+    game_conn.local_player_id = p.player_id;
     local_restock();
     if (!gamestate.named) {
         gamestate.named = true;
         for (int id = 0; id < PLAYERS_MAX; id++) {
-            if (id != local_player_id && players[id].connected)
+            if (id != game_conn.local_player_id && players[id].connected)
                 chat_joined(players[id].name, players[id].team);
         }
     }
     camera_mode = CAMERA_MODE_OVERVIEW;
     network_events |= NETWORK_EVENT_STATE;
     network_map_finish();
-    Player& local = players[local_player_id];
+    Player& local = players[game_conn.local_player_id];
     local.block_red = local.block_green = local.block_blue = DEFAULT_BLOCK;
     gamestate_colors_changed = true;
 }
@@ -423,15 +423,15 @@ void read_PacketKillAction(const uint8_t* data, int length) {
         return;
     Player& victim = players[p.victim];
     Player& killer = players[p.killer];
-    if (p.victim == local_player_id) {
+    if (p.victim == game_conn.local_player_id) {
         camera_mode = CAMERA_MODE_FOLLOW;
-        camera_follow = local_player_id;
-        local_player_death_time = now();
-        local_player_respawn_delay = p.respawn_time;
+        camera_follow = game_conn.local_player_id;
+        game_conn.local_player_death_time = now();
+        game_conn.local_player_respawn_delay = p.respawn_time;
         effects_sound_local(EFFECTS_DEATH);
         if (p.killer != p.victim) {
-            local_player_hurt_time = local_player_death_time;
-            local_player_hurt_source = killer.position;
+            game_conn.local_player_hurt_time = game_conn.local_player_death_time;
+            game_conn.local_player_hurt_source = killer.position;
         }
     }
     victim.alive = 0;
@@ -442,7 +442,7 @@ void read_PacketKillAction(const uint8_t* data, int length) {
 
     char line[CHAT_LINE_SIZE];
     kill_line(p, killer, victim, line, sizeof line);
-    if (p.killer == local_player_id || p.victim == local_player_id)
+    if (p.killer == game_conn.local_player_id || p.victim == game_conn.local_player_id)
         chat_add(1, READ_RED, line);
     else if (in_team(killer.team))
         chat_add(1, gamestate_team_color(killer.team), line);
@@ -476,7 +476,7 @@ void read_PacketChatMessage(const uint8_t* data, int length) {
 
     uint32_t color = READ_WHITE;
     if (p.chat_type == PACKET_CHAT_TEAM)
-        color = gamestate_team_color(sender.connected ? sender.team : players[local_player_id].team);
+        color = gamestate_team_color(sender.connected ? sender.team : players[game_conn.local_player_id].team);
     else if (p.chat_type == PACKET_CHAT_SYSTEM)
         color = READ_RED;
     chat_add(0, color, line);
@@ -597,10 +597,10 @@ void read_PacketWeaponReload(const uint8_t* data, int length) {
     PacketWeaponReload p;
     if (!read_decode(data, length, p))
         return;
-    if (p.player_id == local_player_id) {
+    if (p.player_id == game_conn.local_player_id) {
         weapon_refill();
-        local_player_ammo = p.ammo;
-        local_player_ammo_reserve = p.reserve;
+        game_conn.local_player_ammo = p.ammo;
+        game_conn.local_player_ammo_reserve = p.reserve;
         return;
     }
     Player& pl = players[p.player_id];
@@ -614,7 +614,7 @@ void read_PacketChangeWeapon(const uint8_t* data, int length) {
     PacketChangeWeapon p;
     if (!read_decode(data, length, p))
         return;
-    if (p.player_id == local_player_id)
+    if (p.player_id == game_conn.local_player_id)
         console_limited("Unexpected ChangeWeaponPacket!!!");
     else
         players[p.player_id].weapon = p.weapon;

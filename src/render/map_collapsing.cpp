@@ -72,3 +72,10 @@ void map_collapsing_render(float dt) {
     }
     glDisable(GL_BLEND);
 }
+
+void map_collapsing_reset() {
+    for (int i = 0; i < MAP_FALLING_GROUPS; i++)
+        if (map_falling_groups[i].used && map_falling_groups[i].has_mesh)
+            glx_displaylist_destroy(&collapsing_meshes[i]);
+    map_falling_groups = {};
+}

@@ -6,3 +6,5 @@
 // Once per frame from the world render, with the view matrix set and the model
 // matrix current. Needs the GL context.
 void map_collapsing_render(float dt);
+// Frees every falling group with its mesh (a fresh map_falling_groups). Main thread.
+void map_collapsing_reset();

@@ -8,7 +8,7 @@
 #include "render/font.h"
 
 int32_t key_state[64];
-uint8_t button_state[3];
+std::array<uint8_t, 3> button_state;
 
 static GLFWwindow* window;
 static WindowInput window_input;

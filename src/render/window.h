@@ -3,6 +3,7 @@
 // the cursor mode, the action key states, and the names of GLFW's key and
 // action codes. Input goes to the handlers the program installs.
 
+#include <array>
 #include <cstdint>
 
 #include "base/clock.h"
@@ -83,7 +84,7 @@ enum : int32_t {
 // 1 while an action's key is held (toggle bindings: while toggled on), by action id.
 extern int32_t key_state[64];
 // 1 while a mouse button is down in game: primary, secondary, middle.
-extern uint8_t button_state[3];
+extern std::array<uint8_t, 3> button_state;
 
 // What the window opens with or changes to.
 struct WindowMode {

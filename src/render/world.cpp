@@ -1,6 +1,8 @@
 #include "render/world.h"
 
 #include "render/chunk.h"
+#include "render/map_collapsing.h"
+#include "render/particle.h"
 #include "world/map.h"
 #include "world/map_vxl.h"
 
@@ -10,4 +12,10 @@ bool world_load_vxl(std::span<const uint8_t> data) {
     map_damaged_voxels = {};
     chunk_rebuild_all();
     return true;
+}
+
+void world_reset_map() {
+    map_collapsing_reset();
+    particles = {};
+    map_damaged_voxels = {};
 }

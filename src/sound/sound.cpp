@@ -392,7 +392,7 @@ void sound_player_events(unsigned events, int id) {
     if (!sound_enabled || !events || id < 0 || id >= PLAYERS_MAX)
         return;
     const Player& p = players[id];
-    const bool local = id == local_player_id && camera_mode == CAMERA_MODE_FIRSTPERSON;
+    const bool local = id == game_conn.local_player_id && camera_mode == CAMERA_MODE_FIRSTPERSON;
     const SoundKind kind = local ? SOUND_LOCAL : SOUND_WORLD;
     const float x = p.position.x, y = p.position.y, z = p.position.z;
     if (events & PLAYER_EVENT_JUMP)

@@ -24,18 +24,16 @@
 #include "ui/ingame_menu.h"
 #include "world/map.h"
 
-int32_t selection_menu;
+UiConnection ui_conn;
 int32_t exit_prompt;
-uint8_t blockline_active;
-int32_t blockline_start[3];
 double cursor_last[2];
 
 namespace {
 
 void grenade_pin(Player* p, float now) {
     (void)p;
-    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, local_player_id);
-    players[local_player_id].primary_time = now;
+    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, game_conn.local_player_id);
+    players[game_conn.local_player_id].primary_time = now;
 }
 
 } // namespace
@@ -56,7 +54,7 @@ double entered_at; // window_time when the screen was entered: joining a server 
 
 float now() { return static_cast<float>(window_time()); }
 
-Player& me() { return players[local_player_id]; }
+Player& me() { return players[game_conn.local_player_id]; }
 
 bool first_person() { return camera_mode == CAMERA_MODE_FIRSTPERSON; }
 
@@ -132,7 +130,7 @@ void game_key(int action_id) {
         palette_key(action_id);
     if (action_id == CONFIG_ACTION_RELOAD && first_person() && p.tool == PLAYER_TOOL_GUN)
         weapon_reload(now());
-    if (selection_menu == 0 && first_person() && action_id >= CONFIG_ACTION_SELECT_1 &&
+    if (ui_conn.selection_menu == 0 && first_person() && action_id >= CONFIG_ACTION_SELECT_1 &&
         action_id <= CONFIG_ACTION_SELECT_4)
         tool_select(&p, static_cast<uint8_t>(action_id - CONFIG_ACTION_SELECT_1), now());
     if (action_id == CONFIG_ACTION_CUBE_COLOR_SAMPLE)
@@ -181,7 +179,7 @@ void primary_button(bool press) {
         return;
     }
     if (first_person() && p.tool == PLAYER_TOOL_GRENADE && t - p.tool_time >= TOOL_USE_DELAY &&
-        local_player_grenades > 0) {
+        game_conn.local_player_grenades > 0) {
         HudIngameGrenadeFn f = press ? hud_ingame_grenade_pin : hud_ingame_grenade_throw;
         if (f)
             f(&p, t);
@@ -204,23 +202,24 @@ void secondary_button(bool press) {
             if (p.gun_lowered)
                 p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
         }
-        blockline_active = 0;
+        ui_conn.blockline_active = 0;
         if (p.tool == PLAYER_TOOL_BLOCK && t - p.tool_time >= TOOL_USE_DELAY) {
             const BlockHit* b = camera_hit_block(CAMERA_RAY_EMPTY);
             if (tool_build_reach(b, camera_x, camera_y, camera_z)) {
-                blockline_start[0] = b->x;
-                blockline_start[1] = b->y;
-                blockline_start[2] = b->z;
-                blockline_active = 1;
+                ui_conn.blockline_start[0] = b->x;
+                ui_conn.blockline_start[1] = b->y;
+                ui_conn.blockline_start[2] = b->z;
+                ui_conn.blockline_active = 1;
             }
         }
         if (camera_mode == CAMERA_MODE_FOLLOW)
             follow_step(1);
         return;
     }
-    if (blockline_active && p.tool == PLAYER_TOOL_BLOCK)
-        tool_line_finish(&p, blockline_start, camera_hit_block(CAMERA_RAY_EMPTY), camera_x, camera_y, camera_z, t);
-    blockline_active = 0;
+    if (ui_conn.blockline_active && p.tool == PLAYER_TOOL_BLOCK)
+        tool_line_finish(&p, ui_conn.blockline_start, camera_hit_block(CAMERA_RAY_EMPTY), camera_x, camera_y, camera_z,
+                         t);
+    ui_conn.blockline_active = 0;
 }
 
 // A cursor difference as a 32-bit integer; out of range (or not a number) gives INT32_MIN.
@@ -231,7 +230,7 @@ int32_t cursor_delta(double d) {
 }
 
 bool aiming() {
-    const Player& p = players[local_player_id];
+    const Player& p = players[game_conn.local_player_id];
     return camera_mode == CAMERA_MODE_FIRSTPERSON && p.tool == PLAYER_TOOL_GUN && (p.fire & PLAYER_FIRE_SECONDARY);
 }
 
@@ -251,7 +250,7 @@ void local_map_keys(int action_id) {
         break;
     case CONFIG_ACTION_SNEAK:
         console_debug("%f,%f,%f,%f,%f", camera_x, camera_y, camera_z, camera_rot_x, camera_rot_y);
-        players[local_player_id].position = {256.0f, 63.0f, 256.0f};
+        players[game_conn.local_player_id].position = {256.0f, 63.0f, 256.0f};
         break;
     default:
         break;
@@ -343,9 +342,9 @@ void hud_ingame_mouselocation(double x, double y) {
 void hud_ingame_render(float scalex, float scaley) {
     hud_ingame_render_overlay(scalex, scaley);
     (void)scalex;
-    const Player& p = players[local_player_id];
+    const Player& p = players[game_conn.local_player_id];
     hud_ingame.render_localplayer =
-        p.team != PLAYER_TEAM_SPECTATOR && !(selection_menu != 0 && camera_mode == CAMERA_MODE_FIRSTPERSON);
+        p.team != PLAYER_TEAM_SPECTATOR && !(ui_conn.selection_menu != 0 && camera_mode == CAMERA_MODE_FIRSTPERSON);
     if (exit_prompt) {
         float s = scaley;
         const char* question = "EXIT GAME? Y/N";

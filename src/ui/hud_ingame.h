@@ -8,12 +8,17 @@
 
 extern Hud hud_ingame;
 
+// What the screen keeps for one connection; a fresh value at every connection reset.
+struct UiConnection {
+    int32_t selection_menu = 0;      // 0 none, 1 team selection, 2 weapon selection
+    uint8_t blockline_active = 0;    // 1 while a block line is being dragged
+    int32_t blockline_start[3] = {}; // its first block, map frame
+};
+extern UiConnection ui_conn;
+
 // Screen state, zero at start.
-extern int32_t selection_menu;     // 0 none, 1 team selection, 2 weapon selection
-extern int32_t exit_prompt;        // 1 while the exit question is shown
-extern uint8_t blockline_active;   // 1 while a block line is being dragged
-extern int32_t blockline_start[3]; // its first block, map frame
-extern double cursor_last[2];      // last cursor position seen
+extern int32_t exit_prompt;   // 1 while the exit question is shown
+extern double cursor_last[2]; // last cursor position seen
 
 // The grenade's button rules, filled in by the grenade module: the pin comes out on
 // the primary press (default: the pin sound and primary_time), the throw on its release

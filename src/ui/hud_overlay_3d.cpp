@@ -40,8 +40,9 @@ void draw_toolbar(Player& p, float now) {
     p.fire &= static_cast<uint8_t>(~PLAYER_FIRE_SECONDARY);
     Kv6Model* models[4] = {&model_spade, &model_block, player_gun_model(p.weapon), &model_grenade};
     // An empty magazine with rounds in reserve still shows the gun.
-    const bool shown[4] = {true, local_player_blocks > 0, local_player_ammo + local_player_ammo_reserve > 0,
-                           local_player_grenades > 0};
+    const bool shown[4] = {true, game_conn.local_player_blocks > 0,
+                           game_conn.local_player_ammo + game_conn.local_player_ammo_reserve > 0,
+                           game_conn.local_player_grenades > 0};
     model_block.red = p.block_red / 255.0f;
     model_block.green = p.block_green / 255.0f;
     model_block.blue = p.block_blue / 255.0f;
@@ -105,7 +106,7 @@ Kv6Model* objective(const Player& p, uint8_t* team) {
     } else if (gamestate.mode == 0) {
         for (uint8_t carried = 0; carried < 2; carried++)
             if (p.team == 1 - carried && (gamestate.ctf.intel_flags & (1 << carried)) &&
-                gamestate.ctf.intel[carried].carrier == local_player_id) {
+                gamestate.ctf.intel[carried].carrier == game_conn.local_player_id) {
                 *team = carried;
                 return &model_intel;
             }
@@ -133,11 +134,11 @@ void draw_objective(const Player& p, float now) {
 void hud_overlay_render3d() {
     if (network_map_loading)
         return;
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     const bool toolbar = camera_mode == CAMERA_MODE_FIRSTPERSON && p.gun_lowered;
     const float now = static_cast<float>(window_time());
     uint8_t team;
-    if (!toolbar && selection_menu == 0 && !objective(p, &team))
+    if (!toolbar && ui_conn.selection_menu == 0 && !objective(p, &team))
         return;
 
     // Saved by copy: the shared stack of 8 is left to the figures' joints.
@@ -161,9 +162,9 @@ void hud_overlay_render3d() {
 
     if (toolbar)
         draw_toolbar(p, now);
-    if (selection_menu == 1)
+    if (ui_conn.selection_menu == 1)
         draw_team_figures();
-    else if (selection_menu == 2)
+    else if (ui_conn.selection_menu == 2)
         draw_weapon_choice(now);
     draw_objective(p, now);
 

@@ -11,6 +11,7 @@
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/effects.h"
+#include "game/game_map.h"
 #include "game/player_draw.h"
 #include "game/players.h"
 #include "game/tracer.h"
@@ -161,7 +162,7 @@ void draw_scoreboard(const Frame& f) {
 
 void draw_follow(const Frame& f) {
     const float s = f.s;
-    if (camera_follow != local_player_id && camera_follow >= 0 && camera_follow < PLAYERS_MAX) {
+    if (camera_follow != game_conn.local_player_id && camera_follow >= 0 && camera_follow < PLAYERS_MAX) {
         const Player& p = players[camera_follow];
         terminal();
         color(team_color_or_white(p.team));
@@ -170,13 +171,13 @@ void draw_follow(const Frame& f) {
     }
     color(YELLOW);
     text_centered(f.xres / 2.0f, f.yres, 18.0f * s, "Click to switch players");
-    int n = hud_overlay_countdown(f.now, local_player_death_time, local_player_respawn_delay);
+    int n = hud_overlay_countdown(f.now, game_conn.local_player_death_time, game_conn.local_player_respawn_delay);
     if (n >= 0) {
         char text[32];
         snprintf(text, sizeof text, "INSERT COIN:%i", n);
         color(RED);
         text_centered(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
-        const int beep = hud_overlay_countdown_beep(n, local_player_death_time);
+        const int beep = hud_overlay_countdown_beep(n, game_conn.local_player_death_time);
         if (beep >= 0)
             effects_sound_local(static_cast<uint8_t>(beep));
     }
@@ -199,7 +200,7 @@ void draw_palette(const Frame& f, const Player& p) {
 
 void draw_playing(const Frame& f) {
     const float s = f.s;
-    const Player& p = players[local_player_id];
+    const Player& p = players[game_conn.local_player_id];
     color(WHITE);
     if (p.tool == PLAYER_TOOL_GUN && (p.fire & PLAYER_FIRE_SECONDARY)) {
         const Texture* scope = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semi
@@ -218,15 +219,15 @@ void draw_playing(const Frame& f) {
     } else {
         texture_draw(&texture_target, (f.xres - 16.0f) / 2.0f, (f.yres + 16.0f) / 2.0f, 16.0f, 16.0f);
     }
-    if (f.now - local_player_hurt_time <= 0.5f) {
-        const Vec3f h = local_player_hurt_source;
+    if (f.now - game_conn.local_player_hurt_time <= 0.5f) {
+        const Vec3f h = game_conn.local_player_hurt_source;
         float angle =
             std::atan2(p.orientation.z, p.orientation.x) + PI_APPROX - std::atan2(camera_z - h.z, camera_x - h.x);
         texture_draw_rotated(&texture_indicator, f.xres / 2.0f, f.yres / 2.0f, 200.0f, 200.0f, angle);
     }
     char text[32];
-    color(local_player_health < 31 ? RED : WHITE);
-    snprintf(text, sizeof text, "%i", local_player_health);
+    color(game_conn.local_player_health < 31 ? RED : WHITE);
+    snprintf(text, sizeof text, "%i", game_conn.local_player_health);
     text_right(f.xres / 2.0f, 53.0f * s, 53.0f * s, text);
     texture_draw(&texture_health, f.xres / 2.0f, 44.0f * s, 32.0f * s, 32.0f * s);
 
@@ -236,14 +237,14 @@ void draw_playing(const Frame& f) {
         icon = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semiammo
                : p.weapon == PLAYER_WEAPON_SHOTGUN ? &texture_shotgunammo
                                                    : &texture_smgammo;
-        snprintf(text, sizeof text, "%i-%i", local_player_ammo, local_player_ammo_reserve);
-        if (local_player_ammo == 0)
+        snprintf(text, sizeof text, "%i-%i", game_conn.local_player_ammo, game_conn.local_player_ammo_reserve);
+        if (game_conn.local_player_ammo == 0)
             counter = RED;
     } else if (p.tool == PLAYER_TOOL_GRENADE) {
         icon = &texture_grenade;
-        snprintf(text, sizeof text, "%i", local_player_grenades);
+        snprintf(text, sizeof text, "%i", game_conn.local_player_grenades);
     } else {
-        snprintf(text, sizeof text, "%i", local_player_blocks);
+        snprintf(text, sizeof text, "%i", game_conn.local_player_blocks);
     }
     // The palette needs room beside the block count.
     const float o = p.tool == PLAYER_TOOL_BLOCK ? static_cast<float>(static_cast<int>(64.0f * s)) : 0.0f;
@@ -295,7 +296,7 @@ void draw_controls(const Frame& f) {
 }
 
 void draw_capture_bar(const Frame& f) {
-    const Player& p = players[local_player_id];
+    const Player& p = players[game_conn.local_player_id];
     float fill;
     uint8_t owner, capturer;
     if (!hud_overlay_capture(gamestate, f.now, p.position.x, p.position.y, p.position.z, &fill, &owner, &capturer))
@@ -370,7 +371,7 @@ void draw_minimap(const Frame& f) {
     auto point = [&](float px, float pz, float* x, float* y) {
         hud_overlay_minimap_point(cx, cz, px, pz, true, f.ixres, s, x, y);
     };
-    for (const Tracer& t : tracers) {
+    for (const Tracer& t : game_map.tracers) {
         if (!t.alive || !hud_overlay_minimap_inside(cx, cz, t.x, t.z))
             continue;
         float x, y;
@@ -378,10 +379,10 @@ void draw_minimap(const Frame& f) {
         texture_draw_rotated(&texture_tracer, x, y, 15.0f * s, 15.0f * s, hud_overlay_marker_angle(t.dx, t.dz));
     }
     draw_objectives(f, point, false);
-    const Player& me = players[local_player_id];
+    const Player& me = players[game_conn.local_player_id];
     for (int id = 0; id < PLAYERS_MAX; id++) {
         const Player& p = players[id];
-        if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, false) ||
+        if (!hud_overlay_map_candidate(p, id, game_conn.local_player_id, me.team, camera_mode, false) ||
             !hud_overlay_minimap_inside(cx, cz, p.position.x, p.position.z))
             continue;
         float x, y;
@@ -413,17 +414,17 @@ void draw_bigmap(const Frame& f) {
     fixedsys();
     auto point = [&](float px, float pz, float* x, float* y) { hud_overlay_bigmap_point(px, pz, f.ixres, s, x, y); };
     float x, y;
-    for (const Tracer& t : tracers) {
+    for (const Tracer& t : game_map.tracers) {
         if (!t.alive)
             continue;
         point(t.x, t.z, &x, &y);
         texture_draw_rotated(&texture_tracer, x, y, 15.0f * s, 15.0f * s, hud_overlay_marker_angle(t.dx, t.dz));
     }
     draw_objectives(f, point, true);
-    const Player& me = players[local_player_id];
+    const Player& me = players[game_conn.local_player_id];
     for (int id = 0; id < PLAYERS_MAX; id++) {
         const Player& p = players[id];
-        if (!hud_overlay_map_candidate(p, id, local_player_id, me.team, camera_mode, true))
+        if (!hud_overlay_map_candidate(p, id, game_conn.local_player_id, me.team, camera_mode, true))
             continue;
         point(p.position.x, p.position.z, &x, &y);
         draw_marker(x, y, 12.0f * s, gamestate_team_color(p.team),
@@ -438,7 +439,7 @@ void draw_target(const Frame& f) {
     if (camera_target_player < 0 || camera_target_player >= PLAYERS_MAX)
         return;
     const Player& t = players[camera_target_player];
-    const uint8_t team = players[local_player_id].team;
+    const uint8_t team = players[game_conn.local_player_id].team;
     char text[64];
     if ((team != PLAYER_TEAM_SPECTATOR && team != t.team) ||
         !hud_overlay_target_text(t.name, camera_target_part, text, sizeof text))
@@ -479,7 +480,7 @@ void hud_ingame_render_overlay(float scalex, float scaley) {
     const HudOverlayInputs in = {
         network_map_loading,
         window_key_down(CONFIG_ACTION_HIDE_HUD),
-        selection_menu,
+        ui_conn.selection_menu,
         window_key_down(CONFIG_ACTION_VIEW_SCORE),
         window_key_down(CONFIG_ACTION_VIEW_MAP),
         camera_mode,

@@ -35,9 +35,9 @@ int option_of(int action_id) {
 }
 
 void send_join(uint8_t team, uint8_t weapon) {
-    const Player& p = players[local_player_id];
+    const Player& p = players[game_conn.local_player_id];
     PacketExistingPlayer join{};
-    join.player_id = local_player_id;
+    join.player_id = game_conn.local_player_id;
     join.team = team;
     join.weapon = weapon;
     join.tool = PLAYER_TOOL_GUN;
@@ -50,7 +50,7 @@ void send_join(uint8_t team, uint8_t weapon) {
 // A player who has not joined a connected game cannot leave the menu.
 void close_menu() {
     if (!(network_connected && !network_joined))
-        selection_menu = INGAME_MENU_NONE;
+        ui_conn.selection_menu = INGAME_MENU_NONE;
 }
 
 // Opened on the key's release: its character arrived with the press, while
@@ -96,7 +96,7 @@ bool typing_key(int action_id, int action, int mods) {
     if (action_id == CONFIG_ACTION_QUIT_GAME || action_id == CONFIG_ACTION_CHAT_SEND) {
         if (action_id == CONFIG_ACTION_CHAT_SEND && length > 0) {
             uint8_t type = chat_input_mode == 2 ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
-            network_send_packet(PacketChatMessage{local_player_id, type, std::string_view(line, length)});
+            network_send_packet(PacketChatMessage{game_conn.local_player_id, type, std::string_view(line, length)});
         }
         chat_input_mode = 0;
         return true;
@@ -108,27 +108,27 @@ bool typing_key(int action_id, int action, int mods) {
 
 bool menu_key(int action_id) {
     int option = option_of(action_id);
-    if (selection_menu == INGAME_MENU_NONE) {
+    if (ui_conn.selection_menu == INGAME_MENU_NONE) {
         if (action_id == CONFIG_ACTION_CHANGE_TEAM)
-            selection_menu = INGAME_MENU_TEAM;
+            ui_conn.selection_menu = INGAME_MENU_TEAM;
         else if (action_id == CONFIG_ACTION_CHANGE_WEAPON)
-            selection_menu = INGAME_MENU_WEAPON;
+            ui_conn.selection_menu = INGAME_MENU_WEAPON;
         else
             return false;
         return true;
     }
-    if (selection_menu == INGAME_MENU_TEAM) {
+    if (ui_conn.selection_menu == INGAME_MENU_TEAM) {
         if (option >= 0) {
             uint8_t team = team_options[option];
             if (network_joined) {
-                network_send_packet(PacketChangeTeam{local_player_id, team});
-                selection_menu = INGAME_MENU_NONE;
+                network_send_packet(PacketChangeTeam{game_conn.local_player_id, team});
+                ui_conn.selection_menu = INGAME_MENU_NONE;
             } else if (team != PLAYER_TEAM_SPECTATOR) {
                 selected_team = team;
-                selection_menu = INGAME_MENU_WEAPON;
+                ui_conn.selection_menu = INGAME_MENU_WEAPON;
             } else {
                 send_join(team, PLAYER_WEAPON_RIFLE);
-                selection_menu = INGAME_MENU_NONE;
+                ui_conn.selection_menu = INGAME_MENU_NONE;
             }
             return true;
         }
@@ -138,14 +138,14 @@ bool menu_key(int action_id) {
         }
         return false;
     }
-    if (selection_menu == INGAME_MENU_WEAPON) {
+    if (ui_conn.selection_menu == INGAME_MENU_WEAPON) {
         if (option >= 0) {
             uint8_t weapon = weapon_options[option];
             if (network_joined)
-                network_send_packet(PacketChangeWeapon{local_player_id, weapon});
+                network_send_packet(PacketChangeWeapon{game_conn.local_player_id, weapon});
             else
                 send_join(selected_team, weapon);
-            selection_menu = INGAME_MENU_NONE;
+            ui_conn.selection_menu = INGAME_MENU_NONE;
             return true;
         }
         if (action_id == CONFIG_ACTION_CHANGE_WEAPON) {

@@ -130,14 +130,14 @@ void reset_client() {
     std::strcpy(gamestate.team[0].name, "Blue");
     std::strcpy(gamestate.team[1].name, "Green");
     gamestate.named = true; // as after the state packet
-    local_player_id = 0;
+    game_conn.local_player_id = 0;
     join(0, "Me", 0);
     join(1, "Ann", 0);
     join(2, "Bob", 1);
     join(3, "Eve", PLAYER_TEAM_SPECTATOR);
     players[0].position = {10.0f, 20.0f, 30.0f};
     players[0].orientation = {1.0f, 0.0f, 0.0f};
-    local_player_health = 100;
+    game_conn.local_player_health = 100;
     players[6].position = {1.0f, 2.0f, 3.0f}; // an empty slot's last place
     if (network_map_loading)
         network_map_inflater_free(network_map_inflater);
@@ -154,7 +154,7 @@ struct PacketCase {
 const PacketCase packet_cases[] = {
     {"state_data_real_server",
      [](const std::string&) {
-         EXPECT_EQ(local_player_id, 5);
+         EXPECT_EQ(game_conn.local_player_id, 5);
          EXPECT_STREQ(gamestate.team[0].name, "Blue Team");
          EXPECT_STREQ(gamestate.team[1].name, "Green Team");
          EXPECT_EQ(gamestate_team_color(0), 0xFF0000u); // blue, packed 0x00BBGGRR
@@ -211,8 +211,8 @@ const PacketCase packet_cases[] = {
      [](const std::string&) {
          EXPECT_TRUE(vec_eq(players[0].position, {10.0f, 20.0f, 30.0f}));
          EXPECT_TRUE(vec_eq(players[0].orientation, {1.0f, 0.0f, 0.0f}));
-         EXPECT_EQ(local_player_health, 60);
-         EXPECT_TRUE(vec_eq(local_player_hurt_source, players[0].position));
+         EXPECT_EQ(game_conn.local_player_health, 60);
+         EXPECT_TRUE(vec_eq(game_conn.local_player_hurt_source, players[0].position));
          EXPECT_FALSE(gamestate_object_placed(gamestate.ctf.base[0]));
          EXPECT_FALSE(gamestate_object_placed(gamestate.ctf.intel[1].position)); // Ann dropped it
          EXPECT_EQ(std::string(chat[0][2]), "Ann has dropped the Green Intel");
@@ -244,7 +244,7 @@ const PacketCase packet_cases[] = {
          EXPECT_EQ(players[0].orientation.z, 1.0f);
          EXPECT_EQ(players[1].keys, 0x11);
          EXPECT_EQ(players[1].fire, 1);
-         EXPECT_EQ(local_player_health, 50);
+         EXPECT_EQ(game_conn.local_player_health, 50);
          EXPECT_EQ(players[1].tool, 1);
          EXPECT_EQ(players[1].block_red, 0x30);
          EXPECT_EQ(gamestate.ctf.base[1].x, 20.0f);
@@ -337,7 +337,7 @@ TEST_F(Conformance, RealServerGameStateEndsTheTransferOfARealMap) {
         network_dispatch(p);
     const std::string console = testing::internal::GetCapturedStdout();
     EXPECT_EQ(network_map_loading, 0);
-    EXPECT_EQ(local_player_id, 5);
+    EXPECT_EQ(game_conn.local_player_id, 5);
     EXPECT_NE(console.find("Map: 7 bytes after the last column ignored"), std::string::npos) << console;
     EXPECT_EQ(console.find("Dropped"), std::string::npos) << console;
     EXPECT_EQ(console.find("refused"), std::string::npos) << console;

@@ -61,7 +61,7 @@ TEST_F(CameraTest, ApplyClampsPitchAndWrapsYaw) {
 }
 
 TEST_F(CameraTest, AimingNarrowsTheFieldOfView) {
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     p.tool = PLAYER_TOOL_GUN;
     p.fire = PLAYER_FIRE_SECONDARY;
     camera_mode = CAMERA_MODE_FIRSTPERSON;
@@ -252,7 +252,7 @@ TEST_F(CameraTest, FollowDistance) {
 }
 
 TEST_F(CameraTest, FollowPicksAWatchablePlayer) {
-    local_player_id = 7;
+    game_conn.local_player_id = 7;
     players[7].connected = 1;
     players[7].team = 0;
     players[3].connected = 1;
@@ -278,7 +278,7 @@ TEST_F(CameraTest, FollowPicksAWatchablePlayer) {
 }
 
 TEST_F(CameraTest, FirstPersonSamplesKeysUnlessChatting) {
-    Player& p = players[local_player_id];
+    Player& p = players[game_conn.local_player_id];
     p.orientation = p.orientation_smooth = {1, 0, 0};
     p.eye = {100, 40, 100};
     camera_mode = CAMERA_MODE_FIRSTPERSON;
@@ -313,7 +313,7 @@ TEST_F(CameraTest, CrosshairTargetPrefersTheNearestPlayer) {
     players[6] = players[2];
     players[6].score = 0;
     players[6].position = {105, 40, 100};
-    local_player_id = 0;
+    game_conn.local_player_id = 0;
     player_update(1.0f / 60.0f, nullptr);
     EXPECT_EQ(camera_target_player, 6);
     EXPECT_EQ(camera_target_part, 3);

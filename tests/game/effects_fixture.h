@@ -28,7 +28,7 @@ inline void effects_record() {
     recorded_sounds.clear();
     recorded_packets.clear();
     recorded_debris = recorded_blood = recorded_casings = 0;
-    effects_sent_fire = 0;
+    game_conn.sent_fire = 0;
     effects.sound = [](uint8_t s, uint8_t k, float x, float y, float z, int f) {
         recorded_sounds.push_back({s, k, x, y, z, f});
     };

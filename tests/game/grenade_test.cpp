@@ -4,6 +4,7 @@
 #include <vector>
 
 #include "game/effects.h"
+#include "game/game_map.h"
 #include "map_fixture.h"
 #include "render/particle.h"
 
@@ -22,10 +23,8 @@ class GrenadeTest : public MapTest {
 protected:
     void SetUp() override {
         MapTest::SetUp();
-        for (Grenade& g : grenades)
-            g = Grenade{};
-        grenade_cooking = 0;
         particle_init();
+        game_map_reset();
         played.clear();
         sent.clear();
         saved = effects;
@@ -110,26 +109,26 @@ TEST_F(GrenadeTest, SolidTestAtTheTopAndBottom) {
 
 TEST_F(GrenadeTest, PinAndThrow) {
     Player& p = players[0];
-    local_player_id = 0;
+    game_conn.local_player_id = 0;
     p.position = {100.5f, 20.0f, 200.5f};
     p.orientation = {0.6f, 0.0f, 0.8f};
     p.velocity = {0.1f, 0.0f, 0.0f};
-    local_player_grenades = 3;
+    game_conn.local_player_grenades = 3;
     grenade_pin(&p, 10.0f);
     EXPECT_EQ(p.primary_time, 10.0f);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].sound, EFFECTS_PIN);
     grenade_throw(&p, 11.0f); // a second after the pin: 2 s left
-    EXPECT_EQ(local_player_grenades, 2);
+    EXPECT_EQ(game_conn.local_player_grenades, 2);
     EXPECT_EQ(p.tool_time, 11.0f);
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_FLOAT_EQ(sent[0].fuse, 2.0f);
     EXPECT_FLOAT_EQ(sent[0].velocity.x, 0.7f);
     EXPECT_FLOAT_EQ(sent[0].velocity.y, 0.8f); // wire y is client z
     EXPECT_FLOAT_EQ(sent[0].position.z, 43.0f);
-    ASSERT_TRUE(grenades[0].active);
-    EXPECT_FLOAT_EQ(grenades[0].fuse, 2.0f);
-    EXPECT_FLOAT_EQ(grenades[0].velocity.z, 0.8f);
+    ASSERT_TRUE(game_map.grenades[0].active);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].fuse, 2.0f);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].velocity.z, 0.8f);
     // A release 3 s or more after the pin drops it at the feet.
     grenade_pin(&p, 20.0f);
     grenade_throw(&p, 23.5f);
@@ -143,22 +142,22 @@ TEST_F(GrenadeTest, PinAndThrow) {
 
 TEST_F(GrenadeTest, ExplosionSoundAndDebrisOnLandAndInWater) {
     solid(30, 0, 30, 0x00123456);
-    grenades[0] = at(30.5f, 0.5f, 30.5f);
-    grenades[0].created = 5.0f;
-    grenades[0].fuse = 1.0f;
-    grenades[1] = at(60.5f, 20.0f, 60.5f);
-    grenades[1].created = 5.0f;
-    grenades[1].fuse = 2.0f;
+    game_map.grenades[0] = at(30.5f, 0.5f, 30.5f);
+    game_map.grenades[0].created = 5.0f;
+    game_map.grenades[0].fuse = 1.0f;
+    game_map.grenades[1] = at(60.5f, 20.0f, 60.5f);
+    game_map.grenades[1].created = 5.0f;
+    game_map.grenades[1].fuse = 2.0f;
     grenade_update_at(DT, 6.5f, 0); // the first goes off, the second flies on
-    EXPECT_FALSE(grenades[0].active);
-    EXPECT_TRUE(grenades[1].active);
+    EXPECT_FALSE(game_map.grenades[0].active);
+    EXPECT_TRUE(game_map.grenades[1].active);
     ASSERT_EQ(played.size(), 1u);
     EXPECT_EQ(played[0].sound, EFFECTS_WATEREXPLODE);
     EXPECT_EQ(particle_count(), 64);
     EXPECT_EQ(particles[0].color, 0x00123456u);
     EXPECT_FLOAT_EQ(particles[0].y, 2.0f);
     grenade_update_at(DT, 7.5f, 0);
-    EXPECT_FALSE(grenades[1].active);
+    EXPECT_FALSE(game_map.grenades[1].active);
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[1].sound, EFFECTS_EXPLODE);
     EXPECT_EQ(particles[64].color, 0x505050u);
@@ -166,23 +165,23 @@ TEST_F(GrenadeTest, ExplosionSoundAndDebrisOnLandAndInWater) {
 
 TEST_F(GrenadeTest, FullTableReusesTheLastSlotAndBadPacketsAreDropped) {
     for (int i = 0; i < GRENADE_MAX; i++)
-        EXPECT_EQ(grenade_new(1.0f), &grenades[i]);
-    EXPECT_EQ(grenade_new(2.0f), &grenades[GRENADE_MAX - 1]);
-    for (Grenade& g : grenades)
+        EXPECT_EQ(grenade_new(1.0f), &game_map.grenades[i]);
+    EXPECT_EQ(grenade_new(2.0f), &game_map.grenades[GRENADE_MAX - 1]);
+    for (Grenade& g : game_map.grenades)
         g = Grenade{};
     PacketGrenade bad{3, NAN, {1, 2, 3}, {0, 0, 0}};
     grenade_spawn(bad, 1.0f);
     bad.fuse = 1.0f;
     bad.velocity.y = INFINITY;
     grenade_spawn(bad, 1.0f);
-    EXPECT_FALSE(grenades[0].active);
+    EXPECT_FALSE(game_map.grenades[0].active);
     PacketGrenade good{3, 2.5f, {10, 20, 30}, {1, 0, -1}};
     grenade_spawn(good, 4.0f);
-    ASSERT_TRUE(grenades[0].active);
-    EXPECT_EQ(grenades[0].owner, 3);
-    EXPECT_FLOAT_EQ(grenades[0].position.y, 33.0f);
-    EXPECT_FLOAT_EQ(grenades[0].position.z, 20.0f);
-    EXPECT_FLOAT_EQ(grenades[0].velocity.y, 1.0f);
+    ASSERT_TRUE(game_map.grenades[0].active);
+    EXPECT_EQ(game_map.grenades[0].owner, 3);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].position.y, 33.0f);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].position.z, 20.0f);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].velocity.y, 1.0f);
 }
 
 } // namespace

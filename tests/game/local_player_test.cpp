@@ -4,6 +4,7 @@
 
 #include "base/clock.h"
 #include "game/camera.h"
+#include "game/game_map.h"
 #include "game/grenade.h"
 #include "game/players.h"
 #include "world/map.h"
@@ -24,20 +25,20 @@ protected:
     // The clock's reading seconds ago; the tests take well under the margins they test.
     static float ago(float seconds) { return static_cast<float>(window_time()) - seconds; }
     void SetUp() override {
-        local_player_id = 0;
+        game_conn = {};
         p = {};
         p.tool = PLAYER_TOOL_BLOCK;
         p.fire = PLAYER_FIRE_PRIMARY;
         p.tool_time = ago(1.0f); // the last block is long ago
-        local_player_blocks = 10;
+        game_conn.local_player_blocks = 10;
         camera_rot_x = 0.0f;
         camera_rot_y = 3.14f; // looking straight down
     }
     bool placed_from(float x, float y, float z) {
         camera_x = x, camera_y = y, camera_z = z;
-        int before = local_player_blocks;
+        int before = game_conn.local_player_blocks;
         local_player_primary(p, ago(0.0f));
-        return local_player_blocks != before;
+        return game_conn.local_player_blocks != before;
     }
 };
 
@@ -64,15 +65,15 @@ TEST_F(LocalPlayerBuild, BuildsOnlyInReachAndBesideTheBody) {
 }
 
 TEST_F(LocalPlayerBuild, OneBlockPerHalfSecondWhileBlocksLast) {
-    local_player_blocks = 1;
+    game_conn.local_player_blocks = 1;
     EXPECT_TRUE(placed_from(100.5f, 13.5f, 100.5f));
-    EXPECT_EQ(local_player_blocks, 0);
+    EXPECT_EQ(game_conn.local_player_blocks, 0);
     EXPECT_GE(p.tool_time, ago(0.05f));
     // Out of blocks: nothing more is placed.
     p.tool_time = ago(1.0f);
     EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
     // Within half a second of the last block nothing is placed either.
-    local_player_blocks = 5;
+    game_conn.local_player_blocks = 5;
     p.tool_time = ago(0.4f);
     EXPECT_FALSE(placed_from(100.5f, 13.5f, 100.5f));
     p.tool_time = ago(0.55f);
@@ -80,35 +81,35 @@ TEST_F(LocalPlayerBuild, OneBlockPerHalfSecondWhileBlocksLast) {
 }
 
 TEST_F(LocalPlayerBuild, GrenadeHeldTooLongGoesOffInTheHand) {
-    for (Grenade& g : grenades)
+    for (Grenade& g : game_map.grenades)
         g = Grenade{};
     p.tool = PLAYER_TOOL_GRENADE;
     p.position = {100.5f, 20.0f, 200.5f};
-    local_player_grenades = 3;
+    game_conn.local_player_grenades = 3;
     grenade_pin(&p, ago(0.0f));
     p.primary_time = ago(2.0f); // held 2 s
     local_player_primary(p, ago(0.0f));
-    EXPECT_EQ(local_player_grenades, 3);
+    EXPECT_EQ(game_conn.local_player_grenades, 3);
     p.primary_time = ago(3.5f);
     local_player_primary(p, ago(0.0f));
-    EXPECT_EQ(local_player_grenades, 2);
+    EXPECT_EQ(game_conn.local_player_grenades, 2);
     EXPECT_GE(p.primary_time, ago(0.05f));
-    ASSERT_TRUE(grenades[0].active);
-    EXPECT_EQ(grenades[0].fuse, 0.0f);
-    EXPECT_FLOAT_EQ(grenades[0].position.y, 20.0f);
-    EXPECT_EQ(grenades[0].velocity.x, 0.0f);
+    ASSERT_TRUE(game_map.grenades[0].active);
+    EXPECT_EQ(game_map.grenades[0].fuse, 0.0f);
+    EXPECT_FLOAT_EQ(game_map.grenades[0].position.y, 20.0f);
+    EXPECT_EQ(game_map.grenades[0].velocity.x, 0.0f);
     // One pin, one grenade: still holding the button sets off nothing more, and
     // neither does its release.
     p.primary_time = ago(4.0f);
     local_player_primary(p, ago(0.0f));
     grenade_throw(&p, ago(0.0f));
-    EXPECT_EQ(local_player_grenades, 2);
-    EXPECT_FALSE(grenades[1].active);
+    EXPECT_EQ(game_conn.local_player_grenades, 2);
+    EXPECT_FALSE(game_map.grenades[1].active);
     grenade_pin(&p, ago(0.0f));
-    local_player_grenades = 1;
+    game_conn.local_player_grenades = 1;
     p.primary_time = ago(4.0f);
     local_player_primary(p, ago(0.0f));
-    EXPECT_EQ(local_player_grenades, 0);
+    EXPECT_EQ(game_conn.local_player_grenades, 0);
 }
 
 } // namespace

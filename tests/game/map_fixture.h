@@ -28,9 +28,8 @@ protected:
         map_init();
         map_locks_init();
         std::memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
-        for (Player& p : players)
-            p = Player{};
-        local_player_id = 0;
+        players = {};
+        game_conn = {};
         player_render_fn = nullptr;
         camera_mode = CAMERA_MODE_FREE;
     }

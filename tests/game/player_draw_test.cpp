@@ -44,7 +44,7 @@ protected:
             s.model->scale = s.scale;
         }
         players_reset_connection();
-        local_player_id = LOCAL;
+        game_conn.local_player_id = LOCAL;
         camera_mode = CAMERA_MODE_FREE;
         player_gun_timing_fn = nullptr;
         matrix_select(matrix_model);

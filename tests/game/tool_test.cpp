@@ -13,12 +13,9 @@ class ToolTest : public EffectsTest {
 protected:
     void SetUp() override {
         EffectsTest::SetUp();
-        for (MapDamagedVoxel& d : map_damaged_voxels)
-            d = MapDamagedVoxel{};
-        local_player_blocks = 50;
-        local_player_grenades = 3;
-        local_player_ammo = 10;
-        local_player_ammo_reserve = 50;
+        map_damaged_voxels = {};
+        game_conn.local_player_ammo = 10;
+        game_conn.local_player_ammo_reserve = 50;
         Player& p = me();
         p.connected = p.alive = 1;
         p.team = 0;
@@ -30,12 +27,12 @@ protected:
         camera_rot_x = 1.5707964f;
         camera_rot_y = 1.5707964f;
     }
-    Player& me() { return players[local_player_id]; }
+    Player& me() { return players[game_conn.local_player_id]; }
     void stock(int blocks, int rounds, int grenades) {
-        local_player_blocks = static_cast<uint8_t>(blocks);
-        local_player_ammo = static_cast<uint8_t>(rounds);
-        local_player_ammo_reserve = 0;
-        local_player_grenades = static_cast<uint8_t>(grenades);
+        game_conn.local_player_blocks = static_cast<uint8_t>(blocks);
+        game_conn.local_player_ammo = static_cast<uint8_t>(rounds);
+        game_conn.local_player_ammo_reserve = 0;
+        game_conn.local_player_grenades = static_cast<uint8_t>(grenades);
     }
 };
 
@@ -153,14 +150,14 @@ TEST_F(ToolTest, BlockLineCountsAndSpendsItsBlocks) {
 
     const int32_t start[3] = {100, 31, 102};
     const BlockHit end = {103, 31, 102, 103, 31, 102};
-    local_player_blocks = 3;
+    game_conn.local_player_blocks = 3;
     EXPECT_FALSE(tool_line_finish(&me(), start, &end, 100.5f, 31.1f, 100.5f, 4.0f));
-    EXPECT_EQ(local_player_blocks, 3);
+    EXPECT_EQ(game_conn.local_player_blocks, 3);
     EXPECT_EQ(me().tool_time, 4.0f) << "a refused line still counts as a use";
     EXPECT_EQ(packets_of(PacketBlockLine::id), 0);
-    local_player_blocks = 4;
+    game_conn.local_player_blocks = 4;
     EXPECT_TRUE(tool_line_finish(&me(), start, &end, 100.5f, 31.1f, 100.5f, 5.0f));
-    EXPECT_EQ(local_player_blocks, 0);
+    EXPECT_EQ(game_conn.local_player_blocks, 0);
     auto sent = decoded<PacketBlockLine>();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].start.x, 100);
@@ -169,7 +166,7 @@ TEST_F(ToolTest, BlockLineCountsAndSpendsItsBlocks) {
     EXPECT_EQ(sent[0].end.x, 103);
     // Out of reach: no line and no use.
     const BlockHit far = {110, 31, 102, 110, 31, 102};
-    local_player_blocks = 50;
+    game_conn.local_player_blocks = 50;
     EXPECT_FALSE(tool_line_finish(&me(), start, &far, 100.5f, 31.1f, 100.5f, 9.0f));
     EXPECT_EQ(me().tool_time, 5.0f);
 }
@@ -178,24 +175,24 @@ TEST_F(ToolTest, SpadePrimaryChipsThenBreaksAndRefundsABlock) {
     solid_box(102, 26, 98, 102, 36, 103); // two blocks ahead of the eye
     me().tool = PLAYER_TOOL_SPADE;
     me().fire = PLAYER_FIRE_PRIMARY;
-    local_player_blocks = 49;
-    tool_spade(&me(), local_player_id, 10.0f);
+    game_conn.local_player_blocks = 49;
+    tool_spade(&me(), game_conn.local_player_id, 10.0f);
     EXPECT_EQ(sounds_of(EFFECTS_HITGROUND), 1);
     EXPECT_EQ(recorded_debris, 1);
     EXPECT_EQ(packets_of(PacketBlockAction::id), 0);
     EXPECT_EQ(me().spade_kind, 1);
-    tool_spade(&me(), local_player_id, 10.15f); // within 0.2 s: no stroke
+    tool_spade(&me(), game_conn.local_player_id, 10.15f); // within 0.2 s: no stroke
     EXPECT_EQ(sounds_of(EFFECTS_HITGROUND), 1);
-    tool_spade(&me(), local_player_id, 10.25f);
+    tool_spade(&me(), game_conn.local_player_id, 10.25f);
     auto sent = decoded<PacketBlockAction>();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].action, PACKET_BLOCK_DESTROY);
     EXPECT_EQ(sent[0].block.x, 102);
-    EXPECT_EQ(local_player_blocks, 50);
+    EXPECT_EQ(game_conn.local_player_blocks, 50);
     EXPECT_EQ(recorded_debris, 1) << "a broken block shows no chips";
     // Released: the stroke ends.
     me().fire = 0;
-    tool_spade(&me(), local_player_id, 10.3f);
+    tool_spade(&me(), game_conn.local_player_id, 10.3f);
     EXPECT_EQ(me().spade_stroke, 0);
     EXPECT_EQ(me().spade_kind, 0);
 }
@@ -206,7 +203,7 @@ TEST_F(ToolTest, SpadeSecondaryWindsUpThenDigsEverySecond) {
     me().fire = PLAYER_FIRE_SECONDARY;
     const float times[] = {10.0f, 10.5f, 11.05f, 11.5f, 12.1f};
     for (float t : times)
-        tool_spade(&me(), local_player_id, t);
+        tool_spade(&me(), game_conn.local_player_id, t);
     auto sent = decoded<PacketBlockAction>();
     ASSERT_EQ(sent.size(), 2u) << "wind-up at 10.0, digs at 11.05 and 12.1";
     EXPECT_EQ(sent[0].action, PACKET_BLOCK_DESTROY3);
@@ -214,7 +211,7 @@ TEST_F(ToolTest, SpadeSecondaryWindsUpThenDigsEverySecond) {
     // Too soon after a tool use: nothing at all.
     recorded_packets.clear();
     me().tool_time = 20.0f;
-    tool_spade(&me(), local_player_id, 20.4f);
+    tool_spade(&me(), game_conn.local_player_id, 20.4f);
     EXPECT_TRUE(recorded_packets.empty());
 }
 
@@ -241,7 +238,7 @@ TEST_F(ToolTest, SpadeBlowReachesFourBlocks) {
         recorded_sounds.clear();
         recorded_packets.clear();
         target.position = target.eye = {100.5f + c.distance, 30.0f, 100.5f};
-        tool_spade(&me(), local_player_id, t += 1.0f);
+        tool_spade(&me(), game_conn.local_player_id, t += 1.0f);
         auto hits = decoded<PacketHit>();
         EXPECT_EQ(hits.size(), c.hit ? 1u : 0u);
         if (c.hit) {

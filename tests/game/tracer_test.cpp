@@ -1,6 +1,7 @@
 #include "game/tracer.h"
 
 #include "effects_fixture.h"
+#include "game/game_map.h"
 #include "sim/aabb.h"
 
 namespace {
@@ -29,7 +30,7 @@ TEST_F(TracerTest, AddStartsAQuarterAheadWithTheShootersMotion) {
     EXPECT_FLOAT_EQ(v.x, 0.5f);
     EXPECT_FLOAT_EQ(v.z, 8.0f);
     tracer_add(2, 10.0f, 20.0f, 30.0f, v.x, v.y, v.z, 1.0f);
-    const Tracer& t = tracers[0];
+    const Tracer& t = game_map.tracers[0];
     EXPECT_EQ(t.alive, 1);
     EXPECT_EQ(t.type, 2);
     EXPECT_FLOAT_EQ(t.x, 10.125f);
@@ -43,7 +44,7 @@ TEST_F(TracerTest, StopsAtAWallWithOneImpactSound) {
     // Starts 2 units ahead at 102 and moves 4 per frame: the second frame's step reaches x = 107.
     tracer_update(FRAME, FRAME);
     EXPECT_EQ(tracer_count(), 1);
-    EXPECT_FLOAT_EQ(tracers[0].x, 106.0f);
+    EXPECT_FLOAT_EQ(game_map.tracers[0].x, 106.0f);
     tracer_update(FRAME, 2 * FRAME);
     EXPECT_EQ(tracer_count(), 0);
     ASSERT_EQ(recorded_sounds.size(), 1u);
@@ -86,8 +87,8 @@ TEST_F(TracerTest, PassesThroughPlayersAndTheWaterLayers) {
     players[4].position = {104.5f, 30.0f, 100.5f};
     tracer_add(0, 100.0f, 30.5f, 100.5f, 8.0f, 0.0f, 0.0f, 0.0f);
     run(0.0f, 0.2f);
-    EXPECT_GT(tracers[0].x, 110.0f);
-    EXPECT_EQ(tracers[0].alive, 1);
+    EXPECT_GT(game_map.tracers[0].x, 110.0f);
+    EXPECT_EQ(game_map.tracers[0].alive, 1);
     // Through the two bottom layers down to the map's floor without a sound.
     solid_box(90, 0, 90, 110, 1, 110);
     tracer_init();
@@ -100,10 +101,10 @@ TEST_F(TracerTest, AFullPoolDropsNewTracers) {
     for (int i = 0; i < TRACER_SLOTS + 5; i++)
         tracer_add(1, 10.0f, 50.0f, 10.0f, 8.0f, 0.0f, 0.0f, 0.0f);
     EXPECT_EQ(tracer_count(), TRACER_SLOTS);
-    tracers[700].alive = 0;
+    game_map.tracers[700].alive = 0;
     tracer_add(2, 1.0f, 50.0f, 1.0f, 8.0f, 0.0f, 0.0f, 0.0f);
-    EXPECT_EQ(tracers[700].alive, 1);
-    EXPECT_EQ(tracers[700].type, 2) << "the first free slot is reused";
+    EXPECT_EQ(game_map.tracers[700].alive, 1);
+    EXPECT_EQ(game_map.tracers[700].type, 2) << "the first free slot is reused";
 }
 
 } // namespace

@@ -5,6 +5,7 @@
 #include "base/rand.h"
 #include "effects_fixture.h"
 #include "game/camera.h"
+#include "game/game_map.h"
 #include "game/tracer.h"
 #include "sim/aabb.h"
 
@@ -16,13 +17,8 @@ class WeaponTest : public EffectsTest {
 protected:
     void SetUp() override {
         EffectsTest::SetUp();
-        tracer_init();
-        for (MapDamagedVoxel& d : map_damaged_voxels)
-            d = MapDamagedVoxel{};
-        local_player_ammo = local_player_ammo_reserve = 0;
-        weapon_reloading = 0;
-        weapon_reload_start = 0.0f;
-        weapon_last_shot = LONG_AGO;
+        game_map_reset();
+        game_conn.weapon_last_shot = LONG_AGO;
         Player& p = me();
         p.connected = p.alive = 1;
         p.team = 0;
@@ -34,11 +30,11 @@ protected:
         camera_rot_x = 1.5707964f;
         camera_rot_y = 1.5707964f;
     }
-    Player& me() { return players[local_player_id]; }
+    Player& me() { return players[game_conn.local_player_id]; }
     void arm(uint8_t weapon, uint8_t ammo, uint8_t reserve) {
         me().weapon = weapon;
-        local_player_ammo = ammo;
-        local_player_ammo_reserve = reserve;
+        game_conn.local_player_ammo = ammo;
+        game_conn.local_player_ammo_reserve = reserve;
     }
     // Runs weapon_update in frames of 1/128 s (exact in binary) from t0 for the given seconds.
     void run(float t0, float seconds) {
@@ -61,17 +57,17 @@ TEST_F(WeaponTest, TableAndRefillFollowTheWeaponByte) {
         EXPECT_EQ(w->delay, c.delay);
         EXPECT_EQ(w->pellets, c.pellets);
         me().weapon = c.weapon;
-        weapon_reloading = 1;
+        game_conn.weapon_reloading = 1;
         weapon_refill();
-        EXPECT_EQ(local_player_ammo, c.magazine);
-        EXPECT_EQ(local_player_ammo_reserve, c.reserve);
-        EXPECT_EQ(weapon_reloading, 0);
+        EXPECT_EQ(game_conn.local_player_ammo, c.magazine);
+        EXPECT_EQ(game_conn.local_player_ammo_reserve, c.reserve);
+        EXPECT_EQ(game_conn.weapon_reloading, 0);
     }
     // A weapon byte outside the table (the server does not check it) has no gun.
     EXPECT_EQ(weapon_info(3), nullptr);
     me().weapon = 200;
     weapon_refill();
-    EXPECT_EQ(local_player_ammo + local_player_ammo_reserve, 0);
+    EXPECT_EQ(game_conn.local_player_ammo + game_conn.local_player_ammo_reserve, 0);
     me().fire = PLAYER_FIRE_PRIMARY;
     run(1.0f, 1.0f);
     weapon_reload(3.0f);
@@ -85,10 +81,10 @@ TEST_F(WeaponTest, HeldTriggerFiresAtTheWeaponsRate) {
     } cases[] = {{PLAYER_WEAPON_SMG, 10}, {PLAYER_WEAPON_RIFLE, 2}, {PLAYER_WEAPON_SHOTGUN, 1}};
     for (const Case& c : cases) {
         arm(c.weapon, 30, 0);
-        weapon_last_shot = LONG_AGO;
+        game_conn.weapon_last_shot = LONG_AGO;
         me().fire = PLAYER_FIRE_PRIMARY;
         run(8.0f, 0.99f);
-        EXPECT_EQ(30 - local_player_ammo, c.shots_in_a_second) << int(c.weapon);
+        EXPECT_EQ(30 - game_conn.local_player_ammo, c.shots_in_a_second) << int(c.weapon);
     }
 }
 
@@ -97,12 +93,12 @@ TEST_F(WeaponTest, NoShotWhileBlockedMenuOpenOrEmpty) {
     me().fire = PLAYER_FIRE_PRIMARY;
     me().gun_block_time = 10.0f; // a tool switch or sprint just now
     weapon_update(0.01f, 10.4f, false);
-    EXPECT_EQ(local_player_ammo, 30);
+    EXPECT_EQ(game_conn.local_player_ammo, 30);
     weapon_update(0.01f, 10.6f, true); // team or weapon menu shown
-    EXPECT_EQ(local_player_ammo, 30);
+    EXPECT_EQ(game_conn.local_player_ammo, 30);
     weapon_update(0.01f, 10.6f, false);
-    EXPECT_EQ(local_player_ammo, 29);
-    local_player_ammo = 0;
+    EXPECT_EQ(game_conn.local_player_ammo, 29);
+    game_conn.local_player_ammo = 0;
     weapon_update(0.01f, 20.0f, false);
     EXPECT_EQ(sounds_of(EFFECTS_SMGSHOOT), 1);
 }
@@ -124,7 +120,7 @@ TEST_F(WeaponTest, MagazineReloadArithmetic) {
         recorded_packets.clear();
         arm(c.weapon, c.ammo, c.reserve);
         weapon_reload(1.0f);
-        EXPECT_EQ(weapon_reloading, c.starts ? 1 : 0);
+        EXPECT_EQ(game_conn.weapon_reloading, c.starts ? 1 : 0);
         if (c.starts) {
             // The packet carries the counts from before the reload.
             auto sent = decoded<PacketWeaponReload>();
@@ -132,20 +128,20 @@ TEST_F(WeaponTest, MagazineReloadArithmetic) {
             EXPECT_EQ(sent[0].ammo, c.ammo);
             EXPECT_EQ(sent[0].reserve, c.reserve);
             weapon_update(0.01f, 3.4f, false);
-            EXPECT_EQ(local_player_ammo, c.ammo) << "not before 2.5 s";
+            EXPECT_EQ(game_conn.local_player_ammo, c.ammo) << "not before 2.5 s";
             weapon_update(0.01f, 3.5f, false);
         } else {
             EXPECT_TRUE(recorded_packets.empty());
         }
-        EXPECT_EQ(local_player_ammo, c.ammo_after);
-        EXPECT_EQ(local_player_ammo_reserve, c.reserve_after);
-        EXPECT_EQ(weapon_reloading, 0);
+        EXPECT_EQ(game_conn.local_player_ammo, c.ammo_after);
+        EXPECT_EQ(game_conn.local_player_ammo_reserve, c.reserve_after);
+        EXPECT_EQ(game_conn.weapon_reloading, 0);
     }
     // A second reload key while one runs changes nothing.
     arm(PLAYER_WEAPON_RIFLE, 2, 20);
     weapon_reload(1.0f);
     weapon_reload(2.0f);
-    EXPECT_EQ(weapon_reload_start, 1.0f);
+    EXPECT_EQ(game_conn.weapon_reload_start, 1.0f);
 }
 
 TEST_F(WeaponTest, ShotgunLoadsShellByShellThenCocks) {
@@ -157,13 +153,13 @@ TEST_F(WeaponTest, ShotgunLoadsShellByShellThenCocks) {
         recorded_sounds.clear();
         arm(PLAYER_WEAPON_SHOTGUN, c.ammo, c.reserve);
         weapon_reload(1.0f);
-        ASSERT_EQ(weapon_reloading, 1);
+        ASSERT_EQ(game_conn.weapon_reloading, 1);
         run(1.0f, 0.49f);
-        EXPECT_EQ(local_player_ammo, c.ammo) << "the first shell takes 0.5 s";
+        EXPECT_EQ(game_conn.local_player_ammo, c.ammo) << "the first shell takes 0.5 s";
         run(1.5f, 3.0f);
-        EXPECT_EQ(local_player_ammo, c.ammo + c.shells);
-        EXPECT_EQ(local_player_ammo_reserve, c.reserve - c.shells);
-        EXPECT_EQ(weapon_reloading, 0);
+        EXPECT_EQ(game_conn.local_player_ammo, c.ammo + c.shells);
+        EXPECT_EQ(game_conn.local_player_ammo_reserve, c.reserve - c.shells);
+        EXPECT_EQ(game_conn.weapon_reloading, 0);
         // One reload sound at the start and one per further shell, then the cock.
         EXPECT_EQ(sounds_of(EFFECTS_SHOTGUNRELOAD), c.shells);
         EXPECT_EQ(sounds_of(EFFECTS_COCK), 1);
@@ -174,18 +170,18 @@ TEST_F(WeaponTest, PrimaryDuringShotgunReloadKeepsTheShellsLoaded) {
     arm(PLAYER_WEAPON_SHOTGUN, 1, 20);
     weapon_reload(1.0f);
     run(1.0f, 1.05f); // two shells in
-    EXPECT_EQ(local_player_ammo, 3);
+    EXPECT_EQ(game_conn.local_player_ammo, 3);
     EXPECT_FALSE(weapon_empty_click(&me(), 2.1f));
-    EXPECT_EQ(weapon_reloading, 0);
+    EXPECT_EQ(game_conn.weapon_reloading, 0);
     EXPECT_EQ(me().gun_lowered, 0);
     EXPECT_EQ(me().gun_block_time, 0.0f);
     run(2.1f, 2.0f);
-    EXPECT_EQ(local_player_ammo, 3);
+    EXPECT_EQ(game_conn.local_player_ammo, 3);
     // A rifle reload is not cut short by the button.
     arm(PLAYER_WEAPON_RIFLE, 1, 20);
     weapon_reload(5.0f);
     weapon_empty_click(&me(), 5.5f);
-    EXPECT_EQ(weapon_reloading, 1);
+    EXPECT_EQ(game_conn.weapon_reloading, 1);
 }
 
 TEST_F(WeaponTest, EmptyClickNeedsAnEmptyMagazineAndASettledTool) {
@@ -194,7 +190,7 @@ TEST_F(WeaponTest, EmptyClickNeedsAnEmptyMagazineAndASettledTool) {
     EXPECT_FALSE(weapon_empty_click(&me(), 5.0f));
     EXPECT_TRUE(weapon_empty_click(&me(), 5.3f));
     EXPECT_EQ(sounds_of(EFFECTS_EMPTY), 1);
-    local_player_ammo = 1;
+    game_conn.local_player_ammo = 1;
     EXPECT_FALSE(weapon_empty_click(&me(), 9.0f));
 }
 
@@ -368,7 +364,7 @@ TEST_F(WeaponTest, FireBitsGoOutWithTheFirstShotThatChangesThem) {
     auto sent = decoded<PacketWeaponInput>();
     ASSERT_EQ(sent.size(), 1u);
     EXPECT_EQ(sent[0].input, PLAYER_FIRE_PRIMARY);
-    EXPECT_EQ(effects_sent_fire, PLAYER_FIRE_PRIMARY);
+    EXPECT_EQ(game_conn.sent_fire, PLAYER_FIRE_PRIMARY);
 }
 
 TEST_F(WeaponTest, OtherPlayersShotsShowEffectsAndCountTheirMagazine) {

@@ -387,7 +387,7 @@ TEST_F(MapTransfer, StateWithoutTransferKeepsTheMap) {
     EXPECT_EQ(out.find("map data"), std::string::npos) << out;
     EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
     EXPECT_STREQ(gamestate.team[0].name, "Red");
-    EXPECT_EQ(local_player_id, 7);
+    EXPECT_EQ(game_conn.local_player_id, 7);
 }
 
 TEST(MapTransferNames, CacheNames) {

@@ -281,10 +281,10 @@ TEST_F(Read, StatePacketRestocksTheSlotItNames) {
     st.player_id = 2;
     st.mode = PACKET_MODE_CTF;
     deliver(st);
-    EXPECT_EQ(local_player_id, 2);
-    EXPECT_EQ(local_player_ammo, weapon_info(PLAYER_WEAPON_SHOTGUN)->magazine);
-    EXPECT_EQ(local_player_ammo_reserve, weapon_info(PLAYER_WEAPON_SHOTGUN)->reserve);
-    local_player_id = 0;
+    EXPECT_EQ(game_conn.local_player_id, 2);
+    EXPECT_EQ(game_conn.local_player_ammo, weapon_info(PLAYER_WEAPON_SHOTGUN)->magazine);
+    EXPECT_EQ(game_conn.local_player_ammo_reserve, weapon_info(PLAYER_WEAPON_SHOTGUN)->reserve);
+    game_conn.local_player_id = 0;
 }
 
 // Servers name their teams "Blue Team": the join line adds "team" only when the name
@@ -352,7 +352,7 @@ protected:
         Read::SetUp();
         played.clear();
         effects.sound = [](uint8_t s, uint8_t, float, float, float, int) { played.push_back(s); };
-        local_player_id = 0;
+        game_conn.local_player_id = 0;
     }
     void TearDown() override { effects.sound = nullptr; }
     static int count(uint8_t s) { return static_cast<int>(std::count(played.begin(), played.end(), s)); }
@@ -361,11 +361,11 @@ protected:
 TEST_F(ReadEffects, ReloadsRestockAndSpawnsRefillTheGunAndSound) {
     // The local reload answer: a refill, then the server's counts.
     players[0].weapon = PLAYER_WEAPON_SMG;
-    weapon_reloading = 1;
+    game_conn.weapon_reloading = 1;
     deliver(PacketWeaponReload{0, 17, 40});
-    EXPECT_EQ(local_player_ammo, 17);
-    EXPECT_EQ(local_player_ammo_reserve, 40);
-    EXPECT_EQ(weapon_reloading, 0);
+    EXPECT_EQ(game_conn.local_player_ammo, 17);
+    EXPECT_EQ(game_conn.local_player_ammo_reserve, 40);
+    EXPECT_EQ(game_conn.weapon_reloading, 0);
     EXPECT_TRUE(played.empty());
     // Another player's reload: his weapon's sound where he stands, and his magazine.
     players[2].weapon = PLAYER_WEAPON_SHOTGUN;
@@ -378,10 +378,10 @@ TEST_F(ReadEffects, ReloadsRestockAndSpawnsRefillTheGunAndSound) {
     EXPECT_EQ(played.size(), 1u);
     EXPECT_EQ(players[1].ammo, 3);
 
-    local_player_ammo = 0;
+    game_conn.local_player_ammo = 0;
     deliver(PacketRestock{});
-    EXPECT_EQ(local_player_ammo, 30);
-    EXPECT_EQ(local_player_ammo_reserve, 120);
+    EXPECT_EQ(game_conn.local_player_ammo, 30);
+    EXPECT_EQ(game_conn.local_player_ammo_reserve, 120);
     EXPECT_EQ(count(EFFECTS_SWITCH), 1);
 
     // A spawn fills the magazine of whoever spawns, by his weapon.

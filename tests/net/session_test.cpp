@@ -25,7 +25,7 @@ class Session : public testing::Test {
 protected:
     void SetUp() override {
         players_reset_connection();
-        local_player_id = 3;
+        game_conn.local_player_id = 3;
         Player& me = players[3];
         me.connected = 1;
         me.alive = 1;

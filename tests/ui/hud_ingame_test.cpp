@@ -19,7 +19,7 @@ protected:
         config_defaults(&settings);
         settings.mouse_sensitivity = 0.002f; // the default: radians per pixel
         network_connected = 0;
-        local_player_id = 0;
+        game_conn = {};
         players[0] = {};
         camera_mode = CAMERA_MODE_FREE;
         camera_rot_x = 2.0f;

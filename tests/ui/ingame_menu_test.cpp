@@ -48,7 +48,7 @@ protected:
     void SetUp() override {
         server->clear();
         players_reset_connection();
-        local_player_id = 4;
+        game_conn.local_player_id = 4;
         players[4].team = PLAYER_TEAM_SPECTATOR; // no periodic sends in the way
         players[4].block_red = 1;
         players[4].block_green = 2;
@@ -56,7 +56,7 @@ protected:
         std::strcpy(settings.name, "Tester");
         chat_input_mode = 0;
         exit_prompt = 0;
-        selection_menu = INGAME_MENU_TEAM;
+        ui_conn.selection_menu = INGAME_MENU_TEAM;
         network_joined = 0;
     }
     // What the server got since the last call, after the client had a moment to send it.
@@ -78,7 +78,7 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     // While typing, presses do nothing and other keys are swallowed.
     EXPECT_TRUE(ingame_menu_keyboard(CONFIG_ACTION_CHAT_SEND, PRESS, 0, 0));
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_1));
-    EXPECT_EQ(selection_menu, INGAME_MENU_TEAM);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_TEAM);
     EXPECT_TRUE(release(CONFIG_ACTION_VIEW_SCORE)); // completes the last word: nothing fits "hello"
     EXPECT_STREQ(chat[0][0], "hello");
     EXPECT_TRUE(release(CONFIG_ACTION_CHAT_SEND));
@@ -112,18 +112,18 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
 TEST_F(IngameMenu, TeamAndWeaponChoiceSendTheJoinRequest) {
     // Spectator at once: team 255, weapon 0, tool 2, kills 0, colour, name.
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_3));
-    EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_NONE);
     EXPECT_EQ(sent(), (std::vector<Bytes>{{9, 4, 255, 0, 2, 0, 0, 0, 0, 3, 2, 1, 'T', 'e', 's', 't', 'e', 'r', 0}}));
 
-    selection_menu = INGAME_MENU_TEAM;
+    ui_conn.selection_menu = INGAME_MENU_TEAM;
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_2));
-    EXPECT_EQ(selection_menu, INGAME_MENU_WEAPON);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_WEAPON);
     EXPECT_TRUE(sent().empty());
     // Not joined yet while connected: the menu cannot be left.
     EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_WEAPON));
-    EXPECT_EQ(selection_menu, INGAME_MENU_WEAPON);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_WEAPON);
     EXPECT_TRUE(release(CONFIG_ACTION_SELECT_3));
-    EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_NONE);
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][2], 1); // team from the first menu
@@ -132,18 +132,18 @@ TEST_F(IngameMenu, TeamAndWeaponChoiceSendTheJoinRequest) {
 
 TEST_F(IngameMenu, ChangesWhileJoined) {
     network_joined = 1;
-    selection_menu = INGAME_MENU_NONE;
+    ui_conn.selection_menu = INGAME_MENU_NONE;
     EXPECT_FALSE(release(CONFIG_ACTION_SELECT_1)); // tool selection belongs to the screen
     EXPECT_FALSE(ingame_menu_keyboard(CONFIG_ACTION_CHANGE_TEAM, PRESS, 0, 0));
     EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_TEAM));
-    EXPECT_EQ(selection_menu, INGAME_MENU_TEAM);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_TEAM);
     EXPECT_TRUE(release(CONFIG_ACTION_CHANGE_TEAM)); // closes again once joined
-    EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_NONE);
     release(CONFIG_ACTION_CHANGE_TEAM);
     release(CONFIG_ACTION_SELECT_2);
     release(CONFIG_ACTION_CHANGE_WEAPON);
     release(CONFIG_ACTION_SELECT_1);
-    EXPECT_EQ(selection_menu, INGAME_MENU_NONE);
+    EXPECT_EQ(ui_conn.selection_menu, INGAME_MENU_NONE);
     EXPECT_EQ(sent(), (std::vector<Bytes>{{29, 4, 1}, {30, 4, 0}}));
     network_joined = 0;
 }

@@ -51,7 +51,7 @@ protected:
         config_defaults(&settings);
         network_connected = 0;
         players_reset_connection();
-        local_player_id = 0;
+        ui_conn = {};
         Player& p = players[0];
         p = Player{};
         p.connected = p.alive = 1;
@@ -59,13 +59,9 @@ protected:
         p.tool = PLAYER_TOOL_GUN;
         p.tool_time = LONG_AGO;
         camera_mode = CAMERA_MODE_FIRSTPERSON;
-        selection_menu = 0;
         hud_ingame_init();
-        local_player_blocks = 50;
-        local_player_grenades = 3;
-        local_player_ammo = 10;
-        local_player_ammo_reserve = 50;
-        weapon_reloading = 0;
+        game_conn.local_player_ammo = 10;
+        game_conn.local_player_ammo_reserve = 50;
         sounds.clear();
         effects.sound = [](uint8_t s, uint8_t, float, float, float, int) { sounds.push_back(s); };
         chat_popup[0] = 0;
@@ -84,10 +80,10 @@ TEST_F(IngameTools, NumberKeysChooseTheToolInFirstPersonOnly) {
     release(CONFIG_ACTION_SELECT_4);
     EXPECT_EQ(players[0].tool, PLAYER_TOOL_GRENADE);
     // With a menu shown or outside first person the keys choose no tool.
-    selection_menu = 2;
+    ui_conn.selection_menu = 2;
     release(CONFIG_ACTION_SELECT_4);
     release(CONFIG_ACTION_SELECT_3);
-    selection_menu = 0;
+    ui_conn.selection_menu = 0;
     camera_mode = CAMERA_MODE_FOLLOW;
     release(CONFIG_ACTION_SELECT_1);
     EXPECT_EQ(players[0].tool, PLAYER_TOOL_GRENADE);
@@ -160,7 +156,7 @@ TEST_F(IngameTools, ColourPickOverTheSkyTakesTheFog) {
 }
 
 TEST_F(IngameTools, EmptyMagazineClicksAndShowsReload) {
-    local_player_ammo = 0;
+    game_conn.local_player_ammo = 0;
     click(WINDOW_MOUSE_LMB);
     EXPECT_EQ(count(EFFECTS_EMPTY), 1);
     EXPECT_STREQ(chat_popup, "RELOAD");

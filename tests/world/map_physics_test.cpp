@@ -33,8 +33,7 @@ protected:
         map_init();
         map_locks_init();
         memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
-        for (FallingGroup& g : map_falling_groups)
-            map_falling_free(&g);
+        map_falling_groups = {};
         heard.clear();
         map_physics_sound_fn = listen;
     }
