@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
 #include "app/frame.h"
 #include "app/input.h"
@@ -14,7 +15,10 @@
 #include "app/screenshot.h"
 #include "app/session.h"
 #include "base/console.h"
+#include "base/file.h"
+#include "base/paths.h"
 #include "base/url.h"
+#include "base/version.h"
 #include "game/effects.h"
 #include "game/grenade.h"
 #include "game/player_draw.h"
@@ -36,10 +40,58 @@
 #include "world/map.h"
 #include "world/map_physics.h"
 
+// A path as the help shows it: relative ones are in the working directory.
+static std::string shown(const std::string& path) { return path[0] == '/' ? path : "./" + path; }
+
 static void print_usage() {
     printf("Usage: client                     [server browser]\n");
     printf("       client -zpl://<ip>:<port>  [custom address]\n");
     printf("       --verbose                  [developer lines on the console, with either]\n");
+    printf("\n"
+           "Stonewick %s, a team-based first-person shooter in a world of voxels.\n"
+           "Without an argument it shows the server browser. An address joins that\n"
+           "server at once: zpl://<ip>:<port>, as a join link on a web page gives it,\n"
+           "or with one character before it (-zpl://...). Only the first argument counts.\n"
+           "\n"
+           "Options:\n"
+           "  --help      this text\n"
+           "  --version   the version\n"
+           "  --verbose   developer lines on the console (before or after the address)\n"
+           "\n"
+           "Files (%s):\n"
+           "  %s\n      settings and key bindings%s\n"
+           "  %s\n      maps downloaded from servers\n"
+           "  %s\n      screenshots (F5)\n"
+           "  %s\n      models, images and sounds (read only)\n"
+           "\n"
+           "Exit status: 0 when the window was closed (or after --help, --version);\n"
+           "1 when the direct connection failed or the start did (no display, a missing file).\n",
+           SW_VERSION, paths_installed() ? "installed" : "run from a build folder", shown(config_path()).c_str(),
+           paths_installed() ? " (the first start writes the shipped ones)" : "",
+           shown(paths_dir(PathsKind::CACHE)).c_str(), shown(paths_file(PathsKind::DATA, "screenshots/")).c_str(),
+           shown(paths_dir(PathsKind::ASSET)).c_str());
+}
+
+// The icon in the sizes a window manager asks for; missing or damaged ones are left out.
+static void load_window_icon() {
+    WindowIcon icons[4];
+    uint8_t* pixels[4] = {};
+    int count = 0;
+    for (int size : {16, 32, 48, 64}) {
+        size_t length = 0;
+        uint8_t* bytes = file_try_load(paths_icon(size).c_str(), &length);
+        int w = 0, h = 0;
+        if (bytes && texture_decode_png(bytes, length, &pixels[count], &w, &h) == 0) {
+            icons[count] = {w, h, pixels[count]};
+            count++;
+        }
+        free(bytes);
+    }
+    if (count == 0)
+        printf("No window icon at %s\n", paths_icon(64).c_str());
+    window_set_icon(icons, count);
+    for (int i = 0; i < count; i++)
+        free(pixels[i]);
 }
 
 // The sounds of falling blocks: the piece breaking off and each bounce.
@@ -99,7 +151,7 @@ static void init() {
 
 static void main_atexit() {
     if (settings.show_news)
-        url_open(SW_NEWS_URL);
+        url_open(settings.news_page);
     if (network_connected)
         network_disconnect();
 }
@@ -110,9 +162,14 @@ static void print_gl_string(const char* label, GLenum name) {
 }
 
 int main(int argc, char** argv) {
+    paths_init(argv[0]);
     // Usage needs no window, so it also answers where no display exists.
     if (argc > 1 && strcmp(argv[1], "--help") == 0) {
         print_usage();
+        return 0;
+    }
+    if (argc > 1 && strcmp(argv[1], "--version") == 0) {
+        printf("stonewick %s\n", SW_VERSION);
         return 0;
     }
     // --verbose may stand before or after the address; the address is the other argument.
@@ -137,6 +194,7 @@ int main(int argc, char** argv) {
     config_defaults(&settings);
     config_reload();
     window_init(config_window_mode(), input_handlers());
+    load_window_icon();
 
     print_gl_string("Vendor", GL_VENDOR);
     print_gl_string("Renderer", GL_RENDERER);
@@ -156,8 +214,9 @@ int main(int argc, char** argv) {
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 
     if (target) {
-        // The argument is written "-zpl://...": its first character is skipped, whatever it is.
-        const char* address = target + (target[0] ? 1 : 0);
+        // The argument is written "-zpl://...": its first character is skipped, whatever it
+        // is; a join link's bare "zpl://..." is taken whole.
+        const char* address = strncmp(target, "zpl://", 6) == 0 ? target : target + (target[0] ? 1 : 0);
         if (!network_connect(address)) {
             printf("Error: Connection failed (use --help for instructions)\n");
             exit(1);

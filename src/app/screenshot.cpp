@@ -2,7 +2,6 @@
 
 #include <GL/gl.h>
 #include <lodepng.h>
-#include <sys/stat.h>
 
 #include <cstdio>
 #include <cstdlib>
@@ -10,13 +9,14 @@
 #include <ctime>
 
 #include "base/fatal.h"
+#include "base/paths.h"
 #include "game/chat.h"
 #include "ui/config.h"
 
 std::string screenshot_name(long t) {
     char name[64];
     snprintf(name, sizeof(name), "screenshots/%ld.png", t);
-    return name;
+    return paths_file(PathsKind::DATA, name);
 }
 
 void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height) {
@@ -56,7 +56,7 @@ void screenshot_take() {
     screenshot_flip_opaque(pixels, pixels + half, w, h);
 
     // The folder is made on demand so that the key never reports a file it did not write.
-    mkdir("screenshots", 0755);
+    paths_make_dir(PathsKind::DATA, "screenshots");
     const std::string name = screenshot_name(t);
     unsigned error = lodepng_encode_file(name.c_str(), pixels + half, w, h, LCT_RGBA, 8);
     free(pixels);

@@ -13,5 +13,5 @@ void screenshot_before_swap();
 void screenshot_take();
 // Turns width x height RGBA rows read bottom-up into top-down rows with alpha 255.
 void screenshot_flip_opaque(const uint8_t* bottom_up, uint8_t* top_down, int width, int height);
-// "screenshots/<t>.png"
+// "screenshots/<t>.png" in the player's data folder (base/paths.h)
 std::string screenshot_name(long t);

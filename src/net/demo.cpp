@@ -21,6 +21,7 @@
 
 #include "base/console.h"
 #include "base/file.h"
+#include "base/paths.h"
 
 DemoOptions demo_options;
 
@@ -182,7 +183,7 @@ std::string demo_file_name(const char* server, long long unix_time) {
     }
     if (name.empty())
         name = "server";
-    return std::string(demo_folder()) + "/" + stamp + "_" + name + ".demo";
+    return paths_file(PathsKind::DATA, demo_folder()) + "/" + stamp + "_" + name + ".demo";
 }
 
 void demo_prune(const char* folder, int keep_files, long long keep_bytes) {
@@ -224,7 +225,7 @@ bool demo_record_begin(const char* path, uint8_t protocol) {
     std::string folder(path);
     const size_t slash = folder.rfind('/');
     folder = slash == std::string::npos ? "." : folder.substr(0, slash);
-    mkdir(folder.c_str(), 0755);
+    paths_make_folder(folder);
     demo_prune(folder.c_str(), demo_options.keep_files - 1, demo_options.keep_bytes);
     FILE* f = fopen(path, "wb");
     if (!f) {

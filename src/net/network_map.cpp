@@ -15,6 +15,7 @@
 #include "base/console.h"
 #include "base/fatal.h"
 #include "base/file.h"
+#include "base/paths.h"
 #include "game/camera.h"
 #include "game/game_map.h"
 #include "game/players.h"
@@ -158,10 +159,12 @@ NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t li
     return r;
 }
 
-void network_map_cache_name(uint32_t crc, char* name, size_t size) { snprintf(name, size, "cache/%08X.vxl", crc); }
+void network_map_cache_name(uint32_t crc, char* name, size_t size) {
+    snprintf(name, size, "%s%08X.vxl", paths_dir(PathsKind::CACHE).c_str(), crc);
+}
 
 bool network_map_load_cached(uint32_t crc) {
-    char name[32];
+    char name[NETWORK_MAP_NAME_SIZE];
     network_map_cache_name(crc, name, sizeof name);
     struct stat info;
     if (stat(name, &info) != 0)
@@ -189,11 +192,11 @@ bool network_map_load_cached(uint32_t crc) {
 }
 
 void network_map_save_cached(const uint8_t* bytes, size_t size, uint32_t crc) {
-    char name[32], temp[48];
+    char name[NETWORK_MAP_NAME_SIZE], temp[NETWORK_MAP_NAME_SIZE + 32];
     network_map_cache_name(crc, name, sizeof name);
-    snprintf(temp, sizeof temp, "cache/.%08X.%ld.part", crc, long(getpid()));
+    snprintf(temp, sizeof temp, "%s.%08X.%ld.part", paths_dir(PathsKind::CACHE).c_str(), crc, long(getpid()));
     printf("%s\n", name);
-    mkdir("cache", 0755); // the folder may not exist yet; an existing one is fine
+    paths_make_dir(PathsKind::CACHE); // the folder may not exist yet; an existing one is fine
     FILE* f = fopen(temp, "wb");
     if (!f) {
         printf("Could not write %s\n", name);

@@ -63,7 +63,9 @@ void network_map_reset();
 // Inflates a whole zlib stream into a malloc'd buffer (*out, *out_size; freed with
 // free()), growing it in 1 MiB steps up to `limit` bytes.
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size);
-// "cache/%08X.vxl" of a CRC-32 into name (at least 20 bytes).
+// The cache file of a CRC-32 into name: "cache/%08X.vxl" in a build folder, the XDG
+// cache folder once installed (NETWORK_MAP_NAME_SIZE bytes hold any of them).
+constexpr size_t NETWORK_MAP_NAME_SIZE = 4096;
 void network_map_cache_name(uint32_t crc, char* name, size_t size);
 // Loads cache/<crc>.vxl into the map store when it holds exactly the map of that CRC.
 // A file over any map's size is refused by its length before it is read; one whose

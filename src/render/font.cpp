@@ -12,10 +12,18 @@
 #include "base/console.h"
 #include "base/fatal.h"
 #include "base/file.h"
+#include "base/install.h"
 #include "base/list.h"
+#include "base/paths.h"
 
-// Face files, indexed by FONT_FIXEDSYS / FONT_TERMINAL.
+// Face files, indexed by FONT_FIXEDSYS / FONT_TERMINAL: copies in a build folder's
+// fonts/, the Debian packages' own files once installed.
 static const char* const font_files[2] = {"fonts/Fixedsys.ttf", "fonts/Terminal.ttf"};
+static const char* const font_installed_files[2] = {SW_FONT_FIXEDSYS, SW_FONT_TERMINAL};
+
+static std::string font_path(int face) {
+    return paths_installed() ? font_installed_files[face] : paths_file(PathsKind::ASSET, font_files[face]);
+}
 
 // The faces' bytes, read once by font_init (a missing face ends the start there).
 static uint8_t* font_faces[2];
@@ -321,9 +329,9 @@ void font_init() {
     // refused with its line and its text draws nothing.
     for (int face = 0; face < 2; face++) {
         if (!font_faces[face])
-            font_faces[face] = file_load(font_files[face], &font_face_sizes[face]);
+            font_faces[face] = file_load(font_path(face).c_str(), &font_face_sizes[face]);
         if (!font_face_valid(font_faces[face], font_face_sizes[face]))
-            printf("Refused font %s: not a TrueType face that can be drawn\n", font_files[face]);
+            printf("Refused font %s: not a TrueType face that can be drawn\n", font_path(face).c_str());
     }
 }
 
@@ -351,12 +359,12 @@ Font* font_find(float size) {
     glGetIntegerv(GL_MAX_TEXTURE_SIZE, &max_size);
 
     if (!font_faces[face])
-        font_faces[face] = file_load(font_files[face], &font_face_sizes[face]);
+        font_faces[face] = file_load(font_path(face).c_str(), &font_face_sizes[face]);
     uint8_t* bitmap = font_bake(font_faces[face], font_face_sizes[face], size, static_cast<int>(max_size), f.glyphs,
                                 &f.width, &f.height);
     if (!bitmap) {
         // Text in this face draws nothing (every glyph is empty) but the game goes on.
-        printf("Could not bake font %s at size %f\n", font_files[face], size);
+        printf("Could not bake font %s at size %f\n", font_path(face).c_str(), size);
         f.width = f.height = 1;
         bitmap = static_cast<uint8_t*>(calloc(1, 1));
         CHECK_ALLOCATION_NAMED(bitmap, "font_find");

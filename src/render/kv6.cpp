@@ -9,6 +9,7 @@
 
 #include "base/fatal.h"
 #include "base/file.h"
+#include "base/paths.h"
 #include "render/matrix.h"
 #include "world/map.h"
 
@@ -292,13 +293,14 @@ void kv6_init() {
     for (const auto& file : kv6_files) {
         Kv6Model* model = file.model;
         size_t size = 0;
-        uint8_t* bytes = file_load(file.path, &size);
+        const std::string path = paths_file(PathsKind::ASSET, file.path);
+        uint8_t* bytes = file_load(path.c_str(), &size);
         model->has_display = 0;
         model->colorize = 0;
         model->scale = file.scale;
         // A file without the magic leaves an empty model, silently.
         if (size >= 4 && memcmp(bytes, "Kvxl", 4) == 0)
-            kv6_load(model, bytes, size, file.path);
+            kv6_load(model, bytes, size, path.c_str());
         else
             kv6_clear(model);
         free(bytes);

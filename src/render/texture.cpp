@@ -11,6 +11,7 @@
 
 #include "base/fatal.h"
 #include "base/file.h"
+#include "base/paths.h"
 #include "world/map.h"
 
 Texture texture_splash, texture_health, texture_block, texture_grenade, texture_semiammo, texture_smgammo,
@@ -309,7 +310,7 @@ bool texture_flag_offset(const char* code, float* u, float* v) {
 
 void texture_init() {
     for (const auto& file : texture_files)
-        texture_create(file.texture, file.path);
+        texture_create(file.texture, paths_file(PathsKind::ASSET, file.path).c_str());
     texture_filter(&texture_ui_flags, TEXTURE_FILTER_LINEAR);
 
     uint8_t* palette =

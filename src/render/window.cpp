@@ -4,6 +4,7 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <vector>
 
 #include "render/font.h"
 
@@ -76,6 +77,8 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
     if (mode.multisamples)
         glfwWindowHint(GLFW_SAMPLES, mode.multisamples);
+    glfwWindowHintString(GLFW_X11_CLASS_NAME, WINDOW_CLASS);
+    glfwWindowHintString(GLFW_X11_INSTANCE_NAME, WINDOW_INSTANCE);
     window = glfwCreateWindow(mode.xres, mode.yres, WINDOW_TITLE, mode.fullscreen ? glfwGetPrimaryMonitor() : nullptr,
                               nullptr);
     if (!window) {
@@ -97,6 +100,16 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
     glfwSetScrollCallback(window, on_scroll);
     glfwSetCharCallback(window, on_char);
     glfwSetWindowRefreshCallback(window, on_refresh);
+}
+
+void window_set_icon(const WindowIcon* icons, int count) {
+    if (!window || count <= 0)
+        return;
+    std::vector<GLFWimage> images;
+    for (int i = 0; i < count; i++)
+        // GLFW only reads the pixels.
+        images.push_back({icons[i].width, icons[i].height, const_cast<unsigned char*>(icons[i].rgba)});
+    glfwSetWindowIcon(window, count, images.data());
 }
 
 void window_fromsettings(const WindowMode& mode) {

@@ -36,6 +36,10 @@ constexpr int WINDOW_MOD_SHIFT = 0x0001;
 constexpr int WINDOW_MOD_CONTROL = 0x0002;
 
 constexpr const char* WINDOW_TITLE = "Stonewick v" SW_VERSION;
+// WM_CLASS (instance, class): the same in every version, so that a desktop entry's
+// StartupWMClass and the window manager's rules keep finding the window.
+constexpr const char* WINDOW_INSTANCE = "stonewick";
+constexpr const char* WINDOW_CLASS = "Stonewick";
 
 // Action ids (the key bindings of config.ini name them): index key_state;
 // what each one does is decided where it is handled.
@@ -107,6 +111,14 @@ struct WindowInput {
 
 // Opens the window and makes its context current; exits 1 on failure.
 void window_init(const WindowMode& mode, const WindowInput& input);
+// One picture of the window's icon: width x height RGBA pixels, rows top down.
+struct WindowIcon {
+    int width;
+    int height;
+    const uint8_t* rgba;
+};
+// Gives the window its icon (the window manager picks the size it wants).
+void window_set_icon(const WindowIcon* icons, int count);
 // Applies size, full screen, multisamples and swapping to the open window.
 void window_fromsettings(const WindowMode& mode);
 void window_deinit();

@@ -13,6 +13,7 @@
 
 #include "base/fatal.h"
 #include "base/file.h"
+#include "base/paths.h"
 #include "game/camera.h"
 #include "game/effects.h"
 #include "game/players.h"
@@ -276,7 +277,7 @@ void sound_init(int volume) {
         return;
     sound_volume(static_cast<float>(volume) * 0.1f);
     for (const SoundFile& f : sound_files)
-        sound_load(f.sound, f.path, SOUND_MIN_DIST, f.max_dist);
+        sound_load(f.sound, paths_file(PathsKind::ASSET, f.path).c_str(), SOUND_MIN_DIST, f.max_dist);
     channels_reset();
 }
 

@@ -17,6 +17,7 @@
 #include <unistd.h>
 
 #include "base/file.h"
+#include "base/paths.h"
 #include "render/window.h"
 #include "sound/sound.h"
 
@@ -144,6 +145,28 @@ void set_line_int(List* lines, const char* key, int value) {
     set_line(lines, key, text);
 }
 
+// The addresses and pages: a value longer than a line carries is refused whole
+// (cut, it would name another place), and the default stays.
+void read_text(const char* key, const char* value, char* field, size_t size) {
+    if (strlen(value) >= size) {
+        printf("Ignored %s in config.ini: longer than %zu characters, using '%s'\n", key, size - 1, field);
+        return;
+    }
+    copy_cut_trim(field, size, value);
+}
+
+struct TextSetting {
+    const char* key;
+    char (Settings::*field)[32];
+};
+// The text settings beside `name`, by their config.ini key.
+const TextSetting text_settings[] = {
+    {"serverlist_address", &Settings::serverlist_address},
+    {"version_address", &Settings::version_address},
+    {"news_page", &Settings::news_page},
+    {"project_page", &Settings::project_page},
+};
+
 // A window size outside what the window system accepts keeps the default.
 void read_resolution(const char* key, const char* value, int32_t* field) {
     int32_t v = read_int(value, 10);
@@ -195,6 +218,10 @@ void config_defaults(Settings* s) {
     s->record_demos = 1;
     s->demos_keep = 30;
     s->demos_keep_mb = 1024;
+    copy_cut(s->serverlist_address, sizeof(s->serverlist_address), SW_SERVERLIST_ADDRESS);
+    copy_cut(s->version_address, sizeof(s->version_address), SW_VERSION_ADDRESS);
+    copy_cut(s->news_page, sizeof(s->news_page), SW_NEWS_URL);
+    copy_cut(s->project_page, sizeof(s->project_page), SW_PROJECT_URL);
 }
 
 int config_read_key(void*, const char* section, const char* name, const char* value) {
@@ -244,6 +271,10 @@ int config_read_key(void*, const char* section, const char* name, const char* va
             int32_t v = read_int(value, 10);
             settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
             sound_volume(static_cast<float>(settings.volume) * 0.1f);
+        } else {
+            for (const TextSetting& t : text_settings)
+                if (strcmp(name, t.key) == 0)
+                    read_text(name, value, settings.*t.field, sizeof(settings.*t.field));
         }
     } else if (strcmp(section, "controls") == 0) {
         for (int i = 0; i < list_size(&config_keys); i++) {
@@ -294,7 +325,43 @@ void config_reload_bytes(const char* bytes, size_t size) {
     add_setting(&settings_tmp.show_news, CONFIG_TYPE_INT, 1, "Show news", "opens the qel news on exit");
 }
 
-void config_reload() { config_reload_from("config.ini"); }
+std::string config_path() { return paths_file(PathsKind::CONFIG, "config.ini"); }
+
+void config_install_shipped() {
+    const std::string path = config_path();
+    if (!paths_installed() || file_exists(path.c_str()))
+        return;
+    size_t size = 0;
+    uint8_t* bytes = file_try_load(paths_file(PathsKind::ASSET, "config.ini").c_str(), &size);
+    if (!bytes)
+        return; // no shipped file: the defaults, as with no config.ini at all
+    // Exclusive: a second client starting at the same moment keeps the first one's file.
+    int fd = paths_make_dir(PathsKind::CONFIG) ? open(path.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644) : -1;
+    bool ok = fd >= 0;
+    for (size_t done = 0; ok && done < size;) {
+        ssize_t n = write(fd, bytes + done, size - done);
+        if (n < 0 && errno == EINTR)
+            continue;
+        ok = n > 0;
+        done += ok ? static_cast<size_t>(n) : 0;
+    }
+    if (fd >= 0)
+        close(fd);
+    free(bytes);
+    if (ok)
+        printf("Wrote the shipped settings to %s\n", path.c_str());
+    else
+        printf("Could not write %s: using the shipped settings for this run\n", path.c_str());
+}
+
+void config_reload() {
+    config_install_shipped();
+    // The shipped file itself when the player's could not be written.
+    const std::string path = config_path();
+    config_reload_from(file_exists(path.c_str()) || !paths_installed()
+                           ? path.c_str()
+                           : paths_file(PathsKind::ASSET, "config.ini").c_str());
+}
 
 std::string config_format() {
     if (!list_created(&config_lines))
@@ -316,6 +383,8 @@ std::string config_format() {
     set_line_int(&config_lines, "record_demos", settings.record_demos);
     set_line_int(&config_lines, "demos_keep", settings.demos_keep);
     set_line_int(&config_lines, "demos_keep_mb", settings.demos_keep_mb);
+    for (const TextSetting& t : text_settings)
+        set_line(&config_lines, t.key, settings.*t.field);
     for (int i = 0; i < list_size(&config_keys); i++) {
         KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
         if (b->name[0])
@@ -362,7 +431,7 @@ void config_save_to(const char* path) {
     close(fd);
 }
 
-void config_save() { config_save_to("config.ini"); }
+void config_save() { config_save_to(config_path().c_str()); }
 
 int config_key_translate(int value, int direction) {
     for (int i = 0; i < list_size(&config_keys); i++) {

@@ -25,7 +25,16 @@ struct Settings {
     int32_t record_demos;  // 1: every session is recorded into the demos folder
     int32_t demos_keep;    // recordings kept; older ones are deleted
     int32_t demos_keep_mb; // MiB the kept recordings may hold together
+    // The web services and pages (build settings give the defaults); each at most
+    // CONFIG_TEXT_MAX characters, as a config.ini line carries.
+    char serverlist_address[32]; // host:port of the server-list service
+    char version_address[32];    // host:port of the version service
+    char news_page[32];          // http(s) address opened at exit; empty opens nothing
+    char project_page[32];       // http(s) address the update notice opens; empty: none
 };
+
+// The longest text a config.ini value carries.
+constexpr size_t CONFIG_TEXT_MAX = 31;
 
 extern Settings settings;     // the values in use
 extern Settings settings_tmp; // the copy the settings screen edits
@@ -78,7 +87,12 @@ extern List config_keys;     // KeyBinding, in table order: the order decides lo
 extern List config_settings; // SettingDescriptor, in screen order
 
 // Builds the key table, reads config.ini over `settings`, builds the settings rows.
+// An installed client's first start writes the shipped config.ini into its folder.
 void config_reload();
+// Where config.ini is: the working directory, or the XDG config folder once installed.
+std::string config_path();
+// Installed and without a config.ini of its own: copies the shipped one there (one line).
+void config_install_shipped();
 // Same as config_reload, reading the given file instead of config.ini. Only a
 // regular file is read, without blocking (a pipe or a folder reads as empty).
 void config_reload_from(const char* path);

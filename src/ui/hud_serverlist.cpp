@@ -32,14 +32,10 @@
 #include "ui/serverlist.h"
 #include "world/map.h"
 
-#define SERVERLIST_STR2(x) #x
-#define SERVERLIST_STR(x) SERVERLIST_STR2(x)
-
 namespace {
 
-constexpr const char* SERVERLIST_URL =
-    "http://" SW_SERVERLIST_HOST ":" SERVERLIST_STR(SW_SERVERLIST_PORT) "/serverlist.json";
-constexpr const char* VERSION_URL = "http://" SW_VERSION_HOST ":" SERVERLIST_STR(SW_VERSION_PORT) "/stwk/version/";
+// The services' paths are fixed; their host:port are settings.
+std::string service_url(const char* address, const char* path) { return std::string("http://") + address + path; }
 // A failed list fetch starts again after this many seconds, not every frame.
 constexpr double SERVERLIST_RETRY_DELAY = 1.0;
 
@@ -59,7 +55,8 @@ char* typed_line() { return chat[0][0]; }
 
 void fetch_list() {
     http_request_free(serverlist_request);
-    serverlist_request = http_request_get(SERVERLIST_URL, nullptr);
+    serverlist_request =
+        http_request_get(service_url(settings.serverlist_address, "/serverlist.json").c_str(), nullptr);
     serverlist_retry_time = window_time() + SERVERLIST_RETRY_DELAY;
 }
 
@@ -161,8 +158,8 @@ void render_update_notice(float s) {
     font_centered(xres / 2, b + 78 * s, 16 * s, "Your game is outdated and should be");
     font_centered(xres / 2, b + 62 * s, 16 * s, "updated immediately.");
     font_centered(xres / 2, b + 46 * s, 16 * s,
-                  SW_PROJECT_URL[0] ? "Get it from the project's web page or click"
-                                    : "Get it from the project's web page.");
+                  settings.project_page[0] ? "Get it from the project's web page or click"
+                                           : "Get it from the project's web page.");
 }
 
 bool disconnect_notice_shown() {
@@ -283,7 +280,7 @@ void hud_serverlist_init() {
     fetch_list();
     serverlist_waiting = true;
     http_request_free(version_request);
-    version_request = http_request_get(VERSION_URL, nullptr);
+    version_request = http_request_get(service_url(settings.version_address, "/stwk/version/").c_str(), nullptr);
     texture_filter(&texture_ui_wait, TEXTURE_FILTER_LINEAR);
     chat_input_mode = 1;
     chat_input_swallow = 0;
@@ -389,7 +386,7 @@ namespace {
 void click(double x, double y) {
     if (serverlist_update) {
         serverlist_update = 0;
-        url_open(SW_PROJECT_URL);
+        url_open(settings.project_page);
         return;
     }
     // The row under the cursor now: the last frame may be older than the cursor's move.

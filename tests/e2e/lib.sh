@@ -4,7 +4,10 @@
 #                                cleanup of everything started on exit; artefacts (logs,
 #                                screenshots) are kept in $ART = $SW_BUILD/e2e-artifacts/<test>/
 #   e2e_rundir NAME              a program folder $RUN/NAME with the assets linked in
-#   e2e_client NAME [ARGS...]    starts stonewick in $RUN/NAME (log $RUN/NAME/client.log),
+#   e2e_own_binary NAME          a copy of stonewick in $RUN/NAME: it reads the assets there
+#                                (the client finds them beside itself, not in the working folder)
+#   e2e_client NAME [ARGS...]    starts stonewick in $RUN/NAME (log $RUN/NAME/client.log; its
+#                                own copy when e2e_own_binary made one),
 #                                sets PID_NAME and, once its window shows, WID_NAME
 #   e2e_client_nowindow NAME [ARGS...]  starts it and waits for it to exit; sets RC_NAME
 #   e2e_bg NAME CMD [ARGS...]    any program in the background, log $RUN/NAME.log, PID_NAME;
@@ -72,16 +75,25 @@ e2e_init() {
 e2e_rundir() {
     local dir="$RUN/$1" d
     mkdir -p "$dir"
-    for d in kv6 png wav fonts; do
-        [ -e "$SW_BUILD/$d" ] && ln -sfn "$SW_BUILD/$d" "$dir/$d"
+    for d in kv6 png wav fonts icons; do
+        [ -e "$SW_BUILD/$d" ] && [ ! -e "$dir/$d" ] && ln -sfn "$SW_BUILD/$d" "$dir/$d"
     done
     echo "$dir"
 }
 
+e2e_own_binary() {
+    local dir; dir=$(e2e_rundir "$1")
+    cp "$SW_BUILD/stonewick" "$dir/stonewick"
+}
+
+# The program a folder runs: its own copy, else the build's.
+e2e_binary() { if [ -x "$1/stonewick" ]; then echo "$1/stonewick"; else echo "$SW_BUILD/stonewick"; fi; }
+
 e2e_client() {
     local name=$1; shift
     local dir; dir=$(e2e_rundir "$name")
-    (cd "$dir" && exec "$SW_BUILD/stonewick" "$@" >"$dir/client.log" 2>&1) &
+    local exe; exe=$(e2e_binary "$dir")
+    (cd "$dir" && exec "$exe" "$@" >"$dir/client.log" 2>&1) &
     local pid=$!
     E2E_PIDS+=("$pid")
     printf -v "PID_$name" '%s' "$pid"
@@ -103,7 +115,8 @@ e2e_client() {
 e2e_client_nowindow() {
     local name=$1; shift
     local dir; dir=$(e2e_rundir "$name")
-    (cd "$dir" && timeout 30 "$SW_BUILD/stonewick" "$@" >"$dir/client.log" 2>&1)
+    local exe; exe=$(e2e_binary "$dir")
+    (cd "$dir" && timeout 30 "$exe" "$@" >"$dir/client.log" 2>&1)
     printf -v "RC_$name" '%s' "$?"
 }
 

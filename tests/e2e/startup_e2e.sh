@@ -32,12 +32,13 @@ e2e_shot fifo fifo
 e2e_close fifo
 [ "$RC_fifo" = 0 ] || fail "closing after a pipe config.ini gave status $RC_fifo"
 
-# Without fonts/Terminal.ttf the start ends at once, naming the file.
+# Without fonts/Terminal.ttf beside the program the start ends at once, naming the file.
 dir=$(e2e_rundir noterminal)
+e2e_own_binary noterminal
 rm "$dir/fonts"
 mkdir "$dir/fonts"
 ln -s "$SW_BUILD/fonts/Fixedsys.ttf" "$dir/fonts/Fixedsys.ttf"
 e2e_client_nowindow noterminal
 [ "$RC_noterminal" = 1 ] || fail "a missing Terminal.ttf gave status $RC_noterminal"
-grep -qx "ERROR: failed to open 'fonts/Terminal.ttf', exiting" "$dir/client.log" || fail "no line naming Terminal.ttf"
+grep -qx "ERROR: failed to open '$dir/fonts/Terminal.ttf', exiting" "$dir/client.log" || fail "no line naming Terminal.ttf"
 pass

@@ -22,6 +22,7 @@ bool assetgen_all(AssetList& out) {
     assetgen_models(out);
     assetgen_images(out);
     assetgen_sounds(out);
+    assetgen_icons(out);
     return assetgen_fonts(out);
 }
 

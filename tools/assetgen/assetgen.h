@@ -1,6 +1,6 @@
 #pragma once
 // The asset set of the client, rendered in memory: models (kv6/), images (png/, png/ui/),
-// sounds (wav/) and faces (fonts/). Every byte follows from this code alone, so two runs
+// sounds (wav/), faces (fonts/) and the program's icons (icons/). Every byte follows from this code alone, so two runs
 // produce identical files.
 
 #include <cstdint>
@@ -23,6 +23,11 @@ void assetgen_sounds(AssetList& out);
 // The two TrueType faces, copied from Debian's font packages; false (and a console line)
 // when a source face is missing.
 bool assetgen_fonts(AssetList& out);
+// The program's icon in the hicolor theme's sizes (icons/hicolor/NxN/apps/stonewick.png),
+// for the desktop and the window.
+constexpr int ASSETGEN_ICON_COUNT = 7;
+extern const int ASSETGEN_ICON_SIZES[ASSETGEN_ICON_COUNT];
+void assetgen_icons(AssetList& out);
 
 // The whole set in a fixed order; false when a part could not be made.
 bool assetgen_all(AssetList& out);

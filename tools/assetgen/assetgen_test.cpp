@@ -19,10 +19,12 @@ namespace {
 
 // Each part of the set is made once per process, and only when a test needs it.
 const AssetList& part(char which) {
-    static AssetList models, images, sounds, fonts;
-    AssetList& l = which == 'k' ? models : which == 'p' ? images : which == 'w' ? sounds : fonts;
+    static AssetList models, images, sounds, icons, fonts;
+    AssetList& l = which == 'k' ? models : which == 'p' ? images : which == 'w' ? sounds : which == 'i' ? icons : fonts;
     if (l.empty()) {
-        if (which == 'k')
+        if (which == 'i')
+            assetgen_icons(l);
+        else if (which == 'k')
             assetgen_models(l);
         else if (which == 'p')
             assetgen_images(l);
@@ -37,7 +39,7 @@ const AssetList& part(char which) {
 const AssetList& assets() {
     static const AssetList all = [] {
         AssetList a;
-        for (char c : {'k', 'p', 'w', 'f'})
+        for (char c : {'k', 'p', 'w', 'i', 'f'})
             a.insert(a.end(), part(c).begin(), part(c).end());
         return a;
     }();
@@ -84,6 +86,8 @@ TEST(Assetgen, ProducesExactlyTheFilesTheClientReads) {
         want.insert(std::string("wav/") + w + ".wav");
     want.insert("fonts/Fixedsys.ttf");
     want.insert("fonts/Terminal.ttf");
+    for (int size : ASSETGEN_ICON_SIZES)
+        want.insert("icons/hicolor/" + std::to_string(size) + "x" + std::to_string(size) + "/apps/stonewick.png");
     std::multiset<std::string> got;
     for (const AssetFile& f : assets()) {
         got.insert(f.path);
@@ -228,6 +232,23 @@ TEST(AssetgenPng, SizesFitTheirRoles) {
             EXPECT_EQ(std::make_pair(w, h), it->second) << f.path;
         else
             EXPECT_TRUE(w == h && (w == 32 || w == 64)) << f.path; // icons
+    }
+}
+
+TEST(AssetgenPng, ProgramIconIsSquareAtEachSizeWithClearCorners) {
+    ASSERT_EQ(part('i').size(), size_t(ASSETGEN_ICON_COUNT));
+    for (int i = 0; i < ASSETGEN_ICON_COUNT; i++) {
+        const AssetFile& f = part('i')[size_t(i)];
+        std::vector<unsigned char> px;
+        unsigned w = 0, h = 0;
+        ASSERT_EQ(lodepng::decode(px, w, h, f.bytes), 0u) << f.path;
+        EXPECT_EQ(w, unsigned(ASSETGEN_ICON_SIZES[i])) << f.path;
+        EXPECT_EQ(h, w) << f.path;
+        auto alpha = [&](unsigned x, unsigned y) { return px[(size_t(y) * w + x) * 4 + 3]; };
+        EXPECT_EQ(alpha(0, 0), 0) << f.path; // the block stands free on the desktop
+        EXPECT_EQ(alpha(w - 1, h - 1), 0) << f.path;
+        EXPECT_EQ(alpha(w / 2, h / 2), 255) << f.path; // and is solid where it is
+        EXPECT_EQ(alpha(w / 2, h / 4), 255) << f.path;
     }
 }
 

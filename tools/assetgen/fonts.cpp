@@ -1,5 +1,7 @@
-// The two faces are Debian's, copied under the names the client asks for.
+// The two faces are Debian's, copied under the names the client asks for in a build
+// folder (an installed client reads them where their packages put them).
 #include "assetgen.h"
+#include "base/install.h"
 
 #include <cstdio>
 #include <fstream>
@@ -9,8 +11,8 @@ static const struct {
     const char* from;
     const char* to;
 } FONT_SOURCES[] = {
-    {"/usr/share/fonts/truetype/dejavu/DejaVuSansMono-Bold.ttf", "fonts/Fixedsys.ttf"}, // fonts-dejavu-core
-    {"/usr/share/fonts/truetype/glasstty/Glass_TTY_VT220.ttf", "fonts/Terminal.ttf"},   // fonts-glasstty
+    {SW_FONT_FIXEDSYS, "fonts/Fixedsys.ttf"}, // fonts-dejavu-core
+    {SW_FONT_TERMINAL, "fonts/Terminal.ttf"}, // fonts-glasstty
 };
 
 bool assetgen_fonts(AssetList& out) {

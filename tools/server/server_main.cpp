@@ -7,6 +7,7 @@
 #include <string>
 
 #include "base/file.h"
+#include "base/version.h"
 #include "sv_console.h"
 #include "sv_game.h"
 #include "sv_http.h"
@@ -96,6 +97,9 @@ int main(int argc, char** argv) {
     switch (sv_options_parse(argc, argv, &options, &error)) {
     case SvParse::HELP:
         fputs(sv_options_usage(), stdout);
+        return 0;
+    case SvParse::VERSION:
+        printf("stonewick-server %s\n", SW_VERSION);
         return 0;
     case SvParse::ERROR:
         fprintf(stderr, "%s\n%s", error.c_str(), sv_options_usage());

@@ -76,8 +76,13 @@ const char* sv_options_usage() {
            "  --log-packets         show the bytes of undecodable packets in their console lines\n"
            "                        (each client's packet lines are printed at a bounded rate)\n"
            "  --help                this text\n"
+           "  --version             the version\n"
            "Standard input takes commands: players, kick SLOT [REASON], say TEXT,\n"
-           "put SLOT X Y [Z] (moves a player or bot to a wire point; no Z: onto the ground), help.\n";
+           "put SLOT X Y [Z] (moves a player or bot to a wire point; no Z: onto the ground), help.\n"
+           "Files: it reads only what --map and --script name and writes none; the log goes\n"
+           "to standard output.\n"
+           "Exit status: 0 after --help or --version, or when stopped (SIGINT, SIGTERM);\n"
+           "1 when the map cannot be read or a port cannot be opened; 2 for a bad option or script.\n";
 }
 
 SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::string* error) {
@@ -92,6 +97,8 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
         long v;
         if (!strcmp(a, "--help") || !strcmp(a, "-h")) {
             return SvParse::HELP;
+        } else if (!strcmp(a, "--version")) {
+            return SvParse::VERSION;
         } else if (!strcmp(a, "--port")) {
             if (!parse_long(value(1), 0, 65535, &v))
                 return fail("bad port");

@@ -32,7 +32,7 @@ struct SvOptions {
     bool log_packets = false;                  // packet lines carry hex dumps of the bytes
 };
 
-enum class SvParse { OK, HELP, ERROR };
+enum class SvParse { OK, HELP, VERSION, ERROR };
 
 // Fills options from argv; on ERROR, error names the offending argument.
 SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* options, std::string* error);

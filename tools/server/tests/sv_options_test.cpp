@@ -101,6 +101,7 @@ TEST(SvOptions, RefusesBadArguments) {
     SvOptions o;
     std::string error;
     EXPECT_EQ(parse({"--port", "1", "--help"}, &o, &error), SvParse::HELP);
+    EXPECT_EQ(parse({"--version", "--port", "x"}, &o, &error), SvParse::VERSION);
 }
 
 TEST(SvOptions, ReasonNamesAndNumbers) {
