@@ -45,7 +45,7 @@ void BM_PlayerMove(benchmark::State& state) {
         angle += 0.01f;
         p.orientation = {std::cos(angle), 0.0f, std::sin(angle)};
         now += 1.0f / 60.0f;
-        benchmark::DoNotOptimize(player_move_at(&p, 1.0f / 60.0f, now));
+        benchmark::DoNotOptimize(player_move_at(map_store_view(), &p, 1.0f / 60.0f, now));
     }
 }
 BENCHMARK(BM_PlayerMove);

@@ -46,7 +46,7 @@ std::vector<Point> hillside_removals() {
                 if (solid(x, y, z) && (!solid(x + 1, y, z) || !solid(x - 1, y, z))) {
                     const uint32_t c = map_colors[map_index(x, y, z)];
                     map_colors[map_index(x, y, z)] = MAP_EMPTY;
-                    map_update_physics(x, y, z);
+                    map_update_physics(map_store_edit(), x, y, z);
                     map_colors[map_index(x, y, z)] = c;
                     if (groups_used() == 0)
                         out.push_back({x, y, z});
@@ -65,7 +65,7 @@ void BM_physics_grounded_removal(benchmark::State& state) {
         const Point p = removals[i++ % removals.size()];
         const uint32_t c = map_colors[map_index(p.x, p.y, p.z)];
         map_colors[map_index(p.x, p.y, p.z)] = MAP_EMPTY;
-        map_update_physics(p.x, p.y, p.z);
+        map_update_physics(map_store_edit(), p.x, p.y, p.z);
         map_colors[map_index(p.x, p.y, p.z)] = c;
     }
     state.counters["removals"] = static_cast<double>(removals.size());
@@ -93,7 +93,7 @@ void BM_physics_detach_10k(benchmark::State& state) {
         state.PauseTiming();
         rebuild_slab();
         state.ResumeTiming();
-        map_update_physics(POST_X, SLAB_Y - 1, POST_Z);
+        map_update_physics(map_store_edit(), POST_X, SLAB_Y - 1, POST_Z);
     }
     state.counters["voxels"] = map_falling_groups[0].count;
 }
@@ -104,7 +104,7 @@ void BM_physics_search_10k(benchmark::State& state) {
     rebuild_slab();
     std::vector<MapPhysicsNode> nodes;
     for (auto _ : state)
-        benchmark::DoNotOptimize(map_physics_search(POST_X, SLAB_Y, POST_Z, nodes));
+        benchmark::DoNotOptimize(map_physics_search(map_store_view(), POST_X, SLAB_Y, POST_Z, nodes));
     state.counters["voxels"] = static_cast<double>(nodes.size());
 }
 BENCHMARK(BM_physics_search_10k)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
@@ -114,7 +114,7 @@ void BM_physics_search_10k_linear(benchmark::State& state) {
     rebuild_slab();
     std::vector<MapPhysicsNode> nodes;
     for (auto _ : state)
-        benchmark::DoNotOptimize(map_physics_search_linear(POST_X, SLAB_Y, POST_Z, nodes));
+        benchmark::DoNotOptimize(map_physics_search_linear(map_store_view(), POST_X, SLAB_Y, POST_Z, nodes));
     state.counters["voxels"] = static_cast<double>(nodes.size());
 }
 BENCHMARK(BM_physics_search_10k_linear)->Unit(benchmark::kMillisecond)->Iterations(3);
@@ -129,7 +129,7 @@ void BM_physics_worst_removal(benchmark::State& state) {
     const int x = SLAB_X + 50, y = SLAB_Y + 4, z = SLAB_Z + 50;
     for (auto _ : state) {
         map_colors[map_index(x, y, z)] = MAP_EMPTY;
-        map_update_physics(x, y, z);
+        map_update_physics(map_store_edit(), x, y, z);
         map_colors[map_index(x, y, z)] = STONE;
     }
     state.counters["groups"] = groups_used();

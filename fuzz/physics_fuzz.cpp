@@ -36,8 +36,8 @@ void fill_site(uint8_t floor_mask) {
 
 void compare(int x, int y, int z) {
     static std::vector<MapPhysicsNode> fast, slow;
-    const MapPhysicsResult a = map_physics_search(x, y, z, fast);
-    const MapPhysicsResult b = map_physics_search_linear(x, y, z, slow);
+    const MapPhysicsResult a = map_physics_search(map_store_view(), x, y, z, fast);
+    const MapPhysicsResult b = map_physics_search_linear(map_store_view(), x, y, z, slow);
     if (a != b) {
         fprintf(stderr, "verdicts differ at %d %d %d: %d vs %d\n", x, y, z, a, b);
         abort();
@@ -83,13 +83,13 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (map_inside(x, y, z) && map_colors[map_index(x, y, z)] != MAP_EMPTY)
                 compare(x, y, z);
         }
-        map_update_physics(hx, hy, hz);
+        map_update_physics(map_store_edit(), hx, hy, hz);
         for (const auto& k : d) {
             const int x = hx + k[0], y = hy + k[1], z = hz + k[2];
             if (!map_inside(x, y, z) || map_colors[map_index(x, y, z)] == MAP_EMPTY)
                 continue;
             std::vector<MapPhysicsNode> out;
-            if (map_physics_search(x, y, z, out) != MAP_PHYSICS_GROUNDED) {
+            if (map_physics_search(map_store_view(), x, y, z, out) != MAP_PHYSICS_GROUNDED) {
                 fprintf(stderr, "a floating piece stayed at %d %d %d\n", x, y, z);
                 abort();
             }

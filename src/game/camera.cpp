@@ -45,7 +45,7 @@ bool box_touches(float x, float y, float z, float sx, float sy, float sz) {
     AABB box = {0, 0, 0, 0, 0, 0};
     aabb_set_size(&box, sx, sy, sz);
     aabb_set_center(&box, x, y, z);
-    return aabb_intersection_terrain(&box, 0);
+    return aabb_intersection_terrain(map_store_view(), &box, 0);
 }
 
 void look_along(Vec3f d) {

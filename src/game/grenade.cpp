@@ -82,7 +82,7 @@ void grenade_spawn(const PacketGrenade& p, float now) {
 
 int grenade_move(Grenade* g, float dt) {
     Vec3f pos = packet_position_to_wire(g->position), vel = packet_direction_to_wire(g->velocity);
-    const int result = grenade_flight_step(&pos, &vel, dt);
+    const int result = grenade_flight_step(map_store_view(), &pos, &vel, dt);
     g->position = packet_position_to_client(pos);
     g->velocity = packet_direction_to_client(vel);
     return result;

@@ -66,7 +66,7 @@ void local_player_sample(Player* p, const LocalPlayerInput& in, float now) {
 
 void local_player_crouch_key(Player* p, bool crouch_key) {
     const float y = p->position.y;
-    if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(p)) {
+    if ((p->keys & PLAYER_KEY_CROUCH) && !crouch_key && player_uncrouch(map_store_view(), p)) {
         p->keys &= ~PLAYER_KEY_CROUCH;
         if (p == &players[game_conn.local_player_id])
             game_conn.local_player_eye_height += p->position.y - y;
@@ -76,7 +76,7 @@ void local_player_crouch_key(Player* p, bool crouch_key) {
 }
 
 unsigned local_player_move(Player* p, float dt, bool crouch_key) {
-    const unsigned events = player_move(p, dt);
+    const unsigned events = player_move(map_store_view(), p, dt);
     game_conn.local_player_eye_height = p->eye.y - 0.4f * p->velocity.y;
     if (crouch_key && !(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
         player_crouch(p);

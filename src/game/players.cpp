@@ -43,7 +43,7 @@ void player_update(float dt, PlayerEventSink on_events) {
             continue;
         weapon_remote_shot(p, i, now);
         p->orientation_smooth = player_smooth_orientation(p->orientation_smooth, p->orientation, dt);
-        const unsigned events = player_move(p, dt);
+        const unsigned events = player_move(map_store_view(), p, dt);
         if (events && on_events)
             on_events(events, i);
         if (!player_render_fn || !camera_cube_in_frustum(p->position.x, p->position.y, p->position.z, 1.0f, 2.0f))

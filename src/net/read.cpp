@@ -92,7 +92,7 @@ void destroy_voxel(int x, int y, int z, bool debris = false) {
         return;
     const uint32_t color = map_get(x, y, z);
     map_set(x, y, z, MAP_EMPTY);
-    map_update_physics(x, y, z);
+    map_update_physics(map_store_edit(), x, y, z);
     if (debris && color != MAP_EMPTY)
         particle_create(color, x + 0.5f, y + 0.5f, z + 0.5f, 2.5f, 1.0f, 8, 0.1f, 0.25f);
 }

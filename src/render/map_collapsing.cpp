@@ -50,7 +50,7 @@ void map_collapsing_render(float dt) {
         if (!g.used)
             continue;
         GlxDisplayList& mesh = collapsing_meshes[i];
-        const MapFallingStep step = map_falling_step(&g, dt);
+        const MapFallingStep step = map_falling_step(map_store_view(), &g, dt);
         if (step == MAP_FALLING_LOST) {
             release(g, mesh);
             continue;

@@ -57,7 +57,7 @@ static int grid_clamp(float v, int lo, int hi) {
     return static_cast<int>(v);
 }
 
-bool aabb_intersection_terrain(const AABB* box, int min_height) {
+bool aabb_intersection_terrain(MapView map, const AABB* box, int min_height) {
     auto range = [](float lo_f, float hi_f, int size, int* lo, int* hi) {
         int fl = grid_clamp(std::floor(lo_f), -2, size + 2);
         int ce = grid_clamp(std::ceil(hi_f), -2, size + 2);
@@ -79,7 +79,7 @@ bool aabb_intersection_terrain(const AABB* box, int min_height) {
             if (!(box->min_z <= j + 1 && j <= box->max_z))
                 continue;
             for (int k = y0; k < y1; k++) {
-                if (box->min_y <= k + 1 && k <= box->max_y && map_get(i, k, j) != MAP_EMPTY)
+                if (box->min_y <= k + 1 && k <= box->max_y && map_view_get(map, i, k, j) != MAP_EMPTY)
                     return true;
             }
         }

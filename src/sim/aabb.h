@@ -2,6 +2,8 @@
 // Axis-aligned boxes and rays in the client frame (y up, block units): the
 // camera probes, debris bouncing and the ray test of the body parts.
 
+#include "world/map.h"
+
 struct AABB {
     float min_x, min_y, min_z;
     float max_x, max_y, max_z;
@@ -21,4 +23,4 @@ void aabb_set_center(AABB* box, float x, float y, float z);
 bool aabb_intersection_ray(const AABB* box, const Ray* ray);
 // True when a solid map voxel at height min_height or above overlaps the box
 // (touching faces count); voxels outside the map are never solid here.
-bool aabb_intersection_terrain(const AABB* box, int min_height);
+bool aabb_intersection_terrain(MapView map, const AABB* box, int min_height);

@@ -20,7 +20,7 @@ int cell(float v) {
 
 } // namespace
 
-bool grenade_solid(int x, int y, int z) {
+bool grenade_solid(MapView map, int x, int y, int z) {
     if (x < 0)
         x += map_size_x;
     else if (x >= map_size_x)
@@ -35,10 +35,10 @@ bool grenade_solid(int x, int y, int z) {
         z = 62;
     else if (z > 63)
         return true;
-    return map_get(x, 63 - z, y) != MAP_EMPTY;
+    return map_view_get(map, x, 63 - z, y) != MAP_EMPTY;
 }
 
-int grenade_flight_step(Vec3f* position, Vec3f* velocity, float dt) {
+int grenade_flight_step(MapView map, Vec3f* position, Vec3f* velocity, float dt) {
     float pos[3] = {position->x, position->y, position->z};
     float vel[3] = {velocity->x, velocity->y, velocity->z};
     const float old[3] = {pos[0], pos[1], pos[2]};
@@ -48,18 +48,18 @@ int grenade_flight_step(Vec3f* position, Vec3f* velocity, float dt) {
         pos[a] += vel[a] * s;
     const int nx = cell(pos[0]), ny = cell(pos[1]), nz = cell(pos[2]);
     int result = 0;
-    if (grenade_solid(nx, ny, nz)) {
+    if (grenade_solid(map, nx, ny, nz)) {
         result =
             (std::fabs(vel[0]) > GRENADE_LOUD || std::fabs(vel[1]) > GRENADE_LOUD || std::fabs(vel[2]) > GRENADE_LOUD)
                 ? 2
                 : 1;
         // Turn back along the axis the step crossed into the block.
         const int ox = cell(old[0]), oy = cell(old[1]), oz = cell(old[2]);
-        if (nz != oz && ((nx == ox && ny == oy) || !grenade_solid(nx, ny, oz)))
+        if (nz != oz && ((nx == ox && ny == oy) || !grenade_solid(map, nx, ny, oz)))
             vel[2] = -vel[2];
-        else if (nx != ox && ((ny == oy && nz == oz) || !grenade_solid(ox, ny, nz)))
+        else if (nx != ox && ((ny == oy && nz == oz) || !grenade_solid(map, ox, ny, nz)))
             vel[0] = -vel[0];
-        else if (ny != oy && ((nx == ox && nz == oz) || !grenade_solid(nx, oy, nz)))
+        else if (ny != oy && ((nx == ox && nz == oz) || !grenade_solid(map, nx, oy, nz)))
             vel[1] = -vel[1];
         for (int a = 0; a < 3; a++) {
             pos[a] = old[a];

@@ -34,20 +34,20 @@ int voxel_index(float v) {
 }
 
 // Two points at the same height on one side of the body, for the clip move.
-bool pair_free(float x1, float y1, float x2, float y2, float z) {
-    return !player_clip_test(x1, y1, z) && !player_clip_test(x2, y2, z);
+bool pair_free(MapView map, float x1, float y1, float x2, float y2, float z) {
+    return !player_clip_test(map, x1, y1, z) && !player_clip_test(map, x2, y2, z);
 }
 
 // The four corners of the body at height z (wire frame), all empty.
-bool corners_free(float px, float py, float z) {
+bool corners_free(MapView map, float px, float py, float z) {
     const float w = PLAYER_HALF_WIDTH;
-    return pair_free(px - w, py - w, px - w, py + w, z) && pair_free(px + w, py - w, px + w, py + w, z);
+    return pair_free(map, px - w, py - w, px - w, py + w, z) && pair_free(map, px + w, py - w, px + w, py + w, z);
 }
 
 // Tests the heights from top down to bottom (0.9 apart) on one side of the body.
-bool side_free(float x1, float y1, float x2, float y2, float nz, float top, float bottom) {
+bool side_free(MapView map, float x1, float y1, float x2, float y2, float nz, float top, float bottom) {
     for (float z = top; z >= bottom; z -= 0.9f) {
-        if (!pair_free(x1, y1, x2, y2, nz + z))
+        if (!pair_free(map, x1, y1, x2, y2, nz + z))
             return false;
     }
     return true;
@@ -55,7 +55,7 @@ bool side_free(float x1, float y1, float x2, float y2, float nz, float top, floa
 
 // Collision of one step against the voxels; p, v and o in the wire frame.
 // Returns true when the step climbed a block.
-bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) {
+bool clip_move(MapView map, Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) {
     const float s = 32.0f * dt;
     const float w = PLAYER_HALF_WIDTH;
     const bool crouch = crouching(p);
@@ -69,9 +69,9 @@ bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) 
     bool climb = false;
 
     float fx = vel->x < 0.0f ? -w : w;
-    if (side_free(nx + fx, pos->y - w, nx + fx, pos->y + w, nz, m, -1.36f)) {
+    if (side_free(map, nx + fx, pos->y - w, nx + fx, pos->y + w, nz, m, -1.36f)) {
         pos->x = nx;
-    } else if (can_climb && side_free(nx + fx, pos->y - w, nx + fx, pos->y + w, nz, 0.35f, -2.36f)) {
+    } else if (can_climb && side_free(map, nx + fx, pos->y - w, nx + fx, pos->y + w, nz, 0.35f, -2.36f)) {
         pos->x = nx;
         climb = true;
     } else {
@@ -79,9 +79,9 @@ bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) 
     }
 
     float fy = vel->y < 0.0f ? -w : w;
-    if (side_free(pos->x - w, ny + fy, pos->x + w, ny + fy, nz, m, -1.36f)) {
+    if (side_free(map, pos->x - w, ny + fy, pos->x + w, ny + fy, nz, m, -1.36f)) {
         pos->y = ny;
-    } else if (can_climb && !climb && side_free(pos->x - w, ny + fy, pos->x + w, ny + fy, nz, 0.35f, -2.36f)) {
+    } else if (can_climb && !climb && side_free(map, pos->x - w, ny + fy, pos->x + w, ny + fy, nz, 0.35f, -2.36f)) {
         pos->y = ny;
         climb = true;
     } else if (!climb) {
@@ -101,7 +101,7 @@ bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) 
     }
 
     p->airborne = 1;
-    if (!corners_free(pos->x, pos->y, nz + m)) {
+    if (!corners_free(map, pos->x, pos->y, nz + m)) {
         if (vel->z >= 0.0f) {
             p->wade = pos->z > 61.0f;
             p->airborne = 0;
@@ -114,11 +114,11 @@ bool clip_move(Player* p, Vec3f* pos, Vec3f* vel, Vec3f o, float dt, float now) 
 }
 
 // A dead body: falls in the client frame and bounces off whatever it meets.
-void move_body(Player* p, float dt) {
+void move_body(MapView map, Player* p, float dt) {
     p->velocity.y -= dt;
     const float s = 32.0f * dt;
     Vec3f t = {p->position.x + p->velocity.x * s, p->position.y + p->velocity.y * s, p->position.z + p->velocity.z * s};
-    if (map_get(voxel_index(t.x), voxel_index(t.y), voxel_index(t.z)) == MAP_EMPTY) {
+    if (map_view_get(map, voxel_index(t.x), voxel_index(t.y), voxel_index(t.z)) == MAP_EMPTY) {
         p->position = t;
     } else {
         p->velocity.x *= 0.36f;
@@ -164,7 +164,7 @@ void player_set_name(Player* p, std::string_view name) {
 
 float player_eye_height(const Player* p) { return crouching(p) ? PLAYER_EYE_CROUCHING : PLAYER_EYE_STANDING; }
 
-bool player_clip_test(float x, float y, float z) {
+bool player_clip_test(MapView map, float x, float y, float z) {
     if (!(x >= 0.0f && x < map_size_x && y >= 0.0f && y < map_size_z))
         return true;
     if (z < 0.0f)
@@ -174,12 +174,12 @@ bool player_clip_test(float x, float y, float z) {
     int k = static_cast<int>(z);
     if (k == map_size_y - 1)
         k = map_size_y - 2; // the bottom layer is water: feet sink into it
-    return map_get(static_cast<int>(x), map_size_y - 1 - k, static_cast<int>(y)) != MAP_EMPTY;
+    return map_view_get(map, static_cast<int>(x), map_size_y - 1 - k, static_cast<int>(y)) != MAP_EMPTY;
 }
 
-unsigned player_move_at(Player* p, float dt, float now) {
+unsigned player_move_at(MapView map, Player* p, float dt, float now) {
     if (!p->alive) {
-        move_body(p, dt);
+        move_body(map, p, dt);
         return 0;
     }
     unsigned events = 0;
@@ -240,7 +240,7 @@ unsigned player_move_at(Player* p, float dt, float now) {
     vel.y /= d;
 
     const float vz0 = vel.z;
-    if (clip_move(p, &pos, &vel, o, dt, now))
+    if (clip_move(map, p, &pos, &vel, o, dt, now))
         events |= PLAYER_EVENT_CLIMB;
 
     if (vz0 > 0.24f && vel.z == 0.0f) {
@@ -276,9 +276,11 @@ unsigned player_move_at(Player* p, float dt, float now) {
     return events;
 }
 
-unsigned player_move(Player* p, float dt) { return player_move_at(p, dt, static_cast<float>(window_time())); }
+unsigned player_move(MapView map, Player* p, float dt) {
+    return player_move_at(map, p, dt, static_cast<float>(window_time()));
+}
 
-bool player_corners_free(float px, float py, float z) { return corners_free(px, py, z); }
+bool player_corners_free(MapView map, float px, float py, float z) { return corners_free(map, px, py, z); }
 
 void player_crouch(Player* p) {
     if (!(p->keys & PLAYER_KEY_CROUCH) && !p->airborne) {
@@ -288,11 +290,11 @@ void player_crouch(Player* p) {
     p->keys |= PLAYER_KEY_CROUCH;
 }
 
-int player_uncrouch(Player* p) {
+int player_uncrouch(MapView map, Player* p) {
     const Vec3f pos = packet_position_to_wire(p->position);
-    if (p->airborne && corners_free(pos.x, pos.y, pos.z + 2.25f))
+    if (p->airborne && corners_free(map, pos.x, pos.y, pos.z + 2.25f))
         return 1; // the legs simply extend downwards
-    if (corners_free(pos.x, pos.y, pos.z - 1.35f)) {
+    if (corners_free(map, pos.x, pos.y, pos.z - 1.35f)) {
         p->position.y += PLAYER_CROUCH_DROP;
         p->eye.y += PLAYER_CROUCH_DROP;
         return 1;

@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "base/vec3.h"
+#include "world/map.h"
 
 struct Ray;
 
@@ -114,18 +115,18 @@ void player_set_name(Player* p, std::string_view name);
 float player_eye_height(const Player* p);
 // Solid test in the wire frame: the map edge is a wall, above the map is air,
 // wire layer 63 reads as 62 and everything below as solid.
-bool player_clip_test(float x, float y, float z);
+bool player_clip_test(MapView map, float x, float y, float z);
 // Whether the four corners of a body at wire (px, py) are free at wire height z.
-bool player_corners_free(float px, float py, float z);
+bool player_corners_free(MapView map, float px, float py, float z);
 // A fresh crouch: on the ground the body drops by PLAYER_CROUCH_DROP so the feet stay
 // where they are; in the air the legs are pulled up instead. Sets the crouch key bit.
 void player_crouch(Player* p);
 // 1 when the player may stand (raised if needed), 0 when there is no room.
-int player_uncrouch(Player* p);
+int player_uncrouch(MapView map, Player* p);
 // One movement step of dt seconds (a tumbling body when dead); returns the
 // PLAYER_EVENT_* bits for the caller to play.
-unsigned player_move(Player* p, float dt);
+unsigned player_move(MapView map, Player* p, float dt);
 // The same step with an explicit clock (window_time seconds).
-unsigned player_move_at(Player* p, float dt, float now);
+unsigned player_move_at(MapView map, Player* p, float dt, float now);
 // Blend of a smoothed view and the current one over dt (0.7 / 0.3 per 1/60 s).
 Vec3f player_smooth_orientation(Vec3f smooth, Vec3f target, float dt);

@@ -57,6 +57,31 @@ inline bool map_inside(int x, int y, int z) {
     return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_y && z < map_size_z;
 }
 
+// The voxels that block physics, movement, boxes and grenade flight work on: a whole
+// map's colours in map_index layout, either the client's store (map_store_view) or the
+// practice server's own copy.
+struct MapView {
+    const uint32_t* colors; // map_size_x * map_size_y * map_size_z entries
+};
+// Colour of a voxel of the view; MAP_EMPTY outside the map. Takes no lock.
+inline uint32_t map_view_get(MapView map, int x, int y, int z) {
+    return map_inside(x, y, z) ? map.colors[map_index(x, y, z)] : MAP_EMPTY;
+}
+
+// A map that block physics may change: its voxels and how its owner writes one (map
+// frame), so that the owner's own bookkeeping (chunks, change lists) follows.
+struct MapEdit {
+    MapView view;
+    void (*set)(void* owner, int x, int y, int z, uint32_t color);
+    void* owner;
+};
+
+// The client's store as a view, read without the column locks: only for the main
+// thread, the store's only writer, whose reads race with nothing.
+MapView map_store_view();
+// The client's store for block physics: read as map_store_view, written through map_set.
+MapEdit map_store_edit();
+
 // Colour of a voxel; MAP_EMPTY outside the map (no wrap-around). Takes the column's read lock.
 uint32_t map_get(int x, int y, int z);
 // Writes under the column's write lock, then marks the chunks that show the voxel.

@@ -16,9 +16,9 @@ constexpr size_t NODE_CHUNK = 4096; // the node list grows by this many entries
 // Expansion order: below, above, +x, -x, +z, -z.
 constexpr int expand_dir[6][3] = {{0, -1, 0}, {0, 1, 0}, {1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}};
 
-// The search reads the store without the column locks: the main thread is its only
-// writer, so its own reads race with nothing (the workers only read too).
-inline bool solid_at(int x, int y, int z) { return map_colors[map_index(x, y, z)] != MAP_EMPTY; }
+// The search reads the view without locks: on the client's store it runs on the main
+// thread, the only writer, so its own reads race with nothing (the workers only read).
+inline bool solid_at(MapView map, int x, int y, int z) { return map.colors[map_index(x, y, z)] != MAP_EMPTY; }
 
 void reserve_nodes(std::vector<MapPhysicsNode>& nodes) {
     if (nodes.size() == nodes.capacity())
@@ -103,7 +103,7 @@ void play(MapPhysicsSound sound, float x, float y, float z) {
         map_physics_sound_fn(sound, x, y, z);
 }
 
-void detach(std::vector<MapPhysicsNode>& nodes) {
+void detach(const MapEdit& map, std::vector<MapPhysicsNode>& nodes) {
     FallingGroup* g = nullptr;
     for (FallingGroup& slot : map_falling_groups)
         if (!slot.used) {
@@ -116,8 +116,8 @@ void detach(std::vector<MapPhysicsNode>& nodes) {
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
     for (size_t i = 0; i < nodes.size(); i++) {
         const MapPhysicsNode& n = nodes[i];
-        colors[i] = map_get(n.x, n.y, n.z);
-        map_set(n.x, n.y, n.z, MAP_EMPTY);
+        colors[i] = map_view_get(map.view, n.x, n.y, n.z);
+        map.set(map.owner, n.x, n.y, n.z, MAP_EMPTY);
         sx += static_cast<float>(n.x) + 0.5f;
         sy += static_cast<float>(n.y) + 0.5f;
         sz += static_cast<float>(n.z) + 0.5f;
@@ -143,9 +143,9 @@ void detach(std::vector<MapPhysicsNode>& nodes) {
 
 } // namespace
 
-MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsNode>& out) {
+MapPhysicsResult map_physics_search(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out) {
     out.clear();
-    if (!map_inside(x, y, z) || !solid_at(x, y, z) || starts_on_ground(y))
+    if (!map_inside(x, y, z) || !solid_at(map, x, y, z) || starts_on_ground(y))
         return MAP_PHYSICS_GROUNDED;
     SearchIndex& s = search_index;
     if (s.listed.empty()) {
@@ -162,7 +162,7 @@ MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsN
         bool grounded = false;
         for (int k = 0; k < 6; k++) {
             const int nx = cx + expand_dir[k][0], ny = cy + expand_dir[k][1], nz = cz + expand_dir[k][2];
-            if (!map_inside(nx, ny, nz) || !solid_at(nx, ny, nz))
+            if (!map_inside(nx, ny, nz) || !solid_at(map, nx, ny, nz))
                 continue;
             const size_t i = map_index(nx, ny, nz);
             if (bit_test(s.listed, i))
@@ -218,9 +218,9 @@ MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsN
 __attribute__((no_sanitize("coverage")))
 #endif
 MapPhysicsResult
-map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out) {
+map_physics_search_linear(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out) {
     out.clear();
-    if (!map_inside(x, y, z) || !solid_at(x, y, z) || starts_on_ground(y))
+    if (!map_inside(x, y, z) || !solid_at(map, x, y, z) || starts_on_ground(y))
         return MAP_PHYSICS_GROUNDED;
     reserve_nodes(out);
     out.push_back({x, y, z, 1});
@@ -228,7 +228,7 @@ map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out)
     for (;;) {
         for (int k = 0; k < 6; k++) {
             const int nx = cx + expand_dir[k][0], ny = cy + expand_dir[k][1], nz = cz + expand_dir[k][2];
-            if (!map_inside(nx, ny, nz) || !solid_at(nx, ny, nz))
+            if (!map_inside(nx, ny, nz) || !solid_at(map, nx, ny, nz))
                 continue;
             bool listed = false;
             for (const MapPhysicsNode& n : out)
@@ -272,22 +272,22 @@ map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out)
     }
 }
 
-void map_update_physics(int x, int y, int z) {
+void map_update_physics(const MapEdit& map, int x, int y, int z) {
     constexpr int order[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
     for (const auto& d : order) {
         const int nx = x + d[0], ny = y + d[1], nz = z + d[2];
         // Read just before its own search: an earlier search may have detached it.
-        if (map_inside(nx, ny, nz) && map_get(nx, ny, nz) != MAP_EMPTY)
-            map_update_physics_sub(nx, ny, nz);
+        if (map_view_get(map.view, nx, ny, nz) != MAP_EMPTY)
+            map_update_physics_sub(map, nx, ny, nz);
     }
 }
 
-void map_update_physics_sub(int x, int y, int z) {
-    if (map_physics_search(x, y, z, physics_nodes) == MAP_PHYSICS_FLOATING)
-        detach(physics_nodes);
+void map_update_physics_sub(const MapEdit& map, int x, int y, int z) {
+    if (map_physics_search(map.view, x, y, z, physics_nodes) == MAP_PHYSICS_FLOATING)
+        detach(map, physics_nodes);
 }
 
-MapFallingStep map_falling_step(FallingGroup* g, float dt) {
+MapFallingStep map_falling_step(MapView map, FallingGroup* g, float dt) {
     g->velocity[1] -= dt;
     const float step = dt * 32.0f;
     float c[3];
@@ -298,7 +298,8 @@ MapFallingStep map_falling_step(FallingGroup* g, float dt) {
     const bool inside =
         c[0] > -1.0f && c[0] < map_size_x && c[1] > -1.0f && c[1] < map_size_y && c[2] > -1.0f && c[2] < map_size_z;
     MapFallingStep result = MAP_FALLING_MOVED;
-    if (inside && map_get(static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])) != MAP_EMPTY) {
+    if (inside &&
+        map_view_get(map, static_cast<int>(c[0]), static_cast<int>(c[1]), static_cast<int>(c[2])) != MAP_EMPTY) {
         g->velocity[0] *= 0.7f;
         g->velocity[1] *= -0.7f;
         g->velocity[2] *= 0.7f;

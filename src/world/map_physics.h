@@ -41,21 +41,21 @@ enum MapPhysicsSound : uint8_t { MAP_PHYSICS_SOUND_DEBRIS, MAP_PHYSICS_SOUND_BOU
 using MapPhysicsSoundFn = void (*)(MapPhysicsSound sound, float x, float y, float z);
 extern MapPhysicsSoundFn map_physics_sound_fn; // null: silent
 
-// After a voxel was emptied: a search from each solid face neighbour, in the order
-// +x, -x, +z, -z, below, above. Main thread only.
-void map_update_physics(int x, int y, int z);
-// One search from the solid voxel (x, y, z); a piece that does not reach the
-// ground is detached into the first free falling group (left hanging if none is free).
-void map_update_physics_sub(int x, int y, int z);
+// After a voxel of map was emptied: a search from each solid face neighbour, in the
+// order +x, -x, +z, -z, below, above. One thread at a time (the client's: the main one).
+void map_update_physics(const MapEdit& map, int x, int y, int z);
+// One search from the solid voxel (x, y, z); a piece that does not reach the ground
+// is emptied from map into the first free falling group (left hanging if none is free).
+void map_update_physics_sub(const MapEdit& map, int x, int y, int z);
 
 // Result of a search, without touching the map.
 enum MapPhysicsResult : uint8_t { MAP_PHYSICS_GROUNDED, MAP_PHYSICS_FLOATING };
 // The indexed search (what map_update_physics_sub runs). On FLOATING, out holds the
-// piece in visiting order. Main thread only (reads the store unlocked: it is the only writer).
-MapPhysicsResult map_physics_search(int x, int y, int z, std::vector<MapPhysicsNode>& out);
+// piece in visiting order. One thread at a time: the index is the module's own.
+MapPhysicsResult map_physics_search(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out);
 // The same search with plain linear scans, quadratic in the piece's size; kept to
 // check the index against and to measure it by.
-MapPhysicsResult map_physics_search_linear(int x, int y, int z, std::vector<MapPhysicsNode>& out);
+MapPhysicsResult map_physics_search_linear(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out);
 
 // What one frame of motion did.
 enum MapFallingStep : uint8_t {
@@ -63,9 +63,9 @@ enum MapFallingStep : uint8_t {
     MAP_FALLING_BOUNCED = 1,
     MAP_FALLING_LOST = 2, // fell below the map, where nothing can stop it: free the slot
 };
-// One frame of a group's motion: falls, bounces off the one voxel holding the
+// One frame of a group's motion: falls, bounces off the one voxel of map holding the
 // candidate point, turns.
-MapFallingStep map_falling_step(FallingGroup* g, float dt);
+MapFallingStep map_falling_step(MapView map, FallingGroup* g, float dt);
 // Whether the group has come to rest after a bounce frame (it bursts then).
 bool map_falling_at_rest(const FallingGroup* g);
 // Faces of a group with no group voxel beside them, as quads: 3 floats and 4 bytes

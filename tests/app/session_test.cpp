@@ -65,7 +65,7 @@ void a_game_in_full_swing() {
     tracer_add(0, 100.0f, 40.0f, 100.0f, 1.0f, 0.0f, 0.0f, 1.0f);
     particle_create(0x123456, 100.0f, 40.0f, 100.0f, 2.5f, 1.0f, 8, 0.1f, 0.25f);
     map_set(200, 40, 200, 0x203040); // hangs in the air: it falls
-    map_update_physics_sub(200, 40, 200);
+    map_update_physics_sub(map_store_edit(), 200, 40, 200);
     button_state = {1, 1, 1};
     ui_conn.blockline_active = 1;
     game_conn.weapon_reloading = 1;

@@ -89,19 +89,19 @@ TEST_F(GrenadeTest, LeavingTheMapSidewaysMeetsTheOtherSide) {
     Grenade g = at(511.9f, 40.0f, 300.5f, 0.5f, 0.0f, 0.0f);
     EXPECT_EQ(grenade_move(&g, DT), 2);
     EXPECT_LT(g.velocity.x, 0.0f);
-    EXPECT_TRUE(grenade_solid(512, 300, 63 - 40));   // wraps to 0
-    EXPECT_TRUE(grenade_solid(-511, 300, 63 - 40));  // wraps to 1
-    EXPECT_FALSE(grenade_solid(-1, 300, 63 - 40));   // wraps to 511, empty
-    EXPECT_FALSE(grenade_solid(-513, 300, 63 - 40)); // wrapped once only: still outside
+    EXPECT_TRUE(grenade_solid(map_store_view(), 512, 300, 63 - 40));   // wraps to 0
+    EXPECT_TRUE(grenade_solid(map_store_view(), -511, 300, 63 - 40));  // wraps to 1
+    EXPECT_FALSE(grenade_solid(map_store_view(), -1, 300, 63 - 40));   // wraps to 511, empty
+    EXPECT_FALSE(grenade_solid(map_store_view(), -513, 300, 63 - 40)); // wrapped once only: still outside
 }
 
 TEST_F(GrenadeTest, SolidTestAtTheTopAndBottom) {
     solid(5, 1, 5);
-    EXPECT_FALSE(grenade_solid(5, 5, -1)); // above the map
-    EXPECT_TRUE(grenade_solid(5, 5, 62));  // client height 1
-    EXPECT_TRUE(grenade_solid(5, 5, 63));  // layer 63 reads as 62
-    EXPECT_TRUE(grenade_solid(5, 5, 64));  // below the map
-    EXPECT_FALSE(grenade_solid(6, 5, 62));
+    EXPECT_FALSE(grenade_solid(map_store_view(), 5, 5, -1)); // above the map
+    EXPECT_TRUE(grenade_solid(map_store_view(), 5, 5, 62));  // client height 1
+    EXPECT_TRUE(grenade_solid(map_store_view(), 5, 5, 63));  // layer 63 reads as 62
+    EXPECT_TRUE(grenade_solid(map_store_view(), 5, 5, 64));  // below the map
+    EXPECT_FALSE(grenade_solid(map_store_view(), 6, 5, 62));
     Grenade g = at(50.5f, 70.0f, 50.5f, 0.2f, 0.5f, 0.0f); // above the top: nothing to hit
     for (int i = 0; i < 20; i++)
         EXPECT_EQ(grenade_move(&g, DT), 0);

@@ -36,7 +36,7 @@ protected:
 
     unsigned step(Player* p) {
         now += DT;
-        return player_move_at(p, DT, now);
+        return player_move_at(map_store_view(), p, DT, now);
     }
 
     // Steps for the given time; returns every event seen.
@@ -59,9 +59,9 @@ TEST_F(PlayerTest, ClipTestEdgesAndLayers) {
         {5.5f, 7.5f, 60.2f, true}, {5.5f, 7.5f, 59.9f, false}, {NAN, 5, 5, true},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(player_clip_test(c.x, c.y, c.z), c.solid) << c.x << " " << c.y << " " << c.z;
+        EXPECT_EQ(player_clip_test(map_store_view(), c.x, c.y, c.z), c.solid) << c.x << " " << c.y << " " << c.z;
     solid(5, 1, 5); // wire layer 62: the bottom layer 63 reads as it
-    EXPECT_TRUE(player_clip_test(5.5f, 5.5f, 63.5f));
+    EXPECT_TRUE(player_clip_test(map_store_view(), 5.5f, 5.5f, 63.5f));
 }
 
 TEST_F(PlayerTest, StandsOnTheFloor) {
@@ -223,21 +223,21 @@ TEST_F(PlayerTest, StandingUpNeedsRoom) {
     solid_box(229, FLOOR + 3, 229, 232, FLOOR + 3, 232); // just above a crouched head
     run(&p, 0.5f);
     const float y0 = p.position.y;
-    EXPECT_EQ(player_uncrouch(&p), 0);
+    EXPECT_EQ(player_uncrouch(map_store_view(), &p), 0);
     EXPECT_EQ(p.position.y, y0);
 
     solid_box(229, FLOOR + 3, 229, 232, FLOOR + 3, 232);
     for (int x = 229; x <= 232; x++)
         for (int z = 229; z <= 232; z++)
             map_colors[map_index(x, FLOOR + 3, z)] = MAP_EMPTY;
-    EXPECT_EQ(player_uncrouch(&p), 1);
+    EXPECT_EQ(player_uncrouch(map_store_view(), &p), 1);
     EXPECT_NEAR(p.position.y, y0 + 0.9f, 1e-5f);
 
     // In the air the legs just extend downwards.
     Player air{};
     air.airborne = 1;
     air.position = {100.5f, 40.0f, 100.5f};
-    EXPECT_EQ(player_uncrouch(&air), 1);
+    EXPECT_EQ(player_uncrouch(map_store_view(), &air), 1);
     EXPECT_EQ(air.position.y, 40.0f);
 }
 

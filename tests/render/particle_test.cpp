@@ -151,7 +151,7 @@ TEST_F(ParticleTest, MapTestAgreesWithTheBoxTest) {
         AABB box{};
         aabb_set_size(&box, s, s, s);
         aabb_set_center(&box, x, y, z);
-        ASSERT_EQ(particle_touches_map(x, y, z, s), aabb_intersection_terrain(&box, 1))
+        ASSERT_EQ(particle_touches_map(x, y, z, s), aabb_intersection_terrain(map_store_view(), &box, 1))
             << x << " " << y << " " << z << " " << s;
     }
     EXPECT_FALSE(particle_touches_map(NAN, 5, 5, 0.2f));

@@ -60,7 +60,7 @@ TEST_F(AabbTerrainTest, TerrainCases) {
         {"far outside", {600, 100, 600, 601, 101, 601}, 0, false},
     };
     for (const Case& c : cases)
-        EXPECT_EQ(aabb_intersection_terrain(&c.box, c.min_height), c.hit) << c.what;
+        EXPECT_EQ(aabb_intersection_terrain(map_store_view(), &c.box, c.min_height), c.hit) << c.what;
 }
 
 } // namespace

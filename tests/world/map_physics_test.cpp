@@ -49,8 +49,8 @@ protected:
 // Both searches from (x, y, z) agree on the result and on every listed voxel in order.
 void expect_same_search(int x, int y, int z, const std::string& what) {
     std::vector<MapPhysicsNode> fast, slow;
-    MapPhysicsResult a = map_physics_search(x, y, z, fast);
-    MapPhysicsResult b = map_physics_search_linear(x, y, z, slow);
+    MapPhysicsResult a = map_physics_search(map_store_view(), x, y, z, fast);
+    MapPhysicsResult b = map_physics_search_linear(map_store_view(), x, y, z, slow);
     ASSERT_EQ(a, b) << what;
     if (a != MAP_PHYSICS_FLOATING)
         return;
@@ -155,7 +155,7 @@ TEST_F(PhysicsTest, IndexedSearchVisitsLikeTheLinearScans) {
                 continue;
             expect_same_search(x, y, z, s.name);
             std::vector<MapPhysicsNode> out;
-            if (map_physics_search(x, y, z, out) == MAP_PHYSICS_FLOATING) {
+            if (map_physics_search(map_store_view(), x, y, z, out) == MAP_PHYSICS_FLOATING) {
                 floating++;
                 voxels += static_cast<int>(out.size());
             }
@@ -168,7 +168,7 @@ TEST_F(PhysicsTest, IndexedSearchVisitsLikeTheLinearScans) {
 TEST_F(PhysicsTest, SideOfSolidTerrainStaysPut) {
     box(0, 0, 0, 40, 12, 40);
     put(40, 6, 20, MAP_EMPTY);
-    map_update_physics(40, 6, 20);
+    map_update_physics(map_store_edit(), 40, 6, 20);
     EXPECT_EQ(used_groups(), 0);
     EXPECT_TRUE(heard.empty());
     EXPECT_TRUE(solid(39, 6, 20));
@@ -179,7 +179,7 @@ TEST_F(PhysicsTest, SideOfSolidTerrainStaysPut) {
 TEST_F(PhysicsTest, PillarOnRemovedVoxelFallsAsOneGroup) {
     box(50, 0, 50, 50, 10, 50);
     put(50, 4, 50, MAP_EMPTY);
-    map_update_physics(50, 4, 50);
+    map_update_physics(map_store_edit(), 50, 4, 50);
     ASSERT_EQ(used_groups(), 1);
     const FallingGroup& g = map_falling_groups[0];
     EXPECT_EQ(g.count, 6);
@@ -198,7 +198,7 @@ TEST_F(PhysicsTest, PillarOnRemovedVoxelFallsAsOneGroup) {
     FallingGroup& f = map_falling_groups[0];
     float last = f.position[1];
     for (int i = 0; i < 10; i++) {
-        EXPECT_EQ(map_falling_step(&f, 1.0f / 60), MAP_FALLING_MOVED);
+        EXPECT_EQ(map_falling_step(map_store_view(), &f, 1.0f / 60), MAP_FALLING_MOVED);
         EXPECT_FLOAT_EQ(f.position[0], 50.5f);
         EXPECT_FLOAT_EQ(f.position[2], 50.5f);
         EXPECT_LT(f.position[1], last);
@@ -210,14 +210,14 @@ TEST_F(PhysicsTest, NoFreeSlotLeavesThePieceHanging) {
     for (FallingGroup& g : map_falling_groups)
         g.used = 1;
     box(50, 5, 50, 50, 10, 50);
-    map_update_physics(50, 4, 50);
+    map_update_physics(map_store_edit(), 50, 4, 50);
     for (int y = 5; y <= 10; y++)
         EXPECT_TRUE(solid(50, y, 50));
     EXPECT_TRUE(heard.empty());
     // A slot freed later: the next removal beside it detaches it.
     map_falling_free(&map_falling_groups[7]);
     put(50, 10, 50, MAP_EMPTY);
-    map_update_physics(50, 10, 50);
+    map_update_physics(map_store_edit(), 50, 10, 50);
     EXPECT_EQ(map_falling_groups[7].count, 5);
 }
 
@@ -226,7 +226,7 @@ TEST_F(PhysicsTest, TheGroundNeverDetaches) {
     box(0, 0, 0, 30, 0, 30);
     box(10, 1, 10, 12, 1, 12);
     put(11, 1, 11, MAP_EMPTY);
-    map_update_physics(11, 1, 11);
+    map_update_physics(map_store_edit(), 11, 1, 11);
     EXPECT_EQ(used_groups(), 0);
     EXPECT_TRUE(solid(11, 0, 11));
     // A single voxel alone on the bottom layer is ground too.
@@ -234,7 +234,7 @@ TEST_F(PhysicsTest, TheGroundNeverDetaches) {
     put(5, 0, 5);
     put(5, 1, 5);
     put(5, 1, 5, MAP_EMPTY);
-    map_update_physics(5, 1, 5);
+    map_update_physics(map_store_edit(), 5, 1, 5);
     EXPECT_EQ(used_groups(), 0);
     EXPECT_TRUE(solid(5, 0, 5));
 }
@@ -243,8 +243,8 @@ TEST_F(PhysicsTest, PieceLargerThanAnyGroupStaysAsGrounded) {
     // 260 x 260 floating slab: more voxels than a group may hold.
     box(0, 40, 0, 259, 40, 259);
     std::vector<MapPhysicsNode> out;
-    EXPECT_EQ(map_physics_search(5, 40, 5, out), MAP_PHYSICS_GROUNDED);
-    map_update_physics(5, 41, 5);
+    EXPECT_EQ(map_physics_search(map_store_view(), 5, 40, 5, out), MAP_PHYSICS_GROUNDED);
+    map_update_physics(map_store_edit(), 5, 41, 5);
     EXPECT_EQ(used_groups(), 0);
     EXPECT_TRUE(solid(5, 40, 5));
 }
@@ -257,14 +257,14 @@ TEST_F(PhysicsTest, GroupCentredInTerrainBurstsAtOnce) {
     box(102, 1, 102, 102, 10, 102);
     box(100, 1, 100, 100, 9, 100);
     put(100, 9, 100, MAP_EMPTY);
-    map_update_physics(100, 9, 100);
+    map_update_physics(map_store_edit(), 100, 9, 100);
     ASSERT_EQ(used_groups(), 1);
     FallingGroup& g = map_falling_groups[0];
     EXPECT_EQ(g.count, 16);
     EXPECT_TRUE(
         solid(static_cast<int>(g.position[0]), static_cast<int>(g.position[1]), static_cast<int>(g.position[2])));
     const float dt = 1.0f / 60;
-    EXPECT_EQ(map_falling_step(&g, dt), MAP_FALLING_BOUNCED);
+    EXPECT_EQ(map_falling_step(map_store_view(), &g, dt), MAP_FALLING_BOUNCED);
     EXPECT_TRUE(map_falling_at_rest(&g));
     EXPECT_FLOAT_EQ(g.velocity[1], 0.7f * dt);
     EXPECT_FLOAT_EQ(g.position[1], g.pivot[1]); // a bounce keeps the position
@@ -285,7 +285,7 @@ TEST_F(PhysicsTest, BouncesAdvanceTheSpinAndTurnTheOtherWay) {
     for (uint8_t want : spins) {
         g.velocity[1] = -0.5f;
         const float ax = g.angle_x, ay = g.angle_y;
-        ASSERT_EQ(map_falling_step(&g, dt), MAP_FALLING_BOUNCED);
+        ASSERT_EQ(map_falling_step(map_store_view(), &g, dt), MAP_FALLING_BOUNCED);
         EXPECT_EQ(g.spin, want);
         EXPECT_FLOAT_EQ(g.angle_x - ax, (want & 1) ? dt * 75 : -dt * 75);
         EXPECT_FLOAT_EQ(g.angle_y - ay, (want & 2) ? dt * 75 : -dt * 75);
@@ -304,7 +304,7 @@ TEST_F(PhysicsTest, GroupLeavingTheMapFallsUntestedAndIsLost) {
     g.position[2] = 7.5f;
     g.velocity[1] = -3.0f; // the next candidate lies below the map
     put(7, 0, 7);          // would stop it, were it tested
-    EXPECT_EQ(map_falling_step(&g, 1.0f / 60), MAP_FALLING_LOST);
+    EXPECT_EQ(map_falling_step(map_store_view(), &g, 1.0f / 60), MAP_FALLING_LOST);
     EXPECT_LT(g.position[1], -1.0f);
 }
 

@@ -32,21 +32,16 @@ Player to_player(const SvBotBody* b) {
     return p;
 }
 
-bool map_usable(const SvMap* map) {
-    return map->colors.size() == static_cast<size_t>(map_size_x) * map_size_y * map_size_z;
-}
-
 } // namespace
 
 void sv_bot_body_crouch(SvBotBody* b, const SvMap* map) {
     const bool crouched = (b->keys & PLAYER_KEY_CROUCH) != 0;
-    if (b->crouch == crouched || !map_usable(map))
+    if (b->crouch == crouched || !sv_map_usable(map))
         return;
-    SvMapScope scope(map);
     Player p = to_player(b);
     if (b->crouch)
         player_crouch(&p);
-    else if (player_uncrouch(&p))
+    else if (player_uncrouch(sv_map_view(map), &p))
         p.keys &= ~PLAYER_KEY_CROUCH;
     b->position = packet_position_to_wire(p.position);
     b->keys = p.keys;
@@ -59,11 +54,10 @@ int sv_bot_body_feet(const SvBotBody& b) {
 }
 
 unsigned sv_bot_body_step(SvBotBody* b, const SvMap* map, float dt, float now) {
-    if (!map_usable(map))
+    if (!sv_map_usable(map))
         return 0;
-    SvMapScope scope(map);
     Player p = to_player(b);
-    unsigned events = player_move_at(&p, dt, now);
+    unsigned events = player_move_at(sv_map_view(map), &p, dt, now);
     b->position = packet_position_to_wire(p.position);
     b->velocity = packet_direction_to_wire(p.velocity);
     b->jump = p.jump;

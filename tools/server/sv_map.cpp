@@ -24,12 +24,11 @@ bool sv_map_inside(int x, int y, int z) {
     return x >= 0 && y >= 0 && z >= 0 && x < map_size_x && y < map_size_z && z < map_size_y;
 }
 
-SvMapScope::SvMapScope(const SvMap* map) : saved_(map_colors) {
-    map_locks_init();
-    map_colors = const_cast<uint32_t*>(map->colors.data());
-}
+MapView sv_map_view(const SvMap* map) { return MapView{map->colors.data()}; }
 
-SvMapScope::~SvMapScope() { map_colors = saved_; }
+bool sv_map_usable(const SvMap* map) {
+    return map->colors.size() == static_cast<size_t>(map_size_x) * map_size_y * map_size_z;
+}
 
 uint32_t sv_map_get(const SvMap* map, int x, int y, int z) {
     return sv_map_inside(x, y, z) ? map->colors[wire_index(x, y, z)] : MAP_EMPTY;

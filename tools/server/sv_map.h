@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "world/map.h"
+
 struct SvMap {
     std::vector<uint32_t> colors; // map_index layout, MAP_EMPTY for air
     std::string name;             // sent in PacketMapStart
@@ -22,20 +24,11 @@ struct SvMap {
 
 constexpr size_t SV_MAP_CHANGES_MAX = 1 << 16;
 
-// The game's shared physics (movement, grenade flight) reads the voxel store through
-// map_get: while a scope lives it looks at this map instead of whatever the process
-// held there.
-class SvMapScope {
-public:
-    explicit SvMapScope(const SvMap* map);
-    ~SvMapScope();
-    SvMapScope(const SvMapScope&) = delete;
-    SvMapScope& operator=(const SvMapScope&) = delete;
-
-private:
-    uint32_t* saved_;
-};
-
+// The map as the shared physics (movement, grenade flight) reads it. Only while the
+// colours are the whole map (sv_map_usable) and unchanged in size.
+MapView sv_map_view(const SvMap* map);
+// Whether colors holds the whole map (a failed load may leave it empty).
+bool sv_map_usable(const SvMap* map);
 // All air (colors sized for the whole map).
 void sv_map_clear(SvMap* map);
 // Decodes a VXL stream; false (map unchanged) when it is malformed.

@@ -141,11 +141,10 @@ PacketVec3 sv_rules_spawn_point(SvGame* g, uint8_t team) {
 }
 
 PacketVec3 sv_rules_grenade_flight(const SvMap* map, PacketVec3 p, PacketVec3 v, float fuse) {
-    if (map->colors.size() != static_cast<size_t>(map_size_x) * map_size_y * map_size_z)
+    if (!sv_map_usable(map))
         return p;
-    SvMapScope scope(map);
     const float dt = 1.0f / 60;
     for (float t = 0; t < fuse; t += dt)
-        grenade_flight_step(&p, &v, dt);
+        grenade_flight_step(sv_map_view(map), &p, &v, dt);
     return p;
 }
