@@ -39,7 +39,7 @@ float frac(float v) { return v - std::floor(v); }
 // How far the gun sits back (negative z) `since` seconds after a shot: it jumps
 // back by the weapon's kick and returns within one shot delay.
 float gun_kick_back(uint8_t weapon, float delay, float since) {
-    const WeaponInfo* w = weapon_info(weapon);
+    const WeaponInfo* w = weapon_table_get(weapon);
     if (!w || !(delay > 0.0f) || !(since >= 0.0f) || since >= delay)
         return 0.0f;
     return w->kick * ((since - delay) / delay);
@@ -282,7 +282,7 @@ void arms_and_tool(Figure& f, Player* p, bool local, bool fp, Vec3f base, Vec3f 
     } else {
         if (p->tool == PLAYER_TOOL_GUN) {
             // Another player's shot kicks his gun and arms back the same way.
-            const WeaponInfo* w = weapon_info(p->weapon);
+            const WeaponInfo* w = weapon_table_get(p->weapon);
             matrix_translate(0.0f, 0.0f, gun_kick_back(p->weapon, w ? w->delay : 0.0f, now - p->shot_time));
         }
         if (sprinting(p) && !c)

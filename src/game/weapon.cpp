@@ -14,11 +14,11 @@
 
 namespace {
 
-// Indexed by the weapon byte.
-constexpr WeaponInfo weapon_table[3] = {
-    {"Rifle", 10, 50, 0.5f, 0.006f, 1, 50, 0.05f, 0.0001f, 0, 2.5f, 0.3f, EFFECTS_SEMISHOOT, EFFECTS_SEMIRELOAD},
-    {"SMG", 30, 120, 0.1f, 0.012f, 1, 34, 0.0125f, 0.00005f, 0, 2.5f, 0.125f, EFFECTS_SMGSHOOT, EFFECTS_SMGRELOAD},
-    {"Shotgun", 6, 48, 1.0f, 0.024f, 8, 20, 0.1f, 0.0002f, 1, 0.5f, 0.75f, EFFECTS_SHOTGUNSHOOT, EFFECTS_SHOTGUNRELOAD},
+// Shot and reload sounds, indexed by the weapon byte.
+constexpr uint8_t weapon_sounds[3][2] = {
+    {EFFECTS_SEMISHOOT, EFFECTS_SEMIRELOAD},
+    {EFFECTS_SMGSHOOT, EFFECTS_SMGRELOAD},
+    {EFFECTS_SHOTGUNSHOOT, EFFECTS_SHOTGUNRELOAD},
 };
 
 constexpr uint8_t MOVE_KEYS = PLAYER_KEY_FORWARD | PLAYER_KEY_BACKWARD | PLAYER_KEY_LEFT | PLAYER_KEY_RIGHT;
@@ -82,25 +82,26 @@ uint8_t player_hit_effects(const Hit& hit) {
 }
 
 PlayerGunTiming gun_timing() {
-    const WeaponInfo* w = weapon_info(local().weapon);
+    const WeaponInfo* w = weapon_table_get(local().weapon);
     return {game_conn.weapon_last_shot, w ? w->delay : 0.0f, game_conn.local_player_ammo};
 }
 
 } // namespace
 
-const WeaponInfo* weapon_info(uint8_t weapon) { return weapon < 3 ? &weapon_table[weapon] : nullptr; }
+uint8_t weapon_shoot_sound(uint8_t weapon) { return weapon < 3 ? weapon_sounds[weapon][0] : 0; }
+uint8_t weapon_reload_sound(uint8_t weapon) { return weapon < 3 ? weapon_sounds[weapon][1] : 0; }
 
 void weapon_refill() {
-    const WeaponInfo* w = weapon_info(local().weapon);
-    game_conn.local_player_ammo = w ? w->magazine : 0;
-    game_conn.local_player_ammo_reserve = w ? w->reserve : 0;
+    const WeaponInfo* w = weapon_table_get(local().weapon);
+    game_conn.local_player_ammo = w ? static_cast<uint8_t>(w->magazine) : 0;
+    game_conn.local_player_ammo_reserve = w ? static_cast<uint8_t>(w->reserve) : 0;
     game_conn.weapon_reloading = 0;
 }
 
 void weapon_update(float dt, float now, bool menu_open) {
     (void)dt;
     Player& p = local();
-    const WeaponInfo* w = weapon_info(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!w)
         return;
     if (game_conn.weapon_reloading) {
@@ -140,7 +141,7 @@ void weapon_update(float dt, float now, bool menu_open) {
 }
 
 void weapon_spread(const Player* p, Vec3f* d) {
-    const WeaponInfo* w = weapon_info(p->weapon);
+    const WeaponInfo* w = weapon_table_get(p->weapon);
     if (!w)
         return;
     float f = aiming(p) ? 0.5f : 1.0f;
@@ -177,7 +178,7 @@ WeaponRecoil weapon_recoil(const WeaponInfo& w, float now, uint8_t keys, bool ai
 
 void weapon_shoot(float now) {
     Player& p = local();
-    const WeaponInfo* w = weapon_info(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!w)
         return;
     const Vec3f eye = {p.eye.x, p.eye.y + player_eye_height(&p), p.eye.z};
@@ -214,12 +215,12 @@ void weapon_shoot(float now) {
     camera_rot_x += std::sqrt(std::fmax(0.0f, 1.0f - oy * oy * oy * oy)) * r.h;
     camera_rot_y -= r.v;
     camera_apply();
-    effects_sound_local(w->shoot_sound);
+    effects_sound_local(weapon_shoot_sound(p.weapon));
     effects_casing(p.weapon, &p);
 }
 
 void weapon_reload(float now) {
-    const WeaponInfo* w = weapon_info(local().weapon);
+    const WeaponInfo* w = weapon_table_get(local().weapon);
     if (!w || game_conn.local_player_ammo_reserve == 0 || game_conn.weapon_reloading)
         return;
     const int amount = std::min({int(w->magazine), int(game_conn.local_player_ammo_reserve),
@@ -228,14 +229,14 @@ void weapon_reload(float now) {
         return;
     game_conn.weapon_reload_start = now;
     game_conn.weapon_reloading = 1;
-    effects_sound_local(w->reload_sound);
+    effects_sound_local(weapon_reload_sound(local().weapon));
     effects_send_packet(PacketWeaponReload{game_conn.local_player_id, game_conn.local_player_ammo,
                                            game_conn.local_player_ammo_reserve});
 }
 
 void weapon_reload_abort() {
     Player& p = local();
-    const WeaponInfo* w = weapon_info(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!w || !w->shell_reload || !game_conn.weapon_reloading)
         return;
     game_conn.weapon_reloading = 0;
@@ -254,13 +255,13 @@ bool weapon_empty_click(Player* p, float now) {
 }
 
 void weapon_remote_shot(Player* p, int id, float now) {
-    const WeaponInfo* w = weapon_info(p->weapon);
+    const WeaponInfo* w = weapon_table_get(p->weapon);
     if (!w || !p->alive || p->tool != PLAYER_TOOL_GUN || !(p->fire & PLAYER_FIRE_PRIMARY))
         return;
     if (!(now - p->shot_time > w->delay) || p->ammo <= 0)
         return;
     p->ammo--;
-    effects_sound(w->shoot_sound, EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
+    effects_sound(weapon_shoot_sound(p->weapon), EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
     Vec3f d = p->orientation;
     weapon_spread(p, &d);
     const Vec3f eye = {p->eye.x, p->eye.y + player_eye_height(p), p->eye.z};

@@ -1,5 +1,5 @@
 #pragma once
-// The guns: the weapon table, the local player's magazine, reload, automatic
+// The guns: the local player's magazine, reload, automatic
 // fire, spread, recoil and shots, and the effects of other players' shots. The
 // server decides damage; a shot sends hits and block breaks and shows its
 // effects at once. Times are window_time seconds passed in by the caller.
@@ -7,31 +7,16 @@
 #include <cstdint>
 
 #include "game/players.h"
+#include "sim/weapon_table.h"
 
 constexpr float WEAPON_RANGE = 128.0f;               // hit-scan reach of a shot, blocks
 constexpr float WEAPON_GUN_BLOCKED = 0.5f;           // no shot this soon after gun_block_time
 constexpr float WEAPON_EMPTY_DELAY = 0.5f;           // no empty click this soon after tool_time
 constexpr float WEAPON_SPREAD_UNIT = 0.00006103888f; // spread per ms_rand difference (about 1/16384)
 
-struct WeaponInfo {
-    const char* name;     // kill-feed name
-    uint8_t magazine;     // rounds after a refill
-    uint8_t reserve;      // reserve after a refill
-    float delay;          // seconds between shots
-    float spread;         // scaled by WEAPON_SPREAD_UNIT per random difference
-    int pellets;          // hit-scans per shot
-    int block_damage;     // per pellet, out of 100
-    float recoil_up;      // radians of pitch per shot
-    float recoil_side;    // yaw factor of the side kick
-    uint8_t shell_reload; // 1: one shell per reload_time, else the whole magazine
-    float reload_time;    // seconds
-    float kick;           // view-model travel back at a shot, blocks
-    uint8_t shoot_sound;  // EFFECTS_* sounds
-    uint8_t reload_sound;
-};
-
-// The table entry of a weapon byte; null for a value outside the table (from the server unchecked).
-const WeaponInfo* weapon_info(uint8_t weapon);
+// Sounds of a weapon's shot and reload (EFFECTS_*); 0 for a byte outside the table.
+uint8_t weapon_shoot_sound(uint8_t weapon);
+uint8_t weapon_reload_sound(uint8_t weapon);
 
 // Magazine and reserve to the table values of the local player's weapon; ends any reload.
 void weapon_refill();

@@ -27,8 +27,6 @@
 
 namespace {
 
-// Weapon names of the kill feed, by weapon; other values have no name.
-constexpr const char* weapon_names[PACKET_WEAPON_COUNT] = {"Rifle", "SMG", "Shotgun"};
 constexpr uint8_t DEFAULT_BLOCK = 111; // grey of a fresh player's blocks
 constexpr float YAW_TEAM_0 = 1.57075f;
 constexpr float YAW_TEAM_1 = 4.71225f;
@@ -47,7 +45,7 @@ void local_restock() {
 
 // Magazine of a player's weapon as far as his shots' effects go; 0 for an unknown weapon.
 int32_t magazine_of(uint8_t weapon) {
-    const WeaponInfo* w = weapon_info(weapon);
+    const WeaponInfo* w = weapon_table_get(weapon);
     return w ? w->magazine : 0;
 }
 
@@ -392,10 +390,11 @@ static void kill_line(const PacketKillAction& p, const Player& killer, const Pla
         return;
     }
     switch (p.kill_type) {
-    case 0:
-        snprintf(line, size, "%s killed %s (%s)", k, v,
-                 killer.weapon < PACKET_WEAPON_COUNT ? weapon_names[killer.weapon] : "unknown");
+    case 0: {
+        const WeaponInfo* w = weapon_table_get(killer.weapon);
+        snprintf(line, size, "%s killed %s (%s)", k, v, w ? w->name : "unknown");
         break;
+    }
     case 1:
         snprintf(line, size, "%s killed %s (Headshot)", k, v);
         break;
@@ -604,9 +603,10 @@ void read_PacketWeaponReload(const uint8_t* data, int length) {
         return;
     }
     Player& pl = players[p.player_id];
-    const WeaponInfo* w = weapon_info(pl.weapon);
+    const WeaponInfo* w = weapon_table_get(pl.weapon);
     if (w)
-        effects_sound(w->reload_sound, EFFECTS_WORLD, pl.position.x, pl.position.y, pl.position.z, p.player_id);
+        effects_sound(weapon_reload_sound(pl.weapon), EFFECTS_WORLD, pl.position.x, pl.position.y, pl.position.z,
+                      p.player_id);
     pl.ammo = p.ammo;
 }
 

@@ -1,13 +1,30 @@
-// Encoders and decoders of every packet layout, and the frame and colour conversions.
+// Every packet layout as one field list, walked by the writer (encode), the
+// reader (decode), the value check and the printer, and the frame and colour
+// conversions.
 #include "proto/packets.h"
 
+#include <algorithm>
 #include <cmath>
+#include <cstdarg>
+#include <cstdio>
 #include <cstring>
 
 namespace {
 
-// Little-endian cursor over a payload; any read past the end marks it bad
-// and yields zeros, so a decoder checks `ok` once at the end.
+// What a byte field holds: how the printer shows it and what the value check allows.
+enum Kind : uint8_t {
+    NUM,    // any value, shown in decimal
+    BITS,   // any value, shown as 0xNN
+    LETTER, // any value, shown as a character
+    DOT,    // shown as ".N" after the previous field (version numbers)
+    TEAM,   // 0, 1 or 255
+    WEAPON, // 0 to 2
+    TOOL,   // 0 to 3
+    HIT,    // 0 to 4 or 255
+};
+
+// Little-endian cursor over a payload; any read past the end marks it bad and
+// yields zeros, so a decoder checks `ok` once at the end.
 struct Reader {
     std::span<const uint8_t> in;
     size_t pos = 0;
@@ -20,61 +37,67 @@ struct Reader {
         }
         return true;
     }
-    uint8_t u8() {
-        if (!need(1))
-            return 0;
-        return in[pos++];
+    // Whether the optional fields that follow are there.
+    bool more(size_t n) const { return ok && in.size() - pos >= n; }
+    void u8(const char*, uint8_t& v, Kind = NUM) { v = need(1) ? in[pos++] : 0; }
+    void i8(const char*, int8_t& v) {
+        uint8_t b;
+        u8(nullptr, b);
+        v = static_cast<int8_t>(b);
     }
-    uint32_t u32() {
+    void u32(const char*, uint32_t& v) {
+        v = 0;
         if (!need(4))
-            return 0;
-        uint32_t v =
-            uint32_t(in[pos]) | uint32_t(in[pos + 1]) << 8 | uint32_t(in[pos + 2]) << 16 | uint32_t(in[pos + 3]) << 24;
-        pos += 4;
-        return v;
+            return;
+        for (int i = 0; i < 4; i++)
+            v |= uint32_t(in[pos++]) << (8 * i);
     }
     // Any bit pattern, also NaN and infinities: the user of a field decides.
-    float f32() {
-        uint32_t bits = u32();
-        float f;
+    void f32(const char*, float& f) {
+        uint32_t bits;
+        u32(nullptr, bits);
         std::memcpy(&f, &bits, 4);
-        return f;
     }
-    PacketVec3 vec() {
-        PacketVec3 v;
-        v.x = f32();
-        v.y = f32();
-        v.z = f32();
-        return v;
+    void vec(const char*, PacketVec3& v) {
+        f32(nullptr, v.x);
+        f32(nullptr, v.y);
+        f32(nullptr, v.z);
     }
-    PacketBlock block() {
-        PacketBlock b;
-        b.x = int32_t(u32());
-        b.y = int32_t(u32());
-        b.z = int32_t(u32());
-        return b;
+    void block(const char*, PacketBlock& b) {
+        uint32_t c[3];
+        for (uint32_t& v : c)
+            u32(nullptr, v);
+        b = {static_cast<int32_t>(c[0]), static_cast<int32_t>(c[1]), static_cast<int32_t>(c[2])};
     }
-    PacketColor color() {
-        PacketColor c;
-        c.blue = u8();
-        c.green = u8();
-        c.red = u8();
-        return c;
+    void color(const char*, PacketColor& c) {
+        u8(nullptr, c.blue);
+        u8(nullptr, c.green);
+        u8(nullptr, c.red);
     }
-    std::span<const uint8_t> rest() {
-        auto r = ok ? in.subspan(pos) : std::span<const uint8_t>{};
+    void raw(const char*, uint8_t* p, size_t n) {
+        if (need(n)) {
+            std::memcpy(p, in.data() + pos, n);
+            pos += n;
+        }
+    }
+    // n bytes into a field of n + 1 that the decoder zeroed: always terminated.
+    void chars(const char*, char* s, size_t n) { raw(nullptr, reinterpret_cast<uint8_t*>(s), n); }
+    void pad(size_t n) {
+        if (need(n))
+            pos += n;
+    }
+    void bytes(const char*, std::span<const uint8_t>& s) {
+        s = ok ? in.subspan(pos) : std::span<const uint8_t>{};
         pos = in.size();
-        return r;
     }
-    // Text to the first zero byte or the end of the payload: servers write names as
-    // a full 16-byte field without a terminator.
-    std::string_view text() {
-        auto r = rest();
-        const char* s = reinterpret_cast<const char*>(r.data());
-        const void* z = r.empty() ? nullptr : std::memchr(s, 0, r.size());
-        if (!z)
-            return {s, r.size()};
-        return {s, size_t(static_cast<const char*>(z) - s)};
+    // Text to the end of the payload; a terminated one ends at its first zero byte
+    // if there is one (servers write names as a full 16-byte field without one).
+    void text(const char*, std::string_view& s, bool terminated) {
+        std::span<const uint8_t> r;
+        bytes(nullptr, r);
+        const char* c = reinterpret_cast<const char*>(r.data());
+        const void* z = terminated && !r.empty() ? std::memchr(c, 0, r.size()) : nullptr;
+        s = {c, z ? static_cast<size_t>(static_cast<const char*>(z) - c) : r.size()};
     }
 };
 
@@ -90,59 +113,495 @@ struct Writer {
         }
         return true;
     }
-    void u8(uint8_t v) {
+    bool more(size_t) const { return true; }
+    void u8(const char*, uint8_t v, Kind = NUM) {
         if (need(1))
             out[pos++] = v;
     }
-    void u32(uint32_t v) {
+    void i8(const char*, int8_t v) { u8(nullptr, static_cast<uint8_t>(v)); }
+    void u32(const char*, uint32_t v) {
         if (!need(4))
             return;
         for (int i = 0; i < 4; i++)
             out[pos++] = uint8_t(v >> (8 * i));
     }
-    void f32(float f) {
+    void f32(const char*, float f) {
         uint32_t bits;
         std::memcpy(&bits, &f, 4);
-        u32(bits);
+        u32(nullptr, bits);
     }
-    void vec(PacketVec3 v) {
-        f32(v.x);
-        f32(v.y);
-        f32(v.z);
+    void vec(const char*, PacketVec3 v) {
+        f32(nullptr, v.x);
+        f32(nullptr, v.y);
+        f32(nullptr, v.z);
     }
-    void block(PacketBlock b) {
-        u32(uint32_t(b.x));
-        u32(uint32_t(b.y));
-        u32(uint32_t(b.z));
+    void block(const char*, PacketBlock b) {
+        u32(nullptr, static_cast<uint32_t>(b.x));
+        u32(nullptr, static_cast<uint32_t>(b.y));
+        u32(nullptr, static_cast<uint32_t>(b.z));
     }
-    void color(PacketColor c) {
-        u8(c.blue);
-        u8(c.green);
-        u8(c.red);
+    void color(const char*, PacketColor c) {
+        u8(nullptr, c.blue);
+        u8(nullptr, c.green);
+        u8(nullptr, c.red);
     }
-    void bytes(const void* p, size_t n) {
+    void raw(const char*, const void* p, size_t n) {
         if (n && need(n)) {
             std::memcpy(out.data() + pos, p, n);
             pos += n;
         }
     }
-    void text(std::string_view s, bool terminated) {
-        bytes(s.data(), s.size());
-        if (terminated)
-            u8(0);
+    // A fixed field of n bytes, zero-padded, with no terminator of its own.
+    void chars(const char*, const char* s, size_t n) {
+        size_t len = strnlen(s, n);
+        raw(nullptr, s, len);
+        pad(n - len);
     }
-    int done() const { return ok ? int(pos) : -1; }
+    void pad(size_t n) {
+        if (need(n))
+            for (size_t i = 0; i < n; i++)
+                out[pos++] = 0;
+    }
+    void bytes(const char*, std::span<const uint8_t> s) { raw(nullptr, s.data(), s.size()); }
+    void text(const char*, std::string_view s, bool terminated) {
+        raw(nullptr, s.data(), s.size());
+        if (terminated)
+            u8(nullptr, 0);
+    }
+    int done() const { return ok ? static_cast<int>(pos) : -1; }
 };
 
+bool valid_team(uint8_t t) { return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR; }
+bool finite(PacketVec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && std::isfinite(v.z); }
 // Wire block coordinates inside the 512 x 512 x 64 map.
 bool valid_block(PacketBlock b) { return b.x >= 0 && b.x < 512 && b.y >= 0 && b.y < 512 && b.z >= 0 && b.z < 64; }
 
-bool valid_team(uint8_t t) { return t == 0 || t == 1 || t == PACKET_TEAM_SPECTATOR; }
+// What an authoritative receiver requires beyond the layout: floats finite,
+// blocks inside the map, table values in their tables.
+struct Checker {
+    bool ok = true;
 
-bool finite(float f) { return std::isfinite(f); }
-bool finite(PacketVec3 v) { return finite(v.x) && finite(v.y) && finite(v.z); }
+    bool more(size_t) const { return true; }
+    void u8(const char*, uint8_t v, Kind k = NUM) {
+        switch (k) {
+        case TEAM:
+            ok = ok && valid_team(v);
+            break;
+        case WEAPON:
+            ok = ok && v < PACKET_WEAPON_COUNT;
+            break;
+        case TOOL:
+            ok = ok && v < PACKET_TOOL_COUNT;
+            break;
+        case HIT:
+            ok = ok && (v <= 4 || v == PACKET_HIT_NONE);
+            break;
+        default:
+            break;
+        }
+    }
+    void i8(const char*, int8_t) {}
+    void u32(const char*, uint32_t) {}
+    void f32(const char*, float f) { ok = ok && std::isfinite(f); }
+    void vec(const char*, PacketVec3 v) { ok = ok && finite(v); }
+    void block(const char*, PacketBlock b) { ok = ok && valid_block(b); }
+    void color(const char*, PacketColor) {}
+    void raw(const char*, const void*, size_t) {}
+    void chars(const char*, const char*, size_t) {}
+    void pad(size_t) {}
+    void bytes(const char*, std::span<const uint8_t>) {}
+    void text(const char*, std::string_view, bool) {}
+};
+
+std::string format(const char* f, ...) __attribute__((format(printf, 1, 2)));
+std::string format(const char* f, ...) {
+    char buf[640];
+    va_list ap;
+    va_start(ap, f);
+    vsnprintf(buf, sizeof buf, f, ap);
+    va_end(ap);
+    return buf;
+}
+
+std::string hex(std::span<const uint8_t> data) {
+    std::string r;
+    for (size_t i = 0; i < data.size() && i < 64; i++)
+        r += format("%02x", data[i]);
+    if (data.size() > 64)
+        r += "...";
+    return r;
+}
+
+// Text as it can be printed on one line: control bytes, bytes above 126 and quotes
+// escaped, cut after max bytes (the rest is counted).
+std::string quoted(std::string_view s, size_t max) {
+    std::string r = "\"";
+    for (unsigned char c : s.substr(0, max)) {
+        if (c < 32 || c >= 127 || c == '"' || c == '\\')
+            r += format("\\x%02x", c);
+        else
+            r += static_cast<char>(c);
+    }
+    if (s.size() > max)
+        return r + format("\"...(%zu bytes)", s.size());
+    return r + "\"";
+}
+
+// Bytes shown raw: in hex when asked for, else their count.
+std::string raw_line(std::span<const uint8_t> data, bool dump) {
+    return dump ? " data=" + hex(data) : format(" length=%zu", data.size());
+}
+
+// Each field as " label=value", for console lines.
+struct Printer {
+    PacketStyle style;
+    std::string out;
+
+    bool more(size_t) const { return true; }
+    void u8(const char* label, uint8_t v, Kind k = NUM) {
+        if (k == BITS)
+            out += format(" %s=0x%02x", label, v);
+        else if (k == LETTER)
+            out += format(" %s=%c", label, v >= 32 && v < 127 ? v : '?');
+        else if (k == DOT)
+            out += format(".%d", v);
+        else
+            out += format(" %s=%d", label, v);
+    }
+    void i8(const char* label, int8_t v) { out += format(" %s=%d", label, v); }
+    void u32(const char* label, uint32_t v) { out += format(" %s=%u", label, v); }
+    void f32(const char* label, float f) { out += format(" %s=%.3f", label, f); }
+    void vec(const char* label, PacketVec3 v) { out += format(" %s=(%.3f,%.3f,%.3f)", label, v.x, v.y, v.z); }
+    void block(const char* label, PacketBlock b) { out += format(" %s=(%d,%d,%d)", label, b.x, b.y, b.z); }
+    void color(const char* label, PacketColor c) { out += format(" %s=%02x%02x%02x", label, c.red, c.green, c.blue); }
+    void raw(const char* label, const uint8_t* p, size_t n) { out += format(" %s=", label) + hex({p, n}); }
+    void chars(const char* label, const char* s, size_t n) { text(label, {s, strnlen(s, n)}, false); }
+    void pad(size_t) {}
+    void bytes(const char*, std::span<const uint8_t> s) { out += raw_line(s, style.dump); }
+    void text(const char* label, std::string_view s, bool) { out += format(" %s=", label) + quoted(s, style.text_max); }
+};
+
+// ---- the field lists, in wire order; a label names the field in console lines
+
+template <typename V>
+void fields(V& v, PacketPositionData& p) {
+    v.vec("position", p.position);
+}
+template <typename V>
+void fields(V& v, PacketOrientationData& p) {
+    v.vec("orientation", p.orientation);
+}
+// The form (fixed or keyed) and the count come from the payload's length.
+template <typename V>
+void fields(V& v, PacketWorldUpdate& p) {
+    const int n = std::clamp(p.count, 0, 256);
+    for (int i = 0; i < n; i++) {
+        PacketWorldUpdateEntry& e = p.entries[static_cast<size_t>(i)];
+        if (p.keyed)
+            v.u8("player", e.player_id);
+        v.vec("position", e.position);
+        v.vec("orientation", e.orientation);
+    }
+}
+template <typename V>
+void fields(V& v, PacketInputData& p) {
+    v.u8("player", p.player_id);
+    v.u8("keys", p.keys, BITS);
+}
+template <typename V>
+void fields(V& v, PacketWeaponInput& p) {
+    v.u8("player", p.player_id);
+    v.u8("input", p.input, BITS);
+}
+template <typename V>
+void fields(V& v, PacketHit& p) {
+    v.u8("target", p.player_id);
+    v.u8("type", p.hit_type, HIT);
+}
+template <typename V>
+void fields(V& v, PacketSetHp& p) {
+    v.u8("health", p.health);
+    v.u8("type", p.type);
+    v.vec("source", p.source);
+}
+template <typename V>
+void fields(V& v, PacketGrenade& p) {
+    v.u8("player", p.player_id);
+    v.f32("fuse", p.fuse);
+    v.vec("position", p.position);
+    v.vec("velocity", p.velocity);
+}
+template <typename V>
+void fields(V& v, PacketSetTool& p) {
+    v.u8("player", p.player_id);
+    v.u8("tool", p.tool, TOOL);
+}
+template <typename V>
+void fields(V& v, PacketSetColor& p) {
+    v.u8("player", p.player_id);
+    v.color("color", p.color);
+}
+template <typename V>
+void fields(V& v, PacketExistingPlayer& p) {
+    v.u8("player", p.player_id);
+    v.u8("team", p.team, TEAM);
+    v.u8("weapon", p.weapon, WEAPON);
+    v.u8("tool", p.tool, TOOL);
+    v.u32("kills", p.kills);
+    v.color("color", p.color);
+    v.text("name", p.player_name, true);
+}
+template <typename V>
+void fields(V&, PacketShortPlayerData&) {}
+template <typename V>
+void fields(V& v, PacketMoveObject& p) {
+    v.u8("object", p.object_id);
+    v.u8("team", p.team);
+    v.vec("position", p.position);
+}
+template <typename V>
+void fields(V& v, PacketCreatePlayer& p) {
+    v.u8("player", p.player_id);
+    v.u8("weapon", p.weapon, WEAPON);
+    v.u8("team", p.team, TEAM);
+    v.vec("position", p.position);
+    v.text("name", p.player_name, true);
+}
+template <typename V>
+void fields(V& v, PacketBlockAction& p) {
+    v.u8("player", p.player_id);
+    v.u8("action", p.action);
+    v.block("block", p.block);
+}
+template <typename V>
+void fields(V& v, PacketBlockLine& p) {
+    v.u8("player", p.player_id);
+    v.block("start", p.start);
+    v.block("end", p.end);
+}
+template <typename V>
+void fields(V& v, PacketStateData& p) {
+    v.u8("player", p.player_id);
+    v.color("fog", p.fog);
+    v.color("color0", p.team_color[0]);
+    v.color("color1", p.team_color[1]);
+    v.chars("team0", p.team_name[0], PACKET_TEAM_NAME_LENGTH);
+    v.chars("team1", p.team_name[1], PACKET_TEAM_NAME_LENGTH);
+    v.u8("mode", p.mode);
+    if (p.mode == PACKET_MODE_CTF) {
+        PacketCtfState& c = p.ctf;
+        v.u8("score0", c.score[0]);
+        v.u8("score1", c.score[1]);
+        v.u8("limit", c.capture_limit);
+        v.u8("carried", c.intel_flags, BITS);
+        for (int t = 0; t < 2; t++) {
+            if (c.intel_flags & (1 << t)) { // a carried intel's 12 bytes hold only its carrier
+                v.u8("carrier", c.intel[t].carrier);
+                v.pad(11);
+            } else {
+                v.vec("intel", c.intel[t].position);
+            }
+        }
+        v.vec("base0", c.base[0]);
+        v.vec("base1", c.base[1]);
+    } else if (p.mode == PACKET_MODE_TC) {
+        v.u8("territories", p.tc.territory_count);
+        // Every record is present whatever the count.
+        for (PacketTerritory& t : p.tc.territory) {
+            v.vec("position", t.position);
+            v.u8("team", t.team);
+        }
+    }
+}
+template <typename V>
+void fields(V& v, PacketKillAction& p) {
+    v.u8("victim", p.victim);
+    v.u8("killer", p.killer);
+    v.u8("type", p.kill_type);
+    v.u8("respawn", p.respawn_time);
+}
+template <typename V>
+void fields(V& v, PacketChatMessage& p) {
+    v.u8("player", p.player_id);
+    v.u8("type", p.chat_type);
+    v.text("text", p.text, true);
+}
+// The extended form is any length but 4.
+template <typename V>
+void fields(V& v, PacketMapStart& p) {
+    v.u32("total", p.total);
+    if (p.extended) {
+        v.raw("crc", p.crc_bytes.data(), p.crc_bytes.size());
+        v.text("map", p.map_name, true);
+    }
+}
+template <typename V>
+void fields(V& v, PacketMapChunk& p) {
+    v.bytes("data", p.data);
+}
+template <typename V>
+void fields(V& v, PacketPlayerLeft& p) {
+    v.u8("player", p.player_id);
+}
+template <typename V>
+void fields(V& v, PacketTerritoryCapture& p) {
+    v.u8("territory", p.territory);
+    v.u8("winning", p.winning);
+    v.u8("team", p.team);
+}
+template <typename V>
+void fields(V& v, PacketProgressBar& p) {
+    v.u8("territory", p.territory);
+    v.u8("team", p.team);
+    v.i8("rate", p.rate);
+    v.f32("progress", p.progress);
+}
+template <typename V>
+void fields(V& v, PacketIntelCapture& p) {
+    v.u8("player", p.player_id);
+    v.u8("winning", p.winning);
+}
+template <typename V>
+void fields(V& v, PacketIntelPickup& p) {
+    v.u8("player", p.player_id);
+}
+template <typename V>
+void fields(V& v, PacketIntelDrop& p) {
+    v.u8("player", p.player_id);
+    v.vec("position", p.position);
+}
+// The client does not need the player: an empty payload is taken as player 0.
+template <typename V>
+void fields(V& v, PacketRestock& p) {
+    if (v.more(1))
+        v.u8("player", p.player_id);
+}
+template <typename V>
+void fields(V& v, PacketFogColor& p) {
+    v.pad(1);
+    v.color("color", p.color);
+}
+template <typename V>
+void fields(V& v, PacketWeaponReload& p) {
+    v.u8("player", p.player_id);
+    v.u8("ammo", p.ammo);
+    v.u8("reserve", p.reserve);
+}
+template <typename V>
+void fields(V& v, PacketChangeTeam& p) {
+    v.u8("player", p.player_id);
+    v.u8("team", p.team, TEAM);
+}
+template <typename V>
+void fields(V& v, PacketChangeWeapon& p) {
+    v.u8("player", p.player_id);
+    v.u8("weapon", p.weapon, WEAPON);
+}
+template <typename V>
+void fields(V& v, PacketEcho& p) {
+    v.bytes("data", p.data);
+}
+template <typename V>
+void fields(V& v, PacketMapCached& p) {
+    v.u8("cached", p.cached);
+}
+template <typename V>
+void fields(V& v, PacketEchoReply& p) {
+    v.bytes("data", p.data);
+}
+template <typename V>
+void fields(V&, PacketVersionRequest&) {}
+template <typename V>
+void fields(V& v, PacketVersionReply& p) {
+    v.u8("client", p.client, LETTER);
+    v.u8("version", p.major);
+    v.u8("minor", p.minor, DOT);
+    v.u8("revision", p.revision, DOT);
+    v.text("os", p.os_info, false);
+}
+
+// ---- decode-only steps around a field list: the form chosen by the payload's
+// length before it, values fixed up after it
+
+template <typename T>
+bool decode_form(std::span<const uint8_t>, T&) {
+    return true;
+}
+bool decode_form(std::span<const uint8_t> in, PacketWorldUpdate& p) {
+    size_t size;
+    if (in.size() % PACKET_WORLD_UPDATE_FIXED == 0)
+        size = PACKET_WORLD_UPDATE_FIXED;
+    else if (in.size() % PACKET_WORLD_UPDATE_KEYED == 0)
+        size = PACKET_WORLD_UPDATE_KEYED;
+    else
+        return false;
+    p.keyed = size == PACKET_WORLD_UPDATE_KEYED;
+    // Fixed-form entries past player 255 name no slot.
+    p.count = static_cast<int>(std::min<size_t>(in.size() / size, 256));
+    return true;
+}
+bool decode_form(std::span<const uint8_t> in, PacketMapStart& p) {
+    p.extended = in.size() != 4;
+    return true;
+}
+
+template <typename T>
+void decode_finish(T&) {}
+void decode_finish(PacketWorldUpdate& p) {
+    if (!p.keyed)
+        for (int i = 0; i < p.count; i++)
+            p.entries[static_cast<size_t>(i)].player_id = static_cast<uint8_t>(i);
+}
+void decode_finish(PacketStateData& p) {
+    // Never index past the 16 records.
+    p.tc.territory_count = std::min<uint8_t>(p.tc.territory_count, PACKET_TERRITORY_MAX);
+}
+
+// The writer and the checker only read the record: the field lists take it
+// mutable so that the reader can fill it through the same list.
+template <typename T>
+int encode(const T& p, std::span<uint8_t> out) {
+    Writer w{out};
+    fields(w, const_cast<T&>(p));
+    return w.done();
+}
+template <typename T>
+bool decode(std::span<const uint8_t> in, T& out) {
+    out = T{};
+    if (!decode_form(in, out))
+        return false;
+    Reader r{in};
+    fields(r, out);
+    decode_finish(out);
+    return r.ok;
+}
+template <typename T>
+bool check(const T& p) {
+    Checker c;
+    fields(c, const_cast<T&>(p));
+    return c.ok;
+}
+template <typename T>
+bool describe(std::span<const uint8_t> in, PacketStyle style, std::string* out) {
+    static T p; // a world update is 7 KiB: kept off the stack
+    if (!packet_decode(in, p)) {
+        *out = style.dump ? " data=" + hex(in) : "";
+        return false;
+    }
+    Printer printer{style, {}};
+    fields(printer, p);
+    *out = printer.out;
+    return true;
+}
 
 } // namespace
+
+#define PACKET_CODEC_DEFINE(T, travels)                                                                                \
+    int packet_encode(const T& p, std::span<uint8_t> out) { return encode(p, out); }                                   \
+    bool packet_decode_layout(std::span<const uint8_t> in, T& out) { return decode(in, out); }                         \
+    bool packet_valid(const T& p) { return check(p); }
+PACKET_RECORDS(PACKET_CODEC_DEFINE)
+#undef PACKET_CODEC_DEFINE
 
 PacketVec3 packet_position_to_client(PacketVec3 w) { return {w.x, PACKET_MAP_TOP - w.z, w.y}; }
 PacketVec3 packet_position_to_wire(PacketVec3 c) { return {c.x, c.z, PACKET_MAP_TOP - c.y}; }
@@ -158,717 +617,36 @@ PacketColor packet_color_from_client(uint32_t packed) {
 }
 PacketColor packet_color_rgb(uint8_t red, uint8_t green, uint8_t blue) { return {blue, green, red}; }
 
-// ---- 0, 1: position and orientation
-
-int packet_encode(const PacketPositionData& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.vec(p.position);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketPositionData& out) {
-    Reader r{in};
-    out.position = r.vec();
-    return r.ok;
-}
-
-int packet_encode(const PacketOrientationData& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.vec(p.orientation);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketOrientationData& out) {
-    Reader r{in};
-    out.orientation = r.vec();
-    return r.ok;
-}
-
-// ---- 2: world update
-
-int packet_encode(const PacketWorldUpdate& p, std::span<uint8_t> out) {
-    Writer w{out};
-    int n = p.count < 0 ? 0 : (p.count > 256 ? 256 : p.count);
-    for (int i = 0; i < n; i++) {
-        const PacketWorldUpdateEntry& e = p.entries[size_t(i)];
-        if (p.keyed)
-            w.u8(e.player_id);
-        w.vec(e.position);
-        w.vec(e.orientation);
-    }
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketWorldUpdate& out) {
-    out.count = 0;
-    size_t size;
-    if (in.size() % PACKET_WORLD_UPDATE_FIXED == 0) {
-        out.keyed = false;
-        size = PACKET_WORLD_UPDATE_FIXED;
-    } else if (in.size() % PACKET_WORLD_UPDATE_KEYED == 0) {
-        out.keyed = true;
-        size = PACKET_WORLD_UPDATE_KEYED;
-    } else {
-        return false;
-    }
-    size_t n = in.size() / size;
-    Reader r{in};
-    for (size_t i = 0; i < n; i++) {
-        uint8_t pid = out.keyed ? r.u8() : uint8_t(i);
-        PacketVec3 pos = r.vec();
-        PacketVec3 ori = r.vec();
-        // Fixed-form entries past player 255 name no slot.
-        if (!out.keyed && i > 255)
-            continue;
-        if (out.count < 256)
-            out.entries[size_t(out.count++)] = {pid, pos, ori};
-    }
-    return r.ok;
-}
-
-// ---- 3, 4, 5: input, weapon input, hit / health
-
-int packet_encode(const PacketInputData& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.keys);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketInputData& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.keys = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketWeaponInput& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.input);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketWeaponInput& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.input = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketHit& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.hit_type);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketHit& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.hit_type = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketSetHp& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.health);
-    w.u8(p.type);
-    w.vec(p.source);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketSetHp& out) {
-    Reader r{in};
-    out.health = r.u8();
-    out.type = r.u8();
-    out.source = r.vec();
-    return r.ok;
-}
-
-// ---- 6, 7, 8: grenade, tool, colour
-
-int packet_encode(const PacketGrenade& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.f32(p.fuse);
-    w.vec(p.position);
-    w.vec(p.velocity);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketGrenade& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.fuse = r.f32();
-    out.position = r.vec();
-    out.velocity = r.vec();
-    return r.ok;
-}
-
-int packet_encode(const PacketSetTool& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.tool);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketSetTool& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.tool = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketSetColor& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.color(p.color);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketSetColor& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.color = r.color();
-    return r.ok;
-}
-
-// ---- 9, 10, 11, 12: players and objects
-
-int packet_encode(const PacketExistingPlayer& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.team);
-    w.u8(p.weapon);
-    w.u8(p.tool);
-    w.u32(p.kills);
-    w.color(p.color);
-    w.text(p.player_name, true);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketExistingPlayer& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.team = r.u8();
-    out.weapon = r.u8();
-    out.tool = r.u8();
-    out.kills = r.u32();
-    out.color = r.color();
-    out.player_name = r.text();
-    return r.ok;
-}
-
-int packet_encode(const PacketShortPlayerData&, std::span<uint8_t> out) { return Writer{out}.done(); }
-bool packet_decode_layout(std::span<const uint8_t>, PacketShortPlayerData&) { return true; }
-
-int packet_encode(const PacketMoveObject& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.object_id);
-    w.u8(p.team);
-    w.vec(p.position);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketMoveObject& out) {
-    Reader r{in};
-    out.object_id = r.u8();
-    out.team = r.u8();
-    out.position = r.vec();
-    return r.ok;
-}
-
-int packet_encode(const PacketCreatePlayer& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.weapon);
-    w.u8(p.team);
-    w.vec(p.position);
-    w.text(p.player_name, true);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketCreatePlayer& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.weapon = r.u8();
-    out.team = r.u8();
-    out.position = r.vec();
-    out.player_name = r.text();
-    return r.ok;
-}
-
-// ---- 13, 14: blocks
-
-int packet_encode(const PacketBlockAction& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.action);
-    w.block(p.block);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketBlockAction& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.action = r.u8();
-    out.block = r.block();
-    return r.ok;
-}
-
-int packet_encode(const PacketBlockLine& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.block(p.start);
-    w.block(p.end);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketBlockLine& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.start = r.block();
-    out.end = r.block();
-    return r.ok;
-}
-
-// ---- 15: game state
-
-int packet_encode(const PacketStateData& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.color(p.fog);
-    w.color(p.team_color[0]);
-    w.color(p.team_color[1]);
-    for (const auto& name : p.team_name) {
-        // Ten bytes, zero-padded, no terminator of its own.
-        char field[PACKET_TEAM_NAME_LENGTH] = {};
-        std::memcpy(field, name, strnlen(name, PACKET_TEAM_NAME_LENGTH));
-        w.bytes(field, sizeof field);
-    }
-    w.u8(p.mode);
-    if (p.mode == PACKET_MODE_CTF) {
-        const PacketCtfState& c = p.ctf;
-        w.u8(c.score[0]);
-        w.u8(c.score[1]);
-        w.u8(c.capture_limit);
-        w.u8(c.intel_flags);
-        for (int t = 0; t < 2; t++) {
-            if (c.intel_flags & (1 << t)) {
-                uint8_t field[12] = {c.intel[t].carrier};
-                w.bytes(field, sizeof field);
-            } else {
-                w.vec(c.intel[t].position);
-            }
-        }
-        w.vec(c.base[0]);
-        w.vec(c.base[1]);
-    } else if (p.mode == PACKET_MODE_TC) {
-        w.u8(p.tc.territory_count);
-        for (const PacketTerritory& t : p.tc.territory) {
-            w.vec(t.position);
-            w.u8(t.team);
-        }
-    }
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketStateData& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.fog = r.color();
-    out.team_color[0] = r.color();
-    out.team_color[1] = r.color();
-    for (auto& name : out.team_name) {
-        std::memset(name, 0, sizeof name);
-        if (r.need(PACKET_TEAM_NAME_LENGTH)) {
-            std::memcpy(name, in.data() + r.pos, PACKET_TEAM_NAME_LENGTH);
-            r.pos += PACKET_TEAM_NAME_LENGTH;
-        }
-    }
-    out.mode = r.u8();
-    if (out.mode == PACKET_MODE_CTF) {
-        PacketCtfState& c = out.ctf;
-        c.score[0] = r.u8();
-        c.score[1] = r.u8();
-        c.capture_limit = r.u8();
-        c.intel_flags = r.u8();
-        for (int t = 0; t < 2; t++) {
-            c.intel[t] = {};
-            if (c.intel_flags & (1 << t)) {
-                c.intel[t].carrier = r.u8();
-                if (r.need(11))
-                    r.pos += 11;
-            } else {
-                c.intel[t].position = r.vec();
-            }
-        }
-        c.base[0] = r.vec();
-        c.base[1] = r.vec();
-    } else if (out.mode == PACKET_MODE_TC) {
-        uint8_t count = r.u8();
-        // Every record is present whatever the count; never index past 16.
-        out.tc.territory_count = count > PACKET_TERRITORY_MAX ? PACKET_TERRITORY_MAX : count;
-        for (PacketTerritory& t : out.tc.territory) {
-            t.position = r.vec();
-            t.team = r.u8();
-        }
-    }
-    return r.ok;
-}
-
-// ---- 16, 17: kills and chat
-
-int packet_encode(const PacketKillAction& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.victim);
-    w.u8(p.killer);
-    w.u8(p.kill_type);
-    w.u8(p.respawn_time);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketKillAction& out) {
-    Reader r{in};
-    out.victim = r.u8();
-    out.killer = r.u8();
-    out.kill_type = r.u8();
-    out.respawn_time = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketChatMessage& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.chat_type);
-    w.text(p.text, true);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketChatMessage& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.chat_type = r.u8();
-    out.text = r.text();
-    return r.ok;
-}
-
-// ---- 18, 19: map transfer
-
-int packet_encode(const PacketMapStart& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u32(p.total);
-    if (p.extended) {
-        w.bytes(p.crc_bytes.data(), 4);
-        w.text(p.map_name, true);
-    }
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketMapStart& out) {
-    Reader r{in};
-    out.total = r.u32();
-    out.extended = in.size() != 4;
-    out.crc_bytes = {};
-    out.map_name = {};
-    if (out.extended) {
-        for (uint8_t& b : out.crc_bytes)
-            b = r.u8();
-        out.map_name = r.text();
-    }
-    return r.ok;
-}
 uint32_t packet_map_start_crc(const PacketMapStart& p) {
     return uint32_t(p.crc_bytes[0]) | uint32_t(p.crc_bytes[1]) << 8 | uint32_t(p.crc_bytes[2]) << 16 |
            uint32_t(p.crc_bytes[3]) << 24;
 }
 
-int packet_encode(const PacketMapChunk& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.bytes(p.data.data(), p.data.size());
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketMapChunk& out) {
-    out.data = in;
-    return true;
-}
-
-// ---- 20 to 25: players leaving, territories, intel
-
-int packet_encode(const PacketPlayerLeft& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketPlayerLeft& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketTerritoryCapture& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.territory);
-    w.u8(p.winning);
-    w.u8(p.team);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketTerritoryCapture& out) {
-    Reader r{in};
-    out.territory = r.u8();
-    out.winning = r.u8();
-    out.team = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketProgressBar& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.territory);
-    w.u8(p.team);
-    w.u8(uint8_t(p.rate));
-    w.f32(p.progress);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketProgressBar& out) {
-    Reader r{in};
-    out.territory = r.u8();
-    out.team = r.u8();
-    out.rate = int8_t(r.u8());
-    out.progress = r.f32();
-    return r.ok;
-}
-
-int packet_encode(const PacketIntelCapture& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.winning);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelCapture& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.winning = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketIntelPickup& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelPickup& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketIntelDrop& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.vec(p.position);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketIntelDrop& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.position = r.vec();
-    return r.ok;
-}
-
-// ---- 26 to 30: restock, fog, reload, team and weapon changes
-
-int packet_encode(const PacketRestock& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketRestock& out) {
-    out.player_id = in.empty() ? 0 : in[0];
-    return true;
-}
-
-int packet_encode(const PacketFogColor& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(0);
-    w.color(p.color);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketFogColor& out) {
-    Reader r{in};
-    r.u8();
-    out.color = r.color();
-    return r.ok;
-}
-
-int packet_encode(const PacketWeaponReload& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.ammo);
-    w.u8(p.reserve);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketWeaponReload& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.ammo = r.u8();
-    out.reserve = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketChangeTeam& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.team);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketChangeTeam& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.team = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketChangeWeapon& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.player_id);
-    w.u8(p.weapon);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketChangeWeapon& out) {
-    Reader r{in};
-    out.player_id = r.u8();
-    out.weapon = r.u8();
-    return r.ok;
-}
-
-// ---- 31 to 34: echo, map cache answer, version
-
-int packet_encode(const PacketEcho& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.bytes(p.data.data(), p.data.size());
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketEcho& out) {
-    out.data = in;
-    return true;
-}
-
-int packet_encode(const PacketMapCached& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.cached);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketMapCached& out) {
-    Reader r{in};
-    out.cached = r.u8();
-    return r.ok;
-}
-
-int packet_encode(const PacketEchoReply& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.bytes(p.data.data(), p.data.size());
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketEchoReply& out) {
-    out.data = in;
-    return true;
-}
-
-int packet_encode(const PacketVersionRequest&, std::span<uint8_t> out) { return Writer{out}.done(); }
-bool packet_decode_layout(std::span<const uint8_t>, PacketVersionRequest&) { return true; }
-
-int packet_encode(const PacketVersionReply& p, std::span<uint8_t> out) {
-    Writer w{out};
-    w.u8(p.client);
-    w.u8(p.major);
-    w.u8(p.minor);
-    w.u8(p.revision);
-    w.text(p.os_info, false);
-    return w.done();
-}
-bool packet_decode_layout(std::span<const uint8_t> in, PacketVersionReply& out) {
-    Reader r{in};
-    out.client = r.u8();
-    out.major = r.u8();
-    out.minor = r.u8();
-    out.revision = r.u8();
-    auto rest = r.rest();
-    out.os_info = {reinterpret_cast<const char*>(rest.data()), rest.size()};
-    return r.ok;
-}
-
-// ---- values: what an authoritative receiver requires beyond the layout
-
-bool packet_valid(const PacketPositionData& p) { return finite(p.position); }
-bool packet_valid(const PacketOrientationData& p) { return finite(p.orientation); }
-bool packet_valid(const PacketWorldUpdate& p) {
-    for (int i = 0; i < p.count; i++)
-        if (!finite(p.entries[size_t(i)].position) || !finite(p.entries[size_t(i)].orientation))
-            return false;
-    return true;
-}
-bool packet_valid(const PacketInputData&) { return true; }
-bool packet_valid(const PacketWeaponInput&) { return true; }
-bool packet_valid(const PacketHit& p) { return p.hit_type <= 4 || p.hit_type == PACKET_HIT_NONE; }
-bool packet_valid(const PacketSetHp& p) { return finite(p.source); }
-bool packet_valid(const PacketGrenade& p) { return finite(p.fuse) && finite(p.position) && finite(p.velocity); }
-bool packet_valid(const PacketSetTool& p) { return p.tool < PACKET_TOOL_COUNT; }
-bool packet_valid(const PacketSetColor&) { return true; }
-bool packet_valid(const PacketExistingPlayer& p) {
-    return valid_team(p.team) && p.weapon < PACKET_WEAPON_COUNT && p.tool < PACKET_TOOL_COUNT;
-}
-bool packet_valid(const PacketShortPlayerData&) { return true; }
-bool packet_valid(const PacketMoveObject& p) { return finite(p.position); }
-bool packet_valid(const PacketCreatePlayer& p) {
-    return valid_team(p.team) && p.weapon < PACKET_WEAPON_COUNT && finite(p.position);
-}
-bool packet_valid(const PacketBlockAction& p) { return valid_block(p.block); }
-bool packet_valid(const PacketBlockLine& p) { return valid_block(p.start) && valid_block(p.end); }
-bool packet_valid(const PacketStateData& p) {
-    if (p.mode == PACKET_MODE_CTF) {
-        for (int t = 0; t < 2; t++)
-            if (!finite(p.ctf.base[t]) || (!(p.ctf.intel_flags & (1 << t)) && !finite(p.ctf.intel[t].position)))
-                return false;
-    } else if (p.mode == PACKET_MODE_TC) {
-        for (const PacketTerritory& t : p.tc.territory)
-            if (!finite(t.position))
-                return false;
-    }
-    return true;
-}
-bool packet_valid(const PacketKillAction&) { return true; }
-bool packet_valid(const PacketChatMessage&) { return true; }
-bool packet_valid(const PacketMapStart&) { return true; }
-bool packet_valid(const PacketMapChunk&) { return true; }
-bool packet_valid(const PacketPlayerLeft&) { return true; }
-bool packet_valid(const PacketTerritoryCapture&) { return true; }
-bool packet_valid(const PacketProgressBar& p) { return finite(p.progress); }
-bool packet_valid(const PacketIntelCapture&) { return true; }
-bool packet_valid(const PacketIntelPickup&) { return true; }
-bool packet_valid(const PacketIntelDrop& p) { return finite(p.position); }
-bool packet_valid(const PacketRestock&) { return true; }
-bool packet_valid(const PacketFogColor&) { return true; }
-bool packet_valid(const PacketWeaponReload&) { return true; }
-bool packet_valid(const PacketChangeTeam& p) { return valid_team(p.team); }
-bool packet_valid(const PacketChangeWeapon& p) { return p.weapon < PACKET_WEAPON_COUNT; }
-bool packet_valid(const PacketEcho&) { return true; }
-bool packet_valid(const PacketMapCached&) { return true; }
-bool packet_valid(const PacketEchoReply&) { return true; }
-bool packet_valid(const PacketVersionRequest&) { return true; }
-bool packet_valid(const PacketVersionReply&) { return true; }
-
 bool packet_finite(PacketVec3 v) { return finite(v); }
 bool packet_block_inside(PacketBlock b) { return valid_block(b); }
 
 const char* packet_name(uint8_t id, bool from_server) {
-    // Indexed by id; ids 5 and 31 carry different packets in each direction.
-    static constexpr const char* names[PACKET_ID_COUNT] = {
-        PacketPositionData::name,    PacketOrientationData::name,
-        PacketWorldUpdate::name,     PacketInputData::name,
-        PacketWeaponInput::name,     PacketSetHp::name,
-        PacketGrenade::name,         PacketSetTool::name,
-        PacketSetColor::name,        PacketExistingPlayer::name,
-        PacketShortPlayerData::name, PacketMoveObject::name,
-        PacketCreatePlayer::name,    PacketBlockAction::name,
-        PacketBlockLine::name,       PacketStateData::name,
-        PacketKillAction::name,      PacketChatMessage::name,
-        PacketMapStart::name,        PacketMapChunk::name,
-        PacketPlayerLeft::name,      PacketTerritoryCapture::name,
-        PacketProgressBar::name,     PacketIntelCapture::name,
-        PacketIntelPickup::name,     PacketIntelDrop::name,
-        PacketRestock::name,         PacketFogColor::name,
-        PacketWeaponReload::name,    PacketChangeTeam::name,
-        PacketChangeWeapon::name,    PacketEcho::name,
-        PacketEchoReply::name,       PacketVersionRequest::name,
-        PacketVersionReply::name,
-    };
-    if (id >= PACKET_ID_COUNT)
-        return "";
-    if (!from_server && id == PACKET_ID_HIT)
-        return PacketHit::name;
-    if (!from_server && id == PACKET_ID_MAP_CACHED)
-        return PacketMapCached::name;
-    return names[id];
+    // Ids 5 and 31 carry a different packet each way; otherwise the id decides.
+    const uint8_t way = from_server ? PACKET_TO_CLIENT : PACKET_TO_SERVER;
+    const char* any = "";
+#define PACKET_NAME(T, travels)                                                                                        \
+    if (id == T::id && ((travels)&way))                                                                                \
+        return T::name;                                                                                                \
+    if (id == T::id && !*any)                                                                                          \
+        any = T::name;
+    PACKET_RECORDS(PACKET_NAME)
+#undef PACKET_NAME
+    return any;
+}
+
+bool packet_describe(uint8_t id, bool from_server, std::span<const uint8_t> payload, PacketStyle style,
+                     std::string* out) {
+    const uint8_t way = from_server ? PACKET_TO_CLIENT : PACKET_TO_SERVER;
+#define PACKET_DESCRIBE(T, travels)                                                                                    \
+    if (id == T::id && ((travels)&way))                                                                                \
+        return describe<T>(payload, style, out);
+    PACKET_RECORDS(PACKET_DESCRIBE)
+#undef PACKET_DESCRIBE
+    *out = raw_line(payload, style.dump);
+    return true;
 }

@@ -6,6 +6,7 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
 #include <string_view>
 
 #include "base/vec3.h"
@@ -415,6 +416,50 @@ struct PacketVersionReply { // C->S: identifier, version, then text to the end
     std::string_view os_info; // not terminated
 };
 
+// Which way a packet travels; ids 5 and 31 name a different packet each way.
+enum PacketTravels : uint8_t { PACKET_TO_CLIENT = 1, PACKET_TO_SERVER = 2, PACKET_BOTH = 3 };
+
+// Every record with the way it travels. Each record's fields are listed once
+// (packets.cpp), and that list drives its encoder, decoder, value check and printer.
+#define PACKET_RECORDS(X)                                                                                              \
+    X(PacketPositionData, PACKET_BOTH)                                                                                 \
+    X(PacketOrientationData, PACKET_BOTH)                                                                              \
+    X(PacketWorldUpdate, PACKET_TO_CLIENT)                                                                             \
+    X(PacketInputData, PACKET_BOTH)                                                                                    \
+    X(PacketWeaponInput, PACKET_BOTH)                                                                                  \
+    X(PacketSetHp, PACKET_TO_CLIENT)                                                                                   \
+    X(PacketHit, PACKET_TO_SERVER)                                                                                     \
+    X(PacketGrenade, PACKET_BOTH)                                                                                      \
+    X(PacketSetTool, PACKET_BOTH)                                                                                      \
+    X(PacketSetColor, PACKET_BOTH)                                                                                     \
+    X(PacketExistingPlayer, PACKET_BOTH)                                                                               \
+    X(PacketShortPlayerData, PACKET_TO_CLIENT)                                                                         \
+    X(PacketMoveObject, PACKET_TO_CLIENT)                                                                              \
+    X(PacketCreatePlayer, PACKET_TO_CLIENT)                                                                            \
+    X(PacketBlockAction, PACKET_BOTH)                                                                                  \
+    X(PacketBlockLine, PACKET_BOTH)                                                                                    \
+    X(PacketStateData, PACKET_TO_CLIENT)                                                                               \
+    X(PacketKillAction, PACKET_TO_CLIENT)                                                                              \
+    X(PacketChatMessage, PACKET_BOTH)                                                                                  \
+    X(PacketMapStart, PACKET_TO_CLIENT)                                                                                \
+    X(PacketMapChunk, PACKET_TO_CLIENT)                                                                                \
+    X(PacketPlayerLeft, PACKET_TO_CLIENT)                                                                              \
+    X(PacketTerritoryCapture, PACKET_TO_CLIENT)                                                                        \
+    X(PacketProgressBar, PACKET_TO_CLIENT)                                                                             \
+    X(PacketIntelCapture, PACKET_TO_CLIENT)                                                                            \
+    X(PacketIntelPickup, PACKET_TO_CLIENT)                                                                             \
+    X(PacketIntelDrop, PACKET_TO_CLIENT)                                                                               \
+    X(PacketRestock, PACKET_TO_CLIENT)                                                                                 \
+    X(PacketFogColor, PACKET_TO_CLIENT)                                                                                \
+    X(PacketWeaponReload, PACKET_BOTH)                                                                                 \
+    X(PacketChangeTeam, PACKET_TO_SERVER)                                                                              \
+    X(PacketChangeWeapon, PACKET_BOTH)                                                                                 \
+    X(PacketEcho, PACKET_TO_CLIENT)                                                                                    \
+    X(PacketMapCached, PACKET_TO_SERVER)                                                                               \
+    X(PacketEchoReply, PACKET_TO_SERVER)                                                                               \
+    X(PacketVersionRequest, PACKET_TO_CLIENT)                                                                          \
+    X(PacketVersionReply, PACKET_TO_SERVER)
+
 // Encoders write the payload (no id byte) into `out` and return its length,
 // or -1 when `out` is too small.
 // packet_decode_layout reads a payload (the bytes after the id) field by field
@@ -426,50 +471,14 @@ struct PacketVersionReply { // C->S: identifier, version, then text to the end
 // packet_valid tells whether every value is usable: floats finite, teams,
 // weapons, tools and hit types in their tables, blocks inside the map.
 // packet_decode is both: what an authoritative receiver (our server) accepts.
-#define PACKET_CODEC(T)                                                                                                \
+#define PACKET_CODEC(T, travels)                                                                                       \
     int packet_encode(const T& p, std::span<uint8_t> out);                                                             \
     bool packet_decode_layout(std::span<const uint8_t> in, T& out);                                                    \
     bool packet_valid(const T& p);                                                                                     \
     inline bool packet_decode(std::span<const uint8_t> in, T& out) {                                                   \
         return packet_decode_layout(in, out) && packet_valid(out);                                                     \
     }
-PACKET_CODEC(PacketPositionData)
-PACKET_CODEC(PacketOrientationData)
-PACKET_CODEC(PacketWorldUpdate)
-PACKET_CODEC(PacketInputData)
-PACKET_CODEC(PacketWeaponInput)
-PACKET_CODEC(PacketHit)
-PACKET_CODEC(PacketSetHp)
-PACKET_CODEC(PacketGrenade)
-PACKET_CODEC(PacketSetTool)
-PACKET_CODEC(PacketSetColor)
-PACKET_CODEC(PacketExistingPlayer)
-PACKET_CODEC(PacketShortPlayerData)
-PACKET_CODEC(PacketMoveObject)
-PACKET_CODEC(PacketCreatePlayer)
-PACKET_CODEC(PacketBlockAction)
-PACKET_CODEC(PacketBlockLine)
-PACKET_CODEC(PacketStateData)
-PACKET_CODEC(PacketKillAction)
-PACKET_CODEC(PacketChatMessage)
-PACKET_CODEC(PacketMapStart)
-PACKET_CODEC(PacketMapChunk)
-PACKET_CODEC(PacketPlayerLeft)
-PACKET_CODEC(PacketTerritoryCapture)
-PACKET_CODEC(PacketProgressBar)
-PACKET_CODEC(PacketIntelCapture)
-PACKET_CODEC(PacketIntelPickup)
-PACKET_CODEC(PacketIntelDrop)
-PACKET_CODEC(PacketRestock)
-PACKET_CODEC(PacketFogColor)
-PACKET_CODEC(PacketWeaponReload)
-PACKET_CODEC(PacketChangeTeam)
-PACKET_CODEC(PacketChangeWeapon)
-PACKET_CODEC(PacketEcho)
-PACKET_CODEC(PacketMapCached)
-PACKET_CODEC(PacketEchoReply)
-PACKET_CODEC(PacketVersionRequest)
-PACKET_CODEC(PacketVersionReply)
+PACKET_RECORDS(PACKET_CODEC)
 #undef PACKET_CODEC
 
 bool packet_finite(PacketVec3 v);        // every coordinate finite
@@ -487,3 +496,15 @@ int packet_build(const T& p, std::span<uint8_t> out) {
 
 // Packet name for console lines, by id and direction; "" for an unknown id.
 const char* packet_name(uint8_t id, bool from_server);
+// How packet_describe shows bytes and texts: raw bytes in hex (else their count),
+// and texts cut after text_max bytes (the rest counted).
+struct PacketStyle {
+    bool dump;
+    size_t text_max;
+};
+// The fields of a payload of id travelling that way for one console line, each
+// " label=value" (texts quoted and escaped). A packet that does not travel that way
+// is shown raw: " data=<hex>" with dump, else " length=N". False when the payload
+// does not packet_decode; out is then " data=<hex>" with dump, else "".
+bool packet_describe(uint8_t id, bool from_server, std::span<const uint8_t> payload, PacketStyle style,
+                     std::string* out);

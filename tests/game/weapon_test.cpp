@@ -51,7 +51,7 @@ TEST_F(WeaponTest, TableAndRefillFollowTheWeaponByte) {
         int pellets;
     } cases[] = {{0, 10, 50, 0.5f, 1}, {1, 30, 120, 0.1f, 1}, {2, 6, 48, 1.0f, 8}};
     for (const Case& c : cases) {
-        const WeaponInfo* w = weapon_info(c.weapon);
+        const WeaponInfo* w = weapon_table_get(c.weapon);
         ASSERT_NE(w, nullptr);
         EXPECT_EQ(w->magazine, c.magazine);
         EXPECT_EQ(w->delay, c.delay);
@@ -64,7 +64,7 @@ TEST_F(WeaponTest, TableAndRefillFollowTheWeaponByte) {
         EXPECT_EQ(game_conn.weapon_reloading, 0);
     }
     // A weapon byte outside the table (the server does not check it) has no gun.
-    EXPECT_EQ(weapon_info(3), nullptr);
+    EXPECT_EQ(weapon_table_get(3), nullptr);
     me().weapon = 200;
     weapon_refill();
     EXPECT_EQ(game_conn.local_player_ammo + game_conn.local_player_ammo_reserve, 0);
@@ -195,7 +195,7 @@ TEST_F(WeaponTest, EmptyClickNeedsAnEmptyMagazineAndASettledTool) {
 }
 
 TEST_F(WeaponTest, RecoilFactors) {
-    const WeaponInfo& rifle = *weapon_info(PLAYER_WEAPON_RIFLE);
+    const WeaponInfo& rifle = *weapon_table_get(PLAYER_WEAPON_RIFLE);
     const uint8_t strafe = PLAYER_KEY_LEFT;
     struct Case {
         uint8_t keys;
@@ -260,7 +260,7 @@ TEST_F(WeaponTest, SpreadDrawsSixNumbersFromMsRand) {
         uint32_t seed = 12345;
         Vec3f d = {1.0f, 0.0f, 0.0f};
         weapon_spread(&p, &d);
-        const float s = weapon_info(c.weapon)->spread * WEAPON_SPREAD_UNIT * c.f;
+        const float s = weapon_table_get(c.weapon)->spread * WEAPON_SPREAD_UNIT * c.f;
         float expect[3] = {1.0f, 0.0f, 0.0f};
         for (float& e : expect) {
             const int a = reference_rand(&seed);

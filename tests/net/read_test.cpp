@@ -282,8 +282,8 @@ TEST_F(Read, StatePacketRestocksTheSlotItNames) {
     st.mode = PACKET_MODE_CTF;
     deliver(st);
     EXPECT_EQ(game_conn.local_player_id, 2);
-    EXPECT_EQ(game_conn.local_player_ammo, weapon_info(PLAYER_WEAPON_SHOTGUN)->magazine);
-    EXPECT_EQ(game_conn.local_player_ammo_reserve, weapon_info(PLAYER_WEAPON_SHOTGUN)->reserve);
+    EXPECT_EQ(game_conn.local_player_ammo, weapon_table_get(PLAYER_WEAPON_SHOTGUN)->magazine);
+    EXPECT_EQ(game_conn.local_player_ammo_reserve, weapon_table_get(PLAYER_WEAPON_SHOTGUN)->reserve);
     game_conn.local_player_id = 0;
 }
 

@@ -318,7 +318,7 @@ void step(SvGame* g, int slot, double now) {
         }
     }
     bool covering = b.cover_until >= now;
-    if (!fighting && sv_rules_weapon(p.weapon) && b.magazine < sv_rules_weapon(p.weapon)->magazine / 2)
+    if (!fighting && weapon_table_get(p.weapon) && b.magazine < weapon_table_get(p.weapon)->magazine / 2)
         sv_bot_act_reload(g, slot, now);
     if (!fighting && b.reload_done < 0 && now >= b.tool_ready && p.tool != SV_TOOL_GUN && b.stuck < 5 &&
         (b.path.empty() || b.next >= b.path.size() ||

@@ -98,7 +98,7 @@ bool sv_bot_act_fire(SvGame* g, int slot, PacketVec3 dir, double now) {
     SvBots* bots = sv_bots(g);
     SvBot& b = bots->bots[static_cast<size_t>(slot)];
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     // The rules count the rounds and keep the weapon's delay.
     if (!w || p.tool != SV_TOOL_GUN || now < b.tool_ready || sv_rules_fire(g, slot, now))
         return false;
@@ -143,7 +143,7 @@ void sv_bot_act_stroke(SvGame* g, int slot, int target, double now) {
 
 void sv_bot_act_reload(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!w || p.reload_start >= 0 || p.reserve <= 0 || p.ammo >= w->magazine)
         return;
     send(g, slot,

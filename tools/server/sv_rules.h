@@ -5,19 +5,8 @@
 // Everything applied is also told to the clients (through SvGame::out); a refusal
 // changes nothing and returns its reason, which the caller prints.
 
+#include "sim/weapon_table.h"
 #include "sv_game.h"
-
-// One row of the weapon table, as the clients fire and reload.
-struct SvWeapon {
-    const char* name;
-    int magazine, reserve; // rounds after a refill
-    float delay;           // seconds between two shots
-    int pellets;           // per shot
-    int block_damage;      // per pellet; a block breaks at 100
-    float reload;          // seconds for the whole magazine, or per shell
-    bool shells;           // reloads shell by shell
-    int damage[4];         // health per pellet: torso, head, arms, legs
-};
 
 constexpr uint8_t SV_HIT_TORSO = 0, SV_HIT_HEAD = 1, SV_HIT_ARMS = 2, SV_HIT_LEGS = 3, SV_HIT_MELEE = 4;
 constexpr uint8_t SV_KILL_WEAPON = 0, SV_KILL_HEADSHOT = 1, SV_KILL_MELEE = 2, SV_KILL_GRENADE = 3, SV_KILL_FALL = 4,
@@ -27,8 +16,6 @@ constexpr int SV_SPADE_BLOCK_DAMAGE = 50;                       // a spade strok
 constexpr int SV_BLOCKS = 50, SV_GRENADES = 3, SV_HEALTH = 100; // after a spawn or restock
 constexpr double SV_RESTOCK_PERIOD = 15;                        // seconds between two restocks at the tent
 
-// The row of weapon, or null for a byte that names none.
-const SvWeapon* sv_rules_weapon(uint8_t weapon);
 // Health one pellet (or spade stroke, hit type 4) of weapon takes; 0 for an unknown weapon or hit type.
 int sv_rules_damage(uint8_t weapon, uint8_t hit_type);
 

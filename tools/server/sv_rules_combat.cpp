@@ -9,13 +9,6 @@
 
 namespace {
 
-// As the clients fire and reload them: rifle, SMG, shotgun.
-constexpr SvWeapon WEAPONS[PACKET_WEAPON_COUNT] = {
-    {"Rifle", 10, 50, 0.5f, 1, 50, 2.5f, false, {49, 100, 33, 33}},
-    {"SMG", 30, 120, 0.1f, 1, 34, 2.5f, false, {29, 75, 18, 18}},
-    {"Shotgun", 6, 48, 1.0f, 8, 20, 0.5f, true, {27, 37, 16, 16}},
-};
-
 // Rates allow this many seconds of acts arriving at once: reliable packets queue up
 // behind a lost one and then come together.
 constexpr float RATE_SLACK = 1.0f;
@@ -28,7 +21,7 @@ constexpr float TENT_REACH = 3;            // blocks (horizontal) from a tent to
 constexpr float SHOT_REACH = SV_GUN_REACH; // the clients' hit-scan reaches 128 blocks
 
 void refill(SvPlayer& p) {
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     p.ammo = w ? w->magazine : 0;
     p.reserve = w ? w->reserve : 0;
     p.reload_start = -1;
@@ -43,7 +36,7 @@ void send_reload(SvGame* g, int slot, int to, int except) {
 }
 
 // Rounds a reload adds now: as many as fit and the reserve holds, shells one at a time.
-int reload_amount(const SvPlayer& p, const SvWeapon& w) {
+int reload_amount(const SvPlayer& p, const WeaponInfo& w) {
     return std::max(0, std::min({p.reserve, w.magazine, w.magazine - p.ammo}));
 }
 
@@ -56,7 +49,9 @@ void reload_finish(SvPlayer& p, int loaded) {
     p.reload_amount = 0;
 }
 
-double reload_duration(const SvWeapon& w, int amount) { return w.shells ? w.reload * amount : w.reload; }
+double reload_duration(const WeaponInfo& w, int amount) {
+    return w.shell_reload ? w.reload_time * amount : w.reload_time;
+}
 
 bool at_tent(const SvGame* g, const SvPlayer& p) {
     auto near = [&](PacketVec3 at) {
@@ -76,10 +71,8 @@ bool at_tent(const SvGame* g, const SvPlayer& p) {
 
 } // namespace
 
-const SvWeapon* sv_rules_weapon(uint8_t weapon) { return weapon < PACKET_WEAPON_COUNT ? &WEAPONS[weapon] : nullptr; }
-
 int sv_rules_damage(uint8_t weapon, uint8_t hit_type) {
-    const SvWeapon* w = sv_rules_weapon(weapon);
+    const WeaponInfo* w = weapon_table_get(weapon);
     if (!w)
         return 0;
     if (hit_type == SV_HIT_MELEE)
@@ -180,7 +173,7 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
     SvPlayer& t = g->players[static_cast<size_t>(target)];
     if (t.team == s.team)
         return "same team";
-    const SvWeapon* w = sv_rules_weapon(s.weapon);
+    const WeaponInfo* w = weapon_table_get(s.weapon);
     if (!w)
         return "unknown weapon";
     bool melee = hit_type == SV_HIT_MELEE;
@@ -205,7 +198,7 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
 
 const char* sv_rules_fire(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!sv_game_active(p))
         return "not playing";
     if (!w || p.tool != SV_TOOL_GUN)
@@ -223,7 +216,7 @@ const char* sv_rules_fire(SvGame* g, int slot, double now) {
 
 const char* sv_rules_reload(SvGame* g, int slot, int magazine, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (!sv_game_active(p))
         return "not playing";
     if (!w)
@@ -247,10 +240,10 @@ const char* sv_rules_reload(SvGame* g, int slot, int magazine, double now) {
 
 void sv_rules_reload_abort(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
-    if (p.reload_start < 0 || !w || !w->shells)
+    const WeaponInfo* w = weapon_table_get(p.weapon);
+    if (p.reload_start < 0 || !w || !w->shell_reload)
         return;
-    reload_finish(p, static_cast<int>(std::floor((now - p.reload_start) / w->reload)));
+    reload_finish(p, static_cast<int>(std::floor((now - p.reload_start) / w->reload_time)));
     sv_log("reload of %d stopped: ammo %d reserve %d", slot, p.ammo, p.reserve);
 }
 
@@ -260,7 +253,7 @@ const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlo
         return "not playing";
     if (!sv_map_inside(b.x, b.y, b.z))
         return "outside the map";
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     bool shot = p.tool == SV_TOOL_GUN && action == PACKET_BLOCK_DESTROY;
     float reach = shot ? SHOT_REACH : SV_BUILD_REACH;
     if (sv_game_block_distance2(p.position, b) > reach * reach)
@@ -349,7 +342,7 @@ const char* sv_rules_throw(SvGame* g, int slot, double) {
 
 void sv_rules_combat_tick(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
-    const SvWeapon* w = sv_rules_weapon(p.weapon);
+    const WeaponInfo* w = weapon_table_get(p.weapon);
     if (p.reload_start >= 0 && w && now - p.reload_start >= reload_duration(*w, p.reload_amount)) {
         reload_finish(p, p.reload_amount);
         send_reload(g, slot, slot, -1);

@@ -69,7 +69,7 @@ TEST_F(SvRulesTest, DamagePerWeaponAndBodyPart) {
         }
     EXPECT_EQ(sv_rules_damage(3, SV_HIT_TORSO), 0);
     EXPECT_EQ(sv_rules_damage(3, SV_HIT_MELEE), 0);
-    EXPECT_EQ(sv_rules_weapon(3), nullptr);
+    EXPECT_EQ(weapon_table_get(3), nullptr);
 }
 
 TEST_F(SvRulesTest, KillsCreditTheKillerAndRespawnAfterTheDelay) {
