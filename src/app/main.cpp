@@ -19,6 +19,7 @@
 #include "base/paths.h"
 #include "base/url.h"
 #include "base/version.h"
+#include "game/camera.h"
 #include "game/effects.h"
 #include "game/grenade.h"
 #include "game/player_draw.h"
@@ -193,6 +194,7 @@ int main(int argc, char** argv) {
 
     config_defaults(&settings);
     config_reload();
+    camera_fov = static_cast<float>(settings.fov);
     window_init(config_window_mode(), input_handlers());
     load_window_icon();
 

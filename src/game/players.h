@@ -31,6 +31,9 @@ struct GameConnection {
     // Fire bits last sent to the server: a shot sends them when they changed, and the
     // network's state step compares against the same value.
     uint8_t sent_fire = 0;
+    // The last hit of our shots or spade strokes on a player, for the hit marker.
+    float hit_mark_time = -1000.0f; // window_time
+    bool hit_mark_head = false;
 };
 extern GameConnection game_conn;
 

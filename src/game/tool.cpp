@@ -43,8 +43,10 @@ void spade_primary(Player* p, int id, float now) {
         effects_sound(EFFECTS_WHACK, EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
         const Player& t = players[hit.player];
         effects_blood(t.eye.x, t.eye.y + weapon_blood_height(weapon_hit_type(hit.parts)), t.eye.z);
-        if (local)
+        if (local) {
             effects_send_packet(PacketHit{hit.player, TOOL_HIT_MELEE});
+            weapon_mark_hit(TOOL_HIT_MELEE, now);
+        }
     } else {
         effects_sound(EFFECTS_WOOSH, EFFECTS_WORLD, p->position.x, p->position.y, p->position.z, id);
     }

@@ -36,6 +36,11 @@ void block_gun(Player* p, float now) {
 
 } // namespace
 
+void weapon_mark_hit(uint8_t type, float now) {
+    game_conn.hit_mark_time = now;
+    game_conn.hit_mark_head = type == 1;
+}
+
 uint8_t weapon_hit_type(uint8_t parts) {
     if (parts & CAMERA_PART_HEAD)
         return 1;
@@ -205,6 +210,7 @@ void weapon_shoot(float now) {
         } else if (hit.type == CAMERA_HIT_PLAYER) {
             const uint8_t type = player_hit_effects(hit);
             effects_send_packet(PacketHit{hit.player, type});
+            weapon_mark_hit(type, now);
         }
         const Vec3f v = tracer_pvelocity(d, &p);
         tracer_add(p.weapon, eye.x, eye.y, eye.z, v.x, v.y, v.z, now);

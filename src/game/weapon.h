@@ -45,6 +45,12 @@ WeaponRecoil weapon_recoil(const WeaponInfo& w, float now, uint8_t keys, bool ai
 // shot delay has passed: sound, one ray, tracer, casing and the hit's effects (no packets).
 void weapon_remote_shot(Player* p, int id, float now);
 
+// Seconds the crosshair's hit marker shows.
+constexpr float WEAPON_HIT_MARK_TIME = 0.3f;
+// Notes a hit of the local player's shot or stroke on a player, of PacketHit type
+// (1 head), at now: game_conn's hit mark.
+void weapon_mark_hit(uint8_t type, float now);
+
 // PacketHit type of a ray's part bits: head 1, else torso 0, legs 3, arms 2, else 255.
 uint8_t weapon_hit_type(uint8_t parts);
 // Height above the target's eye where the blood of a hit of that type shows.

@@ -11,6 +11,8 @@
 #include <cstdlib>
 #include <cstring>
 #include <initializer_list>
+#include <string_view>
+#include <vector>
 
 #include <fcntl.h>
 #include <sys/stat.h>
@@ -128,23 +130,6 @@ void reset_list(List* list, int element_size) {
         list_create(list, element_size);
 }
 
-// Puts value into every line named key, in any section; nothing is added.
-// Every one, not the first: the reader applies the last of them, so a change
-// saved only into the first would be lost at the next start.
-void set_line(List* lines, const char* key, const char* value) {
-    for (int i = 0; i < list_size(lines); i++) {
-        ConfigLine* line = static_cast<ConfigLine*>(list_get(lines, i));
-        if (strcmp(line->name, key) == 0)
-            copy_cut(line->value, sizeof(line->value), value);
-    }
-}
-
-void set_line_int(List* lines, const char* key, int value) {
-    char text[16];
-    snprintf(text, sizeof(text), "%i", value);
-    set_line(lines, key, text);
-}
-
 // The addresses and pages: a value longer than a line carries is refused whole
 // (cut, it would name another place), and the default stays.
 void read_text(const char* key, const char* value, char* field, size_t size) {
@@ -199,6 +184,74 @@ char* config_stream_gets(char* line, int size, void* stream) {
     return line;
 }
 
+// The bytes of the file read: saving rewrites the values of the lines the program
+// knows and keeps every other line (comments, blank lines, unknown keys) as it was.
+std::string config_source;
+
+// One key the program writes: where a missing line goes, its name and value.
+struct KnownLine {
+    const char* section;
+    std::string name, value;
+};
+
+// The lines of st and of the bindings in use, or of the default bindings.
+std::vector<KnownLine> known_lines(const Settings& settings, bool default_keys) {
+    std::vector<KnownLine> k;
+    auto add = [&](const char* name, std::string value) { k.push_back({"client", name, std::move(value)}); };
+    auto add_int = [&](const char* name, int v) { add(name, std::to_string(v)); };
+    char text[32];
+    add("name", settings.name);
+    add_int("xres", settings.xres);
+    add_int("yres", settings.yres);
+    add_int("windowed", !settings.fullscreen);
+    add_int("multisamples", settings.multisamples);
+    add_int("greedy_meshing", settings.greedy_meshing);
+    add_int("vsync", settings.vsync);
+    snprintf(text, sizeof(text), "%0.6f", settings.mouse_sensitivity);
+    add("mouse_sensitivity", text);
+    add_int("show_news", settings.show_news);
+    add_int("vol", settings.volume);
+    add_int("show_fps", settings.show_fps);
+    add_int("record_demos", settings.record_demos);
+    add_int("demos_keep", settings.demos_keep);
+    add_int("demos_keep_mb", settings.demos_keep_mb);
+    add_int("hit_marker", settings.hit_marker);
+    add_int("invert_mouse", settings.invert_mouse);
+    add_int("fov", settings.fov);
+    for (const TextSetting& t : text_settings)
+        add(t.key, settings.*t.field);
+    if (default_keys) {
+        for (const KeyBinding& b : default_bindings)
+            if (b.name[0])
+                k.push_back({"controls", b.name, std::to_string(b.key)});
+        return k;
+    }
+    for (int i = 0; i < list_size(&config_keys); i++) {
+        const KeyBinding* b = static_cast<const KeyBinding*>(list_get(&config_keys, i));
+        if (b->name[0])
+            k.push_back({"controls", b->name, std::to_string(b->key)});
+    }
+    return k;
+}
+
+std::string_view trim(std::string_view t) {
+    while (!t.empty() && isspace(static_cast<unsigned char>(t.front())))
+        t.remove_prefix(1);
+    while (!t.empty() && isspace(static_cast<unsigned char>(t.back())))
+        t.remove_suffix(1);
+    return t;
+}
+
+// The key line of a known name with its new value, keeping an inline comment.
+std::string key_line(const std::string& name, const std::string& value, std::string_view comment) {
+    char text[128];
+    snprintf(text, sizeof(text), "%-31s= %s", name.c_str(), value.c_str());
+    std::string line = text;
+    if (!comment.empty())
+        line.append(" ").append(comment);
+    return line;
+}
+
 } // namespace
 
 void config_defaults(Settings* s) {
@@ -222,6 +275,9 @@ void config_defaults(Settings* s) {
     copy_cut(s->version_address, sizeof(s->version_address), SW_VERSION_ADDRESS);
     copy_cut(s->news_page, sizeof(s->news_page), SW_NEWS_URL);
     copy_cut(s->project_page, sizeof(s->project_page), SW_PROJECT_URL);
+    s->hit_marker = 1;
+    s->invert_mouse = 0;
+    s->fov = 70;
 }
 
 int config_read_key(void*, const char* section, const char* name, const char* value) {
@@ -239,6 +295,8 @@ int config_read_key(void*, const char* section, const char* name, const char* va
     if (strcmp(section, "client") == 0) {
         if (strcmp(name, "name") == 0) {
             copy_cut_trim(settings.name, sizeof(settings.name), value);
+            if (strlen(value) > strlen(settings.name))
+                printf("Name in config.ini cut to %i characters: %s\n", CONFIG_NAME_MAX, settings.name);
         } else if (strcmp(name, "xres") == 0) {
             read_resolution(name, value, &settings.xres);
         } else if (strcmp(name, "yres") == 0) {
@@ -267,6 +325,12 @@ int config_read_key(void*, const char* section, const char* name, const char* va
             settings.demos_keep = std::max(read_int(value, 10), 0);
         } else if (strcmp(name, "demos_keep_mb") == 0) {
             settings.demos_keep_mb = std::max(read_int(value, 10), 0);
+        } else if (strcmp(name, "hit_marker") == 0) {
+            settings.hit_marker = read_int(value, 10) != 0;
+        } else if (strcmp(name, "invert_mouse") == 0) {
+            settings.invert_mouse = read_int(value, 10) != 0;
+        } else if (strcmp(name, "fov") == 0) {
+            settings.fov = std::clamp(read_int(value, 10), CONFIG_FOV_MIN, CONFIG_FOV_MAX);
         } else if (strcmp(name, "vol") == 0) {
             int32_t v = read_int(value, 10);
             settings.volume = v > 9 ? 10 : (v < 1 ? 0 : v);
@@ -304,12 +368,13 @@ void config_reload_bytes(const char* bytes, size_t size) {
     for (const KeyBinding& b : default_bindings)
         list_add(&config_keys, &b);
 
+    config_source.assign(bytes ? bytes : "", bytes ? size : 0);
     ConfigStream stream{bytes, bytes + size};
     if (bytes)
         ini_parse_stream(config_stream_gets, &stream, config_read_key, nullptr);
 
     reset_list(&config_settings, sizeof(SettingDescriptor));
-    add_setting(settings_tmp.name, CONFIG_TYPE_STRING, 15, "Name", "ingame player name");
+    add_setting(settings_tmp.name, CONFIG_TYPE_STRING, CONFIG_NAME_MAX, "Name", "ingame player name");
     add_setting(&settings_tmp.mouse_sensitivity, CONFIG_TYPE_FLOAT, INT_MAX, "Mouse sensitivity", "");
     add_setting(&settings_tmp.volume, CONFIG_TYPE_INT, 10, "Volume", "");
     add_setting(&settings_tmp.xres, CONFIG_TYPE_INT, CONFIG_RES_MAX, "Game width", "",
@@ -323,6 +388,10 @@ void config_reload_bytes(const char* bytes, size_t size) {
                 {0, 1, 2, 4, 8, 16});
     add_setting(&settings_tmp.show_fps, CONFIG_TYPE_INT, 1, "Show fps", "show your current fps and ping");
     add_setting(&settings_tmp.show_news, CONFIG_TYPE_INT, 1, "Show news", "opens the qel news on exit");
+    add_setting(&settings_tmp.hit_marker, CONFIG_TYPE_INT, 1, "Hit marker", "a mark when you hit");
+    add_setting(&settings_tmp.invert_mouse, CONFIG_TYPE_INT, 1, "Invert mouse", "");
+    add_setting(&settings_tmp.fov, CONFIG_TYPE_INT, CONFIG_FOV_MAX, "Field of view", "degrees",
+                {60, 70, 80, 90, 100, 110}, CONFIG_FOV_MIN);
 }
 
 std::string config_path() { return paths_file(PathsKind::CONFIG, "config.ini"); }
@@ -364,47 +433,80 @@ void config_reload() {
 }
 
 std::string config_format() {
-    if (!list_created(&config_lines))
-        list_create(&config_lines, sizeof(ConfigLine));
-
-    char text[32];
-    set_line(&config_lines, "name", settings.name);
-    set_line_int(&config_lines, "xres", settings.xres);
-    set_line_int(&config_lines, "yres", settings.yres);
-    set_line_int(&config_lines, "windowed", !settings.fullscreen);
-    set_line_int(&config_lines, "multisamples", settings.multisamples);
-    set_line_int(&config_lines, "greedy_meshing", settings.greedy_meshing);
-    set_line_int(&config_lines, "vsync", settings.vsync);
-    snprintf(text, sizeof(text), "%0.6f", settings.mouse_sensitivity);
-    set_line(&config_lines, "mouse_sensitivity", text);
-    set_line_int(&config_lines, "show_news", settings.show_news);
-    set_line_int(&config_lines, "vol", settings.volume);
-    set_line_int(&config_lines, "show_fps", settings.show_fps);
-    set_line_int(&config_lines, "record_demos", settings.record_demos);
-    set_line_int(&config_lines, "demos_keep", settings.demos_keep);
-    set_line_int(&config_lines, "demos_keep_mb", settings.demos_keep_mb);
-    for (const TextSetting& t : text_settings)
-        set_line(&config_lines, t.key, settings.*t.field);
-    for (int i = 0; i < list_size(&config_keys); i++) {
-        KeyBinding* b = static_cast<KeyBinding*>(list_get(&config_keys, i));
-        if (b->name[0])
-            set_line_int(&config_lines, b->name, b->key);
-    }
-
-    std::string out;
-    const char* section = "";
-    char line_text[128];
-    for (int i = 0; i < list_size(&config_lines); i++) {
-        ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
-        if (strcmp(line->section, section) != 0) {
-            snprintf(line_text, sizeof(line_text), "\r\n[%s]\r\n", line->section);
-            out += line_text;
-            section = line->section;
+    std::vector<KnownLine> known = known_lines(settings, false);
+    Settings defaults;
+    config_defaults(&defaults);
+    const std::vector<KnownLine> fresh = known_lines(defaults, true);
+    std::vector<bool> written(known.size(), false);
+    struct OutLine {
+        std::string section, text;
+    };
+    std::vector<OutLine> out;
+    std::string section;
+    size_t at = 0;
+    while (at < config_source.size()) {
+        size_t end = config_source.find('\n', at);
+        if (end == std::string::npos)
+            end = config_source.size();
+        std::string_view raw(config_source.data() + at, end - at);
+        at = end + 1;
+        if (!raw.empty() && raw.back() == '\r')
+            raw.remove_suffix(1);
+        const std::string_view t = trim(raw);
+        if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+            section = std::string(t.substr(1, t.find(']') - 1));
+            out.push_back({section, std::string(raw)});
+            continue;
         }
-        snprintf(line_text, sizeof(line_text), "%-31s= %s\r\n", line->name, line->value);
-        out += line_text;
+        // A key line of a known name (in any section, as the reader takes it) gets
+        // today's value; everything else stays as it was.
+        const size_t eq = t.find_first_of("=:");
+        size_t k = known.size();
+        std::string_view comment;
+        if (!t.empty() && !strchr(";#", t.front()) && eq != std::string_view::npos) {
+            const std::string_view name = trim(t.substr(0, eq));
+            for (k = 0; k < known.size() && known[k].name != name; k++) {}
+            const std::string_view value = t.substr(eq + 1);
+            for (size_t i = 0; i < value.size(); i++)
+                if (value[i] == ';' && (i == 0 || isspace(static_cast<unsigned char>(value[i - 1])))) {
+                    comment = value.substr(i);
+                    break;
+                }
+        }
+        if (k < known.size()) {
+            out.push_back({section, key_line(known[k].name, known[k].value, comment)});
+            written[k] = true;
+        } else {
+            out.push_back({section, std::string(raw)});
+        }
     }
-    return out;
+    // A changed value the file has no line for joins the end of its section, or a
+    // new one at the end; values left at their defaults add nothing.
+    for (size_t k = 0; k < known.size(); k++) {
+        if (written[k] || (k < fresh.size() && fresh[k].name == known[k].name && fresh[k].value == known[k].value))
+            continue;
+        size_t last = out.size();
+        for (size_t i = 0; i < out.size(); i++)
+            if (out[i].section == known[k].section && !trim(out[i].text).empty())
+                last = i + 1;
+        if (last == out.size() && (out.empty() || out.back().section != known[k].section)) {
+            bool seen = false;
+            for (const OutLine& o : out)
+                seen = seen || o.section == known[k].section;
+            if (!seen) {
+                if (!out.empty())
+                    out.push_back({known[k].section, ""});
+                out.push_back({known[k].section, std::string("[") + known[k].section + "]"});
+                last = out.size();
+            }
+        }
+        out.insert(out.begin() + static_cast<std::ptrdiff_t>(last),
+                   {known[k].section, key_line(known[k].name, known[k].value, {})});
+    }
+    std::string bytes;
+    for (const OutLine& o : out)
+        bytes.append(o.text).append("\r\n");
+    return bytes;
 }
 
 void config_save_to(const char* path) {

@@ -9,8 +9,11 @@
 #include "base/list.h"
 #include "render/window.h"
 
+// Characters of a player name: the protocol's name field holds 16.
+constexpr int CONFIG_NAME_MAX = 16;
+
 struct Settings {
-    char name[16];         // at most 15 characters
+    char name[CONFIG_NAME_MAX + 1];
     float render_distance; // blocks; not stored in config.ini
     int32_t xres;
     int32_t yres;
@@ -31,6 +34,9 @@ struct Settings {
     char version_address[32];    // host:port of the version service
     char news_page[32];          // http(s) address opened at exit; empty opens nothing
     char project_page[32];       // http(s) address the update notice opens; empty: none
+    int32_t hit_marker;          // 1: a mark at the crosshair when our shot or stroke hits a player
+    int32_t invert_mouse;        // 1: moving the mouse up looks down
+    int32_t fov;                 // vertical field of view, degrees
 };
 
 // The longest text a config.ini value carries.
@@ -81,6 +87,9 @@ struct SettingDescriptor {
 // and GL refuse (or crash on) anything outside. Others fall back to the default.
 constexpr int32_t CONFIG_RES_MIN = 320;
 constexpr int32_t CONFIG_RES_MAX = 16384;
+// Field of view the settings offer, degrees.
+constexpr int32_t CONFIG_FOV_MIN = 50;
+constexpr int32_t CONFIG_FOV_MAX = 120;
 
 extern List config_lines;    // ConfigLine, in file order: the template of config_save
 extern List config_keys;     // KeyBinding, in table order: the order decides lookups

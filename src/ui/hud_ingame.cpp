@@ -335,7 +335,8 @@ void hud_ingame_mouselocation(double x, double y) {
         return;
     float f = aiming() ? 0.5f : 1.0f;
     camera_rot_x -= f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dx);
-    camera_rot_y += f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dy);
+    const float pitch = settings.invert_mouse ? -1.0f : 1.0f;
+    camera_rot_y += pitch * f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dy);
     camera_apply();
 }
 

@@ -198,6 +198,26 @@ void draw_palette(const Frame& f, const Player& p) {
     texture_draw(&texture_color_selection, f.xres - 64.0f * s, 64.0f * s, 64.0f * s, 64.0f * s);
 }
 
+// Four strokes about the crosshair after our shot or stroke hit a player: longer and
+// red for a headshot, each over a dark edge so that it shows on sky and snow.
+void draw_hit_mark(const Frame& f) {
+    if (!settings.hit_marker || !(f.now - game_conn.hit_mark_time < WEAPON_HIT_MARK_TIME) ||
+        f.now < game_conn.hit_mark_time)
+        return;
+    const bool head = game_conn.hit_mark_head;
+    const float s = f.s, length = (head ? 12.0f : 8.0f) * s, width = std::max(2.0f, 2.0f * s);
+    const float from = 6.0f * s + length / 2.0f, edge = std::max(1.0f, s);
+    for (int k = 0; k < 4; k++) {
+        const float angle = 0.7853982f + 1.5707964f * static_cast<float>(k);
+        const float x = f.xres / 2.0f + std::cos(angle) * from, y = f.yres / 2.0f + std::sin(angle) * from;
+        glColor3ub(0, 0, 0);
+        texture_draw_empty_rotated(x, y, width + 2.0f * edge, length + 2.0f * edge, angle + 1.5707964f);
+        color(head ? RED : WHITE);
+        texture_draw_empty_rotated(x, y, width, length, angle + 1.5707964f);
+    }
+    color(WHITE);
+}
+
 void draw_playing(const Frame& f) {
     const float s = f.s;
     const Player& p = players[game_conn.local_player_id];
@@ -219,6 +239,7 @@ void draw_playing(const Frame& f) {
     } else {
         texture_draw(&texture_target, (f.xres - 16.0f) / 2.0f, (f.yres + 16.0f) / 2.0f, 16.0f, 16.0f);
     }
+    draw_hit_mark(f);
     if (f.now - game_conn.local_player_hurt_time <= 0.5f) {
         const Vec3f h = game_conn.local_player_hurt_source;
         float angle =

@@ -8,6 +8,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "game/camera.h"
 #include "game/chat.h"
 #include "render/font.h"
 #include "render/texture.h"
@@ -24,6 +25,18 @@ namespace {
 // Number rows take at most this many typed characters: enough for any value
 // up to 2147483647 with a fractional part.
 constexpr size_t SETTINGS_NUMBER_CHARS = 12;
+
+// Rows in the first column; the rest go to the second, from its second row on
+// (the name box reaches across the first).
+constexpr int SETTINGS_COLUMN_ROWS = 10;
+constexpr float SETTINGS_COLUMN_X = 310.0f; // second column, from x0, times s
+
+// Where row i goes: its x offset from x0 and its centre height e (times s).
+void row_place(int i, float* dx, float* e) {
+    const int r = i < SETTINGS_COLUMN_ROWS ? i : i - SETTINGS_COLUMN_ROWS + 1;
+    *dx = i < SETTINGS_COLUMN_ROWS ? 0.0f : SETTINGS_COLUMN_X;
+    *e = 450.0f - 40.0f * static_cast<float>(r);
+}
 
 // What the edit line was filled with when the edit began: an untouched line
 // is not stored again.
@@ -117,6 +130,7 @@ void begin_edit(SettingDescriptor* row) {
 
 void apply() {
     settings = settings_tmp;
+    camera_fov = static_cast<float>(settings.fov);
     window_fromsettings(config_window_mode());
     sound_volume(static_cast<float>(settings.volume) * 0.1f);
     config_save();
@@ -127,7 +141,7 @@ bool in_box(double x, double y, int cx, int g, int h, int h16) {
     return x >= cx - h && x < cx + h && y >= g - h16 && y < g + h16;
 }
 
-void render_row(SettingDescriptor* row, float x0, float s, float e) {
+void render_row(SettingDescriptor* row, float x0, float s, float e, float label_width) {
     bool editing = row == settings_edit;
     char text[CHAT_LINE_SIZE];
     if (editing)
@@ -136,7 +150,7 @@ void render_row(SettingDescriptor* row, float x0, float s, float e) {
         hud_settings_format(row, text, sizeof text);
 
     screen_frame_color(1.0f, 1.0f, 1.0f);
-    screen_frame_fitted(x0, (e + 10) * s, 16 * s, row->label, 170 * s);
+    screen_frame_fitted(x0, (e + 10) * s, 16 * s, row->label, label_width * s);
 
     if (is_checkbox(row)) {
         const Texture* box = hud_settings_int(row) ? &texture_ui_box_check : &texture_ui_box_empty;
@@ -148,6 +162,15 @@ void render_row(SettingDescriptor* row, float x0, float s, float e) {
         if (editing)
             screen_frame_color(1.0f, 0.0f, 0.0f);
         font_render(x0 + 182 * s, (e + 10) * s, 20 * s, screen_frame_tail(20 * s, text, 198 * s));
+        // The length it may have, said beside the box: a full name turns the count red.
+        char count[16];
+        const size_t n = std::strlen(text);
+        std::snprintf(count, sizeof count, "%zu/%i", n, row->max);
+        if (n >= static_cast<size_t>(row->max))
+            screen_frame_color(1.0f, 0.3f, 0.3f);
+        else
+            screen_frame_color(0.6f, 0.6f, 0.6f);
+        font_render(x0 + 400 * s, (e + 8) * s, 16 * s, count);
         return;
     }
     texture_draw_rotated(&texture_ui_arrow, x0 + 290 * s, e * s, 32 * s, 32 * s, 0.0f);
@@ -271,7 +294,9 @@ void hud_settings_render(float scalex, float scaley) {
 
     for (int i = 0; i < list_size(&config_settings); i++) {
         auto* row = static_cast<SettingDescriptor*>(list_get(&config_settings, i));
-        render_row(row, x0, s, 450.0f - 40.0f * static_cast<float>(i));
+        float dx, e;
+        row_place(i, &dx, &e);
+        render_row(row, x0 + dx * s, s, e, dx > 0.0f ? 150.0f : 170.0f);
     }
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
@@ -307,19 +332,27 @@ void hud_settings_click_rows(double x, double y) {
     float s = static_cast<float>(settings.yres) * 0.0016666667f;
     float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
     int h16 = static_cast<int>(32 * s) / 2, h34 = static_cast<int>(68 * s) / 2;
-    int c = static_cast<int>(x0 + 240 * s), r = static_cast<int>(x0 + 290 * s), l = static_cast<int>(x0 + 190 * s);
     for (int i = 0; i < list_size(&config_settings); i++) {
         auto* row = static_cast<SettingDescriptor*>(list_get(&config_settings, i));
-        int g = static_cast<int>((450.0f - 40.0f * static_cast<float>(i)) * s);
+        float dx, e;
+        row_place(i, &dx, &e);
+        const float left = x0 + dx * s;
+        int c = static_cast<int>(left + 240 * s), r = static_cast<int>(left + 290 * s),
+            l = static_cast<int>(left + 190 * s);
+        int g = static_cast<int>(e * s);
         if (is_checkbox(row)) {
             if (in_box(x, y, c, g, h16, h16))
                 set_int(row, hud_settings_int(row) == 0 ? 1 : 0);
             continue;
         }
+        if (row->type == CONFIG_TYPE_STRING) {
+            // Anywhere in the text box: its caps and middle, 216 wide.
+            if (x >= left + 174 * s && x < left + 390 * s && y >= g - h16 && y < g + h16)
+                begin_edit(row);
+            continue;
+        }
         if (in_box(x, y, c, g, h34, h16))
             begin_edit(row);
-        if (row->type == CONFIG_TYPE_STRING)
-            continue;
         if (in_box(x, y, r, g, h16, h16))
             hud_settings_step(row, 1);
         if (in_box(x, y, l, g, h16, h16))

@@ -55,7 +55,7 @@ TEST(Config, DefaultsAndMissingFile) {
     EXPECT_EQ(settings.show_news, 1);
     EXPECT_FLOAT_EQ(settings.mouse_sensitivity, 0.002f);
     EXPECT_EQ(list_size(&config_keys), 40);
-    EXPECT_EQ(list_size(&config_settings), 10);
+    EXPECT_EQ(list_size(&config_settings), 13);
     EXPECT_EQ(save(), ""); // no lines read: an empty file
 }
 
@@ -82,18 +82,21 @@ TEST(Config, ClientValues) {
     EXPECT_EQ(settings.xres, 800);
 }
 
-TEST(Config, SaveRewritesLinesByteForByte) {
-    load("; comment\n[client]\nname = Player\n  \n[controls]\nmove_forward = 87\njump = 0x20\nunknown_key = keep me\n"
-         "[extra]\nxres = 5\n");
+// Saving rewrites the values of the lines it knows, in any section, and keeps
+// comments, blank lines and unknown keys as they were.
+TEST(Config, SaveRewritesKnownLinesAndKeepsTheRest) {
+    load("; comment\n[client]\nname = Player ; mine\n  \n[controls]\nmove_forward = 87\njump = 0x20\nunknown_key = "
+         "keep me\n"
+         "# other comment\n[extra]\nxres = 5\n");
     EXPECT_EQ(config_key_translate(32, 0), CONFIG_ACTION_JUMP);
     settings.xres = 1280;
-    std::string expect = "\r\n[client]\r\n"
-                         "name                           = Player\r\n"
-                         "\r\n[controls]\r\n"
+    std::string expect = "; comment\r\n[client]\r\n"
+                         "name                           = Player ; mine\r\n"
+                         "  \r\n[controls]\r\n"
                          "move_forward                   = 87\r\n"
                          "jump                           = 32\r\n"
-                         "unknown_key                    = keep me\r\n"
-                         "\r\n[extra]\r\n"
+                         "unknown_key = keep me\r\n"
+                         "# other comment\r\n[extra]\r\n"
                          "xres                           = 1280\r\n";
     EXPECT_EQ(save(), expect);
 }
@@ -101,10 +104,27 @@ TEST(Config, SaveRewritesLinesByteForByte) {
 TEST(Config, SaveFormatsAndKeepsSectionlessKeys) {
     load("loose = 1\n[client]\nmouse_sensitivity = 1.5\nwindowed = 2\n");
     std::string out = save();
-    EXPECT_EQ(out, "loose                          = 1\r\n"
-                   "\r\n[client]\r\n"
+    EXPECT_EQ(out, "loose = 1\r\n"
+                   "[client]\r\n"
                    "mouse_sensitivity              = 1.500000\r\n"
                    "windowed                       = 1\r\n");
+}
+
+// A changed value whose line the file lacks is added to the end of its section
+// (or a new one); values at their defaults add nothing.
+TEST(Config, ChangedValueWithoutALineJoinsItsSection) {
+    load("[client]\nname = Player\n\n[other]\nkeep = 1\n");
+    settings.fov = 90;
+    config_key(CONFIG_ACTION_JUMP)->key = 75;
+    EXPECT_EQ(save(), "[client]\r\n"
+                      "name                           = Player\r\n"
+                      "fov                            = 90\r\n"
+                      "\r\n[other]\r\nkeep = 1\r\n"
+                      "\r\n[controls]\r\n"
+                      "jump                           = 75\r\n");
+    load(save());
+    EXPECT_EQ(settings.fov, 90);
+    EXPECT_EQ(config_key_translate(75, 0), CONFIG_ACTION_JUMP);
 }
 
 TEST(Config, OverlongAndBinaryInputIsCut) {
@@ -114,7 +134,7 @@ TEST(Config, OverlongAndBinaryInputIsCut) {
     binary += long_name + "\n" + std::string("\0\x01\xff=\xfe\n", 6) + "[" + std::string(45, 's') + "]\n" +
               std::string(60, 'k') + " = " + std::string(60, 'v') + "\n" + std::string(300, 'x') + " = 1\n";
     load(binary);
-    EXPECT_EQ(strlen(settings.name), 15u);
+    EXPECT_EQ(strlen(settings.name), static_cast<size_t>(CONFIG_NAME_MAX));
     for (int i = 0; i < list_size(&config_lines); i++) {
         ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
         EXPECT_LE(strlen(line->section), 31u);
@@ -124,10 +144,10 @@ TEST(Config, OverlongAndBinaryInputIsCut) {
     ASSERT_GE(list_size(&config_lines), 2);
     // Every line read is written back.
     std::string out = save();
-    int lines = 0;
-    for (size_t p = out.find("= "); p != std::string::npos; p = out.find("= ", p + 1))
-        lines++;
-    EXPECT_EQ(lines, list_size(&config_lines));
+    for (int i = 0; i < list_size(&config_lines); i++) {
+        ConfigLine* line = static_cast<ConfigLine*>(list_get(&config_lines, i));
+        EXPECT_NE(out.find(line->name), std::string::npos) << line->name;
+    }
 }
 
 TEST(Config, FirstBindingWins) {
@@ -188,7 +208,7 @@ TEST(Config, WindowSizeOutsideWhatTheDisplayTakesKeepsTheDefault) {
             EXPECT_EQ(out, "") << c.value;
         }
         // The save repairs the file: it holds what is in use.
-        EXPECT_EQ(save(), "\r\n[client]\r\nxres                           = " + std::to_string(c.xres) +
+        EXPECT_EQ(save(), "[client]\r\nxres                           = " + std::to_string(c.xres) +
                               "\r\nyres                           = " + std::to_string(c.yres) + "\r\n");
     }
 }

@@ -154,10 +154,11 @@ TEST_F(Screens, TypedLinesAreStoredOnlyWhenTheyFitTheRowType) {
     }
 }
 
-TEST_F(Screens, TypedNameKeepsItsFirstFifteenCharacters) {
+// The protocol's name field holds 16 characters: all of them are kept.
+TEST_F(Screens, TypedNameKeepsItsFirstSixteenCharacters) {
     std::memset(settings_tmp.name, 'x', sizeof settings_tmp.name);
     EXPECT_TRUE(hud_settings_commit(row("Name"), "ABCDEFGHIJKLMNOPQRST"));
-    EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNO");
+    EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNOP");
     EXPECT_TRUE(hud_settings_commit(row("Name"), ""));
     EXPECT_STREQ(settings_tmp.name, "");
 }
@@ -192,7 +193,7 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick) {
     hud_settings_end_edit();
     EXPECT_EQ(settings_tmp.mouse_sensitivity, 0.0f);
 
-    // A number line holds at most 12 characters; a name at most 15.
+    // A number line holds at most 12 characters; a name at most 16.
     hud_settings_click_rows(340, row_y("Game height"));
     std::strcpy(chat[0][0], "000000000001080");
     hud_settings_end_edit();
@@ -200,7 +201,7 @@ TEST_F(Screens, ClickedValueIsEditedAndCommittedByTheNextClick) {
     hud_settings_click_rows(340, row_y("Name"));
     std::strcpy(chat[0][0], "ABCDEFGHIJKLMNOPQRST");
     hud_settings_end_edit();
-    EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNO");
+    EXPECT_STREQ(settings_tmp.name, "ABCDEFGHIJKLMNOP");
 
     // Without an edited row Backspace leaves the line alone.
     std::strcpy(chat[0][0], "abc");
@@ -215,11 +216,12 @@ TEST_F(Screens, ClickAreasOfValuesCheckBoxesAndArrows) {
         bool edits;
         int fullscreen, width;
     } cases[] = {
-        {"Name", 33, true, 0, 800},         {"Name", -34, true, 0, 800},       {"Name", 34, false, 0, 800},
-        {"Name", 120, false, 0, 800},       {"Fullscreen", 15, false, 1, 800}, {"Fullscreen", -16, false, 1, 800},
-        {"Fullscreen", 16, false, 0, 800},  {"Fullscreen", 30, false, 0, 800}, {"Game width", 50, false, 0, 854},
-        {"Game width", 34, false, 0, 854},  {"Game width", 66, false, 0, 800}, {"Game width", -50, false, 0, 640},
-        {"Game width", -67, false, 0, 800}, {"Game width", 0, true, 0, 800},
+        // The name's whole text box, x0 + 174 to x0 + 390, takes the click.
+        {"Name", 33, true, 0, 800},         {"Name", -66, true, 0, 800},        {"Name", 149, true, 0, 800},
+        {"Name", -67, false, 0, 800},       {"Name", 150, false, 0, 800},       {"Fullscreen", 15, false, 1, 800},
+        {"Fullscreen", -16, false, 1, 800}, {"Fullscreen", 16, false, 0, 800},  {"Fullscreen", 30, false, 0, 800},
+        {"Game width", 50, false, 0, 854},  {"Game width", 34, false, 0, 854},  {"Game width", 66, false, 0, 800},
+        {"Game width", -50, false, 0, 640}, {"Game width", -67, false, 0, 800}, {"Game width", 0, true, 0, 800},
     };
     for (const Case& c : cases) {
         hud_settings_click_rows(340 + c.dx, row_y(c.label));
