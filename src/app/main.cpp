@@ -47,6 +47,7 @@ static std::string shown(const std::string& path) { return path[0] == '/' ? path
 static void print_usage() {
     printf("Usage: client                     [server browser]\n");
     printf("       client -zpl://<ip>:<port>  [custom address]\n");
+    printf("       client FILE.demo           [watch a replay]\n");
     printf("       --verbose                  [developer lines on the console, with either]\n");
     printf("\n"
            "Stonewick %s, a team-based first-person shooter in a world of voxels.\n"
@@ -63,6 +64,7 @@ static void print_usage() {
            "  %s\n      settings and key bindings%s\n"
            "  %s\n      maps downloaded from servers\n"
            "  %s\n      screenshots (F5)\n"
+           "  %s\n      replays of every game played (.demo files)\n"
            "  %s\n      models, images and sounds (read only)\n"
            "\n"
            "Exit status: 0 when the window was closed (or after --help, --version);\n"
@@ -70,7 +72,7 @@ static void print_usage() {
            SW_VERSION, paths_installed() ? "installed" : "run from a build folder", shown(config_path()).c_str(),
            paths_installed() ? " (the first start writes the shipped ones)" : "",
            shown(paths_dir(PathsKind::CACHE)).c_str(), shown(paths_file(PathsKind::DATA, "screenshots/")).c_str(),
-           shown(paths_dir(PathsKind::ASSET)).c_str());
+           shown(paths_file(PathsKind::DATA, "demos/")).c_str(), shown(paths_dir(PathsKind::ASSET)).c_str());
 }
 
 // The icon in the sizes a window manager asks for; missing or damaged ones are left out.
@@ -215,7 +217,11 @@ int main(int argc, char** argv) {
     atexit(main_atexit);
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 
-    if (target) {
+    const size_t target_length = target ? strlen(target) : 0;
+    if (target_length > 5 && strcmp(target + target_length - 5, ".demo") == 0) {
+        // A replay that cannot be played says why and leaves the browser open.
+        session_play_demo(target);
+    } else if (target) {
         // The argument is written "-zpl://...": its first character is skipped, whatever it
         // is; a join link's bare "zpl://..." is taken whole.
         const char* address = strncmp(target, "zpl://", 6) == 0 ? target : target + (target[0] ? 1 : 0);

@@ -17,6 +17,7 @@
 #include "net/network.h"
 #include "net/network_map.h"
 #include "net/read.h"
+#include "net/replay.h"
 #include "proto/packets.h"
 #include "render/chunk.h"
 #include "render/glx.h"
@@ -194,7 +195,7 @@ void draw_object(Kv6Model* model, uint8_t team, PacketVec3 wire) {
 
 // Intel and command posts; only a server's game state places them.
 void draw_objectives() {
-    if (!network_connected)
+    if (!network_connected && !replay.active)
         return;
     if (gamestate.mode == PACKET_MODE_CTF) {
         // Objects whose position is not finite or lies outside the map are not placed.

@@ -2,16 +2,21 @@
 
 #include <cstdio>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/file.h"
 #include "game/camera.h"
+#include "game/chat.h"
+#include "game/effects.h"
 #include "game/game_map.h"
 #include "game/gamestate.h"
 #include "game/players.h"
 #include "net/demo.h"
 #include "net/network.h"
 #include "net/network_map.h"
+#include "net/replay.h"
 #include "render/kv6.h"
+#include "render/particle.h"
 #include "render/texture.h"
 #include "render/window.h"
 #include "render/world.h"
@@ -20,6 +25,7 @@
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
 #include "world/map.h"
+#include "world/map_physics.h"
 
 void session_reset_connection() {
     players_reset_connection();
@@ -33,7 +39,140 @@ void session_reset_connection() {
 
 void session_reset_map() { game_map_reset(); }
 
+namespace {
+
+bool ends_with(const char* s, const char* tail) {
+    const size_t n = strlen(s), m = strlen(tail);
+    return n >= m && strcmp(s + n - m, tail) == 0;
+}
+
+// A rewound replay starts the map state over, and the chat log and centre message
+// (which live for the run) with it: they are refilled as the game filled them.
+void clear_replay_state() {
+    session_reset_map();
+    for (int c = 0; c < CHAT_CHANNELS; c++)
+        for (int l = 1; l < CHAT_LINES; l++) {
+            chat[c][l][0] = 0;
+            chat_timer[c][l] = -1000.0f;
+        }
+    chat_popup_timer = -1000.0f;
+}
+
+// The times the readers stamp with the wall clock (chat lines, the centre message, the
+// capture bar, grenades) age with the recording: a line shows for its 10 s of the
+// game at any speed and stands still while paused. Each is moved by `by` seconds.
+void shift_stamps(float by) {
+    for (int c = 0; c < CHAT_CHANNELS; c++)
+        for (int l = 1; l < CHAT_LINES; l++)
+            chat_timer[c][l] += by;
+    chat_popup_timer += by;
+    gamestate.progress_start += by;
+    for (Grenade& g : game_map.grenades)
+        if (g.active)
+            g.created += by;
+}
+
+// A pass that reads ahead of the wall clock: what its records stamped (at or after
+// pass_start) gets the wall time the record would have had.
+void restamp(float pass_start, float stamp) {
+    for (int c = 0; c < CHAT_CHANNELS; c++)
+        for (int l = 1; l < CHAT_LINES; l++)
+            if (chat_timer[c][l] >= pass_start)
+                chat_timer[c][l] = stamp;
+    if (chat_popup_timer >= pass_start)
+        chat_popup_timer = stamp;
+    if (gamestate.progress_start >= pass_start)
+        gamestate.progress_start = stamp;
+    for (Grenade& g : game_map.grenades)
+        if (g.active && g.created >= pass_start)
+            g.created = stamp;
+}
+
+// Reads up to the timeline's time without sounds or debris, as fast as it goes.
+void quiet_read() {
+    const auto sound = effects.sound;
+    const auto physics_sound = map_physics_sound_fn;
+    effects.sound = nullptr;
+    map_physics_sound_fn = nullptr;
+    const float pass_start = static_cast<float>(window_time());
+    const std::vector<DemoRecord>& records = replay.demo.records;
+    while (replay_behind()) {
+        const double t = records[replay.next].time;
+        replay_read_until(t);
+        restamp(pass_start, pass_start - static_cast<float>(replay.time - t));
+    }
+    effects.sound = sound;
+    map_physics_sound_fn = physics_sound;
+    // The debris of the pass, and grenades that went off before the time reached.
+    particle_init();
+    for (Grenade& g : game_map.grenades)
+        if (g.active && g.created + g.fuse < pass_start)
+            g.active = 0;
+}
+
+double replay_wall = 0.0;  // window_time of the last replay step
+double replay_shown = 0.0; // timeline time the world was brought to last
+
+} // namespace
+
+void session_replay_rewind() {
+    // The viewer keeps his camera through the jump.
+    const uint8_t mode = camera_mode;
+    const int follow = camera_follow;
+    session_reset_connection();
+    clear_replay_state();
+    replay.next = 0;
+    replay.recorded_local = 0;
+    replay_shown = 0.0;
+    replay_take_view();
+    camera_mode = mode;
+    camera_follow = follow;
+}
+
+bool session_play_demo(const char* path) {
+    if (!replay_open(path))
+        return false;
+    network_disconnect();
+    network_take_events();
+    session_reset_connection();
+    clear_replay_state();
+    replay_take_view();
+    camera_x = map_size_x / 2.0f;
+    camera_y = map_size_y - 4.0f;
+    camera_z = map_size_z / 2.0f;
+    camera_mode = CAMERA_MODE_FREE;
+    replay_wall = window_time();
+    replay_shown = 0.0;
+    hud_change(&hud_ingame);
+    return true;
+}
+
+void session_replay_step() {
+    if (!replay.active)
+        return;
+    const double now = window_time();
+    const double before = replay.time;
+    replay_advance(now - replay_wall);
+    // Stamps age by the recording's time, not the wall's (nothing while paused).
+    shift_stamps(static_cast<float>((now - replay_wall) - (replay.time - before)));
+    replay_wall = now;
+    bool quiet = replay.time - replay_shown > REPLAY_QUIET_GAP;
+    if (replay.time < replay_read_time()) {
+        session_replay_rewind();
+        quiet = true;
+    } else if (quiet) {
+        shift_stamps(-static_cast<float>(replay.time - replay_shown)); // a jump ahead ages what is shown
+    }
+    if (quiet)
+        quiet_read();
+    else
+        replay_read_until(replay.time);
+    replay_shown = replay.time;
+}
+
 bool session_play_map(const char* path) {
+    if (ends_with(path, ".demo"))
+        return session_play_demo(path);
     size_t size = 0;
     uint8_t* data = file_try_load(path, &size);
     if (!data) {
@@ -56,13 +195,14 @@ bool session_play_map(const char* path) {
 }
 
 void session_update() {
+    session_replay_step();
     const uint32_t events = network_take_events();
     if (events & NETWORK_EVENT_LEFT) {
         session_reset_connection();
         session_reset_map();
         if (hud_active != &hud_serverlist)
             hud_change(&hud_serverlist);
-    } else if (events & NETWORK_EVENT_STATE) {
+    } else if ((events & NETWORK_EVENT_STATE) && !replay.active) {
         ui_conn.selection_menu = INGAME_MENU_TEAM;
     }
     if (gamestate_colors_changed) {

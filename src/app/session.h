@@ -14,10 +14,20 @@ void session_reset_connection();
 // A fresh value of every floor's map state (game_map_reset): nothing of the last
 // map flies, falls or smokes on. The voxel store is left as it is.
 void session_reset_map();
-// Plays a VXL file without a server: the map is decoded first, and only when
+// Plays a VXL file (or a .demo recording, session_play_demo) without a server: the map is decoded first, and only when
 // it is accepted the last server's state is wiped and the in-game screen opens.
 // False (the previous map and screen kept) when it cannot be read or is refused.
 bool session_play_map(const char* path);
+// Plays a recording (a .demo file): loaded whole, the last server's state wiped, the
+// in-game screen opened with the viewer as a spectator at the start. False (the
+// browser kept) when the file cannot be played; the loader said why.
+bool session_play_demo(const char* path);
+// Brings the replay's world to the timeline's time: records up to it are read; a
+// jump of more than a second is read without sounds or debris, and a jump back
+// resets the connection and the map state and re-reads from the file's start.
+void session_replay_step();
+// The start over of a rewind: both resets, the chat log, the viewer's slot.
+void session_replay_rewind();
 // Acts on what the connection and the readers raised since the last frame:
 // back to the browser after a disconnect, the team menu after the game state,
 // team colours into the models, the fog colour into its texture. Once a frame.

@@ -168,7 +168,7 @@ bool demo_load(const char* path, Demo& demo) {
     return true;
 }
 
-const char* demo_folder() { return "demos"; }
+std::string demo_folder() { return paths_file(PathsKind::DATA, "demos"); }
 
 std::string demo_file_name(const char* server, long long unix_time) {
     const time_t t = time_t(unix_time);
@@ -183,7 +183,7 @@ std::string demo_file_name(const char* server, long long unix_time) {
     }
     if (name.empty())
         name = "server";
-    return paths_file(PathsKind::DATA, demo_folder()) + "/" + stamp + "_" + name + ".demo";
+    return demo_folder() + "/" + stamp + "_" + name + ".demo";
 }
 
 void demo_prune(const char* folder, int keep_files, long long keep_bytes) {

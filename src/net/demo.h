@@ -49,8 +49,8 @@ bool demo_parse(Demo& demo, std::string* problem);
 // and one console line for what was passed over in a file that can.
 bool demo_load(const char* path, Demo& demo);
 
-// The folder recordings go to ("demos").
-const char* demo_folder();
+// The folder recordings go to: demos/ in the player's data folder (paths).
+std::string demo_folder();
 // A file name for a recording that starts now on a server: the folder,
 // date and time, and the server's name with what a file name cannot hold replaced.
 std::string demo_file_name(const char* server, long long unix_time);

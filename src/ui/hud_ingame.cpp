@@ -20,6 +20,7 @@
 #include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_overlay.h"
+#include "ui/hud_replay.h"
 #include "ui/hud_serverlist.h"
 #include "ui/ingame_menu.h"
 #include "world/map.h"
@@ -283,6 +284,8 @@ void hud_ingame_init() {
 
 void hud_ingame_mouseclick(int button, int action, int mods) {
     (void)mods;
+    if (hud_replay_mouseclick(button, action))
+        return;
     const bool press = action == WINDOW_PRESS;
     if (button == WINDOW_MOUSE_LMB) {
         button_state[0] = press;
@@ -305,6 +308,8 @@ void hud_ingame_scroll(double offset) {
 void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
     // The chat line and the team and weapon menus come first.
     if (ingame_menu_keyboard(action_id, action, mods, key))
+        return;
+    if (chat_input_mode == 0 && hud_replay_keyboard(action, key))
         return;
     if (chat_input_mode != 0 || action != GLFW_RELEASE_CODE)
         return;
@@ -330,8 +335,9 @@ void hud_ingame_mouselocation(double x, double y) {
     int32_t dy = cursor_delta(y - cursor_last[1]);
     cursor_last[0] = x;
     cursor_last[1] = y;
-    // The question frees the cursor; where it went must not turn the view once it closes.
-    if (exit_prompt)
+    // The question (and a paused replay) frees the cursor; where it went must not turn
+    // the view once it closes.
+    if (exit_prompt || hud_replay_mouselocation(x, y))
         return;
     float f = aiming() ? 0.5f : 1.0f;
     camera_rot_x -= f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dx);
@@ -342,6 +348,7 @@ void hud_ingame_mouselocation(double x, double y) {
 
 void hud_ingame_render(float scalex, float scaley) {
     hud_ingame_render_overlay(scalex, scaley);
+    hud_replay_render(scaley);
     (void)scalex;
     const Player& p = players[game_conn.local_player_id];
     hud_ingame.render_localplayer =
