@@ -14,6 +14,8 @@
 #include "world/map.h"
 
 Chunk chunks[CHUNK_COUNT];
+bool chunk_skip_turned_away = true;
+uint64_t chunk_vertices_sent;
 std::mutex chunk_minimap_lock;
 
 namespace {
@@ -117,6 +119,9 @@ void handoff_upload(ChunkWorker& worker) {
     Chunk& chunk = chunks[worker.chunk];
     chunk.max_height = worker.mesh.max_height;
     chunk.meshing = 0;
+    chunk.face_first = worker.mesh.face_first;
+    chunk.face_lo = worker.mesh.face_lo;
+    chunk.face_hi = worker.mesh.face_hi;
     chunk_sink->upload(chunk, worker.mesh);
     std::array<uint8_t, CHUNK_SIZE * CHUNK_SIZE * 4> block;
     std::lock_guard<std::mutex> guard(chunk_minimap_lock);
@@ -314,7 +319,60 @@ int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, C
     return count;
 }
 
-void chunk_render(int column, int row) {
+void chunk_view_eye(const float view[16], float* x, float* y, float* z) {
+    // view = [R | t] column-major: eye = -R^T t.
+    float eye[3];
+    for (int j = 0; j < 3; j++)
+        eye[j] = -(view[j * 4 + 0] * view[12] + view[j * 4 + 1] * view[13] + view[j * 4 + 2] * view[14]);
+    *x = eye[0];
+    *y = eye[1];
+    *z = eye[2];
+}
+
+int chunk_facing_ranges(const Chunk& chunk, float x, float y, float z, GlxRange (&out)[CHUNK_FACES]) {
+    // An eye this close to a face's plane keeps the bucket: rounding could still show its face.
+    constexpr float margin = 0.01f;
+    int n = 0;
+    for (int f = 0; f < CHUNK_FACES; f++) {
+        const int32_t first = chunk.face_first[static_cast<size_t>(f)];
+        const int32_t count = chunk.face_first[static_cast<size_t>(f) + 1] - first;
+        if (count <= 0)
+            continue;
+        const float lo = chunk.face_lo[static_cast<size_t>(f)], hi = chunk.face_hi[static_cast<size_t>(f)];
+        bool away = false;
+        switch (f) {
+        case CHUNK_FACE_NX:
+            away = x > hi + margin;
+            break;
+        case CHUNK_FACE_PX:
+            away = x < lo - margin;
+            break;
+        case CHUNK_FACE_NZ:
+            away = z > hi + margin;
+            break;
+        case CHUNK_FACE_PZ:
+            away = z < lo - margin;
+            break;
+        case CHUNK_FACE_BOTTOM:
+            away = y > hi + margin;
+            break;
+        default:
+            away = y < lo - margin;
+            break; // top
+        }
+        if (away)
+            continue;
+        if (n > 0 && out[n - 1].first + out[n - 1].count == first)
+            out[n - 1].count += count;
+        else
+            out[n++] = {first, count};
+    }
+    return n;
+}
+
+namespace {
+
+void render_at(int column, int row, float eye_x, float eye_y, float eye_z) {
     float ox, oz;
     int c = chunk_wrap(column, map_size_x, &ox);
     int r = chunk_wrap(row, map_size_z, &oz);
@@ -324,15 +382,34 @@ void chunk_render(int column, int row) {
     matrix_push();
     matrix_translate(ox, 0.0f, oz);
     matrix_upload();
-    glx_displaylist_draw(&chunk.display_list, GLX_FORMAT_SHORT);
+    if (chunk_skip_turned_away) {
+        GlxRange runs[CHUNK_FACES];
+        const int n = chunk_facing_ranges(chunk, eye_x - ox, eye_y, eye_z - oz, runs);
+        glx_displaylist_draw_ranges(&chunk.display_list, GLX_FORMAT_SHORT, runs, n);
+        for (int i = 0; i < n; i++)
+            chunk_vertices_sent += static_cast<uint64_t>(runs[i].count);
+    } else {
+        glx_displaylist_draw(&chunk.display_list, GLX_FORMAT_SHORT);
+        chunk_vertices_sent += chunk.display_list.size;
+    }
     matrix_pop();
+}
+
+} // namespace
+
+void chunk_render(int column, int row) {
+    float x, y, z;
+    chunk_view_eye(matrix_view, &x, &y, &z);
+    render_at(column, row, x, y, z);
 }
 
 void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum) {
     static ChunkCell visible[CHUNK_GRID_CELLS];
     int n = chunk_visible(camera_x, camera_z, render_distance, in_frustum, visible);
+    float x, y, z;
+    chunk_view_eye(matrix_view, &x, &y, &z);
     for (int i = 0; i < n; i++)
-        chunk_render(visible[i].column, visible[i].row);
+        render_at(visible[i].column, visible[i].row, x, y, z);
 }
 
 void chunk_on_voxel_set(int x, int y, int z) {

@@ -12,6 +12,7 @@
 // locks at once takes them in increasing index order, the order of a whole-map
 // load, so the two can never wait on each other.
 
+#include <array>
 #include <condition_variable>
 #include <cstdint>
 #include <mutex>
@@ -41,6 +42,9 @@ struct Chunk {
     int32_t max_height; // of the last uploaded mesh: the culling box's height
     uint8_t created;    // display list exists; only created chunks are drawn
     uint8_t meshing;    // handed to a worker and not uploaded yet
+    // The uploaded mesh's face buckets (ChunkMesh::face_first, face_lo, face_hi).
+    std::array<int32_t, CHUNK_FACES + 1> face_first;
+    std::array<int16_t, CHUNK_FACES> face_lo, face_hi;
 };
 
 struct ChunkWorker {
@@ -73,6 +77,12 @@ struct ChunkSink {
 using ChunkCubeTest = int (*)(float x, float y, float z, float s, float h);
 
 extern Chunk chunks[CHUNK_COUNT];
+// True (the default): a chunk's face buckets that are all turned away from the eye are
+// not sent, since back-face culling would drop every one of their quads anyway. False
+// sends every quad: the reference of the picture test and the frame benchmark.
+extern bool chunk_skip_turned_away;
+// Vertices the chunk drawing has sent to the driver since start-up, for the benchmarks.
+extern uint64_t chunk_vertices_sent;
 extern std::mutex chunk_minimap_lock;
 
 // Creates the column locks and starts the workers. Once, at start-up, after the map arrays exist.
@@ -94,8 +104,13 @@ void chunk_draw_visible(float camera_x, float camera_z, float render_distance, C
 // Marks the chunks that show voxel (x, y, z): its own and, on a border, the
 // neighbours' and the wrapped copies'. chunk_init installs it as map_set_hook.
 void chunk_on_voxel_set(int x, int y, int z);
-// Draws one chunk at a grid position, translated for wrapped copies.
+// Draws one chunk at a grid position, translated for wrapped copies, for the eye of matrix_view.
 void chunk_render(int column, int row);
+// The vertex runs of a chunk's mesh that may face an eye at (x, y, z), given in the
+// frame of the chunk's copy; neighbouring buckets join into one run. Returns their count.
+int chunk_facing_ranges(const Chunk& chunk, float x, float y, float z, GlxRange (&out)[CHUNK_FACES]);
+// The eye of a view matrix (the inverse of its rigid transform).
+void chunk_view_eye(const float view[16], float* x, float* y, float* z);
 
 // The chunks waiting to be meshed, oldest first. Main thread only.
 std::span<const int32_t> chunk_dirty_list();

@@ -8,6 +8,8 @@
 
 #include <algorithm>
 #include <bit>
+#include <climits>
+#include <cstdint>
 
 #include "base/fatal.h"
 #include "world/map.h"
@@ -193,6 +195,7 @@ void chunk_generate_naive(ChunkMesh& mesh) {
     }
     mesh.vertex_count = out.quads * 4;
     mesh.max_height = max_height > 0 ? max_height : 1;
+    chunk_mesh_bucket(mesh);
 }
 
 namespace {
@@ -355,4 +358,72 @@ void chunk_generate_greedy(ChunkMesh& mesh) {
     mesh.colors = std::move(colors);
     mesh.vertex_count = out.quads * 4;
     mesh.max_height = max_height > 0 ? max_height : 1;
+    chunk_mesh_bucket(mesh);
+}
+
+namespace {
+
+// The face a quad shows: the axis on which its corners agree, and the side its
+// counter-clockwise winding faces. -1 for a quad on no axis plane.
+int quad_face(const int16_t* q) {
+    for (int axis = 0; axis < 3; axis++) {
+        if (q[axis] != q[3 + axis] || q[axis] != q[6 + axis] || q[axis] != q[9 + axis])
+            continue;
+        const int u = (axis + 1) % 3, v = (axis + 2) % 3;
+        const int e1u = q[3 + u] - q[u], e1v = q[3 + v] - q[v];
+        const int e2u = q[6 + u] - q[u], e2v = q[6 + v] - q[v];
+        const bool positive = e1u * e2v - e1v * e2u > 0;
+        static constexpr int faces[3][2] = {
+            {CHUNK_FACE_NX, CHUNK_FACE_PX}, {CHUNK_FACE_BOTTOM, CHUNK_FACE_TOP}, {CHUNK_FACE_NZ, CHUNK_FACE_PZ}};
+        return faces[axis][positive];
+    }
+    return -1;
+}
+
+constexpr int face_axis[CHUNK_FACES] = {2, 2, 0, 0, 1, 1}; // by ChunkFace
+
+} // namespace
+
+void chunk_mesh_bucket(ChunkMesh& mesh) {
+    const int quads = mesh.vertex_count / 4;
+    static thread_local std::vector<int8_t> face;
+    static thread_local std::vector<int16_t> positions;
+    static thread_local std::vector<uint8_t> colors;
+    try {
+        face.resize(static_cast<size_t>(quads));
+        positions.resize(static_cast<size_t>(quads) * 12);
+        colors.resize(static_cast<size_t>(quads) * 12);
+    } catch (const std::bad_alloc&) {
+        fatal_allocation("chunk_mesh_bucket", __LINE__);
+    }
+    std::array<int32_t, CHUNK_FACES + 1> count{};
+    mesh.face_lo.fill(INT16_MAX);
+    mesh.face_hi.fill(INT16_MIN);
+    for (int i = 0; i < quads; i++) {
+        const int16_t* q = mesh.positions.data() + i * 12;
+        int f = quad_face(q);
+        if (f < 0) {
+            // Not on a plane: kept in the top bucket, which then never counts as turned away.
+            f = CHUNK_FACE_TOP;
+            mesh.face_lo[f] = INT16_MIN;
+            mesh.face_hi[f] = INT16_MAX;
+        }
+        face[static_cast<size_t>(i)] = static_cast<int8_t>(f);
+        count[static_cast<size_t>(f) + 1]++;
+        const int16_t plane = q[face_axis[f]];
+        mesh.face_lo[f] = std::min(mesh.face_lo[f], plane);
+        mesh.face_hi[f] = std::max(mesh.face_hi[f], plane);
+    }
+    for (int f = 0; f < CHUNK_FACES; f++)
+        count[static_cast<size_t>(f) + 1] += count[static_cast<size_t>(f)];
+    std::array<int32_t, CHUNK_FACES + 1> next = count;
+    for (int i = 0; i < quads; i++) {
+        const int to = next[static_cast<size_t>(face[static_cast<size_t>(i)])]++;
+        std::copy_n(mesh.positions.data() + i * 12, 12, positions.data() + to * 12);
+        std::copy_n(mesh.colors.data() + i * 12, 12, colors.data() + to * 12);
+    }
+    std::copy_n(positions.data(), quads * 12, mesh.positions.data());
+    std::copy_n(colors.data(), quads * 12, mesh.colors.data());
+    for (int f = 0; f <= CHUNK_FACES; f++)
+        mesh.face_first[static_cast<size_t>(f)] = count[static_cast<size_t>(f)] * 4;
 }

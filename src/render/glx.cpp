@@ -4,6 +4,7 @@
 #include <GL/glext.h>
 #include <GL/glx.h>
 
+#include <algorithm>
 #include <cctype>
 #include <climits>
 #include <cstdio>
@@ -128,6 +129,17 @@ void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const
 }
 
 void glx_displaylist_draw(GlxDisplayList* list, int format) {
+    const GlxRange all = {0, static_cast<int32_t>(list->size)};
+    if (!glx_version) {
+        glCallList(list->list);
+        return;
+    }
+    glx_displaylist_draw_ranges(list, format, &all, 1);
+}
+
+void glx_displaylist_draw_ranges(GlxDisplayList* list, int format, const GlxRange* ranges, int count) {
+    if (count <= 0)
+        return;
     if (!glx_version) {
         glCallList(list->list);
         return;
@@ -149,7 +161,12 @@ void glx_displaylist_draw(GlxDisplayList* list, int format) {
         glNormalPointer(GL_BYTE, 0, nullptr);
     }
     glx_bind_buffer(GL_ARRAY_BUFFER, 0);
-    glDrawArrays(GL_QUADS, 0, static_cast<GLsizei>(list->size));
+    for (int i = 0; i < count; i++) {
+        // Runs past the last upload are cut to it.
+        const int64_t first = ranges[i].first, end = std::min<int64_t>(first + ranges[i].count, list->size);
+        if (first >= 0 && end > first)
+            glDrawArrays(GL_QUADS, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+    }
 
     if (list->has_normal)
         glDisableClientState(GL_NORMAL_ARRAY);

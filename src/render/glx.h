@@ -40,6 +40,14 @@ void glx_displaylist_update(GlxDisplayList* list, size_t size, int format, const
 // Draws the mesh; format must be the one given at the last update.
 void glx_displaylist_draw(GlxDisplayList* list, int format);
 
+// A run of vertices of a mesh: first, and how many.
+struct GlxRange {
+    int32_t first, count;
+};
+// Draws only the given runs of the mesh, with one set-up of the arrays. A display
+// list cannot be cut, so in that mode the whole mesh is drawn once (when any run is given).
+void glx_displaylist_draw_ranges(GlxDisplayList* list, int format, const GlxRange* ranges, int count);
+
 // The fog texture's eye planes for a render distance d and a camera at
 // (cx, cz): s = 0.5 + (z - cz) / 2d, t = 0.5 + (x - cx) / 2d.
 void glx_fog_planes(float d, float cx, float cz, float plane_s[4], float plane_t[4]);

@@ -250,12 +250,18 @@ TEST(ChunkMesh, GreedyAndNaiveCoverTheSameFacesOnAGeneratedMap) {
             return ((d * 16 + (v[2] - z0)) * 16 + (v[0] - x0)) * 64 + v[1];
         };
 
-        // Naive: unit quads, visible faces, scan order, sunlight colour.
+        // Naive: unit quads, visible faces, grouped by direction in the face buckets
+        // and in scan order within each, sunlight colour.
         std::fill(face_seen.begin(), face_seen.end(), 0);
         const std::vector<Quad> nq = quads_of(naive_record);
-        long last_key = -1;
-        for (const Quad& q : nq) {
+        std::array<long, 6> last_key;
+        last_key.fill(-1);
+        for (size_t i = 0; i < nq.size(); i++) {
+            const Quad& q = nq[i];
             const int d = quad_dir(q);
+            const int vertex = static_cast<int>(i) * 4;
+            faults += d < 0 || vertex < naive_record.face_first[static_cast<size_t>(d)] ||
+                      vertex >= naive_record.face_first[static_cast<size_t>(d) + 1];
             const auto voxels = d < 0 ? std::vector<std::array<int, 3>>{} : quad_voxels(q, d);
             if (voxels.size() != 1) {
                 faults++;
@@ -263,8 +269,8 @@ TEST(ChunkMesh, GreedyAndNaiveCoverTheSameFacesOnAGeneratedMap) {
             }
             const auto& v = voxels[0];
             const long key = ((static_cast<long>(v[2]) * 512 + v[0]) * 64 + v[1]) * 6 + d;
-            faults += key <= last_key || !face_visible(v[0], v[1], v[2], d);
-            last_key = key;
+            faults += key <= last_key[static_cast<size_t>(d)] || !face_visible(v[0], v[1], v[2], d);
+            last_key[static_cast<size_t>(d)] = key;
             face_seen[slot(d, v)] = 1;
             const uint32_t c = map_get(v[0], v[1], v[2]);
             const float sun = map_sunblock(v[0], v[1], v[2]);

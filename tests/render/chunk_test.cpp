@@ -294,3 +294,47 @@ TEST(ChunkMarks, SetMarksTheChunksThatShowTheVoxel) {
     map_set(16, 10, 5, MAP_EMPTY);
     EXPECT_EQ(map_get(16, 10, 5), MAP_EMPTY);
 }
+
+// A lone voxel's six faces, one per bucket: which runs an eye gets to see.
+TEST(ChunkFaces, OnlyBucketsTurnedAwayAreLeftOut) {
+    map_init();
+    map_locks_init();
+    memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+    map_colors[map_index(20, 30, 40)] = 0x4080C0;
+    ChunkMesh mesh;
+    mesh.x0 = 16;
+    mesh.z0 = 32;
+    chunk_generate_naive(mesh);
+    ASSERT_EQ(mesh.vertex_count, 24);
+    Chunk chunk{};
+    chunk.face_first = mesh.face_first;
+    chunk.face_lo = mesh.face_lo;
+    chunk.face_hi = mesh.face_hi;
+    // Buckets in order -z, +z, -x, +x, top, bottom: 4 vertices each.
+    struct Case {
+        float x, y, z;
+        std::vector<std::pair<int, int>> runs; // first, count
+    };
+    const Case cases[] = {
+        {25, 35, 45, {{4, 4}, {12, 8}}},         // +z, then +x and top joined
+        {15, 35, 35, {{0, 4}, {8, 4}, {16, 4}}}, // -z, -x, top
+        {20.5f, 10, 40.5f, {{20, 4}}},           // under it: the bottom only
+        {21.005f, 30.5f, 40.5f, {{12, 4}}},      // within the margin of the +x plane: kept
+        {20.5f, 30.5f, 40.5f, {}},               // inside it every face turns away
+    };
+    for (const Case& c : cases) {
+        GlxRange out[CHUNK_FACES];
+        const int n = chunk_facing_ranges(chunk, c.x, c.y, c.z, out);
+        std::vector<std::pair<int, int>> got;
+        for (int i = 0; i < n; i++)
+            got.emplace_back(out[i].first, out[i].count);
+        EXPECT_EQ(got, c.runs) << "eye " << c.x << " " << c.y << " " << c.z;
+    }
+    // The eye of a view matrix: a look-at from (3, 4, 5).
+    const float view[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, -4, -3, 1}; // R: x->-z, z->x
+    float ex, ey, ez;
+    chunk_view_eye(view, &ex, &ey, &ez);
+    EXPECT_FLOAT_EQ(ex, 3);
+    EXPECT_FLOAT_EQ(ey, 4);
+    EXPECT_FLOAT_EQ(ez, 5);
+}

@@ -3,15 +3,26 @@
 // hold world depth (nearer than the cleared far value) and saves the colours.
 //
 //   stonewick-sceneprobe MAP.vxl X Y Z YAW PITCH OUT.png [--inside]
+//   stonewick-sceneprobe MAP.vxl --compare OUTDIR
+//   stonewick-sceneprobe MAP.vxl --flight FRAMES
 //
-// --inside places a solid block around the camera first.
+// --inside places a solid block around the camera first. --compare draws fixed
+// views with every quad sent (the reference) and with turned-away face buckets
+// left out, saves both and exits 1 when a pixel differs. --flight flies a fixed
+// path twice over, once per way of drawing, frame by frame in turn, and prints
+// each way's frame median and 99th percentile and main-thread milliseconds.
 #include <GL/gl.h>
 #include <GLFW/glfw3.h>
 #include <lodepng.h>
 
+#include <algorithm>
+#include <chrono>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <ctime>
+#include <string>
 #include <vector>
 
 #include "app/scene.h"
@@ -64,11 +75,124 @@ int depth_pixels() {
     return n;
 }
 
+std::vector<uint8_t> read_rgba() {
+    std::vector<uint8_t> rgba(static_cast<size_t>(PROBE_W) * PROBE_H * 4);
+    glReadPixels(0, 0, PROBE_W, PROBE_H, GL_RGBA, GL_UNSIGNED_BYTE, rgba.data());
+    return rgba;
+}
+
+struct View {
+    float x, y, z, yaw, pitch;
+    const char* name;
+};
+
+// Views that cover the cases of the face buckets: over the middle, close to the
+// ground, looking up from low down, straight down, at the map's edge (wrapped
+// copies) and in its corner, and among the buildings.
+constexpr View probe_views[] = {
+    {256, 60, 256, 2.04f, 1.79f, "centre"},   {300, 36, 180, 0.6f, 1.65f, "low"},
+    {200, 30, 300, 4.0f, 1.0f, "looking_up"}, {256, 63, 256, 0.3f, 3.1f, "straight_down"},
+    {3, 45, 250, 3.3f, 1.9f, "edge"},         {508, 50, 507, 5.5f, 1.85f, "corner"},
+    {120, 40, 420, 1.2f, 1.7f, "among"},      {256, 20, 256, 1.0f, 1.57f, "underground"},
+};
+
+void place(const View& v) {
+    camera_x = v.x;
+    camera_y = v.y;
+    camera_z = v.z;
+    camera_rot_x = v.yaw;
+    camera_rot_y = v.pitch;
+}
+
+std::vector<uint8_t> draw_view(const View& v, bool skip) {
+    place(v);
+    chunk_skip_turned_away = skip;
+    frame_render(0.0f);
+    glFinish();
+    return read_rgba();
+}
+
+int compare_views(const char* dir) {
+    int differing_views = 0;
+    for (const View& v : probe_views) {
+        const std::vector<uint8_t> ref = draw_view(v, false);
+        const std::vector<uint8_t> again = draw_view(v, false);
+        const std::vector<uint8_t> now = draw_view(v, true);
+        if (ref != again) {
+            printf("view %s: the reference differs from itself\n", v.name);
+            differing_views++;
+            continue;
+        }
+        size_t differ = 0;
+        for (size_t i = 0; i < ref.size(); i += 4)
+            differ += ref[i] != now[i] || ref[i + 1] != now[i + 1] || ref[i + 2] != now[i + 2];
+        printf("view %s: %zu pixels differ\n", v.name, differ);
+        differing_views += differ != 0;
+        chunk_skip_turned_away = false;
+        draw_view(v, false);
+        save_png((std::string(dir) + "/" + v.name + "_all.png").c_str());
+        draw_view(v, true);
+        save_png((std::string(dir) + "/" + v.name + "_facing.png").c_str());
+    }
+    printf("compare: %d of %zu views differ\n", differing_views, std::size(probe_views));
+    return differing_views ? 1 : 0;
+}
+
+double thread_ms() {
+    timespec t{};
+    clock_gettime(CLOCK_THREAD_CPUTIME_ID, &t);
+    return static_cast<double>(t.tv_sec) * 1e3 + static_cast<double>(t.tv_nsec) / 1e6;
+}
+
+// The flight: a circle of radius 150 around the map centre at height 48, looking
+// ahead and a little down, one full turn over the frames.
+void flight_view(int frame, int frames) {
+    const float a = 6.2831853f * static_cast<float>(frame) / static_cast<float>(frames);
+    camera_x = 256.0f + 150.0f * std::cos(a);
+    camera_z = 256.0f + 150.0f * std::sin(a);
+    camera_y = 48.0f;
+    camera_rot_x = a + 1.5707963f;
+    camera_rot_y = 1.75f;
+}
+
+int flight(GLFWwindow* window, int frames) {
+    std::vector<double> wall[2], cpu[2];
+    double vertices[2] = {0, 0};
+    for (int f = 0; f < frames; f++) {
+        for (int way = 0; way < 2; way++) {
+            flight_view(f, frames);
+            chunk_skip_turned_away = way == 1;
+            const auto t0 = std::chrono::steady_clock::now();
+            const double c0 = thread_ms();
+            const uint64_t sent0 = chunk_vertices_sent;
+            frame_render(1.0f / 60.0f);
+            glfwSwapBuffers(window);
+            glFinish();
+            cpu[way].push_back(thread_ms() - c0);
+            vertices[way] += static_cast<double>(chunk_vertices_sent - sent0);
+            wall[way].push_back(
+                std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+        }
+    }
+    const char* names[2] = {"all", "facing"};
+    for (int way = 0; way < 2; way++) {
+        std::sort(wall[way].begin(), wall[way].end());
+        std::sort(cpu[way].begin(), cpu[way].end());
+        const size_t n = wall[way].size();
+        printf("flight %s: frames %zu median_ms %.3f p99_ms %.3f main_thread_ms %.3f vertices %.0f\n", names[way], n,
+               wall[way][n / 2], wall[way][std::min(n - 1, n * 99 / 100)], cpu[way][n / 2], vertices[way] / frames);
+    }
+    return 0;
+}
+
 } // namespace
 
 int main(int argc, char** argv) {
-    if (argc < 8) {
-        fprintf(stderr, "usage: %s MAP.vxl X Y Z YAW PITCH OUT.png [--inside]\n", argv[0]);
+    const bool compare = argc == 4 && strcmp(argv[2], "--compare") == 0;
+    const bool fly = argc == 4 && strcmp(argv[2], "--flight") == 0;
+    if (argc < 8 && !compare && !fly) {
+        fprintf(stderr, "usage: %s MAP.vxl X Y Z YAW PITCH OUT.png [--inside] | --compare DIR | --flight FRAMES\n",
+                argv[0]);
         return 2;
     }
     setvbuf(stdout, nullptr, _IOLBF, 0);
@@ -99,6 +223,15 @@ int main(int argc, char** argv) {
         return 1;
     }
     camera_mode = CAMERA_MODE_FREE;
+    if (compare || fly) {
+        chunk_rebuild_all();
+        hud_change(&hud_ingame);
+        for (int frame = 0; frame < 100000 && chunk_pending() > 0; frame++)
+            frame_render(0.0f);
+        if (compare)
+            return compare_views(argv[3]);
+        return flight(window, std::max(1, atoi(argv[3])));
+    }
     camera_x = static_cast<float>(atof(argv[2]));
     camera_y = static_cast<float>(atof(argv[3]));
     camera_z = static_cast<float>(atof(argv[4]));

@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# The world looks the same whichever way its chunks are sent: the scene probe draws
+# fixed views of two generated maps once with every quad and once without the face
+# buckets turned away from the eye, and fails on any pixel that differs. Both pictures
+# of every view stay in the artefacts.
+source "$(dirname "$0")/lib.sh"
+e2e_init
+
+dir=$(e2e_rundir probe)
+for seed in 1 3; do
+    "$SW_BUILD/stonewick-mapgen" "$RUN/map$seed.vxl" --seed $seed >"$RUN/mapgen$seed.log" 2>&1 || fail "mapgen failed"
+    mkdir -p "$ART/seed$seed"
+    (cd "$dir" && timeout 120 "$SW_BUILD/stonewick-sceneprobe" "$RUN/map$seed.vxl" --compare "$ART/seed$seed") \
+        >"$RUN/compare$seed.log" 2>&1
+    rc=$?
+    grep '^view\|^compare' "$RUN/compare$seed.log"
+    [ $rc = 0 ] || fail "seed $seed: the pictures differ (or the probe failed, exit $rc)"
+    [ "$(ls "$ART/seed$seed"/*.png | wc -l)" -ge 16 ] || fail "seed $seed: the probe saved too few pictures"
+done
+pass
