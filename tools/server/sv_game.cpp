@@ -22,6 +22,32 @@ void refuse_if(int slot, const char* what, const char* why) {
 // Inside the map or just over its edges and top: where a player or grenade can be.
 bool near_map(PacketVec3 v) { return v.x >= -1 && v.x <= 513 && v.y >= -1 && v.y <= 513 && v.z >= -64 && v.z <= 64; }
 
+// The server moves a client (put, scripts): the client moves itself and reports the
+// new place within a second; until then hits and reach are judged from here, and its
+// movement is measured from here.
+void place(SvGame* g, int slot, PacketVec3 at, double now) {
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
+    if (!p.connected || !p.joined || !p.alive)
+        return;
+    p.position = at;
+    p.rate_move = SvRate{};
+    p.placed_at = now;
+}
+
+// A scripted position, or a scripted spawn of the slot's own player, moves it as the
+// console's put does: the client will report positions from there.
+void place_scripted(SvGame* g, int slot, std::span<const uint8_t> bytes, double now) {
+    if (bytes.empty())
+        return;
+    PacketPositionData moved;
+    PacketCreatePlayer spawned;
+    if (bytes[0] == PACKET_ID_POSITION_DATA && packet_decode(bytes.subspan(1), moved) && near_map(moved.position))
+        place(g, slot, moved.position, now);
+    else if (bytes[0] == PACKET_ID_CREATE_PLAYER && packet_decode(bytes.subspan(1), spawned) &&
+             spawned.player_id == slot && near_map(spawned.position))
+        place(g, slot, spawned.position, now);
+}
+
 void receive_join(SvGame* g, int slot, const PacketExistingPlayer& j, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
     if (p.joined) {
@@ -269,9 +295,7 @@ void sv_game_put(SvGame* g, int slot, PacketVec3 at) {
         sv_bot_put(g, slot, at);
         return;
     }
-    // The client moves itself and reports the new place within a second: until then
-    // hits and reach are judged from here.
-    p.position = at;
+    place(g, slot, at, g->last_tick);
     sv_game_queue(g, PacketPositionData{at}, slot);
 }
 
@@ -355,7 +379,20 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
             return;
         if (!near_map(d.position))
             return refuse(slot, d.name, "outside the map");
-        p.position = d.position;
+        if (p.team == PACKET_TEAM_SPECTATOR) {
+            p.position = d.position; // a spectator flies and acts on nothing
+            return;
+        }
+        // The dead stay where they fell; the living move no faster than they can.
+        if (!p.alive)
+            return;
+        if (const char* why = sv_rules_move(g, slot, d.position, now)) {
+            // Back where the server has it. Reports sent before the client learnt of a
+            // spawn or put are expected to miss: not printed.
+            sv_game_queue(g, PacketPositionData{p.position}, slot);
+            if (now - p.placed_at >= SV_MOVE_SETTLE)
+                refuse(slot, d.name, why);
+        }
         return;
     }
     case PACKET_ID_ORIENTATION_DATA: {
@@ -543,6 +580,7 @@ void sv_game_tick(SvGame* g, double now) {
             SvOut o;
             o.to = s;
             o.bytes = g->script[p.script_next++].bytes;
+            place_scripted(g, s, o.bytes, now);
             sv_log("script packet %zu to %d: %zu bytes", p.script_next, s, o.bytes.size());
             g->out.push_back(std::move(o));
         }

@@ -66,6 +66,9 @@ struct SvPlayer {
     int reload_amount = 0;    // rounds the running reload adds
     double last_shot = -1;    // of a server-side shooter
     SvRate rate_hit, rate_melee, rate_build, rate_dig_gun, rate_dig_spade, rate_dig3;
+    // Movement as the client reports it: blocks it may still cover, position packets.
+    SvRate rate_move, rate_position;
+    double placed_at = -1; // last spawn or put: reports sent before the client knew of it may follow
     // Chat of this connection: lines and bytes; the sender is told once per run of refusals.
     SvRate rate_chat_lines, rate_chat_bytes;
     bool chat_told = false;

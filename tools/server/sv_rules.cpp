@@ -17,6 +17,18 @@ constexpr SpawnArea SPAWN_AREAS[2] = {{16, 112, 128, 384}, {400, 496, 128, 384}}
 
 } // namespace
 
+const char* sv_rules_move(SvGame* g, int slot, PacketVec3 to, double now) {
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
+    if (!sv_rules_rate(&p.rate_position, SV_MOVE_REPORTS, 2 * SV_MOVE_REPORTS, 1, now))
+        return "too many";
+    float dx = to.x - p.position.x, dy = to.y - p.position.y;
+    float cost = std::sqrt(dx * dx + dy * dy) + std::max(0.0f, p.position.z - to.z); // z grows downward
+    if (!sv_rules_rate(&p.rate_move, SV_MOVE_SPEED, SV_MOVE_SPEED * SV_MOVE_SLACK, cost, now))
+        return "too far";
+    p.position = to;
+    return nullptr;
+}
+
 void sv_rules_intel(SvGame* g, int slot, double now) {
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
     PacketCtfState& ctf = g->state.ctf;

@@ -15,6 +15,10 @@ constexpr int SV_DAMAGE_MELEE = 50;                             // a spade strok
 constexpr int SV_SPADE_BLOCK_DAMAGE = 50;                       // a spade stroke at a block
 constexpr int SV_BLOCKS = 50, SV_GRENADES = 3, SV_HEALTH = 100; // after a spawn or restock
 constexpr double SV_RESTOCK_PERIOD = 15;                        // seconds between two restocks at the tent
+constexpr float SV_MOVE_SPEED = 15;                             // blocks a second a report may cover (a sprint is 10.4)
+constexpr float SV_MOVE_SLACK = 3;                              // seconds of that speed saved up
+constexpr float SV_MOVE_REPORTS = 4;   // position reports a second (a client sends one), 8 at once
+constexpr double SV_MOVE_SETTLE = 1.5; // seconds after a spawn or put in which refused reports are not printed
 
 // Health one pellet (or spade stroke, hit type 4) of weapon takes; 0 for an unknown weapon or hit type.
 int sv_rules_damage(uint8_t weapon, uint8_t hit_type);
@@ -59,6 +63,11 @@ const char* sv_rules_block_action(SvGame* g, int slot, uint8_t action, PacketBlo
 // A block line from start to end: block tool, both ends in reach and above the two
 // bottom layers, as many blocks left as the line has, and the build rate.
 const char* sv_rules_block_line(SvGame* g, int slot, PacketBlock start, PacketBlock end, double now);
+// A position report of an alive player in a team: at most SV_MOVE_REPORTS a second,
+// and no farther from the last one than the movement step can go since (horizontal
+// and upward blocks at SV_MOVE_SPEED, with SV_MOVE_SLACK seconds of it saved for
+// reports that lag and then come together; falling is free). Moves the player.
+const char* sv_rules_move(SvGame* g, int slot, PacketVec3 to, double now);
 // A grenade thrown: one of the thrower's grenades is used; refused when none is left.
 const char* sv_rules_throw(SvGame* g, int slot, double now);
 

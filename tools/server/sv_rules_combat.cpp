@@ -100,7 +100,8 @@ void sv_rules_spawn(SvGame* g, int slot, double now) {
     p.grenades = SV_GRENADES;
     refill(p);
     p.last_shot = -1;
-    p.rate_hit = p.rate_melee = p.rate_build = p.rate_dig_gun = p.rate_dig_spade = p.rate_dig3 = SvRate{};
+    p.rate_hit = p.rate_melee = p.rate_build = p.rate_dig_gun = p.rate_dig_spade = p.rate_dig3 = p.rate_move = SvRate{};
+    p.placed_at = now;
     p.keys = p.fire = 0;
     p.tool = SV_TOOL_GUN;
     p.respawn_at = -1;

@@ -111,7 +111,8 @@ protected:
         j.color = {10, 20, 30};
         j.player_name = team == 0 ? "A" : "B";
         c.send(j);
-        c.send(PacketPositionData{at});
+        EXPECT_TRUE(until([&] { return g->players[id].alive; }));
+        sv_game_put(g.get(), id, at); // the server moves it: a client's own report would be a teleport
         EXPECT_TRUE(until([&] { return g->players[id].alive && g->players[id].position.x == at.x; }));
         return c;
     }

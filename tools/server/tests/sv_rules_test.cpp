@@ -3,8 +3,11 @@
 #include <cmath>
 #include <cstring>
 #include <functional>
+#include <random>
 #include <string>
 
+#include "sim/player.h"
+#include "sv_bot_body.h"
 #include "sv_fixture.h"
 #include "sv_rules.h"
 
@@ -500,6 +503,101 @@ TEST_F(SvRulesTest, ThreeGrenadesALife) {
     EXPECT_EQ(g->players[0].grenades, 0);
     sv_rules_restock(g.get(), 0, now);
     EXPECT_EQ(g->players[0].grenades, 3);
+}
+
+} // namespace
+
+namespace {
+
+// A hostile client reports a position next to an enemy across the map and shoots
+// it from there: the report is refused, the client is put back where it was, and
+// the hit is judged from there (out of reach).
+TEST_F(SvRulesTest, TeleportsAreRefusedAndThePlayerPutBack) {
+    join(0, 0);
+    join(1, 1);
+    now += 5;
+    PacketVec3 home = g->players[0].position, enemy = g->players[1].position;
+    ASSERT_GT(std::hypot(home.x - enemy.x, home.y - enemy.y), SV_GUN_REACH);
+    send(0, PacketPositionData{{enemy.x - 2, enemy.y, enemy.z}});
+    EXPECT_EQ(g->players[0].position.x, home.x) << "the teleport was applied";
+    auto back = sent_to<PacketPositionData>(0);
+    ASSERT_EQ(back.size(), 1u);
+    EXPECT_EQ(back[0].position.x, home.x);
+    EXPECT_EQ(back[0].position.y, home.y);
+    send(0, PacketHit{1, SV_HIT_HEAD});
+    EXPECT_EQ(g->players[1].health, SV_HEALTH) << "a hit from the teleported place counted";
+
+    // Many small jumps, each possible alone, add up to no more than the speed allows.
+    g->out.clear();
+    float start = g->players[0].position.x;
+    for (int i = 0; i < 40; i++) {
+        now += 0.25;
+        send(0, PacketPositionData{{g->players[0].position.x + 10, home.y, home.z}});
+    }
+    float covered = g->players[0].position.x - start;
+    EXPECT_LE(covered, SV_MOVE_SPEED * (10 + SV_MOVE_SLACK) + 10);
+    EXPECT_GE(covered, SV_MOVE_SPEED * 10 - 10);
+    EXPECT_FALSE(sent_to<PacketPositionData>(0).empty());
+
+    // Reports come at a bounded rate.
+    g->out.clear();
+    now += 10;
+    for (int i = 0; i < 100; i++)
+        send(0, PacketPositionData{g->players[0].position});
+    EXPECT_LE(sent_to<PacketPositionData>(0).size(), 100u - 2 * static_cast<size_t>(SV_MOVE_REPORTS));
+    EXPECT_GE(sent_to<PacketPositionData>(0).size(), 100u - 2 * static_cast<size_t>(SV_MOVE_REPORTS) - 1);
+}
+
+// A client sprinting and jumping across the flat map as fast as the movement step
+// goes, reporting once a second with jitter, after a stall that bunches three
+// reports together, and falling into a pit: never refused. Neither are the reports
+// sent before it learnt of its respawn.
+TEST_F(SvRulesTest, HonestMovementIsNeverRefused) {
+    join(0, 0);
+    now += 5;
+    for (int x = 200; x < 203; x++) // a trench down to the bottom across the map
+        for (int y = 0; y < 512; y++)
+            for (int z = GROUND; z < 62; z++)
+                sv_map_set(&g->map, x, y, z, MAP_EMPTY);
+    SvBotBody b;
+    sv_bot_body_place(&b, g->players[0].position);
+    b.orientation = {1, 0, 0};
+    b.keys = PLAYER_KEY_FORWARD | PLAYER_KEY_SPRINT;
+    std::mt19937 rng(7);
+    std::uniform_real_distribution<float> jitter(-0.3f, 0.3f);
+    std::vector<PacketVec3> held; // reports held up by the stall
+    float t = 0;
+    for (int second = 0; second < 30; second++) {
+        for (int i = 0; i < 60; i++) {
+            b.jump = i == 0;
+            sv_bot_body_step(&b, &g->map, 1 / 60.0f, t);
+            t += 1 / 60.0f;
+        }
+        if (second >= 10 && second < 13) {
+            held.push_back(b.position);
+            continue;
+        }
+        now += 1 + jitter(rng);
+        for (PacketVec3 p : held)
+            send(0, PacketPositionData{p});
+        held.clear();
+        send(0, PacketPositionData{b.position});
+    }
+    EXPECT_EQ(g->players[0].position.x, b.position.x);
+    EXPECT_GT(b.position.z, GROUND) << "the body did not fall into the trench";
+    EXPECT_TRUE(sent_to<PacketPositionData>(0).empty()) << "an honest report was refused";
+
+    sv_rules_kill(g.get(), 0, 0, SV_KILL_FALL, now);
+    send(0, PacketPositionData{b.position}); // the dead stay where they fell
+    now += 10;
+    sv_game_tick(g.get(), now);
+    ASSERT_TRUE(g->players[0].alive);
+    g->out.clear();
+    testing::internal::CaptureStdout();
+    send(0, PacketPositionData{b.position}); // sent before the respawn arrived
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(sent_to<PacketPositionData>(0).size(), 1u);
+    EXPECT_EQ(log.find("refused"), std::string::npos) << log;
 }
 
 } // namespace
