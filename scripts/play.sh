@@ -6,9 +6,11 @@
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-bash scripts/setup.sh
-echo "play: building (the first build takes a few minutes)"
-bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo >build.log 2>&1 || { tail -n 30 build.log; exit 1; }
+bash scripts/setup.sh play
+# The game and its tools only: the tests are the test command's (scripts/test.sh).
+echo "play: building the game (the first build takes a minute or two)"
+bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=OFF >build.log 2>&1 ||
+  { tail -n 30 build.log; exit 1; }
 cd build
 
 server_pid=

@@ -1,21 +1,43 @@
 #!/usr/bin/env bash
-# Installs every Debian package that building, running and testing Stonewick
-# needs. Idempotent; needs root (uses sudo when not root).
+# Installs the Debian packages Stonewick needs: setup.sh [play|test].
+#   play: building and running the game only (scripts/play.sh); the programs that
+#         run a session without a display come along when DISPLAY is unset.
+#   test: everything the tests, benchmarks, fuzzing and packaging need as well
+#         (the default).
+# Idempotent; needs root (uses sudo when not root).
 set -euo pipefail
+what=${1:-test}
 
-PACKAGES=(
+PLAY=(
   # build
-  build-essential cmake ninja-build pkg-config
+  build-essential cmake ninja-build pkg-config python3
   # libraries
   libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libenet-dev libdeflate-dev zlib1g-dev libisal-dev
-  liblodepng-dev libstb-dev libinih-dev nlohmann-json3-dev libsndfile1-dev libx11-dev
+  liblodepng-dev libstb-dev libinih-dev nlohmann-json3-dev libsndfile1-dev
   # the two TrueType faces
   fonts-dejavu-core fonts-glasstty
-  # running without a display, and the end-to-end tests
-  xvfb xdotool x11-utils mesa-utils imagemagick python3 iproute2 util-linux
+)
+HEADLESS=(
+  # a session without a display: its own X server, the keys it presses, its screenshots
+  xvfb xdotool imagemagick
+)
+TEST=(
+  # the end-to-end tests
+  x11-utils libx11-dev mesa-utils iproute2 util-linux
   # tests, benchmarks, fuzzing and sanitizers
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
+  # the package and its checks
+  dpkg-dev lintian desktop-file-utils
 )
+
+case "$what" in
+  play)
+    PACKAGES=("${PLAY[@]}")
+    [ -n "${DISPLAY:-}" ] || PACKAGES+=("${HEADLESS[@]}")
+    ;;
+  test) PACKAGES=("${PLAY[@]}" "${HEADLESS[@]}" "${TEST[@]}") ;;
+  *) echo "usage: setup.sh [play|test]"; exit 2 ;;
+esac
 
 SUDO=
 if [ "$(id -u)" != 0 ]; then
@@ -32,4 +54,4 @@ if [ ${#missing[@]} -eq 0 ]; then
 fi
 echo "setup: installing ${missing[*]}"
 $SUDO apt-get update
-DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${PACKAGES[@]}"
+DEBIAN_FRONTEND=noninteractive $SUDO apt-get install -y "${missing[@]}"

@@ -1,15 +1,16 @@
 #!/usr/bin/env bash
 # Sets up, builds and runs every test: unit tests under AddressSanitizer and
 # UndefinedBehaviorSanitizer, the thread test under ThreadSanitizer, the fuzz
-# targets for a bounded time, then every unit and end-to-end test on the
-# release build. Ends with ctest's summary line; fails when any test fails.
+# targets for a bounded time, then every unit, package (the .deb, with lintian)
+# and end-to-end test on the release build. Ends with ctest's summary line;
+# fails when any test fails.
 set -uo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
 jobs=$(nproc)
 status=0
 
-bash scripts/setup.sh || exit 1
+bash scripts/setup.sh test || exit 1
 
 stage() { echo; echo "=== $*"; }
 
@@ -19,7 +20,7 @@ bash scripts/check_casts.sh || status=1
 python3 scripts/check_layers.py || status=1
 
 stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF; then
+if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF -DBUILD_TESTING=ON; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
     ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || status=1
 else
@@ -27,7 +28,7 @@ else
 fi
 
 stage "thread tests with ThreadSanitizer"
-if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_TSAN=ON -DSW_E2E=OFF; then
+if bash scripts/build.sh build-tsan -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_TSAN=ON -DSW_E2E=OFF -DBUILD_TESTING=ON; then
   # Each thread test sets its own TSAN_OPTIONS.
   ctest --test-dir build-tsan -L tsan -j "$jobs" --output-on-failure || status=1
 else
@@ -36,7 +37,7 @@ fi
 
 stage "fuzz targets (libFuzzer, bounded time)"
 if CC=clang CXX=clang++ bash scripts/build.sh build-fuzz -DCMAKE_BUILD_TYPE=RelWithDebInfo -DSW_FUZZ=ON \
-     -DSW_SANITIZE=ON -DSW_E2E=OFF; then
+     -DSW_SANITIZE=ON -DSW_E2E=OFF -DBUILD_TESTING=ON; then
   ctest --test-dir build-fuzz -L fuzz -j "$jobs" --output-on-failure || status=1
 else
   status=1
@@ -49,7 +50,8 @@ stage "unit and end-to-end tests (release build)"
 # core: a few at a time keeps their timed waits honest. A test that fails is run
 # once more, alone in its slot, before it counts as failed.
 e2e_jobs=$(( jobs / 4 > 0 ? jobs / 4 : 1 ))
-if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo; then
+# The play command builds the same folder without tests: they are switched on here.
+if bash scripts/build.sh build -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON; then
   ctest --test-dir build -j "$jobs" --output-on-failure -LE 'fuzz|tsan|e2e' || status=1
   ctest --test-dir build -j "$e2e_jobs" --output-on-failure -L e2e --repeat until-pass:2 || status=1
 else

@@ -243,7 +243,7 @@ void read_PacketMapStart(const uint8_t* data, int length) {
         const uint32_t named = uint32_t(p.crc_bytes[0]) << 24 | uint32_t(p.crc_bytes[1]) << 16 |
                                uint32_t(p.crc_bytes[2]) << 8 | uint32_t(p.crc_bytes[3]);
         printf("map crc32: 0x%08X\n", named);
-        char name[32];
+        char name[NETWORK_MAP_NAME_SIZE];
         network_map_cache_name(named, name, sizeof name);
         printf("%s\n", name);
         if (network_map_load_cached(named)) {
