@@ -133,7 +133,8 @@ bool demo_parse(Demo& demo, std::string* problem) {
         }
         last = t;
         demo.records.push_back(DemoRecord{t, uint32_t(at + DEMO_RECORD_HEADER), length});
-        if (length > 0 && b[at + DEMO_RECORD_HEADER] == 18) // PacketMapStart
+        // A map transfer ends with the game state: without one no map is shown.
+        if (length > 0 && b[at + DEMO_RECORD_HEADER] == 15) // PacketStateData
             demo.has_map = true;
         at += DEMO_RECORD_HEADER + length;
     }

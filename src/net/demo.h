@@ -33,7 +33,7 @@ struct Demo {
     std::vector<DemoRecord> records;
     uint8_t protocol = 0; // 3 or 4, as the header says
     float length = 0.0f;  // time of the last record
-    bool has_map = false; // a map transfer is in the file
+    bool has_map = false; // a game state (which ends a map transfer) is in the file
 };
 
 // The record's packet (id byte first).

@@ -26,6 +26,7 @@
 #include "ui/config.h"
 #include "ui/http.h"
 #include "ui/hud_controls.h"
+#include "ui/hud_demos.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_settings.h"
 #include "ui/screen_frame.h"
@@ -321,6 +322,7 @@ void hud_serverlist_render(float scalex, float scaley) {
     screen_frame_fitted(x0 + 560 * s, 450 * s, 18 * s, "Ping", 56 * s);
 
     render_rows(x0, s);
+    hud_demos_entry_render(s);
     if (serverlist_update)
         render_update_notice(s);
     render_disconnect_notice(s);
@@ -410,6 +412,8 @@ void click(double x, double y) {
         hud_change(&hud_settings);
     else if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Controls"))
         hud_change(&hud_controls);
+    else if (hud_demos_entry_hit(x, y, s))
+        hud_change(&hud_demos);
 }
 
 } // namespace

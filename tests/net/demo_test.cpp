@@ -40,7 +40,7 @@ TEST(Demo, RecordedPacketsReadBackInOrderWithTheirTimesAndBytes) {
     const std::string path = dir + "/sub/one.demo"; // the folder is made
     ASSERT_TRUE(demo_record_begin(path.c_str(), 4));
     EXPECT_TRUE(demo_recording());
-    const Bytes a = {18, 1, 2, 3, 4}, b = {19}, c(65535, 7);
+    const Bytes a = {18, 1, 2, 3, 4}, b = {15}, c(65535, 7);
     demo_record_packet(0.0f, a);
     demo_record_packet(0.25f, b);
     demo_record_packet(12.5f, c);
@@ -75,6 +75,7 @@ TEST(Demo, BadFilesPlayWhatTheyCanOrAreRefused) {
     Bytes good = {1, 3};
     put_record(good, 0.0f, {18, 0, 0, 0, 0});
     put_record(good, 1.0f, {19, 9, 9});
+    put_record(good, 1.0f, {15, 0});
     struct Case {
         const char* what;
         Bytes bytes;
@@ -97,16 +98,17 @@ TEST(Demo, BadFilesPlayWhatTheyCanOrAreRefused) {
     put_record(long_len, 0.0f, {18, 0, 0, 0, 0});
     long_len.insert(long_len.end(), {0, 0, 0, 0, 0xFF, 0xFF, 1, 2}); // 65535 bytes announced, 2 there
     const Case cases[] = {
-        {"whole", good, true, 2, ""},
+        {"whole", good, true, 3, ""},
         {"empty", {}, false, 0, "too short"},
         {"header only", {1, 3}, true, 0, "no map"},
         {"wrong version", {2, 3}, false, 0, "file version 2"},
         {"wrong protocol", {1, 5}, false, 0, "protocol 5"},
-        {"cut last record", cut, true, 1, "ends inside a record"},
-        {"cut record header", past, true, 2, "ends inside a record"},
+        {"cut last record", cut, true, 2, "ends inside a record"},
+        {"cut record header", past, true, 3, "ends inside a record"},
         {"length past the end", long_len, true, 1, "ends inside a record"},
-        {"time goes back", back, true, 3, "time goes back"},
-        {"time not a number", nan, true, 3, ""},
+        {"time goes back", back, true, 4, "time goes back"},
+        {"time not a number", nan, true, 4, ""},
+        {"transfer without its end", Bytes(good.begin(), good.end() - 8), true, 2, "holds no map"},
         {"no map", no_map, true, 1, "holds no map"},
     };
     for (const Case& c : cases) {
