@@ -35,15 +35,18 @@ uint32_t hud_overlay_elements(const HudOverlayInputs& in) {
         e |= HUD_OVERLAY_TEAM_MENU;
     else if (in.selection_menu == 2)
         e |= HUD_OVERLAY_WEAPON_MENU;
-    if (in.view_score || in.camera_mode == CAMERA_MODE_OVERVIEW)
+    // The weapon menu's figures and middle gun stay clear of the overview's texts.
+    const bool weapon_menu = in.selection_menu == 2;
+    if (in.view_score || (in.camera_mode == CAMERA_MODE_OVERVIEW && !weapon_menu))
         e |= HUD_OVERLAY_SCOREBOARD;
     if (in.camera_mode == CAMERA_MODE_FOLLOW)
         e |= HUD_OVERLAY_FOLLOW;
     if (in.camera_mode == CAMERA_MODE_FIRSTPERSON)
         e |= HUD_OVERLAY_PLAYING;
-    if (in.camera_mode == CAMERA_MODE_OVERVIEW)
-        e |= HUD_OVERLAY_CONTROLS;
-    else
+    if (in.camera_mode == CAMERA_MODE_OVERVIEW) {
+        if (!weapon_menu)
+            e |= HUD_OVERLAY_CONTROLS;
+    } else
         e |= HUD_OVERLAY_CHAT | (in.view_map ? HUD_OVERLAY_BIGMAP : HUD_OVERLAY_MINIMAP);
     if (in.game_mode == 1)
         e |= HUD_OVERLAY_CAPTURE_BAR;

@@ -22,6 +22,7 @@ namespace {
 
 constexpr float OVERLAY_DEPTH_FAR = 0.05f; // depth range kept for the overlay: in front of the world
 constexpr float OVERLAY_NEAR = 0.1f;
+constexpr float OVERLAY_FOV = 70.0f; // degrees: the menus' layout does not follow the view's setting
 constexpr float OVERLAY_FAR_MARGIN = 192.0f;
 constexpr int MENU_FIGURE_ID = 256; // no slot: the figures are nobody
 
@@ -151,7 +152,7 @@ void hud_overlay_render3d() {
     glDepthRange(0.0, OVERLAY_DEPTH_FAR);
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_perspective(camera_fov, static_cast<float>(settings.xres) / static_cast<float>(settings.yres), OVERLAY_NEAR,
+    matrix_perspective(OVERLAY_FOV, static_cast<float>(settings.xres) / static_cast<float>(settings.yres), OVERLAY_NEAR,
                        settings.render_distance + OVERLAY_FAR_MARGIN);
     matrix_upload_p();
     matrix_select(matrix_view);

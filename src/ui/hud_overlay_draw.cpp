@@ -22,9 +22,11 @@
 #include "render/font.h"
 #include "render/texture.h"
 #include "render/window.h"
+#include "sim/weapon_table.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_overlay.h"
+#include "ui/screen_frame.h"
 
 namespace {
 
@@ -102,8 +104,51 @@ void draw_loading(const Frame& f) {
     color(WHITE);
 }
 
+// Above each gun of the weapon menu its name and figures, under it its key. The
+// columns are a quarter of the window apart: text that would not fit shrinks.
+void draw_weapon_menu(const Frame& f) {
+    const float s = f.s, room = f.xres / 4.0f - 10.0f * s;
+    char lines[3][4][48];
+    for (int i = 0; i < 3; i++) {
+        const WeaponInfo* w = weapon_table_get(static_cast<uint8_t>(i));
+        if (!w)
+            continue;
+        snprintf(lines[i][0], sizeof lines[i][0], "%s", w->name);
+        if (w->pellets > 1)
+            snprintf(lines[i][1], sizeof lines[i][1], "Damage %ix%i, head %ix%i", w->pellets, w->damage[0], w->pellets,
+                     w->damage[1]);
+        else
+            snprintf(lines[i][1], sizeof lines[i][1], "Damage %i, head %i", w->damage[0], w->damage[1]);
+        snprintf(lines[i][2], sizeof lines[i][2], "Magazine %i + %i", w->magazine, w->reserve);
+        snprintf(lines[i][3], sizeof lines[i][3], "%i shots a minute", static_cast<int>(60.0f / w->delay + 0.5f));
+    }
+    float fit = 14.0f * s;
+    for (auto& gun : lines)
+        for (int k = 1; k < 4; k++)
+            fit = std::min(fit, screen_frame_fit(fit, gun[k], room));
+    for (int i = 0; i < 3; i++) {
+        const float x = (i + 1) * f.xres / 4.0f;
+        color(YELLOW);
+        text_centered(x, 262.0f * s, screen_frame_fit(24.0f * s, lines[i][0], room), lines[i][0]);
+        color(WHITE);
+        for (int k = 1; k < 4; k++)
+            text_centered(x, (236.0f - 18.0f * (k - 1)) * s, fit, lines[i][k]);
+        char key[32];
+        snprintf(key, sizeof key, "Press %i to select", i + 1);
+        color(RED);
+        text_centered(x, 290.0f * s, screen_frame_fit(18.0f * s, key, room), key);
+    }
+    // A player in the game is killed and respawned for a new weapon: said before he picks.
+    const Player& me = players[game_conn.local_player_id];
+    if (network_joined && me.alive && (me.team == 0 || me.team == 1)) {
+        color(YELLOW);
+        text_centered(f.xres / 2.0f, 330.0f * s, 18.0f * s, "Changing weapon respawns you");
+    }
+}
+
 void draw_menus(const Frame& f, uint32_t e) {
-    const float size = 18.0f * f.s, y = 61.0f * f.s;
+    // In the game the health figure sits at the bottom: the lines go above it.
+    const float size = 18.0f * f.s, y = (camera_mode == CAMERA_MODE_FIRSTPERSON ? 110.0f : 61.0f) * f.s;
     color(RED);
     if (e & HUD_OVERLAY_TEAM_MENU) {
         // Servers name their teams "Blue Team": at 800 x 600 the labels at the quarters
@@ -121,11 +166,8 @@ void draw_menus(const Frame& f, uint32_t e) {
         for (int i = 0; i < 3; i++)
             text_centered((i + 1) * f.xres / 4.0f, y, fit, labels[i]);
     }
-    if (e & HUD_OVERLAY_WEAPON_MENU) {
-        text_centered(f.xres / 4.0f, y, size, "Press 1 to select");
-        text_centered(f.xres / 2.0f, y, size, "Press 2 to select");
-        text_centered(3.0f * f.xres / 4.0f, y, size, "Press 3 to select");
-    }
+    if (e & HUD_OVERLAY_WEAPON_MENU)
+        draw_weapon_menu(f);
     color(WHITE);
 }
 
@@ -184,9 +226,11 @@ void draw_follow(const Frame& f) {
     color(WHITE);
 }
 
+uint32_t block_color(const Player& p) { return p.block_red | (p.block_green << 8) | (uint32_t(p.block_blue) << 16); }
+
 void draw_palette(const Frame& f, const Player& p) {
     const float s = f.s;
-    const uint32_t block = p.block_red | (p.block_green << 8) | (uint32_t(p.block_blue) << 16);
+    const uint32_t block = block_color(p);
     int j, i;
     if (hud_overlay_palette_cell(block, &j, &i)) {
         // Blinks every quarter second.
@@ -269,8 +313,10 @@ void draw_playing(const Frame& f) {
     }
     // The palette needs room beside the block count.
     const float o = p.tool == PLAYER_TOOL_BLOCK ? static_cast<float>(static_cast<int>(64.0f * s)) : 0.0f;
-    color(counter);
+    // The block icon takes the colour the next block will have.
+    color(icon == &texture_block ? block_color(p) : counter);
     texture_draw(icon, f.xres - 44.0f * s - o, 44.0f * s, 32.0f * s, 32.0f * s);
+    color(counter);
     text_right(f.xres - 44.0f * s - o, 53.0f * s, 53.0f * s, text);
     if (p.tool == PLAYER_TOOL_BLOCK)
         draw_palette(f, p);

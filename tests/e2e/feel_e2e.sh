@@ -17,9 +17,9 @@ feel_dark() {
     convert "$1" -crop "$4x$5+$2+$3" +repage -fx 'r<0.12&&g<0.12&&b<0.12' -format '%[fx:int(mean*w*h+0.5)]' info:
 }
 
-# The server plays each client, after its join: a system chat line at 3 s, and at
-# 5 s the client's own slot killing itself with a headshot (respawn in 5 s).
-printf '3.0 11 00 02 48 65 6c 6c 6f 20 66 72 6f 6d 20 74 68 65 20 73 65 72 76 65 72 00\n5.0 10 00 00 01 05\n' \
+# The server plays each client, after its join: a system chat line at 2 s, and at
+# 9 s the client's own slot killing itself with a headshot (respawn in 5 s).
+printf '2.0 11 00 02 48 65 6c 6c 6f 20 66 72 6f 6d 20 74 68 65 20 73 65 72 76 65 72 00\n9.0 10 00 00 01 05\n' \
     >"$RUN/feel.script"
 
 feel_session() {
@@ -32,9 +32,15 @@ feel_session() {
     net_ingame "$name"
     sleep 1
     e2e_shot "$name" "$name-team"
-    # The scoreboard of the overview has no ping line at its top.
-    [ "$(feel_dark "$ART/$name-team.png" 0 0 "$w" "$(rz 20)")" -ge 0 ] || true
-    net_join "$name" 1 1
+    net_join "$name" 1
+    sleep 0.5
+    # The weapon menu: names and figures over the guns, no help or scoreboard on them.
+    e2e_shot "$name" "$name-weapon"
+    shot="$ART/$name-weapon.png"
+    [ "$(hud_count "$shot" 0 $((h - $(rz 262))) "$w" "$(rz 24)" yellow)" -gt 50 ] || fail "$name: no weapon names"
+    [ "$(hud_count "$shot" $((w / 2 - $(rz 120))) $((h - $(rz 420))) "$(rz 240)" "$(rz 26)" yellow)" -eq 0 ] \
+        || fail "$name: the controls help covers the weapon menu"
+    net_join "$name" 1
     e2e_wait_log "$RUN/srv-$name.log" "spawned [0-9]+ in team" 10 || fail "$name was not spawned"
     e2e_wait_log "$log" 'Hello from the server' 8 || fail "$name: no chat line from the server"
     sleep 0.3
@@ -43,7 +49,20 @@ feel_session() {
     # Health digits with their outline, left of the centre.
     [ "$(feel_dark "$shot" $((w / 2 - $(rz 80))) $((h - $(rz 53))) "$(rz 80)" "$(rz 50)")" -gt 20 ] \
         || fail "$name: the health figure has no outline"
-    sleep 2.5
+    # The block tool: its icon takes the colour picked with the arrows.
+    e2e_key "$name" 2 Right Down Down
+    sleep 0.7
+    e2e_shot "$name" "$name-block"
+    [ "$(hud_count "$ART/$name-block.png" $((w - $(rz 108))) $((h - $(rz 44))) "$(rz 32)" "$(rz 32)" yellow)" \
+        -lt 20 ] || fail "$name: the block icon stayed yellow"
+    # The weapon menu while playing says that a change respawns.
+    e2e_key "$name" period
+    sleep 0.5
+    e2e_shot "$name" "$name-weapon-again"
+    [ "$(hud_count "$ART/$name-weapon-again.png" $((w / 4)) $((h - $(rz 330))) $((w / 2)) "$(rz 18)" yellow)" \
+        -gt 50 ] || fail "$name: no respawn note in the weapon menu"
+    e2e_key "$name" period
+    sleep 5
     e2e_shot "$name" "$name-dead"
     # Escape: the question, with the time on this server under it.
     e2e_key "$name" Escape

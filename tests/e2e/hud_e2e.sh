@@ -10,17 +10,6 @@ source "$(dirname "$0")/net_lib.sh"
 e2e_init
 net_server server
 
-# hud_count PNG X Y W H KIND: pixels of the rectangle that are plainly red, yellow or white.
-hud_count() {
-    local fx
-    case $6 in
-        red) fx='r>0.7&&g<0.3&&b<0.3' ;;
-        yellow) fx='r>0.7&&g>0.7&&b<0.3' ;;
-        white) fx='r>0.9&&g>0.9&&b>0.9' ;;
-    esac
-    convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
-}
-
 # hud_session NAME W H: one visit with a window of W x H; screenshots NAME-*.png.
 hud_session() {
     local name=$1 w=$2 h=$3 log shot
@@ -45,7 +34,7 @@ hud_session() {
     e2e_shot "$name" "$name-weapon"
     [ "$(browser_diff "$shot" "$ART/$name-weapon.png" 0 $((h - $(rz 61))) "$w" "$(rz 20)")" -gt 50 ] \
         || fail "$name: the weapon menu did not replace the team menu"
-    [ "$(hud_count "$ART/$name-weapon.png" 0 $((h - $(rz 61))) "$w" "$(rz 20)" red)" -gt 50 ] \
+    [ "$(hud_count "$ART/$name-weapon.png" 0 $((h - $(rz 290))) "$w" "$(rz 20)" red)" -gt 50 ] \
         || fail "$name: no weapon menu line"
 
     # Joined: health (white, left of the centre) and the minimap frame top right.

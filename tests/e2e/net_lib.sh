@@ -10,6 +10,7 @@
 #                               alone also matches the other clients' windows)
 #   net_ingame NAME             waits until NAME has its map and shows the in-game screen
 #   net_join NAME OPTION [WEAPON]  team menu option 1, 2 or 3 (spectator), then the weapon option
+#   hud_count PNG X Y W H KIND  pixels of the rectangle that are plainly red, yellow or white
 #   net_player_and_spectator OPTION  A joins with team option OPTION and the rifle (slot 0), then B
 #                               spectates from the fixed spectator point (slot 1); their windows
 #                               side by side (E2E_SCREEN=1700x700x24). Configs are written first.
@@ -87,4 +88,14 @@ net_player_and_spectator() {
     net_ingame b
     net_join b 3
     e2e_wait_log "$RUN/server.log" 'spawned 1 in team 255' 10 || fail "B did not spawn as a spectator"
+}
+
+hud_count() {
+    local fx
+    case $6 in
+        red) fx='r>0.7&&g<0.3&&b<0.3' ;;
+        yellow) fx='r>0.7&&g>0.7&&b<0.3' ;;
+        white) fx='r>0.9&&g>0.9&&b>0.9' ;;
+    esac
+    convert "$1" -crop "$4x$5+$2+$3" +repage -fx "$fx" -format '%[fx:int(mean*w*h+0.5)]' info:
 }

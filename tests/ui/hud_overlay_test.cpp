@@ -26,6 +26,9 @@ TEST(HudOverlay, ElementsFollowTheScreenState) {
         // Overview: the scoreboard and the controls help always, no chat and no map.
         {{0, 0, 1, 0, 1, CAMERA_MODE_OVERVIEW, 0, 0},
          ALWAYS | HUD_OVERLAY_TEAM_MENU | HUD_OVERLAY_SCOREBOARD | HUD_OVERLAY_CONTROLS},
+        // The weapon menu of the overview: no scoreboard and no help over its guns and figures.
+        {{0, 0, 2, 0, 0, CAMERA_MODE_OVERVIEW, 0, 0}, ALWAYS | HUD_OVERLAY_WEAPON_MENU},
+        {{0, 0, 2, 1, 0, CAMERA_MODE_OVERVIEW, 0, 0}, ALWAYS | HUD_OVERLAY_WEAPON_MENU | HUD_OVERLAY_SCOREBOARD},
         // Playing: the scoreboard only while view_score is held; the map toggle picks the big map.
         {{0, 0, 0, 0, 0, CAMERA_MODE_FIRSTPERSON, 0, 0},
          ALWAYS | HUD_OVERLAY_PLAYING | HUD_OVERLAY_CHAT | HUD_OVERLAY_MINIMAP},
