@@ -130,8 +130,8 @@ void reset_list(List* list, int element_size) {
         list_create(list, element_size);
 }
 
-// The addresses and pages: a value longer than a line carries is refused whole
-// (cut, it would name another place), and the default stays.
+// The addresses and pages: a value longer than the field is refused whole (cut,
+// it would name another place), and the default stays.
 void read_text(const char* key, const char* value, char* field, size_t size) {
     if (strlen(value) >= size) {
         printf("Ignored %s in config.ini: longer than %zu characters, using '%s'\n", key, size - 1, field);
@@ -142,7 +142,7 @@ void read_text(const char* key, const char* value, char* field, size_t size) {
 
 struct TextSetting {
     const char* key;
-    char (Settings::*field)[32];
+    char (Settings::*field)[CONFIG_TEXT_MAX + 1];
 };
 // The text settings beside `name`, by their config.ini key.
 const TextSetting text_settings[] = {
@@ -244,9 +244,11 @@ std::string_view trim(std::string_view t) {
 
 // The key line of a known name with its new value, keeping an inline comment.
 std::string key_line(const std::string& name, const std::string& value, std::string_view comment) {
-    char text[128];
-    snprintf(text, sizeof(text), "%-31s= %s", name.c_str(), value.c_str());
-    std::string line = text;
+    // Whole: an address or page is longer than a fixed buffer would take.
+    std::string line = name;
+    if (line.size() < 31)
+        line.append(31 - line.size(), ' ');
+    line.append("= ").append(value);
     if (!comment.empty())
         line.append(" ").append(comment);
     return line;

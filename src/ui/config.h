@@ -12,6 +12,10 @@
 // Characters of a player name: the protocol's name field holds 16.
 constexpr int CONFIG_NAME_MAX = 16;
 
+// The longest address or page a setting holds: with its key, a line stays within
+// the 200 bytes that the parser reads of one.
+constexpr size_t CONFIG_TEXT_MAX = 127;
+
 struct Settings {
     char name[CONFIG_NAME_MAX + 1];
     float render_distance; // blocks; not stored in config.ini
@@ -29,18 +33,15 @@ struct Settings {
     int32_t demos_keep;    // recordings kept; older ones are deleted
     int32_t demos_keep_mb; // MiB the kept recordings may hold together
     // The web services and pages (build settings give the defaults); each at most
-    // CONFIG_TEXT_MAX characters, as a config.ini line carries.
-    char serverlist_address[32]; // host:port of the server-list service
-    char version_address[32];    // host:port of the version service
-    char news_page[32];          // http(s) address opened at exit; empty opens nothing
-    char project_page[32];       // http(s) address the update notice opens; empty: none
-    int32_t hit_marker;          // 1: a mark at the crosshair when our shot or stroke hits a player
-    int32_t invert_mouse;        // 1: moving the mouse up looks down
-    int32_t fov;                 // vertical field of view, degrees
+    // CONFIG_TEXT_MAX characters, which a config.ini line carries whole.
+    char serverlist_address[CONFIG_TEXT_MAX + 1]; // host:port of the server-list service
+    char version_address[CONFIG_TEXT_MAX + 1];    // host:port of the version service
+    char news_page[CONFIG_TEXT_MAX + 1];          // http(s) address opened at exit; empty opens nothing
+    char project_page[CONFIG_TEXT_MAX + 1];       // http(s) address the update notice opens; empty: none
+    int32_t hit_marker;                           // 1: a mark at the crosshair when our shot or stroke hits a player
+    int32_t invert_mouse;                         // 1: moving the mouse up looks down
+    int32_t fov;                                  // vertical field of view, degrees
 };
-
-// The longest text a config.ini value carries.
-constexpr size_t CONFIG_TEXT_MAX = 31;
 
 extern Settings settings;     // the values in use
 extern Settings settings_tmp; // the copy the settings screen edits

@@ -314,3 +314,30 @@ TEST(Config, ShippedFileHasEveryLineTheScreensSave) {
         }
     }
 }
+
+TEST(Config, ServiceAddressesAndPagesReadWholeAndRefuseWhatDoesNotFit) {
+    config_defaults(&settings);
+    EXPECT_STREQ(settings.serverlist_address, "127.0.0.1:32886"); // the build's defaults
+    EXPECT_STREQ(settings.version_address, "127.0.0.1:32886");
+    EXPECT_STREQ(settings.news_page, "");
+    EXPECT_STREQ(settings.project_page, "");
+
+    // Longer than a ConfigLine's 31 characters, and still read and written back whole.
+    const std::string page = "https://www.stonewick.example/news/2027/all-of-this-years-news/index.html";
+    testing::internal::CaptureStdout();
+    load("[client]\nserverlist_address = list.stonewick.example:8080\nnews_page = " + page +
+         "\nproject_page = " + std::string(CONFIG_TEXT_MAX + 1, 'p') + "\n");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_STREQ(settings.serverlist_address, "list.stonewick.example:8080");
+    EXPECT_EQ(settings.news_page, page);
+    EXPECT_STREQ(settings.project_page, "") << "an over-long page keeps the default";
+    EXPECT_NE(out.find("Ignored project_page in config.ini: longer than 127 characters, using ''\n"), std::string::npos)
+        << out;
+
+    const std::string saved = save();
+    EXPECT_NE(saved.find("news_page                      = " + page + "\r\n"), std::string::npos) << saved;
+    EXPECT_EQ(saved.find("ppppp"), std::string::npos) << "the refused value is not written back";
+    load(saved);
+    EXPECT_EQ(settings.news_page, page);
+    EXPECT_STREQ(settings.serverlist_address, "list.stonewick.example:8080");
+}
