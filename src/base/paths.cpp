@@ -70,7 +70,11 @@ void paths_init(const char* argv0) {
         return;
     }
     paths.installed = true;
-    paths.dirs[static_cast<int>(PathsKind::ASSET)] = paths.exe_dir + SW_DATA_FROM_BIN "/";
+    // Without the "games/../" the lines that name asset files would carry.
+    char* data = realpath((paths.exe_dir + SW_DATA_FROM_BIN).c_str(), nullptr);
+    paths.dirs[static_cast<int>(PathsKind::ASSET)] =
+        (data ? std::string(data) : paths.exe_dir + SW_DATA_FROM_BIN) + "/";
+    free(data);
     paths.dirs[static_cast<int>(PathsKind::CONFIG)] = paths_xdg("XDG_CONFIG_HOME", ".config") + "/stonewick/";
     paths.dirs[static_cast<int>(PathsKind::CACHE)] = paths_xdg("XDG_CACHE_HOME", ".cache") + "/stonewick/";
     paths.dirs[static_cast<int>(PathsKind::DATA)] = paths_xdg("XDG_DATA_HOME", ".local/share") + "/stonewick/";

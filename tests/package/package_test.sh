@@ -30,7 +30,6 @@ for p in fonts-dejavu-core fonts-glasstty libglfw3 libopenal1 libenet7 libdeflat
 done
 
 dpkg-deb -c "$DEB" | awk '{print $6}' | sed 's|^\./|/|; s|/$||' | grep -v '^$' | sort >"$OUT/files"
-files=$(grep -v '/$' "$OUT/files")
 expect() { grep -qx -- "$1" "$OUT/files" || fail "the package lacks $1"; }
 expect /usr/games/stonewick
 expect /usr/games/stonewick-server
