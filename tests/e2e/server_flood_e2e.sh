@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Forged ENet connects against the game server: 2000 connect commands from
-# another loopback address (127.0.0.2) whose handshakes are never completed.
-# The player already in the game stays and keeps playing, a new client joins
-# during the flood, and the forged half-open peers time out within seconds.
+# Forged ENet connects against the game server: 4000 connect commands from 20
+# other loopback addresses (127.0.0.2 to 127.0.0.21) whose handshakes are never
+# completed. The player already in the game stays and keeps playing, a new client
+# joins during the flood within a few seconds (the time is printed), and the
+# forged half-open peers time out within seconds.
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
@@ -16,19 +17,19 @@ net_join a 1 1
 e2e_wait_log "$RUN/server.log" '^spawned 0 in team 0' 10 || fail "A did not spawn"
 e2e_wait_log "$RUN/server.log" '^version reply from 0: ok' 10 || fail "A did not answer the version request"
 
-# 2000 connects over 4 s from 20 source ports, each with its own connect id.
+# 4000 connects over 8 s from 20 addresses, each with its own connect id.
 cat >"$RUN/forge.py" <<'PY'
 import random, socket, struct, sys, time
 port = int(sys.argv[1])
 socks = []
-for _ in range(20):
+for i in range(20):
     s = socket.socket(socket.AF_INET, socket.SOCK_DGRAM)
-    s.bind(("127.0.0.2", 0))
+    s.bind(("127.0.0.%d" % (2 + i), 0))
     s.setblocking(False)
     socks.append(s)
 sent = 0
 start = time.monotonic()
-while sent < 2000:
+while sent < 4000:
     connect_id = random.getrandbits(32)
     # header: no peer id yet, sent time; connect command with acknowledge wanted
     packet = struct.pack(">HHBBHHBBIIIIIIIIII", 0x8FFF, 0, 0x82, 0xFF, 1, 0, 0xFF, 0xFF,
@@ -44,14 +45,17 @@ fpid=$!
 E2E_PIDS+=("$fpid")
 O0=$(net_count "$RUN/server.log" 'recv 0 PacketOrientationData')
 sleep 1
-# A new client during the flood gets a slot, its map and the version check.
+# A new client during the flood gets a slot within a few seconds, its map and the version check.
+JOIN_START=$(date +%s.%N)
 e2e_client b "-zpl://127.0.0.1:$NET_PORT"
-e2e_wait_log "$RUN/server.log" '^connection from 127\.0\.0\.1:[0-9]+ in slot 1' 10 \
-    || fail "a new client could not connect during the flood"
+e2e_wait_log "$RUN/server.log" '^connection from 127\.0\.0\.1:[0-9]+ in slot 1' 5 \
+    || fail "a new client could not connect within 5 s during the flood"
+echo "the new client connected $(awk -v s="$JOIN_START" -v e="$(date +%s.%N)" 'BEGIN { printf "%.2f", e - s }') s after it started (window included)"
+kill -0 "$fpid" 2>/dev/null || fail "the flood was over before the new client connected"
 e2e_wait_log "$RUN/server.log" '^version reply from 1: ok' 15 || fail "the new client did not finish its version check"
 wait "$fpid" || fail "the forger failed"
 cat "$RUN/forge.log"
-grep -q '^connection from 127\.0\.0\.2' "$RUN/server.log" && fail "a forged connect completed"
+grep -Eq '^connection from 127\.0\.0\.([2-9]|1[0-9]|2[01]):' "$RUN/server.log" && fail "a forged connect completed"
 # The forged handshakes time out and nothing of theirs is left.
 e2e_wait_log "$RUN/server.log" '^enet: [1-9][0-9]* half-open connects timed out' 8 \
     || fail "the half-open peers did not time out"

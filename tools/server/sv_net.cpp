@@ -26,17 +26,62 @@ int count_half_open(const ENetHost* host, enet_uint32 address) {
 }
 
 unsigned long refused_half_open = 0; // connects dropped by the per-address cap since the last line
+SvNet* serving = nullptr;            // the server being serviced, for the intercept
+double serving_now = 0;
+
+// Notes since when each peer is half open (a new connect id in a place starts anew).
+void note_half_open(SvNet* net, double now) {
+    ENetHost* host = net->host;
+    net->handshakes.resize(host->peerCount);
+    for (size_t i = 0; i < host->peerCount; i++) {
+        ENetPeer& p = host->peers[i];
+        SvNetHandshake& h = net->handshakes[i];
+        if (!half_open(p))
+            h.since = -1;
+        else if (h.since < 0 || h.connect_id != p.connectID || now < h.since)
+            h = {p.connectID, now};
+    }
+}
+
+// Makes room for one more handshake: when the half-open places are taken, or no
+// place of the table is free, the oldest half-open peer is given up.
+void make_room(SvNet* net, double now) {
+    ENetHost* host = net->host;
+    note_half_open(net, now);
+    size_t open = 0, free = 0, oldest = host->peerCount;
+    for (size_t i = 0; i < host->peerCount; i++) {
+        const ENetPeer& p = host->peers[i];
+        free += p.state == ENET_PEER_STATE_DISCONNECTED;
+        if (!half_open(p))
+            continue;
+        open++;
+        // Only handshakes the other end never acknowledged: one that completed is a
+        // client about to be told of.
+        if (p.state == ENET_PEER_STATE_ACKNOWLEDGING_CONNECT &&
+            (oldest == host->peerCount || net->handshakes[i].since < net->handshakes[oldest].since))
+            oldest = i;
+    }
+    if ((open < SV_NET_HALF_OPEN_MAX && free > 0) || oldest == host->peerCount)
+        return;
+    enet_peer_reset(&host->peers[oldest]);
+    net->handshakes[oldest].since = -1;
+    net->given_up++;
+}
 
 // Sees every datagram before ENet does: a connect (no peer id yet) from an address
-// that already holds its share of half-open peers is dropped unread.
+// that already holds its share of half-open peers is dropped unread; any other
+// connect gets a place, if need be the oldest handshake's.
 int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
     if (host->receivedDataLength < 2)
         return 0;
     unsigned id = static_cast<unsigned>(host->receivedData[0]) << 8 | host->receivedData[1];
     if ((id & ENET_PROTOCOL_MAXIMUM_PEER_ID) != ENET_PROTOCOL_MAXIMUM_PEER_ID)
         return 0;
-    if (count_half_open(host, host->receivedAddress.host) < SV_NET_HALF_OPEN_PER_ADDRESS)
+    if (count_half_open(host, host->receivedAddress.host) < SV_NET_HALF_OPEN_PER_ADDRESS) {
+        if (serving && serving->host == host)
+            make_room(serving, serving_now);
         return 0;
+    }
     refused_half_open++;
     return 1;
 }
@@ -66,31 +111,22 @@ void release_slot(SvNet* net, SvGame* g, int slot, double now) {
 // version reply in time are disconnected.
 void drop_late(SvNet* net, SvGame* g, double now) {
     ENetHost* host = net->host;
-    net->handshakes.resize(host->peerCount);
-    unsigned long reset = 0;
+    note_half_open(net, now);
     for (size_t i = 0; i < host->peerCount; i++) {
-        ENetPeer& p = host->peers[i];
         SvNetHandshake& h = net->handshakes[i];
-        if (!half_open(p)) {
+        if (h.since >= 0 && now - h.since > SV_NET_HANDSHAKE_TIMEOUT) {
+            enet_peer_reset(&host->peers[i]);
             h.since = -1;
-            continue;
-        }
-        if (h.since < 0 || h.connect_id != p.connectID || now < h.since) {
-            h = {p.connectID, now};
-            continue;
-        }
-        if (now - h.since > SV_NET_HANDSHAKE_TIMEOUT) {
-            enet_peer_reset(&p);
-            h.since = -1;
-            reset++;
+            net->timed_out++;
         }
     }
     // One line a second at most, however many there are.
-    net->timed_out += reset;
-    if ((net->timed_out || refused_half_open) && (now - net->drop_line_at >= 1 || now < net->drop_line_at)) {
-        sv_log("enet: %lu half-open connects timed out, %lu refused (too many from one address)", net->timed_out,
-               refused_half_open);
-        net->timed_out = refused_half_open = 0;
+    if ((net->timed_out || refused_half_open || net->given_up) &&
+        (now - net->drop_line_at >= 1 || now < net->drop_line_at)) {
+        sv_log("enet: %lu half-open connects timed out, %lu refused (too many from one address), %lu given up for "
+               "newer ones",
+               net->timed_out, refused_half_open, net->given_up);
+        net->timed_out = refused_half_open = net->given_up = 0;
         net->drop_line_at = now;
     }
     for (int s = 0; s < SV_SLOTS; s++) {
@@ -171,7 +207,8 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
     address.port = static_cast<enet_uint16>(port);
     // More peers than slots, so a full server can still say why it refuses, and
     // handshakes under way do not take the place of players.
-    net->host = enet_host_create(&address, static_cast<size_t>(max_players) + SV_NET_SPARE_PEERS, 1, 0, 0);
+    net->host = enet_host_create(&address, static_cast<size_t>(max_players) + SV_NET_SPARE_PEERS + SV_NET_HALF_OPEN_MAX,
+                                 1, 0, 0);
     if (!net->host) {
         sv_log("enet: cannot listen on udp port %d", port);
         return false;
@@ -190,6 +227,8 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
 }
 
 void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
+    serving = net;
+    serving_now = now;
     ENetEvent ev;
     int r = enet_host_service(net->host, &ev, static_cast<enet_uint32>(timeout_ms));
     while (r > 0) {
@@ -257,6 +296,8 @@ void sv_net_close(SvNet* net) {
             enet_peer_disconnect_now(static_cast<ENetPeer*>(peer), 0);
     enet_host_destroy(net->host);
     net->host = nullptr;
+    if (serving == net)
+        serving = nullptr;
     enet_deinitialize();
 }
 

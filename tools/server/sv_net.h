@@ -1,14 +1,17 @@
 #pragma once
 // The ENet side of stonewick-server: the host with the range coder, connection
 // checks (protocol version, free slots), delivery of SvGame::out and kicks.
-// Peers that do not finish their handshakes are dropped quickly, so forged
-// connects cannot fill the peer table or hold slots.
+// Peers that do not finish their handshakes are dropped quickly, and they have
+// places of their own in the peer table, the oldest given up first for a newer
+// one, so forged connects from any number of addresses cannot fill the table or
+// hold slots.
 
 #include "sv_game.h"
 
 struct _ENetHost;
 
-constexpr int SV_NET_SPARE_PEERS = 32;          // peers beyond the slots: refusals and handshakes under way
+constexpr int SV_NET_SPARE_PEERS = 32;          // peers beyond the slots: refusals and disconnects under way
+constexpr int SV_NET_HALF_OPEN_MAX = 256;       // further peers for handshakes under way
 constexpr double SV_NET_HANDSHAKE_TIMEOUT = 3;  // seconds an ENet connect may stay half open
 constexpr int SV_NET_HALF_OPEN_PER_ADDRESS = 4; // half-open connects one address may hold
 constexpr double SV_NET_VERSION_TIMEOUT = 5;    // seconds from the version request's delivery to the reply
@@ -29,6 +32,7 @@ struct SvNet {
     uint32_t generation[SV_SLOTS] = {};     // counts the peers a slot had, to tell stale acknowledgements
     std::vector<SvNetHandshake> handshakes; // by ENet peer index
     unsigned long timed_out = 0;            // half-open peers reset since the last line about them
+    unsigned long given_up = 0;             // the same, reset for newer connects
     double drop_line_at = -1e9;             // seconds of that line
 };
 

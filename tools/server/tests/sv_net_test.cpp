@@ -48,6 +48,7 @@ protected:
         return c;
     }
     // One round of both ends; true when the client saw an event of type (kept in ev).
+    // Without a client (null) only the server and the others are serviced.
     bool pump(ENetHost* c, ENetEventType type, ENetEvent* ev) {
         sv_net_service(&net, g.get(), 1, clock_now() + skew);
         sv_game_tick(g.get(), clock_now() + skew);
@@ -58,7 +59,7 @@ protected:
                 if (ignored.type == ENET_EVENT_TYPE_RECEIVE)
                     enet_packet_destroy(ignored.packet);
         }
-        while (enet_host_service(c, ev, 1) > 0) {
+        while (c && enet_host_service(c, ev, 1) > 0) {
             if (ev->type == type)
                 return true;
             if (ev->type == ENET_EVENT_TYPE_RECEIVE) {
@@ -231,6 +232,62 @@ TEST_F(SvNetTest, ForgedConnectsDoNotLockOutPlayers) {
     for (int i = 0; i < 20; i++)
         EXPECT_FALSE(pump(player, ENET_EVENT_TYPE_DISCONNECT, &ev));
     close(forger);
+}
+
+// A flood of forged connects from many loopback addresses, each holding its share
+// of half-open peers, for as long as it takes: a real client still connects within
+// a few seconds and gets its map, and the forged handshakes are given up oldest first.
+TEST_F(SvNetTest, ConnectFloodFromManyAddressesLetsANewPlayerIn) {
+    for (int addresses : {20, 200}) {
+        start(SvOptions{});
+        std::vector<int> forgers;
+        for (int i = 0; i < addresses; i++) {
+            int f = socket(AF_INET, SOCK_DGRAM, 0);
+            sockaddr_in a = {};
+            a.sin_family = AF_INET;
+            a.sin_addr.s_addr = htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(i)); // 127.0.0.2 on
+            ASSERT_EQ(bind(f, reinterpret_cast<sockaddr*>(&a), sizeof a), 0);
+            forgers.push_back(f);
+        }
+        sockaddr_in to = {};
+        to.sin_family = AF_INET;
+        to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+        to.sin_port = htons(static_cast<uint16_t>(net.port));
+        uint32_t forged = 0;
+        auto flood = [&](int n) {
+            for (int i = 0; i < n; i++, forged++) {
+                std::vector<uint8_t> c = forged_connect(5000 + forged);
+                sendto(forgers[forged % forgers.size()], c.data(), c.size(), 0, reinterpret_cast<sockaddr*>(&to),
+                       sizeof to);
+            }
+        };
+        ENetEvent ev;
+        for (int i = 0; i < 50; i++) { // the table is full of forgeries before the player comes
+            flood(40);
+            pump(nullptr, ENET_EVENT_TYPE_NONE, &ev);
+        }
+        int half_open = 0;
+        for (int i = 0; i < addresses; i++)
+            half_open += sv_net_half_open(&net, htonl(INADDR_LOOPBACK + 1 + static_cast<uint32_t>(i)));
+        EXPECT_EQ(half_open, std::min(addresses * SV_NET_HALF_OPEN_PER_ADDRESS, SV_NET_HALF_OPEN_MAX));
+        ENetHost* c = connect(3);
+        double start = clock_now(), connected = -1;
+        while (clock_now() < start + 3 && connected < 0) {
+            flood(20);
+            if (pump(c, ENET_EVENT_TYPE_CONNECT, &ev))
+                connected = clock_now();
+        }
+        printf("%d addresses, %u forged connects: the player connected after %.0f ms\n", addresses, forged,
+               connected < 0 ? -1 : 1000 * (connected - start));
+        EXPECT_GE(connected, 0) << addresses << " addresses locked a new player out";
+        EXPECT_TRUE(wait_packet(c, PACKET_ID_MAP_START)) << addresses;
+        EXPECT_TRUE(g->players[0].connected);
+        for (int f : forgers)
+            close(f);
+        TearDown();
+        clients.clear();
+        received.clear();
+    }
 }
 
 // A connected peer that never answers the version request loses its slot a few
