@@ -1,13 +1,19 @@
 // Block physics on a generated map of real density: a removal beside grounded
 // terrain, the detach of a 10,000-voxel piece (indexed search beside the plain
-// linear scans), and the worst removal we could build: one inside a floating
-// mass larger than any group, where each of the six searches walks to its bound.
+// linear scans), the worst removal we could build: one inside a floating mass
+// larger than any group, where each of the six searches walks to its bound, and a
+// hostile server's barrage of 300 grenade block actions into such a mass in one
+// frame, through the real packet reader (the worst frame it makes is the figure).
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cstring>
 #include <vector>
 
 #include "bench_world.h"
+#include "net/network.h"
+#include "proto/packets.h"
 #include "world/map_physics.h"
 
 namespace {
@@ -18,7 +24,11 @@ void load_real_map() {
     bench_load_generated_map();
     for (FallingGroup& g : map_falling_groups)
         map_falling_free(&g);
+    map_physics_work = {};
 }
+
+// Each benchmark iteration is a frame: a fresh physics budget.
+void next_frame() { map_physics_frame(map_store_edit()); }
 
 bool solid(int x, int y, int z) { return map_inside(x, y, z) && map_colors[map_index(x, y, z)] != MAP_EMPTY; }
 
@@ -46,6 +56,7 @@ std::vector<Point> hillside_removals() {
                 if (solid(x, y, z) && (!solid(x + 1, y, z) || !solid(x - 1, y, z))) {
                     const uint32_t c = map_colors[map_index(x, y, z)];
                     map_colors[map_index(x, y, z)] = MAP_EMPTY;
+                    next_frame();
                     map_update_physics(map_store_edit(), x, y, z);
                     map_colors[map_index(x, y, z)] = c;
                     if (groups_used() == 0)
@@ -65,6 +76,7 @@ void BM_physics_grounded_removal(benchmark::State& state) {
         const Point p = removals[i++ % removals.size()];
         const uint32_t c = map_colors[map_index(p.x, p.y, p.z)];
         map_colors[map_index(p.x, p.y, p.z)] = MAP_EMPTY;
+        next_frame();
         map_update_physics(map_store_edit(), p.x, p.y, p.z);
         map_colors[map_index(p.x, p.y, p.z)] = c;
     }
@@ -92,6 +104,7 @@ void BM_physics_detach_10k(benchmark::State& state) {
     for (auto _ : state) {
         state.PauseTiming();
         rebuild_slab();
+        next_frame();
         state.ResumeTiming();
         map_update_physics(map_store_edit(), POST_X, SLAB_Y - 1, POST_Z);
     }
@@ -129,11 +142,56 @@ void BM_physics_worst_removal(benchmark::State& state) {
     const int x = SLAB_X + 50, y = SLAB_Y + 4, z = SLAB_Z + 50;
     for (auto _ : state) {
         map_colors[map_index(x, y, z)] = MAP_EMPTY;
+        next_frame();
         map_update_physics(map_store_edit(), x, y, z);
         map_colors[map_index(x, y, z)] = STONE;
     }
     state.counters["groups"] = groups_used();
 }
 BENCHMARK(BM_physics_worst_removal)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
+
+// 300 grenade block actions in one frame into a floating 100 x 100 x 8 block
+// (80,000 voxels, more than a group may hold), each at a fresh place of it, read by
+// the packet reader; then frames until no search waits. The time is the whole
+// barrage; worst_frame_ms the longest frame, frames how many it took.
+void BM_physics_grenade_barrage(benchmark::State& state) {
+    build_slab_site();
+    double worst = 0.0, frames = 0.0;
+    for (auto _ : state) {
+        state.PauseTiming();
+        fill(SLAB_X, SLAB_Y, SLAB_Z, SLAB_X + 99, SLAB_Y + 7, SLAB_Z + 99, STONE);
+        map_colors[map_index(POST_X, SLAB_Y - 1, POST_Z)] = MAP_EMPTY;
+        for (FallingGroup& g : map_falling_groups)
+            map_falling_free(&g);
+        map_physics_work = {};
+        std::vector<std::vector<uint8_t>> packets;
+        for (int i = 0; i < 300; i++) {
+            // Wire frame: x, then the map's z as y, then 63 - height as z.
+            const PacketBlockAction a{
+                0, PACKET_BLOCK_GRENADE, {SLAB_X + 5 + 5 * (i % 18), SLAB_Z + 5 + 5 * (i / 18), 63 - (SLAB_Y + 4)}};
+            std::vector<uint8_t> p(64);
+            p.resize(static_cast<size_t>(packet_build(a, p)));
+            packets.push_back(std::move(p));
+        }
+        state.ResumeTiming();
+        double longest = 0.0;
+        int n = 0;
+        do {
+            const auto t0 = std::chrono::steady_clock::now();
+            next_frame();
+            if (n == 0)
+                for (const std::vector<uint8_t>& p : packets)
+                    network_dispatch(p);
+            longest = std::max(
+                longest, std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
+            n++;
+        } while (map_physics_work.next < map_physics_work.pending.size());
+        worst = std::max(worst, longest);
+        frames = n;
+    }
+    state.counters["worst_frame_ms"] = worst;
+    state.counters["frames"] = frames;
+}
+BENCHMARK(BM_physics_grenade_barrage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace

@@ -68,6 +68,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (size < 1 || size > 1 + 2 * 256)
         return 0;
     fill_site(data[0]);
+    map_physics_work = {}; // the site was written behind its back
     int hx = -1, hy = 0, hz = 0;
     for (size_t i = 1; i + 1 < size; i += 2) {
         const uint16_t v = static_cast<uint16_t>(data[i] | data[i + 1] << 8);

@@ -244,6 +244,7 @@ int main(int argc, char** argv) {
         const bool woken = window_events() != drawn_events || hud_active != drawn_screen;
         if (!frame_due(now, due, woken)) {
             sound_update();
+            map_physics_frame(map_store_edit());
             network_update();
             session_update();
             window_wait(frame_wait(now, due));
@@ -256,6 +257,8 @@ int main(int argc, char** argv) {
         frame_render(dt);
         particle_update(dt);
         sound_update();
+        // The searches that waited for a budget, before this frame's packets add more.
+        map_physics_frame(map_store_edit());
         network_update();
         session_update();
         screenshot_before_swap();

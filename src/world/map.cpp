@@ -87,11 +87,6 @@ void map_set(int x, int y, int z, uint32_t color) {
 
 MapView map_store_view() { return MapView{map_colors}; }
 
-MapEdit map_store_edit() {
-    return MapEdit{map_store_view(), [](void*, int x, int y, int z, uint32_t color) { map_set(x, y, z, color); },
-                   nullptr};
-}
-
 float map_sunblock(int x, int y, int z) {
     if (y > 63)
         return 1.0f;

@@ -68,19 +68,9 @@ inline uint32_t map_view_get(MapView map, int x, int y, int z) {
     return map_inside(x, y, z) ? map.colors[map_index(x, y, z)] : MAP_EMPTY;
 }
 
-// A map that block physics may change: its voxels and how its owner writes one (map
-// frame), so that the owner's own bookkeeping (chunks, change lists) follows.
-struct MapEdit {
-    MapView view;
-    void (*set)(void* owner, int x, int y, int z, uint32_t color);
-    void* owner;
-};
-
 // The client's store as a view, read without the column locks: only for the main
 // thread, the store's only writer, whose reads race with nothing.
 MapView map_store_view();
-// The client's store for block physics: read as map_store_view, written through map_set.
-MapEdit map_store_edit();
 
 // Colour of a voxel; MAP_EMPTY outside the map (no wrap-around). Takes the column's read lock.
 uint32_t map_get(int x, int y, int z);

@@ -7,6 +7,7 @@
 
 std::array<FallingGroup, MAP_FALLING_GROUPS> map_falling_groups{};
 MapPhysicsSoundFn map_physics_sound_fn = nullptr;
+MapPhysicsWork map_physics_work;
 
 namespace {
 
@@ -103,7 +104,14 @@ void play(MapPhysicsSound sound, float x, float y, float z) {
         map_physics_sound_fn(sound, x, y, z);
 }
 
-void detach(const MapEdit& map, std::vector<MapPhysicsNode>& nodes) {
+// Empties a floating piece from the map, into a falling group where the map has them;
+// returns the voxels emptied.
+int detach(const MapEdit& map, std::vector<MapPhysicsNode>& nodes) {
+    if (!map.groups) {
+        for (const MapPhysicsNode& n : nodes)
+            map.set(map.owner, n.x, n.y, n.z, MAP_EMPTY);
+        return static_cast<int>(nodes.size());
+    }
     FallingGroup* g = nullptr;
     for (FallingGroup& slot : map_falling_groups)
         if (!slot.used) {
@@ -111,7 +119,7 @@ void detach(const MapEdit& map, std::vector<MapPhysicsNode>& nodes) {
             break;
         }
     if (!g)
-        return; // every slot busy: the piece hangs on, unchanged
+        return 0; // every slot busy: the piece hangs on, unchanged
     std::vector<uint32_t> colors(nodes.size());
     float sx = 0.0f, sy = 0.0f, sz = 0.0f;
     for (size_t i = 0; i < nodes.size(); i++) {
@@ -139,13 +147,45 @@ void detach(const MapEdit& map, std::vector<MapPhysicsNode>& nodes) {
     g->spin = static_cast<uint8_t>(rand() & 3);
     g->has_mesh = 0;
     nodes = {};
+    return g->count;
 }
+
+inline void memo_set(MapPhysicsWork& w, size_t i) {
+    if (!bit_test(w.held, i)) {
+        bit_set(w.held, i);
+        w.held_list.push_back(static_cast<uint32_t>(i));
+    }
+}
+
+// The end of a run: the map may change before the next one.
+void memo_forget(MapPhysicsWork& w) {
+    for (uint32_t i : w.held_list)
+        bit_clear(w.held, i);
+    w.held_list.clear();
+}
+
+MapPhysicsResult search_indexed(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out,
+                                MapPhysicsWork* memo);
 
 } // namespace
 
 MapPhysicsResult map_physics_search(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out) {
+    return search_indexed(map, x, y, z, out, nullptr);
+}
+
+namespace {
+
+// The search; with a memo, meeting a voxel that an earlier search of the run found
+// held up ends it as held up too (the two are joined), and a piece found held up
+// (grounded, or too large to fall) is remembered for the rest of the run.
+MapPhysicsResult search_indexed(MapView map, int x, int y, int z, std::vector<MapPhysicsNode>& out,
+                                MapPhysicsWork* memo) {
     out.clear();
     if (!map_inside(x, y, z) || !solid_at(map, x, y, z) || starts_on_ground(y))
+        return MAP_PHYSICS_GROUNDED;
+    if (memo && memo->held.empty())
+        memo->held.assign(MAP_VOXELS / 64, 0);
+    if (memo && bit_test(memo->held, map_index(x, y, z)))
         return MAP_PHYSICS_GROUNDED;
     SearchIndex& s = search_index;
     if (s.listed.empty()) {
@@ -167,7 +207,9 @@ MapPhysicsResult map_physics_search(MapView map, int x, int y, int z, std::vecto
             const size_t i = map_index(nx, ny, nz);
             if (bit_test(s.listed, i))
                 continue;
-            if (k == 0 && cy <= 2) {
+            if ((k == 0 && cy <= 2) || (memo && bit_test(memo->held, i))) {
+                if (memo)
+                    memo_set(*memo, i); // what the piece stands on
                 grounded = true;
                 break;
             }
@@ -209,8 +251,49 @@ MapPhysicsResult map_physics_search(MapView map, int x, int y, int z, std::vecto
         cz = n.z;
     }
     index_reset(s, out);
+    if (memo && result == MAP_PHYSICS_GROUNDED)
+        for (const MapPhysicsNode& n : out)
+            memo_set(*memo, map_index(n.x, n.y, n.z));
     return result;
 }
+
+// One search of a run, charged to the frame's budget, and the detach it calls for.
+int run_one(const MapEdit& map, int x, int y, int z) {
+    MapPhysicsWork& w = *map.work;
+    const MapPhysicsResult r = search_indexed(map.view, x, y, z, physics_nodes, &w);
+    const int64_t n = std::max<int64_t>(1, static_cast<int64_t>(physics_nodes.size()));
+    w.budget -= n;
+    w.listed += n;
+    if (r != MAP_PHYSICS_FLOATING)
+        return 0;
+    w.budget -= n;
+    w.listed += n;
+    return detach(map, physics_nodes);
+}
+
+// Searches the waiting entries, oldest first, while the budget lasts: one run.
+int run_pending(const MapEdit& map) {
+    MapPhysicsWork& w = *map.work;
+    int removed = 0;
+    while (w.next < w.pending.size() && w.budget > 0) {
+        const uint32_t i = w.pending[w.next++];
+        bit_clear(w.queued, i);
+        const int x = static_cast<int>(i % map_size_x), z = static_cast<int>(i / map_size_x % map_size_z);
+        const int y = static_cast<int>(i / (static_cast<uint32_t>(map_size_x) * map_size_z));
+        // Read just before its own search: an earlier search may have detached it.
+        if (map_view_get(map.view, x, y, z) == MAP_EMPTY)
+            continue;
+        removed += run_one(map, x, y, z);
+    }
+    if (w.next == w.pending.size()) {
+        w.pending.clear();
+        w.next = 0;
+    }
+    memo_forget(w);
+    return removed;
+}
+
+} // namespace
 
 // The reference's comparisons carry no fuzzing coverage: it is the yardstick, and its
 // quadratic scans would otherwise take nearly all of a fuzz run's time.
@@ -272,14 +355,32 @@ map_physics_search_linear(MapView map, int x, int y, int z, std::vector<MapPhysi
     }
 }
 
-void map_update_physics(const MapEdit& map, int x, int y, int z) {
+MapEdit map_store_edit() {
+    return MapEdit{map_store_view(), [](void*, int x, int y, int z, uint32_t color) { map_set(x, y, z, color); },
+                   nullptr, &map_physics_work, true};
+}
+
+int map_update_physics(const MapEdit& map, int x, int y, int z) {
     constexpr int order[6][3] = {{1, 0, 0}, {-1, 0, 0}, {0, 0, 1}, {0, 0, -1}, {0, -1, 0}, {0, 1, 0}};
+    MapPhysicsWork& w = *map.work;
+    if (w.queued.empty())
+        w.queued.assign(MAP_VOXELS / 64, 0);
     for (const auto& d : order) {
         const int nx = x + d[0], ny = y + d[1], nz = z + d[2];
-        // Read just before its own search: an earlier search may have detached it.
-        if (map_view_get(map.view, nx, ny, nz) != MAP_EMPTY)
-            map_update_physics_sub(map, nx, ny, nz);
+        if (!map_inside(nx, ny, nz))
+            continue;
+        const size_t i = map_index(nx, ny, nz);
+        if (bit_test(w.queued, i))
+            continue; // it waits already, and is read when its turn comes
+        bit_set(w.queued, i);
+        w.pending.push_back(static_cast<uint32_t>(i));
     }
+    return run_pending(map);
+}
+
+int map_physics_frame(const MapEdit& map) {
+    map.work->budget = MAP_PHYSICS_FRAME_BUDGET;
+    return run_pending(map);
 }
 
 void map_update_physics_sub(const MapEdit& map, int x, int y, int z) {

@@ -11,9 +11,16 @@
 #include "world/map.h"
 
 inline constexpr int MAP_FALLING_GROUPS = 32;
-// A search that lists more voxels than this calls the piece grounded: no falling
-// group is ever larger, and no search walks the whole mass joined to the ground.
+// A search that lists more voxels than this stops and calls the piece held up: no
+// falling group is ever larger, and no search walks the whole mass joined to the
+// ground. So a piece of more voxels never falls, even when nothing holds it: it stays
+// where it is, on the client and the practice server alike, until removals cut it
+// into pieces small enough to be found.
 inline constexpr int32_t MAP_PHYSICS_MAX_GROUP = 32768; // a 32 x 32 x 32 cube
+// Voxels the searches (and detaches) of one frame may list before the searches still
+// to do wait for the next frame; a search once begun ends, so a frame does at most
+// this plus one search and one detach. About 4 ms on the machines we test on.
+inline constexpr int64_t MAP_PHYSICS_FRAME_BUDGET = 8 * int64_t{MAP_PHYSICS_MAX_GROUP};
 
 // One entry of a search's node list (map coordinates).
 struct MapPhysicsNode {
@@ -41,9 +48,43 @@ enum MapPhysicsSound : uint8_t { MAP_PHYSICS_SOUND_DEBRIS, MAP_PHYSICS_SOUND_BOU
 using MapPhysicsSoundFn = void (*)(MapPhysicsSound sound, float x, float y, float z);
 extern MapPhysicsSoundFn map_physics_sound_fn; // null: silent
 
+// Block physics' bookkeeping for one map: the searches waiting for a frame's budget,
+// and while one run of searches lasts (the map changes only by its own detaches), the
+// voxels found held up, so that a later search of the run that meets one stops there.
+struct MapPhysicsWork {
+    std::vector<uint32_t> pending; // map_index of neighbours of emptied voxels still to search, oldest first
+    size_t next = 0;               // first pending entry not yet searched
+    std::vector<uint64_t> queued;  // one bit per map voxel: in pending (each voxel waits once)
+    int64_t budget = MAP_PHYSICS_FRAME_BUDGET; // what this frame's searches may still list
+    std::vector<uint64_t> held;                // one bit per map voxel, this run
+    std::vector<uint32_t> held_list;           // the set bits, to clear them after the run
+    int64_t listed = 0; // voxels listed by searches and detaches since the map began, for measuring
+};
+// The client's (its map lifetime: a fresh value with each map).
+extern MapPhysicsWork map_physics_work;
+
+// A map that block physics may change: its voxels, how its owner writes one (map
+// frame, so that the owner's bookkeeping follows: chunks, change lists), its work,
+// and whether a floating piece becomes a falling group (the client) or is only
+// emptied (the practice server, which draws nothing).
+struct MapEdit {
+    MapView view;
+    void (*set)(void* owner, int x, int y, int z, uint32_t color);
+    void* owner;
+    MapPhysicsWork* work;
+    bool groups;
+};
+// The client's store: read as map_store_view, written through map_set, map_physics_work.
+MapEdit map_store_edit();
+
 // After a voxel of map was emptied: a search from each solid face neighbour, in the
-// order +x, -x, +z, -z, below, above. One thread at a time (the client's: the main one).
-void map_update_physics(const MapEdit& map, int x, int y, int z);
+// order +x, -x, +z, -z, below, above, at once while the frame's budget lasts, else
+// in map_physics_frame. Returns the voxels emptied. One thread at a time (the
+// client's: the main one).
+int map_update_physics(const MapEdit& map, int x, int y, int z);
+// Once a frame (the server: a tick): a fresh budget, then the waiting searches within
+// it, oldest first. Returns the voxels emptied.
+int map_physics_frame(const MapEdit& map);
 // One search from the solid voxel (x, y, z); a piece that does not reach the ground
 // is emptied from map into the first free falling group (left hanging if none is free).
 void map_update_physics_sub(const MapEdit& map, int x, int y, int z);

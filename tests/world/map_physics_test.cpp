@@ -34,6 +34,7 @@ protected:
         map_locks_init();
         memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
         map_falling_groups = {};
+        map_physics_work = {};
         heard.clear();
         map_physics_sound_fn = listen;
     }
@@ -330,3 +331,68 @@ TEST_F(PhysicsTest, MeshHidesOnlyFacesBetweenGroupVoxels) {
 }
 
 } // namespace
+
+TEST_F(PhysicsTest, PiecesUpToTheBoundFallAndLargerOnesStay) {
+    // A 128 x 256 slab (exactly the bound) on one post; with one more voxel it stays.
+    const struct {
+        bool extra;
+        bool falls;
+    } cases[] = {{false, true}, {true, false}};
+    for (const auto& c : cases) {
+        memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+        for (FallingGroup& g : map_falling_groups)
+            map_falling_free(&g);
+        box(0, 40, 0, 127, 40, 255);
+        ASSERT_EQ(128 * 256, MAP_PHYSICS_MAX_GROUP);
+        if (c.extra)
+            put(0, 41, 0);
+        box(60, 1, 60, 60, 38, 60); // the post, its top removed
+        map_update_physics(map_store_edit(), 60, 39, 60);
+        EXPECT_EQ(used_groups(), c.falls ? 1 : 0) << c.extra;
+        EXPECT_EQ(solid(5, 40, 5), !c.falls) << c.extra;
+        if (c.falls)
+            EXPECT_EQ(map_falling_groups[0].count, MAP_PHYSICS_MAX_GROUP);
+    }
+}
+
+TEST_F(PhysicsTest, GrenadesIntoAHugePieceSpreadTheirSearchesOverFrames) {
+    // 300 grenades' removals (3 x 3 x 3 each) into a floating 100 x 100 x 8 block in one
+    // frame: each frame lists at most its budget and one search and detach more, and
+    // once nothing waits every piece next to a removal is held up or has fallen. Under
+    // one crater hangs a 3 x 3 x 3 piece that the crater cuts off.
+    box(100, 40, 100, 199, 47, 199);
+    box(104, 36, 104, 106, 38, 106); // hangs from the block through (105, 39, 105)
+    put(105, 39, 105);
+    std::vector<Point> removed;
+    int frames = 0;
+    int64_t worst = 0;
+    for (int i = 0; i < 300; i++) {
+        const int cx = 105 + 5 * (i % 18), cz = 105 + 5 * (i / 18);
+        for (int y = 39; y <= 41; y++)
+            for (int x = cx - 1; x <= cx + 1; x++)
+                for (int z = cz - 1; z <= cz + 1; z++) {
+                    map_set(x, y, z, MAP_EMPTY);
+                    map_update_physics(map_store_edit(), x, y, z);
+                    removed.push_back({x, y, z});
+                }
+    }
+    for (;;) {
+        frames++;
+        worst = std::max(worst, MAP_PHYSICS_FRAME_BUDGET - map_physics_work.budget);
+        if (map_physics_work.next == map_physics_work.pending.size())
+            break;
+        map_physics_frame(map_store_edit());
+        ASSERT_LT(frames, 100);
+    }
+    EXPECT_LE(worst, MAP_PHYSICS_FRAME_BUDGET + 2 * MAP_PHYSICS_MAX_GROUP);
+    EXPECT_LT(map_physics_work.listed, 4 * MAP_PHYSICS_FRAME_BUDGET); // without the memo: 300 x 27 x 6 x 32k
+    EXPECT_TRUE(solid(150, 44, 150));                                 // the block stays: too large to fall
+    EXPECT_FALSE(solid(105, 37, 105));                                // the cut-off piece fell
+    std::vector<MapPhysicsNode> out;
+    for (const Point& p : removed)
+        for (const Point& d :
+             {Point{1, 0, 0}, Point{-1, 0, 0}, Point{0, 1, 0}, Point{0, -1, 0}, Point{0, 0, 1}, Point{0, 0, -1}})
+            if (solid(p.x + d.x, p.y + d.y, p.z + d.z))
+                ASSERT_EQ(map_physics_search(map_store_view(), p.x + d.x, p.y + d.y, p.z + d.z, out),
+                          MAP_PHYSICS_GROUNDED);
+}

@@ -533,6 +533,8 @@ void sv_game_tick(SvGame* g, double now) {
         sv_rules_territories(g, dt, now);
     if (g->restart_at >= 0 && now >= g->restart_at)
         sv_rules_restart(g, now);
+    if (int n = sv_map_physics_tick(&g->map))
+        sv_log("%d floating blocks fell", n);
     if (now >= g->next_world_update) {
         g->next_world_update = now + SV_WORLD_PERIOD;
         world_update(g);

@@ -2,7 +2,6 @@
 
 #include <cstdio>
 #include <libdeflate.h>
-#include <unordered_set>
 
 #include "base/fatal.h"
 #include "mapgen.h"
@@ -18,6 +17,7 @@ void sv_map_clear(SvMap* map) {
     map->colors.assign(static_cast<size_t>(map_size_x) * map_size_y * map_size_z, MAP_EMPTY);
     map->dirty = true;
     map->reload = true;
+    map->physics = {};
 }
 
 bool sv_map_inside(int x, int y, int z) {
@@ -58,50 +58,24 @@ int sv_map_top(const SvMap* map, int x, int y) {
 
 namespace {
 
-constexpr int GROUND_Z = 62;             // wire z from which a voxel counts as ground
-constexpr size_t SEARCH_LIMIT = 1 << 16; // a piece this big is taken as grounded
-
-struct Voxel {
-    int x, y, z;
-};
-
-// Depth-first from a solid voxel, downwards first: true when it reaches the ground
-// (or the search grows too big). piece receives every voxel looked at.
-bool grounded(const SvMap* map, Voxel start, std::vector<Voxel>* piece) {
-    std::unordered_set<size_t> seen = {wire_index(start.x, start.y, start.z)};
-    std::vector<Voxel> stack = {start};
-    piece->clear();
-    while (!stack.empty()) {
-        Voxel v = stack.back();
-        stack.pop_back();
-        piece->push_back(v);
-        if (v.z >= GROUND_Z || piece->size() >= SEARCH_LIMIT)
-            return true;
-        // Pushed last, popped first: below, then the sides, then above.
-        const Voxel next[6] = {{v.x, v.y, v.z - 1}, {v.x + 1, v.y, v.z}, {v.x - 1, v.y, v.z},
-                               {v.x, v.y + 1, v.z}, {v.x, v.y - 1, v.z}, {v.x, v.y, v.z + 1}};
-        for (const Voxel& n : next)
-            if (sv_map_get(map, n.x, n.y, n.z) != MAP_EMPTY && seen.insert(wire_index(n.x, n.y, n.z)).second)
-                stack.push_back(n);
-    }
-    return false;
+// Block physics works in the map frame: map (x, y, z) is wire (x, z, 63 - y).
+MapEdit edit_of(SvMap* map) {
+    return MapEdit{sv_map_view(map),
+                   [](void* owner, int x, int y, int z, uint32_t color) {
+                       sv_map_set(static_cast<SvMap*>(owner), x, z, map_size_y - 1 - y, color);
+                   },
+                   map, &map->physics, false};
 }
 
 } // namespace
 
 int sv_map_drop_floating(SvMap* map, int x, int y, int z) {
-    int removed = 0;
-    std::vector<Voxel> piece;
-    const Voxel next[6] = {{x + 1, y, z}, {x - 1, y, z}, {x, y + 1, z}, {x, y - 1, z}, {x, y, z + 1}, {x, y, z - 1}};
-    for (const Voxel& n : next) {
-        if (sv_map_get(map, n.x, n.y, n.z) == MAP_EMPTY || grounded(map, n, &piece))
-            continue;
-        for (const Voxel& v : piece)
-            sv_map_set(map, v.x, v.y, v.z, MAP_EMPTY);
-        removed += static_cast<int>(piece.size());
-    }
-    return removed;
+    if (!sv_map_usable(map) || !sv_map_inside(x, y, z))
+        return 0;
+    return map_update_physics(edit_of(map), x, map_size_y - 1 - z, y);
 }
+
+int sv_map_physics_tick(SvMap* map) { return sv_map_usable(map) ? map_physics_frame(edit_of(map)) : 0; }
 
 bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
     std::vector<uint32_t> decoded(static_cast<size_t>(map_size_x) * map_size_y * map_size_z, MAP_EMPTY);
@@ -110,6 +84,7 @@ bool sv_map_load_vxl(SvMap* map, std::span<const uint8_t> vxl) {
     map->colors = std::move(decoded);
     map->dirty = true;
     map->reload = true;
+    map->physics = {};
     return true;
 }
 
@@ -117,6 +92,7 @@ void sv_map_generate(SvMap* map, uint32_t seed) {
     map->colors = mapgen_generate(seed);
     map->dirty = true;
     map->reload = true;
+    map->physics = {};
 }
 
 void sv_map_stream(SvMap* map) {

@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "world/map.h"
+#include "world/map_physics.h"
 
 struct SvMap {
     std::vector<uint32_t> colors; // map_index layout, MAP_EMPTY for air
@@ -20,6 +21,9 @@ struct SvMap {
     // path planner; past SV_MAP_CHANGES_MAX the list stops and `reload` says so.
     std::vector<uint32_t> changes;
     bool reload = true; // the whole map changed (or too much of it to list)
+    // The searches for pieces cut off from the ground that wait for a tick's budget;
+    // a fresh value with each new map.
+    MapPhysicsWork physics;
 };
 
 constexpr size_t SV_MAP_CHANGES_MAX = 1 << 16;
@@ -44,8 +48,11 @@ bool sv_map_inside(int x, int y, int z);
 // Wire z of the highest solid voxel of column (x, y); 64 for an empty column.
 int sv_map_top(const SvMap* map, int x, int y);
 // After the voxel at wire (x, y, z) was cleared: removes every piece next to it that no
-// longer reaches the two bottom layers through shared faces, as the clients let such
-// pieces fall. Returns the number of voxels removed.
+// longer reaches the ground, by the clients' own block physics (a piece too large to
+// fall stays), at once while the tick's budget lasts, else in sv_map_physics_tick.
+// Returns the number of voxels removed now.
 int sv_map_drop_floating(SvMap* map, int x, int y, int z);
+// Once a tick: the searches that waited, within a fresh budget. Returns the voxels removed.
+int sv_map_physics_tick(SvMap* map);
 // Makes map->zlib and map->crc current (VXL encode, then zlib at level 6).
 void sv_map_stream(SvMap* map);

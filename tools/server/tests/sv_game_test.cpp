@@ -6,6 +6,7 @@
 
 #include "sv_fixture.h"
 #include "sv_game.h"
+#include "sv_game_local.h"
 #include "sv_grenade.h"
 #include "sv_rules.h"
 #include "world/map.h"
@@ -176,6 +177,62 @@ TEST_F(SvGameTest, PiecesCutOffFromTheGroundFall) {
     // Digging into the flat ground drops nothing.
     sv_map_set(&m, 300, 300, GROUND, MAP_EMPTY);
     EXPECT_EQ(sv_map_drop_floating(&m, 300, 300, GROUND), 0);
+}
+
+TEST_F(SvGameTest, PiecesLargerThanAGroupStayAsOnTheClients) {
+    // A 128 x 256 slab (as many voxels as a client's falling group may hold) on one
+    // post falls; with one voxel more it stays, as the clients keep it.
+    const struct {
+        bool extra;
+        int removed;
+    } cases[] = {{false, MAP_PHYSICS_MAX_GROUP}, {true, 0}};
+    for (const auto& c : cases) {
+        SvMap& m = g->map;
+        m = sv_test_flat_map();
+        for (int x = 0; x < 128; x++)
+            for (int y = 0; y < 256; y++)
+                sv_map_set(&m, x, y, 20, GRASS);
+        if (c.extra)
+            sv_map_set(&m, 0, 0, 19, GRASS);
+        for (int z = 22; z < GROUND; z++)
+            sv_map_set(&m, 60, 60, z, GRASS); // the post, its top (z 21) removed
+        EXPECT_EQ(sv_map_drop_floating(&m, 60, 60, 21), c.removed) << c.extra;
+        EXPECT_EQ(sv_map_get(&m, 5, 5, 20) != MAP_EMPTY, c.extra);
+    }
+}
+
+TEST_F(SvGameTest, GrenadesIntoAHugePieceSpreadTheirSearchesOverTicks) {
+    // 300 grenade blasts (3 x 3 x 3 clears each) into a floating 100 x 100 x 8 block
+    // at once: each tick lists at most its budget and one search and removal more, and
+    // under one crater a 3 x 3 x 3 piece hanging from it is removed.
+    SvMap& m = g->map;
+    for (int z = 16; z < 24; z++)
+        for (int y = 100; y < 200; y++)
+            for (int x = 100; x < 200; x++)
+                sv_map_set(&m, x, y, z, GRASS);
+    for (int z = 25; z < 28; z++)
+        for (int y = 104; y <= 106; y++)
+            for (int x = 104; x <= 106; x++)
+                sv_map_set(&m, x, y, z, GRASS);
+    sv_map_set(&m, 105, 105, 24, GRASS);
+    for (int i = 0; i < 300; i++) {
+        const int cx = 105 + 5 * (i % 18), cy = 105 + 5 * (i / 18);
+        for (int z = 22; z <= 24; z++)
+            for (int y = cy - 1; y <= cy + 1; y++)
+                for (int x = cx - 1; x <= cx + 1; x++)
+                    sv_game_clear(g.get(), x, y, z);
+    }
+    int ticks = 0;
+    int64_t worst = MAP_PHYSICS_FRAME_BUDGET - m.physics.budget;
+    while (m.physics.next < m.physics.pending.size()) {
+        sv_map_physics_tick(&m);
+        worst = std::max(worst, MAP_PHYSICS_FRAME_BUDGET - m.physics.budget);
+        ASSERT_LT(++ticks, 100);
+    }
+    EXPECT_LE(worst, MAP_PHYSICS_FRAME_BUDGET + 2 * MAP_PHYSICS_MAX_GROUP);
+    EXPECT_LT(m.physics.listed, 4 * MAP_PHYSICS_FRAME_BUDGET);
+    EXPECT_NE(sv_map_get(&m, 150, 150, 18), MAP_EMPTY); // too large to fall
+    EXPECT_EQ(sv_map_get(&m, 105, 105, 26), MAP_EMPTY); // cut off: removed
 }
 
 TEST_F(SvGameTest, BlockLineBuildsTheVoxelLine) {
