@@ -7,7 +7,17 @@ install(DIRECTORY ${PROJECT_BINARY_DIR}/kv6 ${PROJECT_BINARY_DIR}/png ${PROJECT_
   DESTINATION ${SW_INSTALL_DATADIR})
 install(FILES ${PROJECT_SOURCE_DIR}/cmake/config.ini DESTINATION ${SW_INSTALL_DATADIR})
 install(DIRECTORY ${PROJECT_BINARY_DIR}/icons/hicolor DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/icons)
-install(FILES ${PROJECT_SOURCE_DIR}/dist/stonewick.desktop DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/applications)
+# The desktop entry names the client by its installed path, known only at install
+# time (cmake --install --prefix may differ from the configured prefix), so that a
+# prefix outside PATH starts from the menu too.
+install(CODE "
+  set(SW_CLIENT_PATH \"\${CMAKE_INSTALL_PREFIX}/${SW_INSTALL_BINDIR}/stonewick\")
+  string(MD5 sw_prefix_id \"\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}\")
+  set(sw_desktop \"${PROJECT_BINARY_DIR}/dist/\${sw_prefix_id}/stonewick.desktop\")
+  configure_file(\"${PROJECT_SOURCE_DIR}/dist/stonewick.desktop.in\" \"\${sw_desktop}\" @ONLY)
+  file(INSTALL \"\${sw_desktop}\"
+    DESTINATION \"\${CMAKE_INSTALL_PREFIX}/${CMAKE_INSTALL_DATAROOTDIR}/applications\")
+")
 install(FILES ${PROJECT_SOURCE_DIR}/dist/stonewick.metainfo.xml DESTINATION ${CMAKE_INSTALL_DATAROOTDIR}/metainfo)
 install(FILES ${PROJECT_SOURCE_DIR}/dist/stonewick.6 ${PROJECT_SOURCE_DIR}/dist/stonewick-server.6
   DESTINATION ${CMAKE_INSTALL_MANDIR}/man6)

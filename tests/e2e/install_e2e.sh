@@ -16,6 +16,7 @@ CLIENT="$PREFIX/games/stonewick"
 [ -x "$CLIENT" ] && [ -x "$PREFIX/games/stonewick-server" ] || fail "the programs are not in games/"
 [ -d "$PREFIX/share/games/stonewick/kv6" ] || fail "the assets are not in share/games/stonewick"
 [ -e "$PREFIX/share/games/stonewick/fonts" ] && fail "the installed tree carries copies of the faces"
+grep -qx "Exec=$CLIENT %u" "$PREFIX/share/applications/stonewick.desktop" || fail "the menu entry does not start $CLIENT"
 [ "$("$CLIENT" --version)" = "stonewick 0.1.3" ] || fail "client --version: $("$CLIENT" --version)"
 [ "$("$PREFIX/games/stonewick-server" --version)" = "stonewick-server 0.1.3" ] || fail "server --version"
 

@@ -56,7 +56,7 @@ dpkg-deb -c "$DEB" | grep ' ./usr/games/stonewick$' | grep -q '^-rwxr-xr-x root/
 # The menu entry: a game that handles join links.
 dpkg-deb -x "$DEB" "$OUT/root"
 desktop="$OUT/root/usr/share/applications/stonewick.desktop"
-grep -qx 'Exec=stonewick %u' "$desktop" || fail "Exec of the desktop entry"
+grep -qx "Exec=/usr/games/stonewick %u" "$desktop" || fail "Exec of the desktop entry: $(grep ^Exec= "$desktop")"
 grep -q '^Categories=.*\bGame;' "$desktop" || fail "the desktop entry is not in the Game category"
 grep -qx 'MimeType=x-scheme-handler/zpl;' "$desktop" || fail "the desktop entry does not handle zpl:// links"
 if command -v desktop-file-validate >/dev/null; then
