@@ -2,8 +2,10 @@
 // zlib stream comes in 8 KiB pieces (inflated as they arrive, not timed), then
 // the measured part: the last piece, the game state that ends the transfer
 // (tail of the inflate and CRC, decode, rebuild queue) and the first frame's
-// hand-off; the cache file is written by the next frame's network step. Frames then run at 60 a second until every
-// chunk is meshed and uploaded (frames_to_ready). Also the idle cost of the meshing workers.
+// hand-off; the cache file is written by the next frame's network step. Frames then
+// run at 60 a second until every chunk is meshed and uploaded (frames_to_ready,
+// ms_to_ready; the uploads go to GL under a display). Also the idle cost of the
+// meshing workers.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 #include <sys/resource.h>
@@ -16,6 +18,7 @@
 #include <thread>
 #include <vector>
 
+#include "bench_gl.h"
 #include "bench_world.h"
 #include "net/network.h"
 #include "net/network_map.h"
@@ -53,9 +56,13 @@ int frames_until_ready() {
     return frames;
 }
 
+// Meshes go to GL when there is a display (the uploads are the main thread's part of
+// the world build), else nowhere.
+void arrival_sink() { chunk_set_sink(bench_gl_context() ? nullptr : &null_sink); }
+
 void BM_map_arrival(benchmark::State& state) {
     map_init();
-    chunk_set_sink(&null_sink);
+    arrival_sink();
     chunk_init();
     const std::vector<uint8_t>& z = arrival_stream();
     const fs::path dir = fs::temp_directory_path() / ("sw_bench_arrival_" + std::to_string(getpid()));
@@ -67,7 +74,7 @@ void BM_map_arrival(benchmark::State& state) {
     std::strcpy(game.team_name[1], "Green");
     game.mode = PACKET_MODE_CTF;
     const size_t piece = 8192, last = (z.size() - 1) / piece * piece;
-    double frames = 0;
+    double frames = 0, ready_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         frames_until_ready();
@@ -76,14 +83,18 @@ void BM_map_arrival(benchmark::State& state) {
             arrive(PacketMapChunk{std::span<const uint8_t>(z.data() + at, piece)});
         state.ResumeTiming();
         arrive(PacketMapChunk{std::span<const uint8_t>(z.data() + last, z.size() - last)});
+        const auto arrived = Clock::now();
         arrive(game);
         chunk_update_all(256.0f, 256.0f, false); // nearest to the map centre first
         state.PauseTiming();
         network_map_update(); // the next frame's network step writes the cache file
         frames = frames_until_ready();
+        ready_ms = std::chrono::duration<double, std::milli>(Clock::now() - arrived).count();
         state.ResumeTiming();
     }
     state.counters["frames_to_ready"] = frames;
+    // From the game state that ends the transfer to the last chunk uploaded, at 60 frames a second.
+    state.counters["ms_to_ready"] = ready_ms;
     fs::current_path(old);
     fs::remove_all(dir);
     chunk_set_sink(nullptr);

@@ -9,6 +9,7 @@
 #include <cstdio>
 #include <thread>
 
+#include "base/clock.h"
 #include "render/matrix.h"
 #include "render/texture.h"
 #include "world/map.h"
@@ -36,6 +37,7 @@ ChunkWorker* chunk_workers = nullptr;
 struct RebuildWatch {
     bool active = false;
     int frames = 0;
+    double since = 0; // window_time of the rebuild
 };
 RebuildWatch chunk_rebuild_watch;
 
@@ -88,57 +90,68 @@ void worker_refresh_minimap(int x0, int z0) {
     }
 }
 
+// The oldest busy job of a worker, or null; caller holds its lock.
+ChunkJob* oldest_busy(ChunkWorker& worker) {
+    ChunkJob* best = nullptr;
+    for (ChunkJob& j : worker.jobs)
+        if (j.state == CHUNK_WORKERSTATE_BUSY && (!best || static_cast<int32_t>(j.seq - best->seq) < 0))
+            best = &j;
+    return best;
+}
+
 void chunk_worker(ChunkWorker* worker) {
     for (;;) {
+        ChunkJob* job;
         int32_t greedy;
         {
             // Asleep until there is work: an idle world costs no CPU.
             std::unique_lock<std::mutex> guard(worker->lock);
-            worker->wake.wait(guard, [worker] { return worker->state == CHUNK_WORKERSTATE_BUSY || worker->quit; });
-            if (worker->state != CHUNK_WORKERSTATE_BUSY)
+            worker->wake.wait(guard, [worker] { return oldest_busy(*worker) || worker->quit; });
+            if (worker->quit)
                 return;
-            greedy = worker->greedy;
+            job = oldest_busy(*worker);
+            greedy = job->greedy;
         }
-        // x0, z0 and the mesh are this thread's until it reports finished.
+        // The job's origin and mesh are this thread's until it reports finished.
         {
             std::lock_guard<std::mutex> guard(chunk_minimap_lock);
-            worker_refresh_minimap(worker->mesh.x0, worker->mesh.z0);
+            worker_refresh_minimap(job->mesh.x0, job->mesh.z0);
         }
         if (greedy)
-            chunk_generate_greedy(worker->mesh);
+            chunk_generate_greedy(job->mesh);
         else
-            chunk_generate_naive(worker->mesh);
+            chunk_generate_naive(job->mesh);
         std::lock_guard<std::mutex> guard(worker->lock);
-        worker->state = CHUNK_WORKERSTATE_FINISHED;
+        job->state = CHUNK_WORKERSTATE_FINISHED;
     }
 }
 
-// Takes the finished mesh of a worker; caller holds the worker's lock.
-void handoff_upload(ChunkWorker& worker) {
-    worker.state = CHUNK_WORKERSTATE_IDLE;
-    Chunk& chunk = chunks[worker.chunk];
-    chunk.max_height = worker.mesh.max_height;
+// Takes a finished mesh; caller holds the worker's lock.
+void handoff_upload(ChunkJob& job) {
+    job.state = CHUNK_WORKERSTATE_IDLE;
+    Chunk& chunk = chunks[job.chunk];
+    chunk.max_height = job.mesh.max_height;
     chunk.meshing = 0;
-    chunk.face_first = worker.mesh.face_first;
-    chunk.face_lo = worker.mesh.face_lo;
-    chunk.face_hi = worker.mesh.face_hi;
-    chunk_sink->upload(chunk, worker.mesh);
+    chunk.face_first = job.mesh.face_first;
+    chunk.face_lo = job.mesh.face_lo;
+    chunk.face_hi = job.mesh.face_hi;
+    chunk_sink->upload(chunk, job.mesh);
     std::array<uint8_t, CHUNK_SIZE * CHUNK_SIZE * 4> block;
     std::lock_guard<std::mutex> guard(chunk_minimap_lock);
     // Copied under the lock: another worker may be refreshing the same texels.
     for (int row = 0; row < CHUNK_SIZE; row++) {
-        const uint8_t* src =
-            map_minimap + 4 * (worker.mesh.x0 + static_cast<size_t>(map_size_x) * (worker.mesh.z0 + row));
+        const uint8_t* src = map_minimap + 4 * (job.mesh.x0 + static_cast<size_t>(map_size_x) * (job.mesh.z0 + row));
         std::copy(src, src + CHUNK_SIZE * 4, block.begin() + row * CHUNK_SIZE * 4);
     }
-    chunk_sink->minimap(worker.mesh.x0, worker.mesh.z0, block.data());
+    chunk_sink->minimap(job.mesh.x0, job.mesh.z0, block.data());
 }
 
-// Hands the nearest free dirty chunk to an idle worker; caller holds its lock.
-void handoff_start(ChunkWorker& worker, float camera_x, float camera_z, bool greedy) {
+// Hands the nearest free dirty chunk to an idle job; caller holds the worker's lock.
+// False when no chunk is left to hand out.
+bool handoff_start(ChunkWorker& worker, ChunkJob& job, float camera_x, float camera_z, bool greedy) {
     int pos = chunk_dirty_nearest(camera_x, camera_z);
     if (pos < 0)
-        return;
+        return false;
     int32_t idx = chunk_dirty.index[pos];
     Chunk& chunk = chunks[idx];
     if (!chunk.created) {
@@ -146,14 +159,17 @@ void handoff_start(ChunkWorker& worker, float camera_x, float camera_z, bool gre
         chunk.created = 1;
     }
     chunk.meshing = 1;
-    worker.chunk = idx;
-    worker.mesh.x0 = (idx % CHUNKS_PER_SIDE) * CHUNK_SIZE;
-    worker.mesh.z0 = (idx / CHUNKS_PER_SIDE) * CHUNK_SIZE;
-    worker.greedy = greedy;
-    worker.state = CHUNK_WORKERSTATE_BUSY;
-    worker.wake.notify_one();
+    job.chunk = idx;
+    job.mesh.x0 = (idx % CHUNKS_PER_SIDE) * CHUNK_SIZE;
+    job.mesh.z0 = (idx / CHUNKS_PER_SIDE) * CHUNK_SIZE;
+    job.greedy = greedy;
+    job.seq = worker.next_seq++;
+    job.state = CHUNK_WORKERSTATE_BUSY;
     dirty_remove_at(pos);
+    return true;
 }
+
+double elapsed_ms(double since) { return (window_time() - since) * 1000.0; }
 
 } // namespace
 
@@ -165,10 +181,6 @@ void chunk_init() {
     chunk_workers = new ChunkWorker[CHUNK_WORKERS];
     for (int i = 0; i < CHUNK_WORKERS; i++) {
         ChunkWorker& w = chunk_workers[i];
-        w.chunk = 0;
-        w.state = CHUNK_WORKERSTATE_IDLE;
-        w.greedy = 0;
-        w.quit = false;
         w.thread = std::thread(chunk_worker, &w);
         // Named so that profilers and /proc show which threads mesh.
         char name[16];
@@ -191,10 +203,12 @@ void chunk_shutdown() {
     for (int i = 0; i < CHUNK_WORKERS; i++) {
         ChunkWorker& w = chunk_workers[i];
         w.thread.join();
-        // Its mesh is dropped: the chunk is meshed again by the next workers.
-        if (w.state != CHUNK_WORKERSTATE_IDLE) {
-            chunks[w.chunk].meshing = 0;
-            chunk_block_update((w.chunk % CHUNKS_PER_SIDE) * CHUNK_SIZE, 0, (w.chunk / CHUNKS_PER_SIDE) * CHUNK_SIZE);
+        // Its meshes are dropped: the chunks are meshed again by the next workers.
+        for (const ChunkJob& j : w.jobs) {
+            if (j.state == CHUNK_WORKERSTATE_IDLE)
+                continue;
+            chunks[j.chunk].meshing = 0;
+            chunk_block_update((j.chunk % CHUNKS_PER_SIDE) * CHUNK_SIZE, 0, (j.chunk / CHUNKS_PER_SIDE) * CHUNK_SIZE);
         }
     }
     delete[] chunk_workers;
@@ -217,7 +231,7 @@ void chunk_rebuild_all() {
         chunk_dirty.queued[i] = true;
     }
     chunk_dirty.count = CHUNK_COUNT;
-    chunk_rebuild_watch = {true, 0};
+    chunk_rebuild_watch = {true, 0, window_time()};
 }
 
 std::span<const int32_t> chunk_dirty_list() {
@@ -256,18 +270,40 @@ void chunk_set_sink(const ChunkSink* sink) { chunk_sink = sink ? sink : &chunk_g
 void chunk_update_all(float camera_x, float camera_z, bool greedy) {
     if (!chunk_workers)
         return;
+    const double start = window_time();
+    bool uploaded = false;
     for (int i = 0; i < CHUNK_WORKERS; i++) {
         ChunkWorker& w = chunk_workers[i];
         std::lock_guard<std::mutex> guard(w.lock);
-        if (w.state == CHUNK_WORKERSTATE_FINISHED)
-            handoff_upload(w);
-        if (w.state == CHUNK_WORKERSTATE_IDLE && chunk_dirty.count > 0)
-            handoff_start(w, camera_x, camera_z, greedy);
+        for (ChunkJob& j : w.jobs) {
+            if (j.state != CHUNK_WORKERSTATE_FINISHED || (uploaded && elapsed_ms(start) >= CHUNK_UPLOAD_BUDGET_MS))
+                continue;
+            handoff_upload(j);
+            uploaded = true;
+        }
+    }
+    // Round the workers, one job each, so that the nearest chunks spread over them.
+    bool handed = chunk_dirty.count > 0;
+    for (int round = 0; handed && round < CHUNK_WORKER_JOBS; round++) {
+        for (int i = 0; i < CHUNK_WORKERS && handed; i++) {
+            ChunkWorker& w = chunk_workers[i];
+            std::lock_guard<std::mutex> guard(w.lock);
+            ChunkJob* idle = nullptr;
+            for (ChunkJob& j : w.jobs)
+                if (!idle && j.state == CHUNK_WORKERSTATE_IDLE)
+                    idle = &j;
+            if (!idle)
+                continue;
+            handed = handoff_start(w, *idle, camera_x, camera_z, greedy);
+            if (handed)
+                w.wake.notify_one();
+        }
     }
     if (chunk_rebuild_watch.active) {
         chunk_rebuild_watch.frames++;
         if (chunk_pending() == 0) {
-            printf("World: %d chunks ready after %d frames\n", CHUNK_COUNT, chunk_rebuild_watch.frames);
+            printf("World: %d chunks ready after %d frames (%.0f ms)\n", CHUNK_COUNT, chunk_rebuild_watch.frames,
+                   elapsed_ms(chunk_rebuild_watch.since));
             chunk_rebuild_watch.active = false;
         }
     }

@@ -47,16 +47,30 @@ struct Chunk {
     std::array<int16_t, CHUNK_FACES> face_lo, face_hi;
 };
 
+// One chunk handed to a worker. chunk, state and seq only under the worker's lock.
+struct ChunkJob {
+    int32_t chunk = 0;                      // index being meshed
+    int32_t state = CHUNK_WORKERSTATE_IDLE; // CHUNK_WORKERSTATE_*
+    int32_t greedy = 0;                     // mesher chosen at hand-off
+    uint32_t seq = 0;                       // hand-off order: the worker meshes the oldest first
+    ChunkMesh mesh;                         // the worker's while busy; the main thread reads it only when finished
+};
+
+// Jobs a worker holds at once: a whole map is handed out over a few frames instead of
+// one chunk per worker and frame.
+constexpr int CHUNK_WORKER_JOBS = 16;
+// Main-thread milliseconds a frame may spend uploading finished meshes (at least one
+// mesh is uploaded whenever one is ready), so that a new map does not stall a frame.
+constexpr double CHUNK_UPLOAD_BUDGET_MS = 3.0;
+
 struct ChunkWorker {
-    int32_t chunk;  // index being meshed; these four only under lock
-    int32_t state;  // CHUNK_WORKERSTATE_*
-    int32_t greedy; // mesher chosen at hand-off
-    bool quit;      // set by chunk_shutdown
+    bool quit = false; // set by chunk_shutdown; under lock
     std::mutex lock;
     // The worker sleeps on it until it is handed a chunk or told to quit.
     std::condition_variable wake;
     std::thread thread;
-    ChunkMesh mesh; // the worker's while busy; the main thread reads it only when finished
+    uint32_t next_seq = 0; // main thread only
+    ChunkJob jobs[CHUNK_WORKER_JOBS];
 };
 
 // A chunk position of the drawn grid (may lie outside 0 ... 31).
@@ -94,9 +108,9 @@ void chunk_shutdown();
 void chunk_block_update(int x, int y, int z);
 // Queues every chunk, in index order. After a whole map has been loaded.
 void chunk_rebuild_all();
-// Per-frame hand-off: uploads finished meshes and starts dirty chunks nearest to
-// the camera at (x, z), at most one of each per worker, greedy meshed when asked.
-// Main thread, with the GL context.
+// Per-frame hand-off: uploads finished meshes within CHUNK_UPLOAD_BUDGET_MS and hands
+// dirty chunks nearest to the camera at (x, z) to every free job of the workers,
+// greedy meshed when asked. Main thread, with the GL context.
 void chunk_update_all(float camera_x, float camera_z, bool greedy);
 // Draws the chunks within render_distance of the camera at (x, z) that pass the
 // frustum test, front to back, with the world's matrices set.

@@ -91,14 +91,28 @@ TEST_F(ChunkTest, RebuildHandsOutNearestFirst) {
     ASSERT_EQ(chunk_dirty_list().size(), static_cast<size_t>(CHUNK_COUNT));
     EXPECT_EQ(chunk_dirty_list()[0], 0);
     EXPECT_EQ(chunk_dirty_list()[1023], 1023);
-    // Camera on the origin of chunk (16, 16); the four at distance 16 tie and
-    // go in list order: (16, 15) = 496 before (15, 16) = 527.
+    // Camera on the origin of chunk (16, 16): the first frame fills every job of the
+    // workers with the chunks nearest to it, ties in list order.
     chunk_update_all(camera_x, camera_z, false);
     std::vector<int32_t> left(chunk_dirty_list().begin(), chunk_dirty_list().end());
-    EXPECT_EQ(left.size(), static_cast<size_t>(CHUNK_COUNT - CHUNK_WORKERS));
-    for (int handed : {528, 496, 527})
+    const int jobs = CHUNK_WORKERS * CHUNK_WORKER_JOBS;
+    EXPECT_EQ(left.size(), static_cast<size_t>(CHUNK_COUNT - jobs));
+    auto distance = [](int32_t idx) {
+        const int dx = (idx % 32) * 16 - 256, dz = (idx / 32) * 16 - 256;
+        return dx * dx + dz * dz;
+    };
+    int farthest_handed = 0, nearest_left = 1 << 30;
+    for (int32_t i = 0; i < CHUNK_COUNT; i++) {
+        const bool waiting = std::count(left.begin(), left.end(), i) == 1;
+        EXPECT_EQ(waiting, !chunks[i].meshing) << i;
+        if (waiting)
+            nearest_left = std::min(nearest_left, distance(i));
+        else
+            farthest_handed = std::max(farthest_handed, distance(i));
+    }
+    EXPECT_LE(farthest_handed, nearest_left);
+    for (int handed : {528, 496, 527, 529})
         EXPECT_EQ(std::count(left.begin(), left.end(), handed), 0) << handed;
-    EXPECT_EQ(std::count(left.begin(), left.end(), 529), 1);
     // The order of the rest is kept.
     EXPECT_TRUE(std::is_sorted(left.begin(), left.end()));
 }
@@ -123,7 +137,7 @@ TEST_F(ChunkTest, MeshesAndOverviewFollowTheMap) {
     run_until_ready();
     chunk_rebuild_all();
     int frames = run_until_ready();
-    EXPECT_GE(frames, CHUNK_COUNT / CHUNK_WORKERS);
+    EXPECT_GE(frames, CHUNK_COUNT / (CHUNK_WORKERS * CHUNK_WORKER_JOBS));
     for (int i = 0; i < CHUNK_COUNT; i++) {
         ASSERT_TRUE(chunks[i].created) << i;
         ASSERT_GE(uploads.vertices[i], 0) << i;
