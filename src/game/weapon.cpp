@@ -208,9 +208,12 @@ void weapon_shoot(float now) {
             else
                 block_debris(hit);
         } else if (hit.type == CAMERA_HIT_PLAYER) {
+            // A ray that named no body part shows its effects but is no hit to report.
             const uint8_t type = player_hit_effects(hit);
-            effects_send_packet(PacketHit{hit.player, type});
-            weapon_mark_hit(type, now);
+            if (type != PACKET_HIT_NONE) {
+                effects_send_packet(PacketHit{hit.player, type});
+                weapon_mark_hit(type, now);
+            }
         }
         const Vec3f v = tracer_pvelocity(d, &p);
         tracer_add(p.weapon, eye.x, eye.y, eye.z, v.x, v.y, v.z, now);

@@ -50,7 +50,13 @@ constexpr const char* reason_texts[] = {
     "Unknown", "Unknown",          "Unknown",        "Unknown",     "Kicked",
 };
 
-bool connect_attempt(const char* host, int port, uint32_t version) {
+// Reasons no other protocol version changes: the first refusal is the answer.
+bool refusal_final(int reason) { return reason == 1 || reason == 2 || reason == 4 || reason == 10; }
+
+// One connection attempt; *refused is the server's reason when it disconnected
+// within the probation, else 0.
+bool connect_attempt(const char* host, int port, uint32_t version, int* refused) {
+    *refused = 0;
     if (!client_host)
         return false;
     ENetAddress address;
@@ -104,6 +110,7 @@ bool connect_attempt(const char* host, int port, uint32_t version) {
     // Probation: a server that refuses this version disconnects within it.
     while (network_clock() - start < 1.0) {
         if (!network_update()) {
+            *refused = network_last_reason;
             network_events = (network_events & ~NETWORK_EVENT_LEFT) | left_before;
             demo_record_end();
             if (server_peer)
@@ -191,7 +198,12 @@ int network_connect(const char* address, const char* name) {
     if (network_connected)
         network_disconnect();
     record_server = name && name[0] ? name : std::string(host) + "_" + std::to_string(port);
-    if (connect_attempt(host, port, 3) || connect_attempt(host, port, 4))
+    // Version 4 only after version 3 was refused for its protocol or not answered:
+    // a retry would replace "Server full" or "Banned" with its own answer.
+    int refused;
+    if (connect_attempt(host, port, 3, &refused))
+        return 1;
+    if (!refusal_final(refused) && connect_attempt(host, port, 4, &refused))
         return 1;
     network_connected = 0;
     return 0;

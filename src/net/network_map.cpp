@@ -238,19 +238,20 @@ void read_PacketMapStart(const uint8_t* data, int length) {
     if (p.extended) {
         char shown[64];
         printf("map name: %s\n", console_printable(p.map_name.data(), p.map_name.size(), shown, sizeof shown));
-        // Servers send the CRC most significant byte first and print it so; the line and
-        // the look-up name show the field's bytes in the order they came.
-        const uint32_t named = uint32_t(p.crc_bytes[0]) << 24 | uint32_t(p.crc_bytes[1]) << 16 |
-                               uint32_t(p.crc_bytes[2]) << 8 | uint32_t(p.crc_bytes[3]);
-        printf("map crc32: 0x%08X\n", named);
+        // Servers write the CRC little-endian, as the save name reads it; a map cached
+        // under the field's bytes read the other way round is found too.
+        const uint32_t crc = packet_map_start_crc(p);
+        printf("map crc32: 0x%08X\n", crc);
         char name[NETWORK_MAP_NAME_SIZE];
-        network_map_cache_name(named, name, sizeof name);
+        network_map_cache_name(crc, name, sizeof name);
         printf("%s\n", name);
-        if (network_map_load_cached(named)) {
+        const uint32_t swapped = __builtin_bswap32(crc);
+        if (network_map_load_cached(crc) || (swapped != crc && network_map_load_cached(swapped))) {
             network_map_cached = 1;
             network_map_inflater_free(network_map_inflater); // the stream is counted, not inflated
         }
-        if (network_connected)
+        // Protocol 3 servers do not expect the answer.
+        if (network_connected && network_protocol == 4)
             network_send_packet(PacketMapCached{uint8_t(network_map_cached)});
     }
     players_init();

@@ -7,6 +7,9 @@
 #include <cstdio>
 #include <cstring>
 #include <strings.h>
+#include <sys/utsname.h>
+
+#include <string>
 #include <utility>
 
 #include "base/clock.h"
@@ -126,8 +129,13 @@ void read_PacketOrientationData(const uint8_t* data, int length) {
 
 void read_PacketWorldUpdate(const uint8_t* data, int length) {
     static PacketWorldUpdate p; // 7 KiB of entries: kept off the stack
-    if (!read_decode(data, length, p))
+    // The form is the connection's protocol's: a keyed update of 24 entries is 600
+    // bytes, a whole number of fixed entries too.
+    if (length < 0 ||
+        !packet_decode_world_update(std::span<const uint8_t>(data, size_t(length)), network_protocol, p)) {
+        read_dropped(PacketWorldUpdate::name, length);
         return;
+    }
     for (int i = 0; i < p.count; i++) {
         const PacketWorldUpdateEntry& e = p.entries[size_t(i)];
         Player& pl = players[e.player_id];
@@ -410,15 +418,21 @@ static void kill_line(const PacketKillAction& p, const Player& killer, const Pla
     case 5:
         snprintf(line, size, "%s changed teams", v);
         break;
-    default:
+    case 6:
         snprintf(line, size, "%s changed weapons", v);
+        break;
+    default: // kill types of server scripts: the kill without its cause
+        if (p.killer == p.victim)
+            snprintf(line, size, "%s died", v);
+        else
+            snprintf(line, size, "%s killed %s", k, v);
         break;
     }
 }
 
 void read_PacketKillAction(const uint8_t* data, int length) {
     PacketKillAction p;
-    if (!read_decode(data, length, p) || p.kill_type > PACKET_KILL_TYPE_MAX)
+    if (!read_decode(data, length, p))
         return;
     Player& victim = players[p.victim];
     Player& killer = players[p.killer];
@@ -582,6 +596,9 @@ void read_PacketRestock(const uint8_t* data, int length) {
     PacketRestock p;
     if (!read_decode(data, length, p))
         return;
+    // It names the player restocked; an empty one can only mean us.
+    if (length >= 1 && p.player_id != game_conn.local_player_id)
+        return;
     local_restock();
     effects_sound_local(EFFECTS_SWITCH);
 }
@@ -616,7 +633,7 @@ void read_PacketChangeWeapon(const uint8_t* data, int length) {
         return;
     if (p.player_id == game_conn.local_player_id)
         console_limited("Unexpected ChangeWeaponPacket!!!");
-    else
+    else if (weapon_table_get(p.weapon)) // servers send junk here: the player keeps the gun drawn
         players[p.player_id].weapon = p.weapon;
 }
 
@@ -633,7 +650,12 @@ void read_PacketEcho(const uint8_t* data, int length) {
 
 void read_PacketVersionRequest(const uint8_t* data, int length) {
     PacketVersionRequest p;
-    if (read_decode(data, length, p) && network_connected)
-        network_send_packet(
-            PacketVersionReply{'S', SW_VERSION_MAJOR, SW_VERSION_MINOR, SW_VERSION_PATCH, "Stonewick (Windows)"});
+    if (!read_decode(data, length, p) || !network_connected)
+        return;
+    // The system this client runs on, as uname names it ("Linux").
+    static std::string os = [] {
+        struct utsname u;
+        return std::string("Stonewick (") + (uname(&u) == 0 && u.sysname[0] ? u.sysname : "Unknown") + ")";
+    }();
+    network_send_packet(PacketVersionReply{'S', SW_VERSION_MAJOR, SW_VERSION_MINOR, SW_VERSION_PATCH, os});
 }

@@ -406,10 +406,12 @@ void fields(V& v, PacketStateData& p) {
         v.vec("base1", c.base[1]);
     } else if (p.mode == PACKET_MODE_TC) {
         v.u8("territories", p.tc.territory_count);
-        // Every record is present whatever the count.
-        for (PacketTerritory& t : p.tc.territory) {
-            v.vec("position", t.position);
-            v.u8("team", t.team);
+        // Records past the count may be left out; our encoder writes all 16.
+        for (int i = 0; i < PACKET_TERRITORY_MAX; i++) {
+            if (i >= p.tc.territory_count && !v.more(13))
+                break;
+            v.vec("position", p.tc.territory[i].position);
+            v.u8("team", p.tc.territory[i].team);
         }
     }
 }
@@ -445,6 +447,8 @@ void fields(V& v, PacketPlayerLeft& p) {
 }
 template <typename V>
 void fields(V& v, PacketTerritoryCapture& p) {
+    if (p.with_player)
+        v.u8("player", p.player_id);
     v.u8("territory", p.territory);
     v.u8("winning", p.winning);
     v.u8("team", p.team);
@@ -527,17 +531,21 @@ template <typename T>
 bool decode_form(std::span<const uint8_t>, T&) {
     return true;
 }
-bool decode_form(std::span<const uint8_t> in, PacketWorldUpdate& p) {
-    size_t size;
-    if (in.size() % PACKET_WORLD_UPDATE_FIXED == 0)
-        size = PACKET_WORLD_UPDATE_FIXED;
-    else if (in.size() % PACKET_WORLD_UPDATE_KEYED == 0)
-        size = PACKET_WORLD_UPDATE_KEYED;
-    else
+// A world update's form by protocol (0: by length) and its count.
+bool world_update_form(std::span<const uint8_t> in, int protocol, PacketWorldUpdate& p) {
+    if (protocol == 0)
+        protocol = in.size() % PACKET_WORLD_UPDATE_FIXED == 0 ? 3 : 4;
+    p.keyed = protocol == 4;
+    const size_t size = p.keyed ? PACKET_WORLD_UPDATE_KEYED : PACKET_WORLD_UPDATE_FIXED;
+    if (in.size() % size != 0)
         return false;
-    p.keyed = size == PACKET_WORLD_UPDATE_KEYED;
     // Fixed-form entries past player 255 name no slot.
     p.count = static_cast<int>(std::min<size_t>(in.size() / size, 256));
+    return true;
+}
+bool decode_form(std::span<const uint8_t> in, PacketWorldUpdate& p) { return world_update_form(in, 0, p); }
+bool decode_form(std::span<const uint8_t> in, PacketTerritoryCapture& p) {
+    p.with_player = in.size() >= 4;
     return true;
 }
 bool decode_form(std::span<const uint8_t> in, PacketMapStart& p) {
@@ -565,15 +573,18 @@ int encode(const T& p, std::span<uint8_t> out) {
     fields(w, const_cast<T&>(p));
     return w.done();
 }
+// The fields of a record whose form is set.
 template <typename T>
-bool decode(std::span<const uint8_t> in, T& out) {
-    out = T{};
-    if (!decode_form(in, out))
-        return false;
+bool decode_fields(std::span<const uint8_t> in, T& out) {
     Reader r{in};
     fields(r, out);
     decode_finish(out);
     return r.ok;
+}
+template <typename T>
+bool decode(std::span<const uint8_t> in, T& out) {
+    out = T{};
+    return decode_form(in, out) && decode_fields(in, out);
 }
 template <typename T>
 bool check(const T& p) {
@@ -620,6 +631,11 @@ PacketColor packet_color_rgb(uint8_t red, uint8_t green, uint8_t blue) { return 
 uint32_t packet_map_start_crc(const PacketMapStart& p) {
     return uint32_t(p.crc_bytes[0]) | uint32_t(p.crc_bytes[1]) << 8 | uint32_t(p.crc_bytes[2]) << 16 |
            uint32_t(p.crc_bytes[3]) << 24;
+}
+
+bool packet_decode_world_update(std::span<const uint8_t> in, int protocol, PacketWorldUpdate& out) {
+    out = PacketWorldUpdate{};
+    return world_update_form(in, protocol, out) && decode_fields(in, out);
 }
 
 bool packet_finite(PacketVec3 v) { return finite(v); }

@@ -60,7 +60,7 @@ enum PacketId : uint8_t {
 inline constexpr uint8_t PACKET_TEAM_SPECTATOR = 255; // teams: 0, 1, 255
 inline constexpr uint8_t PACKET_WEAPON_COUNT = 3;     // 0 rifle, 1 SMG, 2 shotgun
 inline constexpr uint8_t PACKET_TOOL_COUNT = 4;       // 0 spade, 1 block, 2 gun, 3 grenade
-inline constexpr uint8_t PACKET_KILL_TYPE_MAX = 6;    // 0 weapon .. 6 weapon change
+inline constexpr uint8_t PACKET_KILL_TYPE_MAX = 6;    // 0 weapon .. 6 weapon change; scripts send more
 inline constexpr uint8_t PACKET_HIT_NONE = 255;       // hit types 0..4, or 255
 inline constexpr int PACKET_TERRITORY_MAX = 16;
 inline constexpr int PACKET_TEAM_NAME_LENGTH = 10;   // not terminated on the wire
@@ -122,8 +122,9 @@ struct PacketWorldUpdateEntry {
     PacketVec3 position;
     PacketVec3 orientation;
 };
-// S->C. Fixed form (length a multiple of 24): entry i is player i. Keyed form
-// (otherwise, a non-zero multiple of 25): each entry names its player.
+// S->C. Fixed form (protocol 3, 24 bytes an entry): entry i is player i. Keyed
+// form (protocol 4, 25 bytes): each entry names its player. Without a protocol
+// the length guesses: a multiple of 24 is fixed, else a multiple of 25 keyed.
 struct PacketWorldUpdate {
     static constexpr uint8_t id = PACKET_ID_WORLD_UPDATE;
     static constexpr const char* name = "PacketWorldUpdate";
@@ -254,7 +255,9 @@ struct PacketTerritory {
     PacketVec3 position;
     uint8_t team;
 };
-struct PacketTcState {       // the 209-byte mode 1 block
+// The mode 1 block: the count and 16 records of 13 bytes (209 bytes). Some servers
+// send only the first `count` records; the decoder needs no more.
+struct PacketTcState {
     uint8_t territory_count; // clamped to 16 by the decoder
     PacketTerritory territory[PACKET_TERRITORY_MAX];
 };
@@ -314,12 +317,16 @@ struct PacketPlayerLeft { // S->C, 1 byte
     uint8_t player_id;
 };
 
-struct PacketTerritoryCapture { // S->C, 3 bytes
+// S->C. Real servers send 4 bytes, the capturing player first; the 3-byte form
+// leaves the player out. The decoder tells them apart by length.
+struct PacketTerritoryCapture {
     static constexpr uint8_t id = PACKET_ID_TERRITORY_CAPTURE;
     static constexpr const char* name = "PacketTerritoryCapture";
     uint8_t territory;
     uint8_t winning;
-    uint8_t team; // new owner
+    uint8_t team;             // new owner
+    bool with_player = false; // the 4-byte form: player_id leads
+    uint8_t player_id = 0;
 };
 
 struct PacketProgressBar { // S->C, 7 bytes
@@ -480,6 +487,11 @@ enum PacketTravels : uint8_t { PACKET_TO_CLIENT = 1, PACKET_TO_SERVER = 2, PACKE
     }
 PACKET_RECORDS(PACKET_CODEC)
 #undef PACKET_CODEC
+
+// A world update read in the form of the connection's protocol (3 fixed, 4
+// keyed); 0 guesses by length as packet_decode_layout does. False when the length
+// is not a whole number of entries of that form.
+bool packet_decode_world_update(std::span<const uint8_t> in, int protocol, PacketWorldUpdate& out);
 
 bool packet_finite(PacketVec3 v);        // every coordinate finite
 bool packet_block_inside(PacketBlock b); // wire block inside the 512 x 512 x 64 map

@@ -149,6 +149,7 @@ bool vec_eq(Vec3f a, Vec3f b) { return a.x == b.x && a.y == b.y && a.z == b.z; }
 struct PacketCase {
     const char* name;
     std::function<void(const std::string& console)> check;
+    int protocol = 0; // of the connection the fixture arrives on; 0 none (forms by length)
 };
 
 const PacketCase packet_cases[] = {
@@ -200,10 +201,11 @@ const PacketCase packet_cases[] = {
          EXPECT_EQ(gamestate_team_color(p.team), 0u);
          EXPECT_EQ(chat_line(0), "Neutral joined the unknown team");
          EXPECT_EQ(std::string(chat[0][2]), ": hi");  // from slot 200, which nobody holds
-         EXPECT_EQ(players[2].weapon, 7);             // the weapon change is kept
+         EXPECT_EQ(players[2].weapon, 0);             // weapon 7 in a change: junk, Bob keeps his rifle
          EXPECT_EQ(players[2].tool, PLAYER_TOOL_GUN); // tool 4 ignored
-         EXPECT_EQ(chat_line(1), "Bob killed Ann (unknown)");
-         EXPECT_EQ(players[3].alive, 1); // kill type 7 ignored
+         EXPECT_EQ(std::string(chat[1][2]), "Bob killed Ann (Rifle)");
+         EXPECT_EQ(chat_line(1), "Bob killed Eve"); // kill type 7 still kills
+         EXPECT_EQ(players[3].alive, 0);
          for (int t = 0; t < 2; t++)
              EXPECT_EQ(gamestate.ctf.base[t].x, 0.0f); // object 9 names nothing
      }},
@@ -259,6 +261,24 @@ const PacketCase packet_cases[] = {
          EXPECT_EQ(players[1].ammo, 5);
          EXPECT_EQ(players[2].weapon, 2);
      }},
+    {"territories_by_count",
+     [](const std::string&) {
+         EXPECT_EQ(gamestate.mode, PACKET_MODE_TC);
+         EXPECT_EQ(gamestate.tc.territory_count, 2);
+         EXPECT_EQ(gamestate.tc.territory[0].team, 1);
+         EXPECT_EQ(gamestate.tc.territory[1].team, 0);
+         EXPECT_EQ(std::string(chat[0][2]), "Green have captured B1");
+         EXPECT_EQ(chat_line(0), "Blue have captured D3");
+     }},
+    {"world_update_keyed_24",
+     [](const std::string&) {
+         EXPECT_TRUE(vec_eq(players[1].position, {100.0f, 33.0f, 200.0f}));
+         EXPECT_TRUE(vec_eq(players[1].orientation, {0.0f, 0.0f, 1.0f}));
+         EXPECT_TRUE(vec_eq(players[2].position, {150.0f, 23.0f, 250.0f}));
+         EXPECT_EQ(players[0x50].connected, 0); // an entry for a slot nobody holds
+     },
+     4},
+    {"restock_names_its_player", [](const std::string&) { EXPECT_EQ(game_conn.local_player_health, 40); }},
     {"map_start_forms",
      [](const std::string& console) {
          EXPECT_EQ(network_map_loading, 1);
@@ -300,7 +320,9 @@ TEST_F(Conformance, PacketsAsRealServersSendThem) {
             players[1].block_blue = 0x33;
         }
         std::string console;
+        network_protocol = static_cast<uint8_t>(c.protocol);
         dispatch_fixture(f, &console);
+        network_protocol = 0;
         EXPECT_EQ(console.find("Dropped"), std::string::npos) << console;
         c.check(console);
     }

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
 source "$(dirname "$0")/net_lib.sh"
 e2e_init
-net_server server
+net_server server --refuse-v3 # protocol 4, which answers the map start
 CRC=$(grep -Eo 'crc [0-9A-F]{8}' "$RUN/server.log" | head -n1 | cut -d' ' -f2)
 SIZE=$(grep -Eo ': [0-9]+ bytes compressed' "$RUN/server.log" | grep -Eo '[0-9]+' | head -n1)
 [ -n "$CRC" ] && [ -n "$SIZE" ] || fail "the server named no map"

@@ -324,13 +324,18 @@ int near_ray_parts(Player* p, int, const Ray* ray, int) {
     return cy < -0.3f ? CAMERA_PART_HEAD : CAMERA_PART_TORSO;
 }
 
-TEST_F(WeaponTest, PlayerHitSendsTheHitTypeWithSoundAndBlood) {
-    player_render_fn = near_ray_parts;
+// Player 7 of the other team, in the line of fire of the shots of arm().
+void stand_target() {
     Player& target = players[7];
     target.connected = target.alive = 1;
     target.team = 1;
     target.position = {110.5f, 30.0f, 100.5f};
     target.eye = {110.5f, 31.1f, 100.5f};
+}
+
+TEST_F(WeaponTest, PlayerHitSendsTheHitTypeWithSoundAndBlood) {
+    player_render_fn = near_ray_parts;
+    stand_target();
     arm(PLAYER_WEAPON_RIFLE, 10, 0);
     weapon_shoot(2.0f);
     auto hits = decoded<PacketHit>();
@@ -354,6 +359,17 @@ TEST_F(WeaponTest, PlayerHitSendsTheHitTypeWithSoundAndBlood) {
                  {0, 255}};
     for (const Case& c : types)
         EXPECT_EQ(weapon_hit_type(c.parts), c.type);
+}
+
+// A ray through the figure that crossed no body part (a held item, say) shows the
+// hit but reports none: hit type 255 is not a value servers take.
+TEST_F(WeaponTest, HitOfNoBodyPartSendsNoHit) {
+    player_render_fn = [](Player* p, int i, const Ray* ray, int mode) { return near_ray_parts(p, i, ray, mode) << 4; };
+    stand_target();
+    arm(PLAYER_WEAPON_RIFLE, 10, 0);
+    weapon_shoot(2.0f);
+    EXPECT_EQ(packets_of(PacketHit::id), 0);
+    EXPECT_EQ(sounds_of(EFFECTS_HITPLAYER), 1);
 }
 
 TEST_F(WeaponTest, FireBitsGoOutWithTheFirstShotThatChangesThem) {

@@ -17,8 +17,8 @@ class Loopback {
 public:
     using Bytes = std::vector<uint8_t>;
 
-    // refuse_v3: connect data 3 is answered with a disconnect of reason 3.
-    explicit Loopback(bool refuse_v3 = false) : refuse_v3_(refuse_v3) {
+    // refuse_v3: connect data 3 is answered with a disconnect of that reason.
+    explicit Loopback(bool refuse_v3 = false, uint32_t reason = 3) : refuse_v3_(refuse_v3), reason_(reason) {
         static bool ready = (network_init(), network_clock = steady_seconds, true);
         (void)ready;
         ENetAddress address;
@@ -90,7 +90,7 @@ private:
                     versions_.push_back(e.data);
                     peer = e.peer;
                     if (refuse_v3_ && e.data == 3)
-                        enet_peer_disconnect_later(e.peer, 3);
+                        enet_peer_disconnect_later(e.peer, reason_);
                 } else if (e.type == ENET_EVENT_TYPE_RECEIVE) {
                     received_.emplace_back(e.packet->data, e.packet->data + e.packet->dataLength);
                     enet_packet_destroy(e.packet);
@@ -111,6 +111,7 @@ private:
     }
 
     bool refuse_v3_;
+    uint32_t reason_;
     ENetHost* host_ = nullptr;
     int port_ = 0;
     std::thread thread_;

@@ -152,8 +152,9 @@ TEST_F(Read, KillFeed) {
         {2, 2, 1, "Bob committed suicide (Headshot)", 0}, // nobody scores
         {2, 2, 0, "Bob committed suicide", 0},
         {2, 2, 4, "Bob fell to far", 0},
-        {1, 3, 3, "", 1}, // killer in neither team: no line
-        {2, 1, 7, "", 0}, // unknown kill type: nothing at all
+        {1, 3, 3, "", 1},               // killer in neither team: no line
+        {2, 1, 7, "Ann killed Bob", 1}, // a script's kill type: still a kill, without its cause
+        {2, 2, 200, "Bob died", 0},
         {1, 0, 4, "Ann fell to far", 1},
     };
     for (const Case& c : cases) {
@@ -161,7 +162,7 @@ TEST_F(Read, KillFeed) {
         deliver(PacketKillAction{c.victim, c.killer, c.type, 5});
         EXPECT_EQ(line(1), c.want) << static_cast<int>(c.type);
         EXPECT_EQ(players[c.killer].score, c.killer_score) << static_cast<int>(c.type);
-        EXPECT_EQ(players[c.victim].alive, c.type > 6 ? 1 : 0);
+        EXPECT_EQ(players[c.victim].alive, 0);
     }
     players[1].weapon = 9; // unknown from the server: named "unknown", no read past the table
     deliver(PacketKillAction{2, 1, 0, 5});

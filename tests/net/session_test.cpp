@@ -8,6 +8,7 @@
 #include "game/players.h"
 #include "loopback.h"
 #include "net/network.h"
+#include "net/network_map.h"
 #include "proto/packets.h"
 
 namespace {
@@ -38,8 +39,8 @@ protected:
         network_disconnect(); // while the server still answers
         server_.reset();
     }
-    Loopback& start(bool refuse_v3 = false) {
-        server_ = std::make_unique<Loopback>(refuse_v3);
+    Loopback& start(bool refuse_v3 = false, uint32_t reason = 3) {
+        server_ = std::make_unique<Loopback>(refuse_v3, reason);
         return *server_;
     }
     std::unique_ptr<Loopback> server_;
@@ -117,6 +118,21 @@ TEST_F(Session, RefusedVersion3FallsBackTo4) {
     EXPECT_EQ(network_connected, 1);
 }
 
+// A version-3 attempt refused for a reason that no version changes is the answer:
+// its reason stays shown and version 4 is not tried.
+TEST_F(Session, RefusalOtherThanTheProtocolIsFinal) {
+    for (uint32_t reason : {4u, 1u, 10u}) {
+        Loopback& server = start(true, reason);
+        testing::internal::CaptureStdout();
+        EXPECT_EQ(network_connect(server.address().c_str()), 0) << reason;
+        testing::internal::GetCapturedStdout();
+        EXPECT_EQ(server.versions(), std::vector<uint32_t>{3}) << reason;
+        EXPECT_STREQ(chat_popup, network_reason_text(static_cast<int>(reason)));
+        EXPECT_EQ(network_connected, 0);
+        server_.reset();
+    }
+}
+
 TEST_F(Session, KickReportsItsReason) {
     Loopback& server = start();
     ASSERT_EQ(network_connect(server.address().c_str()), 1);
@@ -146,8 +162,21 @@ TEST_F(Session, NoServerMeansNoResponse) {
     EXPECT_EQ(network_connected, 0);
 }
 
-TEST_F(Session, AnswersEchoVersionAndMapStart) {
+// On protocol 3 an extended map start is not answered: those servers do not expect it.
+TEST_F(Session, MapCachedOnlyOnVersion4) {
     Loopback& server = start();
+    ASSERT_EQ(network_connect(server.address().c_str()), 1);
+    server.send({PACKET_ID_MAP_START, 0, 1, 0, 0, 0xAA, 0xBB, 0xCC, 0xDD, 'x', 0});
+    testing::internal::CaptureStdout();
+    Loopback::pump(0.5, [] { return network_map_loading == 1; });
+    Loopback::pump(0.2);
+    testing::internal::GetCapturedStdout();
+    EXPECT_EQ(network_map_loading, 1);
+    EXPECT_TRUE(server.received(PACKET_ID_MAP_CACHED).empty());
+}
+
+TEST_F(Session, AnswersEchoVersionAndMapStart) {
+    Loopback& server = start(true); // protocol 4, which answers the map start
     ASSERT_EQ(network_connect(server.address().c_str()), 1);
     server.send({PACKET_ID_ECHO, 9, 8, 7});
     server.send({PACKET_ID_VERSION_REQUEST});
@@ -169,7 +198,7 @@ TEST_F(Session, AnswersEchoVersionAndMapStart) {
     EXPECT_EQ(v.client, 'S');
     EXPECT_EQ(v.minor, 1);
     EXPECT_EQ(v.revision, 3);
-    EXPECT_EQ(std::string(v.os_info), "Stonewick (Windows)");
+    EXPECT_EQ(std::string(v.os_info), "Stonewick (Linux)"); // the system it runs on
     auto cached = server.received(PACKET_ID_MAP_CACHED);
     ASSERT_EQ(cached.size(), 1u);
     EXPECT_EQ(cached[0], (Bytes{PACKET_ID_MAP_CACHED, 0}));

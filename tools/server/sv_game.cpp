@@ -165,15 +165,10 @@ void world_update(SvGame* g) {
             sv_game_queue(g, fixed, s);
             continue;
         }
-        // Keyed form in pieces of 20 entries: 25 * n is then never a multiple of 24,
-        // which the reader would take for the fixed form.
-        for (int first = 0; first < keyed.count; first += 20) {
-            static PacketWorldUpdate piece;
-            piece.keyed = true;
-            piece.count = std::min(20, keyed.count - first);
-            std::copy_n(keyed.entries.begin() + first, piece.count, piece.entries.begin());
-            sv_game_queue(g, piece, s);
-        }
+        // Keyed, in one packet as real servers send it: a client reads it by the
+        // protocol, whatever the count (24 entries are also 25 fixed ones).
+        if (keyed.count > 0)
+            sv_game_queue(g, keyed, s);
     }
 }
 
@@ -310,9 +305,9 @@ void sv_game_connect(SvGame* g, int slot, int version, double now) {
     PacketMapStart start = {};
     start.total = static_cast<uint32_t>(g->map.zlib.size());
     start.extended = true;
-    // Most significant byte first, so the client's look-up and save names agree.
-    start.crc_bytes = {static_cast<uint8_t>(g->map.crc >> 24), static_cast<uint8_t>(g->map.crc >> 16),
-                       static_cast<uint8_t>(g->map.crc >> 8), static_cast<uint8_t>(g->map.crc)};
+    // Little-endian, as real servers write it.
+    start.crc_bytes = {static_cast<uint8_t>(g->map.crc), static_cast<uint8_t>(g->map.crc >> 8),
+                       static_cast<uint8_t>(g->map.crc >> 16), static_cast<uint8_t>(g->map.crc >> 24)};
     start.map_name = g->map.name;
     sv_game_queue(g, start, slot);
     for (size_t off = 0; off < g->map.zlib.size(); off += SV_MAP_CHUNK) {

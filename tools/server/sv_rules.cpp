@@ -96,10 +96,15 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
         PacketTerritory& t = tc.territory[i];
         SvCapture& c = g->captures[i];
         int near[2] = {0, 0};
-        for (const SvPlayer& p : g->players)
+        int first[2] = {0, 0}; // the lowest slot of each team near it: the capturer named
+        for (int s = SV_SLOTS - 1; s >= 0; s--) {
+            const SvPlayer& p = g->players[static_cast<size_t>(s)];
             if (sv_game_active(p) &&
-                sv_game_distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH)
+                sv_game_distance2(p.position, t.position) < SV_TERRITORY_REACH * SV_TERRITORY_REACH) {
                 near[p.team]++;
+                first[p.team] = s;
+            }
+        }
         // Only an uncontested team that does not own it takes a territory.
         int attacker = -1;
         for (int team = 0; team < 2; team++)
@@ -118,8 +123,9 @@ void sv_rules_territories(SvGame* g, double dt, double now) {
             bool winning = true;
             for (int k = 0; k < tc.territory_count && k < PACKET_TERRITORY_MAX; k++)
                 winning = winning && tc.territory[k].team == t.team;
-            sv_game_broadcast(g,
-                              PacketTerritoryCapture{static_cast<uint8_t>(i), static_cast<uint8_t>(winning), t.team});
+            // The 4-byte form of real servers, with the capturer.
+            sv_game_broadcast(g, PacketTerritoryCapture{static_cast<uint8_t>(i), static_cast<uint8_t>(winning), t.team,
+                                                        true, static_cast<uint8_t>(first[t.team])});
             sv_log("territory %d captured by team %d%s", i, t.team, winning ? ", game won" : "");
             if (winning && g->restart_at < 0)
                 g->restart_at = now + SV_RESTART_DELAY;

@@ -26,10 +26,10 @@ TEST_F(SvGameTest, ConnectSendsMapStateAndThePlayersAlreadyThere) {
     ASSERT_EQ(start.size(), 1u);
     EXPECT_TRUE(start[0].extended);
     EXPECT_EQ(start[0].map_name, "flat");
-    // CRC most significant byte first, as the client names its cache file.
+    // CRC little-endian, as real servers write it.
     uint32_t crc = g->map.crc;
     EXPECT_EQ(start[0].crc_bytes,
-              (std::array<uint8_t, 4>{uint8_t(crc >> 24), uint8_t(crc >> 16), uint8_t(crc >> 8), uint8_t(crc)}));
+              (std::array<uint8_t, 4>{uint8_t(crc), uint8_t(crc >> 8), uint8_t(crc >> 16), uint8_t(crc >> 24)}));
     size_t total = 0;
     for (const SvOut& o : g->out)
         if (o.to == 1 && o.bytes[0] == PACKET_ID_MAP_CHUNK)
@@ -377,20 +377,22 @@ TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
         join(i, static_cast<uint8_t>(i % 2));
     g->players[5].version = 4;
     sv_game_tick(g.get(), now);
+    int entries = 0;
     for (const SvOut& o : g->out) {
         if (o.bytes[0] != PACKET_ID_WORLD_UPDATE)
             continue;
         size_t n = o.bytes.size() - 1;
         if (o.to == 5) {
-            EXPECT_TRUE(n % 25 == 0 && n % 24 != 0) << n;
+            // Keyed in one packet, as real servers send it: 24 entries are 600 bytes,
+            // which only the protocol tells from 25 fixed ones.
+            EXPECT_EQ(n, 25u * 24u);
+            static PacketWorldUpdate w;
+            ASSERT_TRUE(packet_decode_world_update(std::span<const uint8_t>(o.bytes).subspan(1), 4, w));
+            entries += w.count;
         } else {
             EXPECT_EQ(n, 24u * 24u);
         }
     }
-    auto keyed = sent_to<PacketWorldUpdate>(5);
-    int entries = 0;
-    for (const auto& w : keyed)
-        entries += w.count;
     EXPECT_EQ(entries, 24);
 }
 
@@ -540,6 +542,8 @@ TEST_F(SvGameTest, TerritoriesAreTakenByUncontestedPlayers) {
     EXPECT_EQ(cap[0].territory, 4);
     EXPECT_EQ(cap[0].team, 0);
     EXPECT_EQ(cap[0].winning, 0);
+    EXPECT_TRUE(cap[0].with_player); // the 4-byte form of real servers, naming a capturer
+    EXPECT_EQ(cap[0].player_id, 0);
     EXPECT_EQ(g->state.tc.territory[4].team, 0);
 }
 
