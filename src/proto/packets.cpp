@@ -531,11 +531,12 @@ template <typename T>
 bool decode_form(std::span<const uint8_t>, T&) {
     return true;
 }
-// A world update's form by protocol (0: by length) and its count.
+// A world update's form and count: the protocol's form (0: fixed first), or the
+// other one when the length is no whole number of the first's entries.
 bool world_update_form(std::span<const uint8_t> in, int protocol, PacketWorldUpdate& p) {
-    if (protocol == 0)
-        protocol = in.size() % PACKET_WORLD_UPDATE_FIXED == 0 ? 3 : 4;
     p.keyed = protocol == 4;
+    if (in.size() % (p.keyed ? PACKET_WORLD_UPDATE_KEYED : PACKET_WORLD_UPDATE_FIXED) != 0)
+        p.keyed = !p.keyed;
     const size_t size = p.keyed ? PACKET_WORLD_UPDATE_KEYED : PACKET_WORLD_UPDATE_FIXED;
     if (in.size() % size != 0)
         return false;

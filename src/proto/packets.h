@@ -123,8 +123,8 @@ struct PacketWorldUpdateEntry {
     PacketVec3 orientation;
 };
 // S->C. Fixed form (protocol 3, 24 bytes an entry): entry i is player i. Keyed
-// form (protocol 4, 25 bytes): each entry names its player. Without a protocol
-// the length guesses: a multiple of 24 is fixed, else a multiple of 25 keyed.
+// form (protocol 4, 25 bytes): each entry names its player. A length that fits
+// both (600, 1200, ...) is read in the form of the connection's protocol.
 struct PacketWorldUpdate {
     static constexpr uint8_t id = PACKET_ID_WORLD_UPDATE;
     static constexpr const char* name = "PacketWorldUpdate";
@@ -489,8 +489,8 @@ PACKET_RECORDS(PACKET_CODEC)
 #undef PACKET_CODEC
 
 // A world update read in the form of the connection's protocol (3 fixed, 4
-// keyed); 0 guesses by length as packet_decode_layout does. False when the length
-// is not a whole number of entries of that form.
+// keyed), or in the other form when its length fits only that one; protocol 0
+// guesses by length as packet_decode_layout does. False when neither fits.
 bool packet_decode_world_update(std::span<const uint8_t> in, int protocol, PacketWorldUpdate& out);
 
 bool packet_finite(PacketVec3 v);        // every coordinate finite

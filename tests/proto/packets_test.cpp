@@ -218,6 +218,29 @@ TEST(Packets, WorldUpdateForms) {
     }
 }
 
+// By protocol: a length that fits both forms is read in the connection's form; one
+// that fits only the other form is read in that one.
+TEST(Packets, WorldUpdateByProtocol) {
+    struct Case {
+        size_t length;
+        int protocol;
+        bool ok, keyed;
+        int count;
+    };
+    const Case cases[] = {
+        {600, 4, true, true, 24},  {600, 3, true, false, 25}, {75, 3, true, true, 3},
+        {768, 4, true, false, 32}, {30, 4, false, false, 0},
+    };
+    for (const Case& c : cases) {
+        static PacketWorldUpdate p;
+        EXPECT_EQ(packet_decode_world_update(Bytes(c.length, 0), c.protocol, p), c.ok) << c.length;
+        if (c.ok) {
+            EXPECT_EQ(p.keyed, c.keyed) << c.length;
+            EXPECT_EQ(p.count, c.count) << c.length;
+        }
+    }
+}
+
 TEST(Packets, StateDataModes) {
     PacketStateData s{};
     s.player_id = 3;
