@@ -6,6 +6,7 @@
 #include "game/chat.h"
 #include "ui/config.h"
 #include "ui/hud.h"
+#include "ui/hud_ingame.h"
 
 namespace {
 
@@ -38,11 +39,15 @@ void input_on_resize(int width, int height) {
     window_swapping(settings.vsync == 0 || settings.vsync == 1 ? settings.vsync : 0);
 }
 
+// The cursor jumps when the window gets the focus back: the first motion after it
+// must not turn the view.
+void input_on_focus(int) { hud_ingame_drop_motion(); }
+
 } // namespace
 
 WindowInput input_handlers() {
-    return WindowInput{input_on_key,           input_on_char,   input_on_mouseclick,
-                       input_on_mouselocation, input_on_scroll, input_on_resize};
+    return WindowInput{input_on_key,    input_on_char,   input_on_mouseclick, input_on_mouselocation,
+                       input_on_scroll, input_on_resize, input_on_focus};
 }
 
 void input_on_key(int key, int, int action, int mods) {

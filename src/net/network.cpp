@@ -53,75 +53,113 @@ constexpr const char* reason_texts[] = {
 // Reasons no other protocol version changes: the first refusal is the answer.
 bool refusal_final(int reason) { return reason == 1 || reason == 2 || reason == 4 || reason == 10; }
 
-// One connection attempt; *refused is the server's reason when it disconnected
-// within the probation, else 0.
-bool connect_attempt(const char* host, int port, uint32_t version, int* refused) {
-    *refused = 0;
-    if (!client_host)
-        return false;
-    ENetAddress address;
-    if (enet_address_set_host(&address, host) != 0) {
-        printf("Could not resolve %s\n", host);
-        return false;
-    }
-    address.port = enet_uint16(port);
-    server_peer = enet_host_connect(client_host, &address, 1, version);
-    network_joined = 0;
-    if (!server_peer)
-        return false;
+// The connection attempt under way: one protocol version at a time, 3 then 4.
+struct Attempt {
+    int stage = 0; // 0 none, 1 waiting for the connect event, 2 probation
+    std::string host;
+    int port = 0;
+    uint32_t version = 3;
+    double deadline = 0.0;        // of the connect event
+    double probation_start = 0.0; // network_clock at the connect event
+    uint32_t left_before = 0;     // network_events' LEFT bit before the probation
+    std::string failure;          // why the last attempt failed
+    int refused = 0;              // the server's reason when it disconnected within the probation
+};
+Attempt attempt;
 
-    // Up to 2.5 s for the connect event; what is left of the last session
-    // (a late packet, its disconnect) may come first and is passed over.
-    ENetEvent event;
-    event.type = ENET_EVENT_TYPE_NONE;
-    const double deadline = network_clock() + 2.5;
-    for (;;) {
-        const double left = deadline - network_clock();
-        const int wait = left > 0 ? static_cast<int>(left * 1000.0) : 0;
-        if (enet_host_service(client_host, &event, static_cast<enet_uint32>(wait)) <= 0) {
-            event.type = ENET_EVENT_TYPE_NONE;
-            break;
-        }
-        if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == server_peer)
-            break;
-        if (event.type == ENET_EVENT_TYPE_RECEIVE)
-            enet_packet_destroy(event.packet);
-        if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == server_peer) {
-            event.type = ENET_EVENT_TYPE_NONE;
-            break;
-        }
-        if (network_clock() >= deadline) {
-            event.type = ENET_EVENT_TYPE_NONE;
-            break;
-        }
-    }
-    if (event.type != ENET_EVENT_TYPE_CONNECT) {
-        chat_showpopup("No response", 3.0f);
+int service();
+
+void drop_peer() {
+    if (server_peer)
         enet_peer_reset(server_peer);
-        server_peer = nullptr;
+    server_peer = nullptr;
+}
+
+// Starts the attempt at attempt.version; false when it cannot even start.
+bool attempt_start() {
+    if (!client_host) {
+        attempt.failure = "No network";
         return false;
+    }
+    ENetAddress address;
+    if (enet_address_set_host(&address, attempt.host.c_str()) != 0) {
+        printf("Could not resolve %s\n", attempt.host.c_str());
+        attempt.failure = "Could not resolve " + attempt.host;
+        return false;
+    }
+    address.port = enet_uint16(attempt.port);
+    server_peer = enet_host_connect(client_host, &address, 1, attempt.version);
+    network_joined = 0;
+    if (!server_peer) {
+        attempt.failure = "No network";
+        return false;
+    }
+    // Up to 2.5 s for the connect event.
+    attempt.stage = 1;
+    attempt.deadline = network_clock() + 2.5;
+    return true;
+}
+
+// This version failed: the next one, or the end of the attempt. Version 4 only after
+// version 3 was refused for its protocol or not answered: a retry would replace
+// "Server full" or "Banned" with its own answer.
+int attempt_next() {
+    attempt.stage = 0;
+    network_connected = 0;
+    if (attempt.version == 3 && !refusal_final(attempt.refused)) {
+        attempt.version = 4;
+        if (attempt_start())
+            return NETWORK_CONNECT_PENDING;
+    }
+    return NETWORK_CONNECT_FAILED;
+}
+
+int attempt_wait_connect() {
+    // What is left of the last session (a late packet, its disconnect) may come
+    // first and is passed over.
+    ENetEvent event;
+    bool connected = false, refused = false;
+    while (!connected && !refused && enet_host_service(client_host, &event, 0) > 0) {
+        if (event.type == ENET_EVENT_TYPE_CONNECT && event.peer == server_peer)
+            connected = true;
+        else if (event.type == ENET_EVENT_TYPE_RECEIVE)
+            enet_packet_destroy(event.packet);
+        else if (event.type == ENET_EVENT_TYPE_DISCONNECT && event.peer == server_peer)
+            refused = true;
+    }
+    if (!connected) {
+        if (!refused && network_clock() < attempt.deadline)
+            return NETWORK_CONNECT_PENDING;
+        chat_showpopup("No response", 3.0f);
+        attempt.failure = "No response";
+        drop_peer();
+        return attempt_next();
     }
     network_connected = 1;
-    network_protocol = uint8_t(version);
-    record_begin(version);
-    double start = network_clock();
+    network_protocol = uint8_t(attempt.version);
+    record_begin(attempt.version);
+    attempt.probation_start = network_clock();
     // A refusal within the probation is this attempt's answer, not a session ending.
-    const uint32_t left_before = network_events & NETWORK_EVENT_LEFT;
-    // Probation: a server that refuses this version disconnects within it.
-    while (network_clock() - start < 1.0) {
-        if (!network_update()) {
-            *refused = network_last_reason;
-            network_events = (network_events & ~NETWORK_EVENT_LEFT) | left_before;
-            demo_record_end();
-            if (server_peer)
-                enet_peer_reset(server_peer);
-            server_peer = nullptr;
-            return false;
-        }
-        enet_host_flush(client_host);
-        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    attempt.left_before = network_events & NETWORK_EVENT_LEFT;
+    attempt.stage = 2;
+    return NETWORK_CONNECT_PENDING;
+}
+
+// Probation: a server that refuses this version disconnects within a second.
+int attempt_probation() {
+    if (!service()) {
+        attempt.refused = network_last_reason;
+        network_events = (network_events & ~NETWORK_EVENT_LEFT) | attempt.left_before;
+        attempt.failure = network_reason_text(network_last_reason);
+        demo_record_end();
+        drop_peer();
+        return attempt_next();
     }
-    return true;
+    enet_host_flush(client_host);
+    if (network_clock() - attempt.probation_start < 1.0)
+        return NETWORK_CONNECT_PENDING;
+    attempt.stage = 0;
+    return NETWORK_CONNECT_DONE;
 }
 
 void send_local_state() {
@@ -189,24 +227,63 @@ bool network_parse_address(const char* address, char* host, size_t host_size, in
     return true;
 }
 
-int network_connect(const char* address, const char* name) {
+int network_connect_begin(const char* address, const char* name) {
     char host[256];
     int port;
+    network_connect_cancel();
+    attempt.failure = "Not a server address";
     if (!network_parse_address(address, host, sizeof host, &port))
         return 0;
     printf("Connecting to %s at port %i\n", host, port);
     if (network_connected)
         network_disconnect();
     record_server = name && name[0] ? name : std::string(host) + "_" + std::to_string(port);
-    // Version 4 only after version 3 was refused for its protocol or not answered:
-    // a retry would replace "Server full" or "Banned" with its own answer.
-    int refused;
-    if (connect_attempt(host, port, 3, &refused))
-        return 1;
-    if (!refusal_final(refused) && connect_attempt(host, port, 4, &refused))
+    attempt.host = host;
+    attempt.port = port;
+    attempt.version = 3;
+    attempt.refused = 0;
+    if (attempt_start() || attempt_next() == NETWORK_CONNECT_PENDING)
         return 1;
     network_connected = 0;
     return 0;
+}
+
+int network_connect_step() {
+    if (attempt.stage == 1)
+        return attempt_wait_connect();
+    if (attempt.stage == 2)
+        return attempt_probation();
+    return network_connected ? NETWORK_CONNECT_DONE : NETWORK_CONNECT_FAILED;
+}
+
+bool network_connecting() { return attempt.stage != 0; }
+
+void network_connect_cancel() {
+    if (attempt.stage == 0)
+        return;
+    if (attempt.stage == 2) {
+        // What the probation received (a map start) is dropped with the session.
+        demo_record_end();
+        network_events |= NETWORK_EVENT_LEFT;
+    }
+    if (server_peer)
+        enet_peer_disconnect_now(server_peer, 0);
+    server_peer = nullptr;
+    network_connected = 0;
+    network_joined = 0;
+    attempt.stage = 0;
+    attempt.failure = "Cancelled";
+}
+
+const char* network_connect_failure() { return attempt.failure.c_str(); }
+
+int network_connect(const char* address, const char* name) {
+    if (!network_connect_begin(address, name))
+        return 0;
+    int result;
+    while ((result = network_connect_step()) == NETWORK_CONNECT_PENDING)
+        std::this_thread::sleep_for(std::chrono::milliseconds(1));
+    return result == NETWORK_CONNECT_DONE ? 1 : 0;
 }
 
 void network_dispatch(std::span<const uint8_t> packet) {
@@ -224,6 +301,15 @@ void network_dispatch(std::span<const uint8_t> packet) {
 }
 
 int network_update() {
+    // While an attempt runs, its steps service the host.
+    if (attempt.stage != 0)
+        return 1;
+    return service();
+}
+
+namespace {
+
+int service() {
     network_map_update();
     if (!network_connected || !client_host)
         return 1;
@@ -256,6 +342,8 @@ int network_update() {
     send_local_state();
     return 1;
 }
+
+} // namespace
 
 void network_send(uint8_t id, const void* payload, int length) {
     if (!network_connected || !server_peer || length < 0 || length > NETWORK_SEND_BUFFER - 1)

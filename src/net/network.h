@@ -48,7 +48,21 @@ void network_init();
 // Connects to the server named by the text ("...zpl://host[:port]..."), trying
 // protocol version 3 then 4; 1 on success (after a second of probation), 0 on failure.
 // The session is recorded (demo_options) under the server's name, or host and port.
+// Waits for the answer: network_connect_begin and its steps do not.
 int network_connect(const char* address, const char* name = nullptr);
+// The same attempt without waiting: 1 when it started (network_connect_step then
+// tells how it goes), 0 when the address is not a server's or cannot be resolved.
+int network_connect_begin(const char* address, const char* name = nullptr);
+enum : int { NETWORK_CONNECT_FAILED = -1, NETWORK_CONNECT_PENDING = 0, NETWORK_CONNECT_DONE = 1 };
+// Advances the attempt without waiting: NETWORK_CONNECT_PENDING until the second of
+// probation has passed (DONE) or both versions failed (FAILED).
+int network_connect_step();
+// Whether an attempt is under way (network_update leaves the host to its steps then).
+bool network_connecting();
+// Drops the attempt under way, at once; nothing when none is.
+void network_connect_cancel();
+// Why the last attempt failed ("No response", a disconnect reason, ...).
+const char* network_connect_failure();
 // Services the connection without waiting and sends the local player's state.
 // 0 when the server disconnected during this call, else 1.
 int network_update();

@@ -14,6 +14,8 @@ std::array<uint8_t, 3> button_state;
 static GLFWwindow* window;
 static WindowInput window_input;
 static uint32_t window_event_count;
+// The windowed size asked for: leaving full screen goes back to it.
+static int window_windowed_w = 800, window_windowed_h = 600;
 
 static void apply_swapping(int vsync) { window_swapping(vsync == 0 || vsync == 1 ? vsync : 0); }
 
@@ -61,6 +63,12 @@ static void on_scroll(GLFWwindow*, double dx, double dy) {
         window_input.scroll(dx, dy);
 }
 
+static void on_focus(GLFWwindow*, int focused) {
+    window_event_count++;
+    if (window_input.focus)
+        window_input.focus(focused);
+}
+
 // Exposed or damaged: what the window shows must be drawn again.
 static void on_refresh(GLFWwindow*) { window_event_count++; }
 
@@ -100,6 +108,9 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
     glfwSetScrollCallback(window, on_scroll);
     glfwSetCharCallback(window, on_char);
     glfwSetWindowRefreshCallback(window, on_refresh);
+    glfwSetWindowFocusCallback(window, on_focus);
+    window_windowed_w = mode.xres;
+    window_windowed_h = mode.yres;
 }
 
 void window_set_icon(const WindowIcon* icons, int count) {
@@ -113,6 +124,8 @@ void window_set_icon(const WindowIcon* icons, int count) {
 }
 
 void window_fromsettings(const WindowMode& mode) {
+    window_windowed_w = mode.xres;
+    window_windowed_h = mode.yres;
     glfwWindowHint(GLFW_SAMPLES, mode.multisamples);
     glfwSetWindowSize(window, mode.xres, mode.yres);
     apply_swapping(mode.vsync);
@@ -133,12 +146,17 @@ int window_toggle_fullscreen(int fullscreen) {
     if (!window || !video)
         return fullscreen;
     if (fullscreen) {
-        glfwSetWindowMonitor(window, nullptr, (video->width - 800) / 2, (video->height - 600) / 2, 800, 600,
-                             GLFW_DONT_CARE);
+        const int w = window_windowed_w, h = window_windowed_h;
+        glfwSetWindowMonitor(window, nullptr, (video->width - w) / 2, (video->height - h) / 2, w, h, GLFW_DONT_CARE);
         return 0;
     }
     glfwSetWindowMonitor(window, monitor, 0, 0, video->width, video->height, video->refreshRate);
     return 1;
+}
+
+void window_close() {
+    if (window)
+        glfwSetWindowShouldClose(window, GLFW_TRUE);
 }
 
 void window_deinit() {

@@ -107,6 +107,7 @@ struct WindowInput {
     void (*mouselocation)(double x, double y);
     void (*scroll)(double dx, double dy);
     void (*resized)(int width, int height); // after the viewport and the fonts follow
+    void (*focus)(int focused);             // the window gained (1) or lost (0) the focus
 };
 
 // Opens the window and makes its context current; exits 1 on failure.
@@ -130,6 +131,8 @@ void window_wait(double seconds);
 // a window that must be drawn again): a change means the picture may be stale.
 uint32_t window_events();
 bool window_closed();
+// Asks the window to close: the frame loop ends as when the player closes it.
+void window_close();
 // The clipboard text, or null.
 const char* window_clipboard();
 int window_key_down(int action);
@@ -139,8 +142,8 @@ void window_mouseloc(double* x, double* y);
 void window_swapping(int interval);
 // Refresh rate of the primary monitor in Hz; 0 when unknown.
 int window_refresh_rate();
-// Flips between full screen on the primary monitor and an 800 x 600 window;
-// returns the new full-screen flag.
+// Flips between full screen on the primary monitor and a window of the size last
+// asked for (window_init, window_fromsettings); returns the new full-screen flag.
 int window_toggle_fullscreen(int fullscreen);
 // The program's button and action codes for GLFW's.
 int window_button_code(int glfw_button);

@@ -52,6 +52,7 @@ constexpr float RELOAD_NOTICE = 0.4f; // seconds "RELOAD" shows after an empty c
 constexpr uint32_t RED = 0x0000FF;
 
 double entered_at; // window_time when the screen was entered: joining a server or a local map
+bool drop_motion;  // the next cursor event only sets cursor_last
 
 float now() { return static_cast<float>(window_time()); }
 
@@ -316,12 +317,14 @@ void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
     if (action_id == CONFIG_ACTION_QUIT_GAME) {
         exit_prompt = 1 - exit_prompt;
         window_mousemode(exit_prompt ? 1 : 0);
+        drop_motion = !exit_prompt;
     }
     if (!network_connected)
         local_map_keys(action_id);
     if (exit_prompt && action_id == CONFIG_ACTION_EXIT_NO) {
         exit_prompt = 0;
         window_mousemode(0);
+        drop_motion = true;
     } else if (exit_prompt && action_id == CONFIG_ACTION_CHAT_TEAM) {
         // The browser's line stays as entered: Y was typed with its press, in game.
         hud_change(&hud_serverlist);
@@ -339,12 +342,19 @@ void hud_ingame_mouselocation(double x, double y) {
     // the view once it closes.
     if (exit_prompt || hud_replay_mouselocation(x, y))
         return;
+    // A focus change or a recapture moves the cursor by itself: that motion is not a turn.
+    if (drop_motion) {
+        drop_motion = false;
+        return;
+    }
     float f = aiming() ? 0.5f : 1.0f;
     camera_rot_x -= f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dx);
     const float pitch = settings.invert_mouse ? -1.0f : 1.0f;
     camera_rot_y += pitch * f * settings.mouse_sensitivity * MOUSE_LOOK_SCALE * static_cast<float>(dy);
     camera_apply();
 }
+
+void hud_ingame_drop_motion() { drop_motion = true; }
 
 void hud_ingame_render(float scalex, float scaley) {
     hud_ingame_render_overlay(scalex, scaley);

@@ -34,6 +34,9 @@ void hud_ingame_init();
 void hud_ingame_keyboard(int action_id, int action, int mods, int key);
 // Mouse look from the cursor's movement since the last event, in every camera mode.
 void hud_ingame_mouselocation(double x, double y);
+// The next cursor event only sets where the cursor is (after a focus change or a
+// recapture, whose jump must not turn the view).
+void hud_ingame_drop_motion();
 // Button states for the first-person controller and the button rules of each tool (program codes).
 void hud_ingame_mouseclick(int button, int action, int mods);
 // The wheel: previous (up) or next tool in first person.

@@ -7,8 +7,10 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <initializer_list>
 #include <new>
 #include <span>
+#include <string>
 #include <vector>
 
 #include "base/console.h"
@@ -51,6 +53,17 @@ HttpRequest* serverlist_request;
 HttpRequest* version_request;
 double serverlist_retry_time; // window_time of the next list fetch while none runs
 bool serverlist_waiting;      // no list yet: the spinner turns
+double serverlist_asked_at;   // window_time the list was first asked for (this visit or retry)
+bool serverlist_unreachable;  // the service did not answer in time: said, with a retry
+bool serverlist_answered;     // the service answered this visit (maybe with no servers)
+bool quit_question;           // "Quit Stonewick?" is asked
+bool joining;                 // a connection attempt runs
+double join_started;          // its window_time
+char join_address[CHAT_LINE_SIZE];
+std::string join_failure; // why the last join failed; shown until dismissed
+
+// Seconds without a list before the browser says that the service is unreachable.
+constexpr double SERVERLIST_PATIENCE = 4.0;
 
 char* typed_line() { return chat[0][0]; }
 
@@ -94,7 +107,8 @@ void render_rows(float x0, float s) {
     float yres = static_cast<float>(settings.yres);
     float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
     gray(1.0f);
-    texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
+    if (serverlist_count > 0) // an empty list has nothing to scroll
+        texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
 
     glEnable(GL_SCISSOR_TEST);
     glScissor(static_cast<int>(x0), static_cast<int>(50 * s), static_cast<int>(600 * s), static_cast<int>(380 * s));
@@ -204,17 +218,24 @@ void poll_version() {
 
 // Returns true while the list is still awaited.
 bool poll_list() {
+    // Past the patience the player is told, and the fetches go on behind the message.
+    if (!serverlist_answered && !serverlist_unreachable && window_time() - serverlist_asked_at >= SERVERLIST_PATIENCE) {
+        std::printf("The server list at %s cannot be reached\n", settings.serverlist_address);
+        serverlist_unreachable = true;
+    }
     if (!serverlist_request) {
         if (serverlist_count > 0)
             return false;
         if (window_time() >= serverlist_retry_time)
             fetch_list();
-        return true;
+        return !serverlist_unreachable;
     }
     int32_t status = http_request_poll(serverlist_request);
     if (status == HTTP_PENDING)
-        return true;
+        return !serverlist_unreachable;
     if (status == HTTP_DONE) {
+        serverlist_answered = true;
+        serverlist_unreachable = false;
         std::string_view body(serverlist_request->response_data, serverlist_request->response_size);
         try {
             serverlist_parse(body, &serverlist, &serverlist_players);
@@ -226,7 +247,7 @@ bool poll_list() {
     }
     http_request_free(serverlist_request);
     serverlist_request = nullptr;
-    return status != HTTP_DONE;
+    return status != HTTP_DONE && !serverlist_unreachable;
 }
 
 // The spinner's twelve dots move on by one at 5 radians a second: the picture of a
@@ -252,10 +273,97 @@ void render_wait(float s) {
 // Connects to a server (its recording named after name, when known); a failed
 // attempt comes back here and fetches again.
 void join_server(const char* address, const char* name = nullptr) {
-    if (network_connect(address, name))
+    std::snprintf(join_address, sizeof join_address, "%s", address);
+    // The boxes take the keys: nothing typed while they show lands in the address line.
+    chat_input_mode = 0;
+    if (!network_connect_begin(address, name)) {
+        join_failure = network_connect_failure();
+        typed_line()[0] = 0;
+        return;
+    }
+    joining = true;
+    join_started = window_time();
+}
+
+// The join under way: the game once it is in, or the reason kept on show.
+void poll_join() {
+    if (!joining)
+        return;
+    const int result = network_connect_step();
+    if (result == NETWORK_CONNECT_PENDING)
+        return;
+    joining = false;
+    if (result == NETWORK_CONNECT_DONE) {
         hud_change(&hud_ingame);
-    else
-        hud_change(&hud_serverlist);
+        return;
+    }
+    join_failure = network_connect_failure();
+    typed_line()[0] = 0;
+    chat_popup_duration = 0.0f; // the box says it, and stays
+}
+
+void close_box() {
+    join_failure.clear();
+    quit_question = false;
+    chat_input_mode = 1;
+}
+
+// A dark box across the middle with a yellow title and white lines under it.
+void render_box(float s, const char* title, std::initializer_list<const char*> lines) {
+    const float xres = static_cast<float>(settings.xres), yres = static_cast<float>(settings.yres);
+    const float w = 420 * s, h = (70 + 24 * static_cast<float>(lines.size())) * s;
+    const float top = (yres + h) / 2;
+    screen_frame_blend(true);
+    glColor4f(0.0f, 0.0f, 0.0f, 0.97f);
+    texture_draw_empty((xres - w) / 2, top, w, h);
+    screen_frame_blend(false);
+    glColor3f(1.0f, 1.0f, 0.0f);
+    font_centered(xres / 2, top - 14 * s, screen_frame_fit(24 * s, title, w - 20 * s), title);
+    gray(1.0f);
+    float y = top - 52 * s;
+    for (const char* line : lines) {
+        font_centered(xres / 2, y, screen_frame_fit(18 * s, line, w - 20 * s), line);
+        y -= 24 * s;
+    }
+}
+
+void render_boxes(float s) {
+    if (joining) {
+        char elapsed[32];
+        std::snprintf(elapsed, sizeof elapsed, "%.1f s", window_time() - join_started);
+        char title[CHAT_LINE_SIZE + 16];
+        std::snprintf(title, sizeof title, "Connecting to %s", join_address);
+        render_box(s, title, {elapsed, "Esc cancels"});
+    } else if (!join_failure.empty()) {
+        char title[CHAT_LINE_SIZE + 16];
+        std::snprintf(title, sizeof title, "Could not join %s", join_address);
+        render_box(s, title, {join_failure.c_str(), "Press a key or click to go on"});
+    } else if (quit_question) {
+        render_box(s, "Quit Stonewick?", {"Y quits, N or Esc goes back"});
+    }
+}
+
+// The service could not be reached: said under the heads, with a retry.
+void render_unreachable(float x0, float s) {
+    glColor3f(1.0f, 0.4f, 0.4f);
+    char line[96];
+    std::snprintf(line, sizeof line, "The server list at %s cannot be reached", settings.serverlist_address);
+    font_centered(x0 + 300 * s, 380 * s, screen_frame_fit(18 * s, line, 580 * s), line);
+    gray(1.0f);
+    font_centered(x0 + 300 * s, 350 * s, 20 * s, "Retry");
+    gray(0.7f);
+    font_centered(x0 + 300 * s, 320 * s, 16 * s, "or type an address above");
+    gray(1.0f);
+}
+
+bool retry_hit(double x, double y, float x0, float s) {
+    const double half = font_length(20 * s, "Retry") / 2, up = settings.yres - y;
+    return x >= x0 + 300 * s - half && x < x0 + 300 * s + half && up >= 330 * s && up < 350 * s;
+}
+
+bool quit_hit(double x, double y, float x0, float s) {
+    const double half = font_length(20 * s, "Quit") / 2, up = settings.yres - y;
+    return x >= x0 + 570 * s - half && x < x0 + 570 * s + half && up >= 20 * s && up < 40 * s;
 }
 
 // Ctrl+V appends the clipboard's printable characters to the typed line.
@@ -272,7 +380,14 @@ void paste_clipboard() {
 } // namespace
 
 void hud_serverlist_init() {
+    network_connect_cancel();
     network_disconnect();
+    joining = false;
+    quit_question = false;
+    join_failure.clear();
+    serverlist_unreachable = false;
+    serverlist_answered = false;
+    serverlist_asked_at = window_time();
     window_mousemode(1);
     serverlist_players = 0;
     serverlist_count = 0;
@@ -322,17 +437,26 @@ void hud_serverlist_render(float scalex, float scaley) {
     screen_frame_fitted(x0 + 560 * s, 450 * s, 18 * s, "Ping", 56 * s);
 
     render_rows(x0, s);
+    if (serverlist_unreachable)
+        render_unreachable(x0, s);
     hud_demos_entry_render(s);
+    gray(0.5f);
+    font_centered(x0 + 570 * s, 40 * s, 20 * s, "Quit");
     if (serverlist_update)
         render_update_notice(s);
     render_disconnect_notice(s);
 
-    if (serverlist_waiting)
+    if (serverlist_waiting && !joining)
         render_wait(s);
+    render_boxes(s);
     gray(1.0f);
 }
 
 double hud_serverlist_next_frame(double drawn) {
+    const bool was_joining = joining;
+    poll_join();
+    if (hud_active != &hud_serverlist || joining != was_joining)
+        return drawn;
     const bool had_version = version_request != nullptr, was_waiting = serverlist_waiting;
     const bool had_list = serverlist_request != nullptr;
     poll_version();
@@ -345,6 +469,8 @@ double hud_serverlist_next_frame(double drawn) {
     if (disconnect_notice_shown())
         return drawn;
     const double drift = screen_frame_next_change(drawn);
+    if (joining) // the time so far, a tenth of a second at a time
+        return std::min(drift, drawn + 0.1);
     return serverlist_waiting ? std::min(drift, spinner_next_step(drawn)) : drift;
 }
 
@@ -354,6 +480,32 @@ void hud_serverlist_keyboard(int action_id, int action, int mods, int key) {
         paste_clipboard();
     if (action == 1)
         return; // GLFW press: the screen acts on release and repeat
+    constexpr int KEY_Y = 89, KEY_N = 78;
+    if (joining) {
+        if (action_id == CONFIG_ACTION_QUIT_GAME && action == 0) {
+            network_connect_cancel();
+            joining = false;
+            close_box();
+        }
+        return;
+    }
+    if (!join_failure.empty()) {
+        if (action == 0)
+            close_box();
+        return;
+    }
+    if (quit_question) {
+        if (action == 0 && key == KEY_Y)
+            window_close();
+        else if (action == 0 && (key == KEY_N || action_id == CONFIG_ACTION_QUIT_GAME))
+            close_box();
+        return;
+    }
+    if (action_id == CONFIG_ACTION_QUIT_GAME && action == 0) {
+        quit_question = true;
+        chat_input_mode = 0;
+        return;
+    }
     switch (action_id) {
     case CONFIG_ACTION_MOVE_FORWARD:
     case CONFIG_ACTION_CUBE_COLOR_UP:
@@ -386,6 +538,12 @@ void hud_serverlist_scroll(double offset) { serverlist_scroll += static_cast<flo
 namespace {
 
 void click(double x, double y) {
+    if (joining)
+        return;
+    if (!join_failure.empty() || quit_question) {
+        close_box();
+        return;
+    }
     if (serverlist_update) {
         serverlist_update = 0;
         url_open(settings.project_page);
@@ -406,6 +564,17 @@ void click(double x, double y) {
         char name[sizeof(ServerEntry::name)];
         std::memcpy(name, row.name, sizeof name);
         join_server(address, name);
+        return;
+    }
+    if (quit_hit(x, y, x0, s)) {
+        window_close();
+        return;
+    }
+    if (serverlist_unreachable && retry_hit(x, y, x0, s)) {
+        serverlist_unreachable = false;
+        serverlist_asked_at = window_time();
+        fetch_list();
+        serverlist_waiting = true;
         return;
     }
     if (screen_frame_tab_hit(x, y, x0 + 250 * s, s, "Settings"))

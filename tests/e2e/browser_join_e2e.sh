@@ -44,11 +44,17 @@ count_at_least "$RUN/server.log" '^connected [0-9]+ protocol' 2 || fail "typing 
 count_at_least "$RUN/game/client.log" 'server disconnected! reason: Kicked' 2 || fail "the second game was not kicked"
 sleep 0.5
 
-# A typed folder is no map: the browser stays and the client lives on.
+# A typed folder is no map: the browser stays and the client lives on; its message
+# stays until a key dismisses it.
 e2e_type game "$RUN"
 e2e_key game Return
 sleep 1
 kill -0 "$PID_game" 2>/dev/null || fail "the client died on a typed folder"
+sleep 2
+e2e_shot game not-an-address
+[ "$(browser_lit "$ART/not-an-address.png" 200 280 400 40)" -gt 200 ] || fail "the failed join said nothing"
+e2e_key game Escape
+sleep 0.5
 
 # A typed path of a VXL file plays it without a server: the browser is gone.
 python3 - "$RUN/flat.vxl" <<'PY'

@@ -6,7 +6,7 @@ source "$(dirname "$0")/lib.sh"
 e2e_init
 
 "$SW_BUILD/stonewick-mapgen" "$RUN/map.vxl" --seed 5 >"$RUN/mapgen.log" 2>&1 || fail "mapgen failed"
-e2e_client look
+e2e_client look --verbose # V prints the camera line only then
 LOG="$RUN/look/client.log"
 sleep 0.5
 e2e_type look "$RUN/map.vxl"

@@ -56,7 +56,7 @@ fog="127 232 255"
 land() { sleep 4; }
 
 # Buffer objects: the start camera (free, at 256 60 256) over the loaded map.
-e2e_client vbo
+e2e_client vbo --verbose # V prints the camera line only then
 grep -q '^Version: [2-9]' "$RUN/vbo/client.log" || fail "the default driver does not offer buffer objects"
 load_map vbo
 e2e_shot vbo world
@@ -149,7 +149,7 @@ e2e_close vbo
 [ "$RC_vbo" = 0 ] || fail "closing gave status $RC_vbo"
 
 # Display lists: the same world from the same camera.
-MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buffer_object e2e_client lists
+MESA_GL_VERSION_OVERRIDE=1.5 MESA_EXTENSION_OVERRIDE=-GL_ARB_vertex_buffer_object e2e_client lists --verbose
 grep -q '^Version: 1\.5' "$RUN/lists/client.log" || fail "the override did not give a 1.5 context"
 load_map lists
 e2e_shot lists world_lists
@@ -161,7 +161,7 @@ e2e_close lists
 # Greedy meshing: merged faces without the sunlight factor give another picture.
 dir=$(e2e_rundir greedy)
 printf '[client]\r\ngreedy_meshing = 1\r\n' >"$dir/config.ini"
-e2e_client greedy
+e2e_client greedy --verbose
 load_map greedy
 e2e_shot greedy world_greedy
 n=$(picture_gap "$ART/world.png" "$ART/world_greedy.png")

@@ -71,8 +71,16 @@ TEST_F(HudIngameTest, ExitQuestionStopsTheLookAndClosesAgain) {
     EXPECT_EQ(camera_rot_y, 1.5f);
     hud_ingame_keyboard(CONFIG_ACTION_EXIT_NO, RELEASE, 0, 0);
     EXPECT_EQ(exit_prompt, 0);
-    // The free cursor's travel while the question was open does not turn the view.
-    hud_ingame_mouselocation(160.0, 150.0);
+    // The free cursor's travel while the question was open does not turn the view,
+    // nor does the jump of the recaptured cursor: the first motion only sets where it is.
+    hud_ingame_mouselocation(400.0, 300.0);
+    EXPECT_EQ(camera_rot_x, 2.0f);
+    hud_ingame_mouselocation(410.0, 300.0);
+    EXPECT_FLOAT_EQ(camera_rot_x, 2.0f - 0.002f * 10);
+    EXPECT_FLOAT_EQ(camera_rot_y, 1.5f);
+    // The same after the window got the focus back.
+    hud_ingame_drop_motion();
+    hud_ingame_mouselocation(900.0, 20.0);
     EXPECT_FLOAT_EQ(camera_rot_x, 2.0f - 0.002f * 10);
     EXPECT_FLOAT_EQ(camera_rot_y, 1.5f);
     hud_ingame_keyboard(CONFIG_ACTION_QUIT_GAME, RELEASE, 0, 0);

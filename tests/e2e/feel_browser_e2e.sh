@@ -1,0 +1,76 @@
+#!/usr/bin/env bash
+# The browser as a player meets it, at 800 x 600 and at 1920 x 1080: a server-list
+# service that cannot be reached is said within seconds, with a retry and no spinner
+# or scrollbar thumb; Esc asks to quit; a join shows "Connecting to ..." with the time
+# so far and Esc cancels it; a failed join keeps its reason until a key; Quit quits.
+E2E_SCREEN=1920x1200x24
+source "$(dirname "$0")/lib.sh"
+source "$(dirname "$0")/browser_lib.sh"
+browser_start "$@"
+
+# rz K: a length of k * s in whole pixels.
+rz() { awk "BEGIN { printf \"%d\", $1 * $S }"; }
+
+feel_browser() {
+    local name=$1 w=$2 h=$3 log x0
+    log="$RUN/$name/client.log"
+    S=$(awk "BEGIN { print $h / 600 }")
+    x0=$(awk "BEGIN { printf \"%d\", ($w - 600 * $S) / 2 }")
+    browser_config "$name" "$w" "$h"
+    e2e_client "$name"
+    xdotool mousemove --window "$(e2e_wid "$name")" 5 5
+    # No service on its port: within a few seconds the browser says so.
+    e2e_wait_log "$log" 'The server list at .* cannot be reached' 8 || fail "$name: the unreachable list was not said"
+    sleep 0.5
+    e2e_shot "$name" "$name-unreachable"
+    [ "$(browser_lit "$ART/$name-unreachable.png" $((x0 + $(rz 250))) $((h - $(rz 350))) "$(rz 100)" "$(rz 20)")" \
+        -gt 200 ] || fail "$name: no Retry"
+    # No thumb left of the empty list.
+    [ "$(browser_lit "$ART/$name-unreachable.png" $((x0 - $(rz 20))) $((h - $(rz 450))) "$(rz 10)" "$(rz 380)")" \
+        -lt 200 ] || fail "$name: a scrollbar thumb for an empty list"
+
+    # Esc asks; N goes back.
+    e2e_key "$name" Escape
+    sleep 0.5
+    e2e_shot "$name" "$name-quit-question"
+    e2e_key "$name" n
+    sleep 0.5
+    e2e_shot "$name" "$name-question-gone"
+    [ "$(browser_diff "$ART/$name-quit-question.png" "$ART/$name-question-gone.png" $((w / 2 - $(rz 150))) \
+        $((h / 2 - $(rz 30))) "$(rz 300)" "$(rz 60)")" -gt 200 ] || fail "$name: no quit question, or it stayed"
+
+    # A join to a port nobody answers on: the time so far, and Esc cancels.
+    e2e_type "$name" "zpl://127.0.0.1:9"
+    e2e_key "$name" Return
+    sleep 1.2
+    e2e_shot "$name" "$name-connecting"
+    e2e_key "$name" Escape
+    sleep 0.5
+    e2e_shot "$name" "$name-cancelled"
+    [ "$(browser_diff "$ART/$name-connecting.png" "$ART/$name-cancelled.png" $((w / 2 - $(rz 150))) \
+        $((h / 2 - $(rz 30))) "$(rz 300)" "$(rz 60)")" -gt 200 ] || fail "$name: no connecting box, or Esc kept it"
+    # The address stays in its line: Enter again, and left to run, both versions time
+    # out and the reason stays until a key.
+    e2e_key "$name" Return
+    sleep 7
+    e2e_shot "$name" "$name-failed"
+    sleep 2
+    e2e_shot "$name" "$name-failed-later"
+    [ "$(browser_diff "$ART/$name-failed.png" "$ART/$name-failed-later.png" $((w / 2 - $(rz 200))) \
+        $((h / 2 - $(rz 40))) "$(rz 400)" "$(rz 80)")" -lt 50 ] || fail "$name: the failure did not stay"
+    [ "$(browser_lit "$ART/$name-failed.png" $((w / 2 - $(rz 150))) $((h / 2 - $(rz 30))) "$(rz 300)" "$(rz 60)")" \
+        -gt 200 ] || fail "$name: no failure box"
+    e2e_key "$name" space
+    sleep 0.5
+    e2e_shot "$name" "$name-dismissed"
+
+    # Quit, bottom right, ends the program.
+    e2e_click "$name" $((x0 + $(rz 570))) $((h - $(rz 30)))
+    e2e_wait_exit "$name" 10 || fail "$name: Quit did not end the program"
+    [ "$(e2e_rc "$name")" = 0 ] || fail "$name: Quit gave $(e2e_rc "$name")"
+}
+e2e_rc() { local v="RC_$1"; echo "${!v}"; }
+
+feel_browser small 800 600
+feel_browser large 1920 1080
+pass
