@@ -19,10 +19,13 @@ bash scripts/check_format.sh || status=1
 bash scripts/check_casts.sh || status=1
 python3 scripts/check_layers.py || status=1
 
-stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer"
-if bash scripts/build.sh build-asan -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON -DSW_E2E=OFF -DBUILD_TESTING=ON; then
+stage "unit tests with AddressSanitizer and UndefinedBehaviorSanitizer (clang)"
+# Built with clang, as the fuzz stage is: its UBSan is the one CI trusts for
+# float-to-integer overflow (a received float converted beyond int's range).
+if CC=clang CXX=clang++ bash scripts/build.sh build-asan-clang -DCMAKE_BUILD_TYPE=Debug -DSW_SANITIZE=ON \
+     -DSW_E2E=OFF -DBUILD_TESTING=ON; then
   ASAN_OPTIONS=detect_leaks=0 UBSAN_OPTIONS=print_stacktrace=1 \
-    ctest --test-dir build-asan -L unit -j "$jobs" --output-on-failure || status=1
+    ctest --test-dir build-asan-clang -L unit -j "$jobs" --output-on-failure || status=1
 else
   status=1
 fi

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "base/num.h"
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/grenade.h"
@@ -177,7 +178,8 @@ void world_steps(float dt) {
     matrix_upload();
 
     // Inside a solid block everything after the world would be hidden.
-    if (map_get(static_cast<int>(camera_x), static_cast<int>(camera_y), static_cast<int>(camera_z)) != MAP_EMPTY)
+    // The camera may follow a player the server put anywhere.
+    if (map_get(num_trunc(camera_x), num_trunc(camera_y), num_trunc(camera_z)) != MAP_EMPTY)
         glClear(GL_DEPTH_BUFFER_BIT);
     glx_disable_sphericalfog();
 }
@@ -187,7 +189,7 @@ void draw_object(Kv6Model* model, uint8_t team, PacketVec3 wire) {
     float y = 64.0f - wire.z;
     matrix_push();
     matrix_translate(wire.x, y, wire.y);
-    kv6_calclight(static_cast<int>(wire.x), static_cast<int>(y), static_cast<int>(wire.y));
+    kv6_calclight(num_trunc(wire.x), num_trunc(y), num_trunc(wire.y)); // the server's position: anywhere
     matrix_upload();
     kv6_render(model, team);
     matrix_pop();

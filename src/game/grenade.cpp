@@ -4,6 +4,7 @@
 
 #include <cmath>
 
+#include "base/num.h"
 #include "game/effects.h"
 #include "proto/packets.h"
 #include "render/kv6.h"
@@ -25,8 +26,9 @@ void explode(const Grenade& g) {
     effects_sound(water ? EFFECTS_WATEREXPLODE : EFFECTS_EXPLODE, EFFECTS_WORLD, p.x, p.y, p.z);
     uint32_t color = GRENADE_SMOKE;
     if (water) {
-        // The bottom block under it; truncated towards zero like every conversion here.
-        const uint32_t c = map_get(static_cast<int>(p.x), 0, static_cast<int>(p.z));
+        // The bottom block under it; truncated towards zero like every conversion here
+        // (the position is the server's: it may lie anywhere).
+        const uint32_t c = map_get(num_trunc(p.x), 0, num_trunc(p.z));
         if (c != MAP_EMPTY)
             color = c;
     }

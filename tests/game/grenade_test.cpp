@@ -163,6 +163,21 @@ TEST_F(GrenadeTest, ExplosionSoundAndDebrisOnLandAndInWater) {
     EXPECT_EQ(particles[64].color, 0x505050u);
 }
 
+TEST_F(GrenadeTest, AGrenadeWhereverTheServerPutsItExplodesInWater) {
+    // Finite but far outside the map (wire z far down reads as water): the blast reads
+    // the bottom block under it, a conversion the sanitizer build checks.
+    const PacketVec3 where[] = {{3e9f, 3e9f, 3e9f}, {-3e9f, -3e9f, 3e9f}, {1e38f, -1e38f, 1e38f}};
+    for (const PacketVec3& w : where) {
+        played.clear();
+        game_map.grenades = {};
+        grenade_spawn(PacketGrenade{2, 0.0f, w, {0, 0, 0}}, 1.0f);
+        grenade_update_at(DT, 1.5f, 0);
+        EXPECT_FALSE(game_map.grenades[0].active) << w.x;
+        ASSERT_EQ(played.size(), 1u) << w.x;
+        EXPECT_EQ(played[0].sound, EFFECTS_WATEREXPLODE) << w.x;
+    }
+}
+
 TEST_F(GrenadeTest, FullTableReusesTheLastSlotAndBadPacketsAreDropped) {
     for (int i = 0; i < GRENADE_MAX; i++)
         EXPECT_EQ(grenade_new(1.0f), &game_map.grenades[i]);
