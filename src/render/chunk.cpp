@@ -69,6 +69,7 @@ void dirty_remove_at(int pos) {
 // Top colour of every column of the chunk into the overview; columns on the
 // 64-block grid stay white. Caller holds chunk_minimap_lock.
 void worker_refresh_minimap(int x0, int z0) {
+    const MapStoreRead gate;
     for (int z = z0; z < z0 + CHUNK_SIZE; z++) {
         for (int x = x0; x < x0 + CHUNK_SIZE; x++) {
             if (x % 64 == 0 || z % 64 == 0)

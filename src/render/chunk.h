@@ -8,9 +8,10 @@
 // list are main-thread only.
 //
 // Lock order, the one statement of it: a worker's lock, then
-// chunk_minimap_lock, then column locks. A reader that holds several column
-// locks at once takes them in increasing index order, the order of a whole-map
-// load, so the two can never wait on each other.
+// chunk_minimap_lock, then map_store_gate (shared), then column locks. A reader
+// that holds several column locks at once takes them in increasing index order.
+// A whole-map load takes map_store_gate exclusively while it holds no other lock,
+// and no column lock: with the gate held no worker reads.
 
 #include <array>
 #include <condition_variable>

@@ -32,8 +32,8 @@ struct ChunkCopy {
 // Reads `count` columns (xa + i) mod map_size_x of row z into masks (and colours of
 // columns color_from ... color_from + 15 when colors is given). The row's locks are
 // taken in increasing index order, the order every multi-column reader uses, and no
-// reader waits for a lower index while holding a higher one: a map load taking
-// every write lock in index order cannot deadlock with it.
+// reader waits for a lower index while holding a higher one. The caller holds
+// map_store_gate shared, so a whole-map load waits for the copy to end.
 void copy_row(int z, int xa, int count, uint64_t* masks, uint32_t (*colors)[H], int color_from) {
     int lock_index[CS + 2];
     int xs[CS + 2];
@@ -63,6 +63,7 @@ void copy_row(int z, int xa, int count, uint64_t* masks, uint32_t (*colors)[H], 
 }
 
 void chunk_copy(ChunkCopy& c, int x0, int z0) {
+    const MapStoreRead gate;
     for (int r = 0; r < CS + 2; r++) {
         const int z = (z0 - 1 + r + map_size_z) % map_size_z;
         const bool inner = r >= 1 && r <= CS;

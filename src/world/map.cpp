@@ -10,6 +10,7 @@
 
 uint32_t* map_colors = nullptr;
 pthread_rwlock_t* map_locks = nullptr;
+pthread_rwlock_t map_store_gate = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 uint8_t* map_minimap = nullptr;
 
 const std::array<uint32_t, 9> map_dirt_colors = {

@@ -26,6 +26,18 @@ extern uint32_t* map_colors;
 // Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
 // The lock order is written once, in render/chunk.h.
 extern pthread_rwlock_t* map_locks;
+// The whole store at once: every reader off the main thread holds it shared for one
+// batch of reads (a chunk's copy, an overview refresh), before any column lock, and
+// a whole-map load holds it exclusively in place of the 262,144 column write locks.
+// Writers go first, so a load waits only for the batches under way.
+extern pthread_rwlock_t map_store_gate;
+// Holds map_store_gate shared for its lifetime.
+struct MapStoreRead {
+    MapStoreRead() { pthread_rwlock_rdlock(&map_store_gate); }
+    ~MapStoreRead() { pthread_rwlock_unlock(&map_store_gate); }
+    MapStoreRead(const MapStoreRead&) = delete;
+    MapStoreRead& operator=(const MapStoreRead&) = delete;
+};
 // Overview image, R G B A per column (x, z) at x + map_size_x * z; starts opaque white.
 // Written by the chunk workers under chunk_minimap_lock.
 extern uint8_t* map_minimap;

@@ -283,16 +283,14 @@ bool map_vxl_load_columns(std::span<const uint8_t> data, size_t columns, uint32_
         return false;
     if (!vxl_accept(data, columns))
         return false;
-    // The workers read the store under the column locks; another target is private.
-    // Column (x, z) comes at x + 512 z in the stream, as its lock in the table.
-    const bool shared = target == map_colors && map_locks;
+    // The workers read the store behind the gate; another target is private. With the
+    // gate held no worker reads, and the main thread is the only writer: no column lock.
+    const bool shared = target == map_colors;
     if (shared)
-        for (size_t i = 0; i < columns; i++)
-            pthread_rwlock_wrlock(&map_locks[i]);
+        pthread_rwlock_wrlock(&map_store_gate);
     vxl_decode(data.data(), columns, target);
     if (shared)
-        for (size_t i = 0; i < columns; i++)
-            pthread_rwlock_unlock(&map_locks[i]);
+        pthread_rwlock_unlock(&map_store_gate);
     return true;
 }
 

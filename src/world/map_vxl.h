@@ -8,8 +8,9 @@
 
 // Decodes a whole uncompressed VXL stream into target (map_colors). The stream is checked
 // completely first: a malformed one prints one console line, leaves target untouched and
-// returns false. Takes every column's write lock for the decode when target is
-// map_colors and the locks exist. world_load_vxl adds the chunk rebuild. Draws from ms_rand.
+// returns false. Holds map_store_gate exclusively for the decode when target is
+// map_colors, so no worker reads meanwhile and no column lock is needed. world_load_vxl adds the chunk rebuild. Draws
+// from ms_rand.
 bool map_vxl_load(std::span<const uint8_t> data, uint32_t* target);
 // The same checks and decoder over the first `columns` columns of the stream only
 // (x fastest, then z; a multiple of 64 up to 512 x 512), so that tests and fuzzing

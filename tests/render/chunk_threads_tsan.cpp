@@ -94,9 +94,8 @@ void expect_meshes_current() {
     }
 }
 
-// Runs with the lock-order checker on: the map is filled before the workers
-// start, since a whole-map load holds every column lock at once, more locks
-// than the checker can follow.
+// Runs with the lock-order checker on, voxel writes only: the map is filled
+// before the workers start.
 TEST(ChunkThreads, LockOrderHoldsWhileVoxelsChange) {
     map_init();
     for (int z = 0; z < 512; z++)
