@@ -83,7 +83,9 @@ bool attempt_start() {
     }
     ENetAddress address;
     if (enet_address_set_host(&address, attempt.host.c_str()) != 0) {
-        printf("Could not resolve %s\n", attempt.host.c_str());
+        char shown[256];
+        printf("Could not resolve %s\n",
+               console_printable(attempt.host.data(), attempt.host.size(), shown, sizeof shown));
         attempt.failure = "Could not resolve " + attempt.host;
         return false;
     }
@@ -234,7 +236,8 @@ int network_connect_begin(const char* address, const char* name) {
     attempt.failure = "Not a server address";
     if (!network_parse_address(address, host, sizeof host, &port))
         return 0;
-    printf("Connecting to %s at port %i\n", host, port);
+    char shown[256];
+    printf("Connecting to %s at port %i\n", console_printable(host, sizeof host, shown, sizeof shown), port);
     if (network_connected)
         network_disconnect();
     record_server = name && name[0] ? name : std::string(host) + "_" + std::to_string(port);

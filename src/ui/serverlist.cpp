@@ -11,6 +11,8 @@ namespace {
 
 using json = nlohmann::json;
 
+// A text field cut to fit; control codes (ESC, BEL, CR and the like, and DEL) are
+// stored as '?', so that no row can carry a terminal's escape to the console.
 template <size_t N>
 void field_text(char (&dst)[N], const json& obj, const char* key) {
     dst[0] = 0;
@@ -19,7 +21,10 @@ void field_text(char (&dst)[N], const json& obj, const char* key) {
         return;
     const std::string& s = it->get_ref<const std::string&>();
     size_t n = std::min(s.size(), N - 1);
-    std::memcpy(dst, s.data(), n);
+    for (size_t i = 0; i < n; i++) {
+        const unsigned char c = static_cast<unsigned char>(s[i]);
+        dst[i] = c < 0x20 || c == 0x7F ? '?' : s[i];
+    }
     dst[n] = 0;
 }
 

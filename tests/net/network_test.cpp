@@ -33,6 +33,18 @@ TEST(Network, ParseAddress) {
     }
 }
 
+TEST(Network, AnAddressPrintsNoControlCodes) {
+    // A server-list row may hold any bytes: ESC, BEL and CR would drive the terminal.
+    network_init();
+    testing::internal::CaptureStdout();
+    network_connect("zpl://a\x1b]0;x\x07"
+                    "b\r.invalid:1");
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Connecting to a?]0;x?b?.invalid at port 1\n"), std::string::npos) << out;
+    EXPECT_NE(out.find("Could not resolve a?]0;x?b?.invalid\n"), std::string::npos) << out;
+    EXPECT_EQ(out.find_first_of("\x1b\x07\r"), std::string::npos);
+}
+
 TEST(Network, ReasonTexts) {
     const std::pair<int, const char*> cases[] = {
         {0, "Unknown"}, {1, "Banned"},  {2, "Connection limit"}, {3, "Wrong protocol"}, {4, "Server full"},

@@ -115,6 +115,17 @@ TEST(Serverlist, MistypedFieldsAreEmptyOrZeroAndLongTextIsCut) {
     EXPECT_EQ(players, INT32_MAX);
 }
 
+TEST(Serverlist, ControlCodesAreStoredAsQuestionMarks) {
+    const std::string body =
+        R"([{"name":"x\u001b[2Jy","identifier":"zpl://1.2.3.4\u0007\r\u001b]0;t:32887","map":"m\u007f"}])";
+    int32_t players = 0;
+    auto rows = parse(body, &players);
+    ASSERT_EQ(rows.size(), 2u);
+    EXPECT_STREQ(rows[1].name, "x?[2Jy");
+    EXPECT_STREQ(rows[1].identifier, "zpl://1.2.3.4???]0;t:32887");
+    EXPECT_STREQ(rows[1].map, "m?");
+}
+
 TEST(Serverlist, SortsLocalFirstThenByPlayersThenEmptyByLatency) {
     struct Case {
         const char* what;
