@@ -4,7 +4,12 @@ EffectsHooks effects = {nullptr, nullptr, nullptr, nullptr, nullptr};
 
 void effects_sound(uint8_t sound, uint8_t kind, float x, float y, float z, int follow) {
     if (effects.sound && sound < EFFECTS_SOUND_COUNT)
-        effects.sound(sound, kind, x, y, z, follow);
+        effects.sound(sound, kind, x, y, z, 0.0f, 0.0f, 0.0f, follow);
+}
+
+void effects_sound_moving(uint8_t sound, float x, float y, float z, float vx, float vy, float vz) {
+    if (effects.sound && sound < EFFECTS_SOUND_COUNT)
+        effects.sound(sound, EFFECTS_WORLD, x, y, z, vx, vy, vz, -1);
 }
 
 void effects_sound_local(uint8_t sound) { effects_sound(sound, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, -1); }

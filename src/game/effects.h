@@ -63,8 +63,9 @@ enum : uint8_t {
 };
 
 struct EffectsHooks {
-    // Plays a sound; follow >= 0 makes it move with that player.
-    void (*sound)(uint8_t sound, uint8_t kind, float x, float y, float z, int follow);
+    // Plays a sound at (x, y, z) moving with (vx, vy, vz); follow >= 0 makes it move
+    // with that player instead.
+    void (*sound)(uint8_t sound, uint8_t kind, float x, float y, float z, float vx, float vy, float vz, int follow);
     // Sends id + payload to the server.
     void (*send)(uint8_t id, const uint8_t* payload, int length);
     // count debris particles of a block colour (0x00BBGGRR) around (x, y, z), client frame.
@@ -77,6 +78,8 @@ struct EffectsHooks {
 extern EffectsHooks effects;
 
 void effects_sound(uint8_t sound, uint8_t kind, float x, float y, float z, int follow = -1);
+// A world sound that moves with (vx, vy, vz) from (x, y, z): a grenade's bounce and blast.
+void effects_sound_moving(uint8_t sound, float x, float y, float z, float vx, float vy, float vz);
 // A local sound (position unused).
 void effects_sound_local(uint8_t sound);
 void effects_send(uint8_t id, std::span<const uint8_t> payload);

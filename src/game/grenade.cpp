@@ -23,7 +23,8 @@ bool finite3(PacketVec3 v) { return std::isfinite(v.x) && std::isfinite(v.y) && 
 void explode(const Grenade& g) {
     const Vec3f& p = g.position;
     const bool water = p.y < 1.0f;
-    effects_sound(water ? EFFECTS_WATEREXPLODE : EFFECTS_EXPLODE, EFFECTS_WORLD, p.x, p.y, p.z);
+    const Vec3f& v = g.velocity;
+    effects_sound_moving(water ? EFFECTS_WATEREXPLODE : EFFECTS_EXPLODE, p.x, p.y, p.z, v.x, v.y, v.z);
     uint32_t color = GRENADE_SMOKE;
     if (water) {
         // The bottom block under it; truncated towards zero like every conversion here
@@ -98,7 +99,8 @@ void grenade_update_at(float dt, float now, int draw_them) {
             continue;
         if (now - g.created <= g.fuse) {
             if (grenade_move(&g, dt) == 2)
-                effects_sound(EFFECTS_GRENADEBOUNCE, EFFECTS_WORLD, g.position.x, g.position.y, g.position.z);
+                effects_sound_moving(EFFECTS_GRENADEBOUNCE, g.position.x, g.position.y, g.position.z, g.velocity.x,
+                                     g.velocity.y, g.velocity.z);
             if (draw_them)
                 draw(g, now);
         } else {

@@ -1,6 +1,9 @@
 // Sound effects through OpenAL; WAV files decoded with libsndfile.
 #include "sound/sound.h"
 
+#include <fcntl.h>
+#include <unistd.h>
+
 #include <AL/al.h>
 #include <AL/alc.h>
 #include <sndfile.h>
@@ -186,8 +189,12 @@ SoundWavResult sound_wav_decode_bytes(const uint8_t* bytes, size_t size, std::ve
         return SOUND_WAV_BAD;
     const int major = info.format & SF_FORMAT_TYPEMASK;
     const int sub = info.format & SF_FORMAT_SUBMASK;
-    if (major != SF_FORMAT_WAV || sub != SF_FORMAT_PCM_16 || info.channels < 1 || info.channels > 2 ||
-        info.samplerate < 1 || info.samplerate > 192000 || info.frames < 1 || info.frames > SOUND_MAX_FRAMES) {
+    // libsndfile converts every PCM width and float to 16 bits as it reads.
+    const bool pcm = sub == SF_FORMAT_PCM_U8 || sub == SF_FORMAT_PCM_S8 || sub == SF_FORMAT_PCM_16 ||
+                     sub == SF_FORMAT_PCM_24 || sub == SF_FORMAT_PCM_32 || sub == SF_FORMAT_FLOAT ||
+                     sub == SF_FORMAT_DOUBLE;
+    if (major != SF_FORMAT_WAV || !pcm || info.channels < 1 || info.channels > 2 || info.samplerate < 1 ||
+        info.samplerate > 192000 || info.frames < 1 || info.frames > SOUND_MAX_FRAMES) {
         sf_close(f);
         return SOUND_WAV_BAD;
     }
@@ -238,8 +245,39 @@ bool sound_channel_done(const SoundChannel* c, bool stopped, bool player_connect
 
 SoundChannel* sound_channel(int index) { return &channels[index]; }
 
+namespace {
+
+// OpenAL and ALSA write their own lines to stderr while a device is sought (a dozen
+// on a machine without sound): they go to /dev/null for that moment, and the one
+// line of ours says what it means.
+struct QuietStderr {
+    int saved = -1;
+    QuietStderr() {
+        std::fflush(stderr);
+        const int null = open("/dev/null", O_WRONLY | O_CLOEXEC);
+        saved = null >= 0 ? dup(2) : -1;
+        if (saved >= 0)
+            dup2(null, 2);
+        if (null >= 0)
+            close(null);
+    }
+    ~QuietStderr() {
+        if (saved < 0)
+            return;
+        std::fflush(stderr);
+        dup2(saved, 2);
+        close(saved);
+    }
+};
+
+} // namespace
+
 int sound_open_device() {
-    ALCdevice* device = alcOpenDevice(nullptr);
+    ALCdevice* device = nullptr;
+    {
+        QuietStderr quiet;
+        device = alcOpenDevice(nullptr);
+    }
     if (!device) {
         std::printf("Could not open sound device!\n");
         return 0;
@@ -261,12 +299,13 @@ int sound_open_device() {
     return 1;
 }
 
-void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, int follow) {
+void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, float vx, float vy, float vz,
+                        int follow) {
     static_assert(std::size(sound_files) == EFFECTS_SOUND_COUNT, "the effect names follow the load order");
     if (sound >= EFFECTS_SOUND_COUNT)
         return;
-    SoundChannel* c =
-        sound_create(nullptr, kind == EFFECTS_LOCAL ? SOUND_LOCAL : SOUND_WORLD, sound_files[sound].sound, x, y, z);
+    SoundChannel* c = sound_create_moving(nullptr, kind == EFFECTS_LOCAL ? SOUND_LOCAL : SOUND_WORLD,
+                                          sound_files[sound].sound, x, y, z, vx, vy, vz);
     if (follow >= 0 && follow < PLAYERS_MAX)
         c->player = follow;
 }
@@ -300,7 +339,7 @@ void sound_load(Sound* s, const char* path, float min_dist, float max_dist) {
         std::exit(1);
     }
     if (r == SOUND_WAV_BAD) {
-        std::printf("Refused sound %s: not a mono or stereo 16-bit WAV file\n", path);
+        std::printf("Refused sound %s: not a mono or stereo PCM or float WAV file\n", path);
         return;
     }
     ALuint buffer = 0;

@@ -276,6 +276,12 @@ Hud hud_ingame = {
 
 void hud_ingame_init() {
     entered_at = window_time();
+    // Without an audio device the game is silent: said once a run, where it shows.
+    static bool told_silent = false;
+    if (!sound_enabled && !told_silent) {
+        told_silent = true;
+        chat_add(0, RED, "No audio device: the game runs without sound");
+    }
     chat_input_mode = 0;
     exit_prompt = 0;
     window_mousemode(0);

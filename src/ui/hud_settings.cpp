@@ -298,6 +298,11 @@ void hud_settings_render(float scalex, float scaley) {
         row_place(i, &dx, &e);
         render_row(row, x0 + dx * s, s, e, dx > 0.0f ? 150.0f : 170.0f);
     }
+    if (!sound_enabled) {
+        screen_frame_color(1.0f, 0.4f, 0.4f);
+        screen_frame_fitted(x0 + SETTINGS_COLUMN_X * s, 260 * s, 16 * s, "No audio device: the game is silent",
+                            290 * s);
+    }
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
 

@@ -71,6 +71,19 @@ feel_browser() {
 }
 e2e_rc() { local v="RC_$1"; echo "${!v}"; }
 
+# Without an audio device (the drivers this machine has find none): one line on the
+# console, none of OpenAL's or ALSA's own, and the settings screen says so.
+browser_config silent 800 600
+ALSOFT_DRIVERS= e2e_client silent
+e2e_wait_log "$RUN/silent/client.log" 'Could not open sound device!' 10 || fail "no line about the missing device"
+e2e_click silent 350 87
+sleep 0.7
+e2e_shot silent silent-settings
+[ "$(grep -c 'sound device' "$RUN/silent/client.log")" = 1 ] || fail "the missing device was told more than once"
+grep -Eq 'AL lib|ALSA lib' "$RUN/silent/client.log" && fail "OpenAL's or ALSA's own lines reached the terminal"
+[ "$(browser_lit "$ART/silent-settings.png" 410 330 290 20)" -gt 200 ] || fail "the settings screen did not say it"
+e2e_close silent 10
+
 feel_browser small 800 600
 feel_browser large 1920 1080
 pass

@@ -29,7 +29,7 @@ inline void effects_record() {
     recorded_packets.clear();
     recorded_debris = recorded_blood = recorded_casings = 0;
     game_conn.sent_fire = 0;
-    effects.sound = [](uint8_t s, uint8_t k, float x, float y, float z, int f) {
+    effects.sound = [](uint8_t s, uint8_t k, float x, float y, float z, float, float, float, int f) {
         recorded_sounds.push_back({s, k, x, y, z, f});
     };
     effects.send = [](uint8_t id, const uint8_t* p, int n) { recorded_packets.push_back({id, {p, p + n}}); };

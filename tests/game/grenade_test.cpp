@@ -15,6 +15,7 @@ constexpr float DT = 1.0f / 60.0f;
 struct Played {
     uint8_t sound;
     float x, y, z;
+    float vx, vy, vz;
 };
 std::vector<Played> played;
 std::vector<PacketGrenade> sent;
@@ -28,7 +29,9 @@ protected:
         played.clear();
         sent.clear();
         saved = effects;
-        effects.sound = [](uint8_t s, uint8_t, float x, float y, float z, int) { played.push_back({s, x, y, z}); };
+        effects.sound = [](uint8_t s, uint8_t, float x, float y, float z, float vx, float vy, float vz, int) {
+            played.push_back({s, x, y, z, vx, vy, vz});
+        };
         effects.send = [](uint8_t id, const uint8_t* payload, int length) {
             PacketGrenade g;
             if (id == PacketGrenade::id && packet_decode(std::span<const uint8_t>(payload, size_t(length)), g))
@@ -156,10 +159,14 @@ TEST_F(GrenadeTest, ExplosionSoundAndDebrisOnLandAndInWater) {
     EXPECT_EQ(particle_count(), 64);
     EXPECT_EQ(particles[0].color, 0x00123456u);
     EXPECT_FLOAT_EQ(particles[0].y, 2.0f);
+    const Vec3f v = game_map.grenades[1].velocity;
     grenade_update_at(DT, 7.5f, 0);
     EXPECT_FALSE(game_map.grenades[1].active);
     ASSERT_EQ(played.size(), 2u);
     EXPECT_EQ(played[1].sound, EFFECTS_EXPLODE);
+    // The blast's sound moves on with the grenade.
+    EXPECT_FLOAT_EQ(played[1].vy, v.y);
+    EXPECT_LT(played[1].vy, 0.0f);
     EXPECT_EQ(particles[64].color, 0x505050u);
 }
 

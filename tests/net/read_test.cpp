@@ -352,7 +352,7 @@ protected:
     void SetUp() override {
         Read::SetUp();
         played.clear();
-        effects.sound = [](uint8_t s, uint8_t, float, float, float, int) { played.push_back(s); };
+        effects.sound = [](uint8_t s, uint8_t, float, float, float, float, float, float, int) { played.push_back(s); };
         game_conn.local_player_id = 0;
     }
     void TearDown() override { effects.sound = nullptr; }

@@ -60,6 +60,30 @@ TEST(SoundWav, MonoKeptStereoMixedDownWithIntegerDivision) {
     EXPECT_EQ(rate, 22050);
 }
 
+// 8-bit, 24-bit and float WAV files load as 16-bit samples at their level.
+TEST(SoundWav, OtherPcmWidthsAndFloatAreConverted) {
+    const std::vector<int16_t> level = {0, 16384, -16384, 32767, -32768};
+    const struct {
+        const char* name;
+        int format;
+        int tolerance; // the 8-bit file keeps the top byte only
+    } cases[] = {
+        {"u8.wav", SF_FORMAT_PCM_U8, 256},
+        {"s24.wav", SF_FORMAT_PCM_24, 0},
+        {"float.wav", SF_FORMAT_FLOAT, 2},
+    };
+    for (const auto& c : cases) {
+        std::vector<int16_t> out;
+        int rate = 0;
+        const std::string path = write_wav(c.name, 1, SF_FORMAT_WAV | c.format, level, 44100);
+        ASSERT_EQ(sound_wav_decode(path.c_str(), &out, &rate), SOUND_WAV_OK) << c.name;
+        ASSERT_EQ(out.size(), level.size()) << c.name;
+        for (size_t i = 0; i < level.size(); i++)
+            EXPECT_NEAR(out[i], level[i], c.tolerance) << c.name << " sample " << i;
+        EXPECT_EQ(rate, 44100);
+    }
+}
+
 TEST(SoundWav, MissingAndMalformedFilesAreToldApart) {
     std::vector<int16_t> out = {7};
     int rate = 0;
@@ -81,8 +105,7 @@ TEST(SoundWav, MissingAndMalformedFilesAreToldApart) {
         {"header only", write_bytes("header.wav", bytes.substr(0, 44))},
         {"cut riff", write_bytes("cut.wav", bytes.substr(0, 20))},
         {"three channels", write_wav("three.wav", 3, SF_FORMAT_WAV | SF_FORMAT_PCM_16, std::vector<int16_t>(30, 1))},
-        {"8-bit", write_wav("u8.wav", 1, SF_FORMAT_WAV | SF_FORMAT_PCM_U8, std::vector<int16_t>(30, 1))},
-        {"float", write_wav("float.wav", 1, SF_FORMAT_WAV | SF_FORMAT_FLOAT, std::vector<int16_t>(30, 1))},
+        {"a-law", write_wav("alaw.wav", 1, SF_FORMAT_WAV | SF_FORMAT_ALAW, std::vector<int16_t>(30, 1))},
         {"not wav", write_wav("aiff.aiff", 1, SF_FORMAT_AIFF | SF_FORMAT_PCM_16, std::vector<int16_t>(30, 1))},
     };
     for (const auto& c : bad) {

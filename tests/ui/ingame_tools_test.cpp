@@ -63,7 +63,7 @@ protected:
         game_conn.local_player_ammo = 10;
         game_conn.local_player_ammo_reserve = 50;
         sounds.clear();
-        effects.sound = [](uint8_t s, uint8_t, float, float, float, int) { sounds.push_back(s); };
+        effects.sound = [](uint8_t s, uint8_t, float, float, float, float, float, float, int) { sounds.push_back(s); };
         chat_popup[0] = 0;
         std::memset(chat, 0, sizeof chat);
     }
