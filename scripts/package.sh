@@ -12,7 +12,10 @@ umask 022
 
 if [ ! -x "$build/stonewick" ] || [ ! -x "$build/stonewick-server" ]; then
   echo "package: building $build"
-  bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
+  # Debian's hardening flags (fortified functions, stack protector, full RELRO).
+  flags() { (cd "$root" && DEB_BUILD_MAINT_OPTIONS=hardening=+all dpkg-buildflags --get "$1"); }
+  CFLAGS="$(flags CPPFLAGS) $(flags CFLAGS)" CXXFLAGS="$(flags CPPFLAGS) $(flags CXXFLAGS)" LDFLAGS="$(flags LDFLAGS)" \
+    bash "$root/scripts/build.sh" "$build" -DCMAKE_BUILD_TYPE=Release -DBUILD_TESTING=OFF
 fi
 
 version=$(sed -n 's/^#define SW_VERSION "\(.*\)"$/\1/p' "$build/generated/base/version.h")

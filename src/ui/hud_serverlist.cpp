@@ -346,7 +346,7 @@ void render_boxes(float s) {
 // The service could not be reached: said under the heads, with a retry.
 void render_unreachable(float x0, float s) {
     glColor3f(1.0f, 0.4f, 0.4f);
-    char line[96];
+    char line[CONFIG_TEXT_MAX + 64];
     std::snprintf(line, sizeof line, "The server list at %s cannot be reached", settings.serverlist_address);
     font_centered(x0 + 300 * s, 380 * s, screen_frame_fit(18 * s, line, 580 * s), line);
     gray(1.0f);
