@@ -1,11 +1,12 @@
 // The network's hot paths: inflating a whole generated map at the end of a
-// transfer (output grown in 1 MiB steps, restarts included), and one frame's
+// transfer (one pass into a reservation of the cap's size), and one frame's
 // world update for 32 players through the real dispatcher.
 #include <benchmark/benchmark.h>
 #include <libdeflate.h>
 
 #include <algorithm>
 #include <cstdlib>
+#include <cstring>
 #include <vector>
 
 #include "bench_world.h"
@@ -18,7 +19,7 @@ namespace {
 
 const std::vector<uint8_t>& bench_stream() { return bench_generated_zlib(); }
 
-// The whole stream in one call of the streaming inflater (CRC included).
+// The whole stream in one pass (the CRC-32 is taken later, when the cache file is written).
 void BM_network_map_inflate(benchmark::State& state) {
     const std::vector<uint8_t>& stream = bench_stream();
     size_t size = 0;
@@ -34,19 +35,28 @@ void BM_network_map_inflate(benchmark::State& state) {
 }
 BENCHMARK(BM_network_map_inflate)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 
-// The same stream in 8 KiB pieces, as the transfer feeds it.
+// The transfer's way: the stream collected in 8 KiB pieces, then the one pass.
 void BM_network_map_inflate_pieces(benchmark::State& state) {
     const std::vector<uint8_t>& stream = bench_stream();
-    NetworkMapInflater inf;
+    size_t size = 0;
     for (auto _ : state) {
-        network_map_inflater_begin(inf, NETWORK_MAP_INFLATED_MAX);
-        for (size_t at = 0; at < stream.size(); at += 8192)
-            network_map_inflater_feed(
-                inf, std::span<const uint8_t>(stream.data() + at, std::min<size_t>(8192, stream.size() - at)));
-        benchmark::DoNotOptimize(inf.crc);
+        NetworkMapStream s;
+        for (size_t at = 0; at < stream.size(); at += 8192) {
+            const size_t n = std::min<size_t>(8192, stream.size() - at);
+            if (s.size + n > s.capacity) {
+                s.capacity += NETWORK_MAP_STEP;
+                s.bytes = static_cast<uint8_t*>(realloc(s.bytes, s.capacity));
+            }
+            memcpy(s.bytes + s.size, stream.data() + at, n);
+            s.size += n;
+        }
+        uint8_t* vxl = nullptr;
+        benchmark::DoNotOptimize(
+            network_map_inflate(std::span<const uint8_t>(s.bytes, s.size), NETWORK_MAP_INFLATED_MAX, &vxl, &size));
+        free(vxl);
+        network_map_stream_free(s);
     }
-    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(inf.size));
-    network_map_inflater_free(inf);
+    state.SetBytesProcessed(static_cast<int64_t>(state.iterations()) * static_cast<int64_t>(size));
 }
 BENCHMARK(BM_network_map_inflate_pieces)->Unit(benchmark::kMillisecond)->Repetitions(5)->ReportAggregatesOnly(true);
 

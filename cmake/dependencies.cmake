@@ -8,8 +8,6 @@ find_package(nlohmann_json 3 REQUIRED)
 find_package(ZLIB REQUIRED)
 pkg_check_modules(ENET REQUIRED IMPORTED_TARGET libenet)
 pkg_check_modules(DEFLATE REQUIRED IMPORTED_TARGET libdeflate)
-# ISA-L's inflate: the map stream is inflated piece by piece as it arrives.
-pkg_check_modules(ISAL REQUIRED IMPORTED_TARGET libisal)
 pkg_check_modules(INIH REQUIRED IMPORTED_TARGET inih)
 pkg_check_modules(SNDFILE REQUIRED IMPORTED_TARGET sndfile)
 pkg_check_modules(STB REQUIRED IMPORTED_TARGET stb)
@@ -22,4 +20,4 @@ target_include_directories(sw_external INTERFACE ${OPENAL_INCLUDE_DIR} ${LODEPNG
 target_link_libraries(sw_external INTERFACE
   glfw OpenGL::GL ${OPENAL_LIBRARY} nlohmann_json::nlohmann_json
   PkgConfig::ENET PkgConfig::DEFLATE PkgConfig::INIH PkgConfig::SNDFILE PkgConfig::STB
-  ${LODEPNG_LIBRARY} PkgConfig::ISAL ZLIB::ZLIB Threads::Threads)
+  ${LODEPNG_LIBRARY} ZLIB::ZLIB Threads::Threads)

@@ -12,7 +12,7 @@ PLAY=(
   # build
   build-essential cmake ninja-build pkg-config python3
   # libraries
-  libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libenet-dev libdeflate-dev zlib1g-dev libisal-dev
+  libglfw3-dev libgl-dev libgl1-mesa-dri libopenal-dev libenet-dev libdeflate-dev zlib1g-dev
   liblodepng-dev libstb-dev libinih-dev nlohmann-json3-dev libsndfile1-dev
   # the two TrueType faces
   fonts-dejavu-core fonts-glasstty

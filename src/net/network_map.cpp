@@ -1,9 +1,9 @@
-// Map transfer: the stream inflated as it arrives with its caps, the cache
-// look-up and check, decoding and saving.
+// Map transfer: the stream collected with its cap and inflated at its end, the
+// cache look-up and check, decoding and saving.
 #include "net/network_map.h"
 
-#include <isa-l/igzip_lib.h>
 #include <libdeflate.h>
+#include <sys/mman.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -24,7 +24,7 @@
 #include "render/world.h"
 #include "world/map.h"
 
-NetworkMapInflater network_map_inflater;
+NetworkMapStream network_map_stream;
 int network_map_received = 0;
 int network_map_total = 0;
 int network_map_loading = 0;
@@ -34,129 +34,47 @@ int network_map_refused = 0;
 namespace {
 
 // A map decoded at the end of a transfer, still to be written to cache/: the file
-// waits for the next frame so that the new world's first frame does not.
+// (and the CRC-32 that names it) waits for the next frame so that the new world's
+// first frame does not.
 struct PendingSave {
     uint8_t* bytes = nullptr;
     size_t size = 0;
-    uint32_t crc = 0;
 };
 PendingSave network_map_pending;
 
-// Output grows in 1 MiB steps up to this size, then doubles, so a stream
-// that inflates towards the cap costs a few dozen copies, not a hundred.
-constexpr size_t INFLATE_LINEAR_LIMIT = size_t(8) * NETWORK_MAP_STEP;
-
-inflate_state* inflater_state(NetworkMapInflater& inf) { return static_cast<inflate_state*>(inf.inflater); }
-
-void inflater_end_state(NetworkMapInflater& inf) {
-    delete inflater_state(inf);
-    inf.inflater = nullptr;
-}
-
-// One more step of output, never past the limit; false at the limit.
-bool inflater_grow(NetworkMapInflater& inf) {
-    if (inf.capacity >= inf.limit)
-        return false;
-    size_t grown = inf.capacity < INFLATE_LINEAR_LIMIT ? inf.capacity + NETWORK_MAP_STEP : inf.capacity * 2;
-    if (grown > inf.limit)
-        grown = inf.limit;
-    uint8_t* larger = static_cast<uint8_t*>(realloc(inf.out, grown));
-    CHECK_ALLOCATION_NAMED(larger, "read_PacketMapChunk");
-    inf.out = larger;
-    inf.capacity = grown;
-    return true;
-}
-
-// Ends the stream with a failure: nothing of it is kept.
-NetworkMapInflate inflater_fail(NetworkMapInflater& inf, NetworkMapInflate why) {
-    network_map_inflater_free(inf);
-    inf.result = why;
-    return why;
-}
+constexpr size_t HUGE_PAGE = size_t(2) << 20;
 
 } // namespace
 
-void network_map_inflater_free(NetworkMapInflater& inf) {
-    inflater_end_state(inf);
-    free(inf.out);
-    inf.out = nullptr;
-    inf.size = inf.capacity = 0;
-    inf.crc = 0;
-}
-
-void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit) {
-    network_map_inflater_free(inf);
-    inflate_state* st = new inflate_state;
-    isal_inflate_init(st);
-    st->crc_flag = ISAL_ZLIB; // header parsed, Adler-32 checked at the end
-    inf.inflater = st;
-    inf.limit = limit;
-    inf.result = NETWORK_MAP_INFLATE_MORE;
-}
-
-NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece) {
-    if (inf.result != NETWORK_MAP_INFLATE_MORE || !inf.inflater)
-        return inf.result;
-    inflate_state* st = inflater_state(inf);
-    const uint8_t* p = piece.data();
-    size_t left = piece.size();
-    do {
-        const uint32_t n = left < UINT32_MAX ? uint32_t(left) : UINT32_MAX;
-        st->next_in = const_cast<uint8_t*>(p);
-        st->avail_in = n;
-        for (;;) {
-            if (inf.size == inf.capacity)
-                inflater_grow(inf);
-            // At the cap the decompressor gets one byte of scratch: a byte that lands
-            // there is one past the cap, and the stream is over.
-            uint8_t probe;
-            const size_t room = inf.capacity - inf.size;
-            const bool probing = room == 0;
-            st->next_out = probing ? &probe : inf.out + inf.size;
-            st->avail_out = probing ? 1u : uint32_t(room < UINT32_MAX ? room : UINT32_MAX);
-            const uint32_t in_before = st->avail_in, out_before = st->avail_out;
-            const int r = isal_inflate(st);
-            const size_t produced = out_before - st->avail_out;
-            if (probing && produced)
-                return inflater_fail(inf, NETWORK_MAP_INFLATE_TOO_LARGE);
-            if (produced) {
-                // While the bytes are still in the cache.
-                inf.crc = libdeflate_crc32(inf.crc, inf.out + inf.size, produced);
-                inf.size += produced;
-            }
-            if (st->block_state == ISAL_BLOCK_FINISH) {
-                inflater_end_state(inf); // bytes after the stream are not looked at
-                inf.result = NETWORK_MAP_INFLATE_OK;
-                return inf.result;
-            }
-            if (r < 0)
-                return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD);
-            if (st->avail_in == 0 && st->avail_out > 0)
-                break; // all taken, nothing held back: the next piece
-            if (produced == 0 && st->avail_in == in_before)
-                return inflater_fail(inf, NETWORK_MAP_INFLATE_BAD); // no way forward
-        }
-        p += n;
-        left -= n;
-    } while (left > 0);
-    return inf.result;
+void network_map_stream_free(NetworkMapStream& stream) {
+    free(stream.bytes);
+    stream = NetworkMapStream{};
 }
 
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size) {
     *out = nullptr;
     *out_size = 0;
-    NetworkMapInflater inf;
-    network_map_inflater_begin(inf, limit);
-    NetworkMapInflate r = network_map_inflater_feed(inf, stream);
-    if (r == NETWORK_MAP_INFLATE_MORE)
-        r = NETWORK_MAP_INFLATE_BAD; // the stream stops before its end
-    if (r == NETWORK_MAP_INFLATE_OK) {
-        *out = inf.out;
-        *out_size = inf.size;
-        inf.out = nullptr;
+    // Reserved whole and touched only where written: a map costs its own pages. Huge
+    // pages take those faults 512 at a time.
+    const size_t reserved = (limit + HUGE_PAGE - 1) / HUGE_PAGE * HUGE_PAGE;
+    uint8_t* buffer = static_cast<uint8_t*>(aligned_alloc(HUGE_PAGE, reserved));
+    CHECK_ALLOCATION_NAMED(buffer, "read_PacketStateData");
+    madvise(buffer, reserved, MADV_HUGEPAGE);
+    libdeflate_decompressor* d = libdeflate_alloc_decompressor();
+    CHECK_ALLOCATION_NAMED(d, "read_PacketStateData");
+    size_t in_used = 0, size = 0;
+    const libdeflate_result r =
+        libdeflate_zlib_decompress_ex(d, stream.data(), stream.size(), buffer, limit, &in_used, &size);
+    libdeflate_free_decompressor(d);
+    if (r != LIBDEFLATE_SUCCESS) {
+        free(buffer);
+        return r == LIBDEFLATE_INSUFFICIENT_SPACE ? NETWORK_MAP_INFLATE_TOO_LARGE : NETWORK_MAP_INFLATE_BAD;
     }
-    network_map_inflater_free(inf);
-    return r;
+    // Cut to the map; the rest of the reservation was never touched.
+    uint8_t* fitted = static_cast<uint8_t*>(realloc(buffer, size ? size : 1));
+    *out = fitted ? fitted : buffer;
+    *out_size = size;
+    return NETWORK_MAP_INFLATE_OK;
 }
 
 void network_map_cache_name(uint32_t crc, char* name, size_t size) {
@@ -215,7 +133,7 @@ void network_map_update() {
     PendingSave& p = network_map_pending;
     if (!p.bytes)
         return;
-    network_map_save_cached(p.bytes, p.size, p.crc);
+    network_map_save_cached(p.bytes, p.size, libdeflate_crc32(0, p.bytes, p.size));
     free(p.bytes);
     p = PendingSave{};
 }
@@ -226,7 +144,7 @@ void read_PacketMapStart(const uint8_t* data, int length) {
         return;
     network_map_update(); // the previous map is on disk before this one is looked up
     // A transfer still running is dropped with everything it held.
-    network_map_inflater_begin(network_map_inflater, NETWORK_MAP_INFLATED_MAX);
+    network_map_stream_free(network_map_stream);
     network_map_received = 0;
     network_joined = 0;
     network_map_loading = 1;
@@ -246,10 +164,8 @@ void read_PacketMapStart(const uint8_t* data, int length) {
         network_map_cache_name(crc, name, sizeof name);
         printf("%s\n", name);
         const uint32_t swapped = __builtin_bswap32(crc);
-        if (network_map_load_cached(crc) || (swapped != crc && network_map_load_cached(swapped))) {
-            network_map_cached = 1;
-            network_map_inflater_free(network_map_inflater); // the stream is counted, not inflated
-        }
+        if (network_map_load_cached(crc) || (swapped != crc && network_map_load_cached(swapped)))
+            network_map_cached = 1; // the stream is counted, not kept
         // Protocol 3 servers do not expect the answer.
         if (network_connected && network_protocol == 4)
             network_send_packet(PacketMapCached{uint8_t(network_map_cached)});
@@ -266,28 +182,28 @@ void read_PacketMapChunk(const uint8_t* data, int length) {
     if (need > NETWORK_MAP_STREAM_MAX) {
         printf("Map stream passes %zu bytes, map refused\n", NETWORK_MAP_STREAM_MAX);
         network_map_refused = 1;
-        network_map_inflater_free(network_map_inflater);
+        network_map_stream_free(network_map_stream);
         return;
     }
     network_map_received += length;
     if (network_map_cached)
         return;
-    switch (network_map_inflater_feed(network_map_inflater, std::span<const uint8_t>(data, size_t(length)))) {
-    case NETWORK_MAP_INFLATE_TOO_LARGE:
-        printf("Map inflates past %zu bytes, map refused\n", NETWORK_MAP_INFLATED_MAX);
-        network_map_refused = 1;
-        break;
-    case NETWORK_MAP_INFLATE_BAD:
-        printf("Map stream is corrupt, map refused\n");
-        network_map_refused = 1;
-        break;
-    default:
-        break;
+    NetworkMapStream& s = network_map_stream;
+    if (need > s.capacity) {
+        size_t grown = s.capacity;
+        while (grown < need)
+            grown += NETWORK_MAP_STEP;
+        uint8_t* larger = static_cast<uint8_t*>(realloc(s.bytes, grown));
+        CHECK_ALLOCATION_NAMED(larger, "read_PacketMapChunk");
+        s.bytes = larger;
+        s.capacity = grown;
     }
+    memcpy(s.bytes + s.size, data, size_t(length));
+    s.size += size_t(length);
 }
 
 void network_map_reset() {
-    network_map_inflater_free(network_map_inflater);
+    network_map_stream_free(network_map_stream);
     network_map_received = 0;
     network_map_total = 0;
     network_map_loading = 0;
@@ -300,17 +216,30 @@ void network_map_finish() {
         return; // game state without a transfer: the map stays as it is
     network_map_loading = 0;
     printf("map data was %i bytes\n", network_map_received);
-    NetworkMapInflater& inf = network_map_inflater;
     if (network_map_cached) {
         // Played from cache/ since map start.
     } else if (network_map_refused) {
         printf("Map transfer refused, previous map kept\n");
-    } else if (inf.result != NETWORK_MAP_INFLATE_OK) {
-        printf("Map stream ends early, previous map kept\n");
-    } else if (world_load_vxl(std::span<const uint8_t>(inf.out, inf.size))) {
-        network_map_update(); // a save still waiting from an earlier map goes first
-        network_map_pending = PendingSave{inf.out, inf.size, inf.crc};
-        inf.out = nullptr; // now the pending save's
+    } else {
+        uint8_t* vxl = nullptr;
+        size_t size = 0;
+        const NetworkMapStream& s = network_map_stream;
+        switch (network_map_inflate(std::span<const uint8_t>(s.bytes, s.size), NETWORK_MAP_INFLATED_MAX, &vxl, &size)) {
+        case NETWORK_MAP_INFLATE_TOO_LARGE:
+            printf("Map inflates past %zu bytes, map refused\n", NETWORK_MAP_INFLATED_MAX);
+            break;
+        case NETWORK_MAP_INFLATE_BAD:
+            printf("Map stream is corrupt or ends early, previous map kept\n");
+            break;
+        case NETWORK_MAP_INFLATE_OK:
+            if (world_load_vxl(std::span<const uint8_t>(vxl, size))) {
+                network_map_update(); // a save still waiting from an earlier map goes first
+                network_map_pending = PendingSave{vxl, size};
+                vxl = nullptr; // now the pending save's
+            }
+            break;
+        }
+        free(vxl);
     }
-    network_map_inflater_free(inf);
+    network_map_stream_free(network_map_stream);
 }

@@ -1,7 +1,7 @@
 #pragma once
-// The map download: inflates the zlib stream piece by piece as PacketMapChunk
-// packets arrive (the CRC-32 in the same pass), looks the map up in cache/,
-// hands the finished map to the map store and saves it as cache/<CRC-32>.vxl.
+// The map download: collects the zlib stream as PacketMapChunk packets arrive,
+// looks the map up in cache/, inflates the stream in one pass at its end, hands
+// the map to the map store and saves it as cache/<CRC-32>.vxl a frame later.
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -16,41 +16,29 @@ inline constexpr size_t NETWORK_MAP_STREAM_MAX = NETWORK_MAP_INFLATED_MAX + NETW
 
 enum NetworkMapInflate {
     NETWORK_MAP_INFLATE_OK,        // the stream is complete
-    NETWORK_MAP_INFLATE_MORE,      // fine so far, more input is needed
-    NETWORK_MAP_INFLATE_BAD,       // corrupt stream (or, at the end, a truncated one)
+    NETWORK_MAP_INFLATE_BAD,       // corrupt or truncated stream
     NETWORK_MAP_INFLATE_TOO_LARGE, // would inflate past its limit
 };
 
-// A zlib stream inflated as its pieces come in. The output never grows past
-// `limit`: a stream that would is abandoned at once, its buffers freed.
-struct NetworkMapInflater {
-    void* inflater = nullptr;                           // the decompressor's state while a stream runs
-    uint8_t* out = nullptr;                             // inflated bytes (malloc'd)
-    size_t size = 0;                                    // bytes inflated so far
-    size_t capacity = 0;                                // bytes allocated for out; never above limit
-    size_t limit = 0;                                   // the cap on the inflated size
-    uint32_t crc = 0;                                   // CRC-32 of out[0 ... size)
-    NetworkMapInflate result = NETWORK_MAP_INFLATE_BAD; // of the last feed
+// The compressed stream of the transfer under way: grown in 1 MiB steps, never past
+// NETWORK_MAP_STREAM_MAX (a piece that would pass it refuses the map at once).
+struct NetworkMapStream {
+    uint8_t* bytes = nullptr; // malloc'd
+    size_t size = 0, capacity = 0;
 };
+extern NetworkMapStream network_map_stream;
+// Frees the stream's bytes.
+void network_map_stream_free(NetworkMapStream& stream);
 
-// Starts a stream (freeing any previous one).
-void network_map_inflater_begin(NetworkMapInflater& inf, size_t limit);
-// Inflates the next piece. Once the result is anything but MORE the stream is over
-// (OK keeps the output; BAD and TOO_LARGE have freed it) and further pieces are ignored.
-NetworkMapInflate network_map_inflater_feed(NetworkMapInflater& inf, std::span<const uint8_t> piece);
-// Frees the output and the decompressor's state.
-void network_map_inflater_free(NetworkMapInflater& inf);
-
-extern NetworkMapInflater network_map_inflater; // the stream of this transfer
-extern int network_map_received;                // compressed bytes so far
-extern int network_map_total;                   // announced compressed size
-extern int network_map_loading;                 // 1 from PacketMapStart until PacketStateData
-extern int network_map_cached;                  // 1 when the map came from cache/ at map start
-extern int network_map_refused;                 // 1 when the stream failed or passed a cap: it will not be used
+extern int network_map_received; // compressed bytes so far
+extern int network_map_total;    // announced compressed size
+extern int network_map_loading;  // 1 from PacketMapStart until PacketStateData
+extern int network_map_cached;   // 1 when the map came from cache/ at map start
+extern int network_map_refused;  // 1 when the stream failed or passed a cap: it will not be used
 
 // Reader of id 18: begins a transfer (and loads a cached copy at once).
 void read_PacketMapStart(const uint8_t* data, int length);
-// Reader of id 19: inflates a piece of the stream.
+// Reader of id 19: appends a piece to the stream.
 void read_PacketMapChunk(const uint8_t* data, int length);
 // Ends the transfer (called by the game-state reader): finishes the stream,
 // decodes and queues the chunks. Without a transfer in progress the map is left as it is.
@@ -60,8 +48,10 @@ void network_map_finish();
 void network_map_update();
 // Abandons a transfer in progress; the map in the store stays. On leaving a server.
 void network_map_reset();
-// Inflates a whole zlib stream into a malloc'd buffer (*out, *out_size; freed with
-// free()), growing it in 1 MiB steps up to `limit` bytes.
+// Inflates a whole zlib stream in one pass into a malloc'd buffer (*out, *out_size;
+// freed with free()). The buffer is reserved at `limit` bytes (only the pages written
+// are touched) and cut to the map afterwards; a stream that would pass it is TOO_LARGE.
+// Bytes after the end of the zlib stream are ignored.
 NetworkMapInflate network_map_inflate(std::span<const uint8_t> stream, size_t limit, uint8_t** out, size_t* out_size);
 // The cache file of a CRC-32 into name: "cache/%08X.vxl" in a build folder, the XDG
 // cache folder once installed (NETWORK_MAP_NAME_SIZE bytes hold any of them).

@@ -140,7 +140,7 @@ void reset_client() {
     game_conn.local_player_health = 100;
     players[6].position = {1.0f, 2.0f, 3.0f}; // an empty slot's last place
     if (network_map_loading)
-        network_map_inflater_free(network_map_inflater);
+        network_map_stream_free(network_map_stream);
     network_map_loading = 0;
 }
 

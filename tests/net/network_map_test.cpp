@@ -135,7 +135,7 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     EXPECT_NE(out.find("map name: tiny\n"), std::string::npos) << out;
     EXPECT_NE(out.find("map data was " + std::to_string(z.size()) + " bytes"), std::string::npos) << out;
     EXPECT_EQ(network_map_loading, 0);
-    EXPECT_EQ(network_map_inflater.out, nullptr);
+    EXPECT_EQ(network_map_stream.bytes, nullptr);
     EXPECT_TRUE(fs::exists(name)) << out;
     EXPECT_EQ(std::distance(fs::directory_iterator("cache"), fs::directory_iterator()), 1)
         << "a temporary file was left";
@@ -194,7 +194,7 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     read_PacketMapChunk(huge, int(big));
     free(huge);
     EXPECT_EQ(network_map_refused, 1);
-    EXPECT_EQ(network_map_inflater.inflater, nullptr);
+    EXPECT_EQ(network_map_stream.bytes, nullptr);
     end_transfer();
     std::string out = testing::internal::GetCapturedStdout();
     EXPECT_NE(out.find("refused"), std::string::npos) << out;
@@ -202,28 +202,27 @@ TEST_F(MapTransfer, StreamPastItsCapIsRefused) {
     EXPECT_TRUE(cache_empty());
 }
 
-TEST_F(MapTransfer, InflatedMapGrowsInSteps) {
+TEST_F(MapTransfer, StreamGrowsInSteps) {
     for (size_t extra : {size_t(0), size_t(1)}) {
-        Bytes z = zlib(Bytes(NETWORK_MAP_STEP + extra, 0));
-        deliver(PacketMapStart{uint32_t(z.size()), false, {}, {}});
-        send_stream(z);
-        EXPECT_EQ(network_map_inflater.result, NETWORK_MAP_INFLATE_OK);
-        EXPECT_EQ(network_map_inflater.size, NETWORK_MAP_STEP + extra);
-        // Exactly 1 MiB fits the first step; one byte more takes a second.
-        EXPECT_EQ(network_map_inflater.capacity, (1 + extra) * NETWORK_MAP_STEP);
-        EXPECT_EQ(network_map_received, int(z.size()));
         testing::internal::CaptureStdout();
+        deliver(PacketMapStart{uint32_t(NETWORK_MAP_STEP + extra), false, {}, {}});
+        send_stream(Bytes(NETWORK_MAP_STEP + extra, 0x55));
+        EXPECT_EQ(network_map_stream.size, NETWORK_MAP_STEP + extra);
+        // Exactly 1 MiB fits the first step; one byte more takes a second.
+        EXPECT_EQ(network_map_stream.capacity, (1 + extra) * NETWORK_MAP_STEP);
+        EXPECT_EQ(network_map_received, int(NETWORK_MAP_STEP + extra));
         end_transfer();
-        testing::internal::GetCapturedStdout();
-        EXPECT_EQ(network_map_inflater.out, nullptr);
+        const std::string out = testing::internal::GetCapturedStdout();
+        EXPECT_NE(out.find("corrupt"), std::string::npos) << out; // not zlib: refused at the end
+        EXPECT_EQ(network_map_stream.bytes, nullptr);
+        EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu);
     }
 }
 
-// The stream is inflated as it arrives: a stream that inflates past the cap is
-// abandoned in the piece that crosses it, its output never allocated past the cap;
-// a stream that turns corrupt is dropped where it does; either way the rest of the
-// transfer is not inflated and the previous map stays.
-TEST_F(MapTransfer, StreamIsAbandonedWhereItFails) {
+// The stream is inflated in one pass when the transfer ends: one that inflates past
+// the cap is refused without its output ever passing the cap, one that turns corrupt
+// is refused; either way the previous map stays and nothing is cached.
+TEST_F(MapTransfer, StreamIsRefusedWhereItFails) {
     Bytes over = zlib(Bytes(NETWORK_MAP_INFLATED_MAX + 16 * NETWORK_MAP_STEP, 0));
     Bytes broken = zlib(noisy_map());
     std::fill(broken.begin() + long(broken.size() / 2), broken.begin() + long(broken.size() / 2 + 64), 0xFF);
@@ -239,25 +238,11 @@ TEST_F(MapTransfer, StreamIsAbandonedWhereItFails) {
     for (const Case& c : cases) {
         testing::internal::CaptureStdout();
         deliver(map_start(uint32_t(c.stream.size()), 0x01020304));
-        size_t at = 0, peak = 0;
-        for (; at < c.stream.size() && !network_map_refused; at += 1024) {
-            size_t n = std::min<size_t>(1024, c.stream.size() - at);
-            deliver(PacketMapChunk{std::span<const uint8_t>(c.stream.data() + at, n)});
-            peak = std::max(peak, network_map_inflater.capacity);
-        }
-        const size_t stopped = at;
-        const int refused = network_map_refused;
-        const bool freed = !network_map_inflater.out && !network_map_inflater.inflater;
-        for (; at < c.stream.size(); at += 1024) // the rest still comes and is ignored
-            deliver(PacketMapChunk{
-                std::span<const uint8_t>(c.stream.data() + at, std::min<size_t>(1024, c.stream.size() - at))});
+        send_stream(c.stream);
         end_transfer();
         std::string out = testing::internal::GetCapturedStdout();
-        EXPECT_EQ(refused, 1) << c.what << "\n" << out;
-        EXPECT_LT(stopped + 16 * 1024, c.stream.size()) << c.what << ": not abandoned at once";
-        EXPECT_LE(peak, NETWORK_MAP_INFLATED_MAX) << c.what;
-        EXPECT_TRUE(freed) << c.what;
         EXPECT_NE(out.find(c.line), std::string::npos) << c.what << "\n" << out;
+        EXPECT_EQ(network_map_stream.bytes, nullptr) << c.what;
         EXPECT_EQ(map_get(5, 0, 5), 0x0000AAu) << c.what;
         EXPECT_TRUE(cache_empty()) << c.what;
     }
@@ -273,7 +258,7 @@ TEST_F(MapTransfer, CutOffTransferThenNewMapStart) {
     send_stream(Bytes(z1.begin(), z1.begin() + long(z1.size() / 2)));
     deliver(map_start(uint32_t(z2.size()), crc(second)));
     EXPECT_EQ(network_map_received, 0);
-    EXPECT_EQ(network_map_inflater.size, 0u);
+    EXPECT_EQ(network_map_stream.size, 0u);
     send_stream(z2);
     end_transfer();
     std::string out = testing::internal::GetCapturedStdout();

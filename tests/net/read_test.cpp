@@ -124,7 +124,7 @@ TEST_F(Read, ServerTextReachesTheConsolePrintable) {
     EXPECT_NE(out.find("Ann (Blue): ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
     EXPECT_NE(out.find("map name: ?]0;owned??[2J?fake line????\n"), std::string::npos) << out;
     EXPECT_EQ(line(0), "Ann (Blue): " + hostile);
-    network_map_inflater_free(network_map_inflater);
+    network_map_stream_free(network_map_stream);
     network_map_loading = 0;
 }
 

@@ -24,7 +24,7 @@ field() { dpkg-deb -f "$DEB" "$1"; }
 [ "$(field Architecture)" = "$(dpkg --print-architecture)" ] || fail "Architecture: $(field Architecture)"
 [ -n "$(field Maintainer)" ] && [ "$(field Installed-Size)" -gt 1000 ] || fail "Maintainer or Installed-Size"
 depends=$(field Depends)
-for p in fonts-dejavu-core fonts-glasstty libglfw3 libopenal1 libenet7 libdeflate0 libisal2 libsndfile1 \
+for p in fonts-dejavu-core fonts-glasstty libglfw3 libopenal1 libenet7 libdeflate0 libsndfile1 \
     liblodepng0 libstb0 libinih1 libc6; do
     [[ ", $depends," == *", $p"[\ ,]* ]] || fail "Depends lacks $p: $depends"
 done
