@@ -16,7 +16,8 @@ JOBS=${JOBS:-6}
 mkdir -p "$BUILD"
 cmake -S "$ROOT" -B "$BUILD" -G Ninja -DCMAKE_BUILD_TYPE=Release -DSW_BENCH=ON -DSW_E2E=OFF \
     >"$BUILD/bench-configure.log" 2>&1 || { tail -n 30 "$BUILD/bench-configure.log"; exit 1; }
-cmake --build "$BUILD" -j "$JOBS" --target stonewick_bench stonewick >"$BUILD/bench-build.log" 2>&1 \
+cmake --build "$BUILD" -j "$JOBS" --target stonewick_bench stonewick stonewick-sceneprobe stonewick-mapgen \
+    >"$BUILD/bench-build.log" 2>&1 \
     || { tail -n 30 "$BUILD/bench-build.log"; exit 1; }
 
 RUN=$(mktemp -d /tmp/sw-bench.XXXXXX)
@@ -52,11 +53,32 @@ browser=$(awk -v t="$((t1 - t0))" -v hz="$(getconf CLK_TCK)" -v a="$s0" -v b="$s
     'BEGIN { printf "%.1f", t / hz / (b - a) * 100 }')
 kill "$CLIENT" 2>/dev/null; CLIENT=
 
-python3 - "$BUILD/bench.json" "$browser" <<'PY'
+# The in-game frame: the scene probe flies a fixed circle over two generated maps with
+# the client's frame composition at 800 x 600, drawing each frame once with every quad
+# sent (the renderer before the face buckets: the baseline) and once without the
+# buckets turned away, in turn; it also prints where the memory goes.
+echo "bench: flying over two maps (about a minute)" >&2
+for seed in 1 3; do
+    "$BUILD/stonewick-mapgen" "$RUN/map$seed.vxl" --seed $seed >/dev/null 2>&1
+    (cd "$RUN/client" && "$BUILD/stonewick-sceneprobe" "$RUN/map$seed.vxl" --flight "${SW_FLIGHT_FRAMES:-300}") \
+        >"$RUN/flight$seed.log" 2>&1 || { tail -n 20 "$RUN/flight$seed.log"; exit 1; }
+    sed -n "s/^flight \([a-z]*\): /flight$seed \1 /p; s/^memory: /memory$seed /p" "$RUN/flight$seed.log" >>"$RUN/flight.txt"
+done
+cp "$RUN/flight.txt" "$BUILD/flight.txt"
+
+python3 - "$BUILD/bench.json" "$browser" "$RUN/flight.txt" <<'PY'
 import json, re, sys
 
 data = json.load(open(sys.argv[1]))
 browser = float(sys.argv[2])
+flight, memory = {}, {}
+for line in open(sys.argv[3]):
+    words = line.split()
+    pairs = dict(zip(words[2::2], map(float, words[3::2]))) if words[0].startswith("flight") else dict(zip(words[1::2], map(float, words[2::2])))
+    if words[0].startswith("flight"):
+        flight[(words[0][6:], words[1])] = pairs
+    else:
+        memory[words[0][6:]] = pairs
 wall, cpu, counters = {}, {}, {}
 for b in data["benchmarks"]:
     if b.get("run_type") == "aggregate" and b.get("aggregate_name") != "median":
@@ -93,8 +115,11 @@ if "BM_map_arrival" in wall:
     m = wall["BM_map_arrival"]
     print(f"{'map arrival: last chunk -> 1st frame':36} {m:7.2f} ms {cpu['BM_map_arrival']:7.2f} ms {'-':>36} {'-':>7}  <= 30 ms{verdict(m <= 30)}")
     fr = counters["BM_map_arrival"].get("frames_to_ready")
-    if fr is not None:
-        print(f"{'map arrival: frames to all chunks':36} {fr:7.0f} fr {'':>10} {'342 (1024 chunks, 3 a frame)':>36} {fr / 342:6.3f}x  <= 345 frames{verdict(fr <= 345)}")
+    ready = counters["BM_map_arrival"].get("ms_to_ready")
+    if fr is not None and ready is not None:
+        # Before the jobs: three chunks a frame, 342 frames at 60 a second.
+        old = 342 * 1000 / 60
+        print(f"{'world complete after the map':36} {ready:7.0f} ms {format(fr, '.0f') + ' fr':>10} {'3 chunks a frame: ' + format(old, '.0f') + ' ms':>36} {ready / old:6.3f}x  <= 1000 ms{verdict(ready <= 1000)}")
 idle = counters.get("BM_chunk_workers_idle")
 if idle and "cpu_percent" in idle:
     shown.add("BM_chunk_workers_idle")
@@ -106,6 +131,25 @@ if part and "main_thread_us" in part:
     m = part["main_thread_us"] / 1000
     print(f"{'particles: 8192 update + render':36} {m:7.2f} ms {'':>10} {format(part.get('sent', 0), '.0f') + ' cubes sent':>36} {'-':>7}  <= 2 ms of the main thread{verdict(m <= 2)}")
 print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
+for seed, name in (("1", "map 1"), ("3", "map 3")):
+    new, old = flight.get((seed, "facing")), flight.get((seed, "all"))
+    if not new or not old:
+        continue
+    for key, label in (("median_ms", "frame median"), ("p99_ms", "frame p99"), ("main_thread_ms", "main thread")):
+        speed = old[key] / new[key]
+        goal = "frame rate >= 2x the baseline" + verdict(speed >= 2) if key == "median_ms" else "(ratio: baseline / new)"
+        print(f"{'flight over ' + name + ': ' + label:36} {new[key]:7.2f} ms {'':>10} {'every quad sent ' + format(old[key], '.2f') + ' ms':>36} {speed:6.2f}x  {goal}")
+    print(f"{'flight over ' + name + ': vertices':36} {new['vertices']:10.0f} {'':>10} {format(old['vertices'], '.0f') + ' a frame':>36} {old['vertices'] / new['vertices']:6.2f}x")
+m = memory.get("1")
+if m:
+    ours = m["store_kb"] + m["locks_kb"] + m["minimap_kb"] + m["worker_meshes_kb"]
+    rest = m["rss_kb"] - ours - m["uploaded_meshes_kb"]
+    print(f"{'memory, world up (probe RSS)':36} {m['rss_kb'] / 1024:7.1f} MB")
+    for key, label in (("store_kb", "voxel store"), ("locks_kb", "column locks"), ("minimap_kb", "overview image"),
+                       ("worker_meshes_kb", "workers' mesh arrays"), ("uploaded_meshes_kb", "chunk meshes in the GL driver")):
+        print(f"{'  ' + label:36} {m[key] / 1024:7.1f} MB")
+    print(f"{'  ours (all but the GL meshes)':36} {ours / 1024:7.1f} MB")
+    print(f"{'  the rest (driver, textures, code)':36} {rest / 1024:7.1f} MB")
 print("-" * 124)
 for name in sorted(wall):
     if name not in shown:

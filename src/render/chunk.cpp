@@ -266,6 +266,21 @@ int chunk_pending() {
     return n;
 }
 
+ChunkMemory chunk_memory() {
+    ChunkMemory m{0, 0};
+    for (int i = 0; chunk_workers && i < CHUNK_WORKERS; i++) {
+        ChunkWorker& w = chunk_workers[i];
+        std::lock_guard<std::mutex> guard(w.lock);
+        for (const ChunkJob& j : w.jobs)
+            if (j.state == CHUNK_WORKERSTATE_IDLE)
+                m.worker_meshes += j.mesh.positions.capacity() * sizeof(int16_t) + j.mesh.colors.capacity();
+    }
+    // GLX_FORMAT_SHORT: 6 bytes of position and 3 of colour a vertex.
+    for (const Chunk& c : chunks)
+        m.uploaded += static_cast<size_t>(c.display_list.size) * 9;
+    return m;
+}
+
 void chunk_set_sink(const ChunkSink* sink) { chunk_sink = sink ? sink : &chunk_gl_sink; }
 
 void chunk_update_all(float camera_x, float camera_z, bool greedy) {

@@ -138,5 +138,11 @@ int chunk_pending();
 int chunk_wrap(int cell, int map_size, float* offset);
 // Fills out with the visible grid positions around (x, z), nearest first; returns the count.
 int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]);
+// Bytes the chunk system holds: the workers' mesh arrays (CPU) and the vertex data
+// last uploaded for every chunk (held by the GL driver).
+struct ChunkMemory {
+    size_t worker_meshes, uploaded;
+};
+ChunkMemory chunk_memory();
 // Replaces the upload target (null restores GL). Before the first hand-off.
 void chunk_set_sink(const ChunkSink* sink);

@@ -155,6 +155,30 @@ void flight_view(int frame, int frames) {
     camera_rot_y = 1.75f;
 }
 
+long status_kb(const char* field) {
+    FILE* f = fopen("/proc/self/status", "r");
+    if (!f)
+        return 0;
+    char line[256];
+    long kb = 0;
+    const size_t n = strlen(field);
+    while (fgets(line, sizeof line, f))
+        if (strncmp(line, field, n) == 0)
+            kb = atol(line + n);
+    fclose(f);
+    return kb;
+}
+
+// Where the memory of a process with the world up goes, in KiB.
+void memory_line() {
+    const ChunkMemory c = chunk_memory();
+    const long store = static_cast<long>(sizeof(uint32_t)) * map_size_x * map_size_y * map_size_z / 1024;
+    const long locks = static_cast<long>(sizeof(pthread_rwlock_t)) * map_size_x * map_size_z / 1024;
+    printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu uploaded_meshes_kb %zu\n",
+           status_kb("VmRSS:"), store, locks, static_cast<long>(map_size_x) * map_size_z * 4 / 1024,
+           c.worker_meshes / 1024, c.uploaded / 1024);
+}
+
 int flight(GLFWwindow* window, int frames) {
     std::vector<double> wall[2], cpu[2];
     double vertices[2] = {0, 0};
@@ -174,6 +198,7 @@ int flight(GLFWwindow* window, int frames) {
                 std::chrono::duration<double, std::milli>(std::chrono::steady_clock::now() - t0).count());
         }
     }
+    memory_line();
     const char* names[2] = {"all", "facing"};
     for (int way = 0; way < 2; way++) {
         std::sort(wall[way].begin(), wall[way].end());
