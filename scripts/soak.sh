@@ -13,7 +13,8 @@ root=$(cd "$(dirname "$0")/.." && pwd)
 export SW_SOURCE=$root
 export SW_BUILD=${SW_BUILD:-$root/build}
 if [ ! -x "$SW_BUILD/stonewick" ] || [ ! -x "$SW_BUILD/stonewick-server" ] || [ ! -x "$SW_BUILD/sw_wmclose" ]; then
-    bash "$root/scripts/build.sh" "$SW_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo || exit 1
+    # The play command builds without tests, and so without the window-closing helper.
+    bash "$root/scripts/build.sh" "$SW_BUILD" -DCMAKE_BUILD_TYPE=RelWithDebInfo -DBUILD_TESTING=ON -DSW_E2E=ON || exit 1
 fi
 source "$root/tests/e2e/lib.sh"
 source "$root/tests/e2e/browser_lib.sh"
