@@ -289,21 +289,21 @@ bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* na
     return true;
 }
 
+bool kv6_load_file(Kv6Model* model, const char* path) {
+    size_t size = 0;
+    uint8_t* bytes = file_load(path, &size);
+    const bool ok = kv6_load(model, bytes, size, path);
+    free(bytes);
+    return ok;
+}
+
 void kv6_init() {
     for (const auto& file : kv6_files) {
         Kv6Model* model = file.model;
-        size_t size = 0;
-        const std::string path = paths_file(PathsKind::ASSET, file.path);
-        uint8_t* bytes = file_load(path.c_str(), &size);
         model->has_display = 0;
         model->colorize = 0;
         model->scale = file.scale;
-        // A file without the magic leaves an empty model, silently.
-        if (size >= 4 && memcmp(bytes, "Kvxl", 4) == 0)
-            kv6_load(model, bytes, size, path.c_str());
-        else
-            kv6_clear(model);
-        free(bytes);
+        kv6_load_file(model, paths_file(PathsKind::ASSET, file.path).c_str());
     }
     model_block.colorize = 1;
 }

@@ -60,6 +60,9 @@ void kv6_init();
 // voxels is refused with one line "Could not load model <name>: <reason>",
 // leaving the model empty; returns false then.
 bool kv6_load(Kv6Model* model, const uint8_t* bytes, size_t size, const char* name = "model");
+// kv6_load of a file (its path names it in the line): a missing file ends the
+// program, a corrupt one leaves the model empty with the line.
+bool kv6_load_file(Kv6Model* model, const char* path);
 // Frees the voxels, meshes and arrays; sizes become 0.
 void kv6_clear(Kv6Model* model);
 

@@ -173,6 +173,32 @@ TEST_F(Kv6Test, MalformedFilesAreRefusedWithOneLine) {
     }
 }
 
+TEST_F(Kv6Test, ACorruptModelFileIsNamedWithItsFault) {
+    // 100 random bytes, without the magic and after it: refused, the line names the file.
+    std::vector<uint8_t> noise(100);
+    uint32_t r = 12345;
+    for (uint8_t& b : noise)
+        b = static_cast<uint8_t>((r = r * 1103515245u + 12345u) >> 16);
+    std::vector<uint8_t> magic = noise;
+    std::memcpy(magic.data(), "Kvxl", 4);
+    const struct {
+        const std::vector<uint8_t>* bytes;
+        const char* line;
+    } cases[] = {{&noise, ": not a KV6 file\n"}, {&magic, ": model too large\n"}};
+    const std::string path = testing::TempDir() + "corrupt.kv6";
+    for (const auto& c : cases) {
+        FILE* f = fopen(path.c_str(), "wb");
+        ASSERT_TRUE(f);
+        fwrite(c.bytes->data(), 1, c.bytes->size(), f);
+        fclose(f);
+        testing::internal::CaptureStdout();
+        EXPECT_FALSE(kv6_load_file(&model, path.c_str()));
+        EXPECT_EQ(testing::internal::GetCapturedStdout(), "Could not load model " + path + c.line);
+        EXPECT_EQ(model.voxel_count, 0);
+    }
+    remove(path.c_str());
+}
+
 TEST_F(Kv6Test, TrailingBytesAndEmptyModelsAreAccepted) {
     auto bytes = kv6_file(1, 1, 1, {{0, 0, 0, 0x808080, 0x10, 0}});
     bytes.insert(bytes.end(), {1, 2, 3});
