@@ -2,6 +2,7 @@
 
 #include <GLFW/glfw3.h>
 
+#include <algorithm>
 #include <cstdio>
 #include <cstdlib>
 #include <vector>
@@ -72,7 +73,44 @@ static void on_focus(GLFWwindow*, int focused) {
 // Exposed or damaged: what the window shows must be drawn again.
 static void on_refresh(GLFWwindow*) { window_event_count++; }
 
-void window_init(const WindowMode& mode, const WindowInput& input) {
+WindowMode window_fit(WindowMode mode, int display_w, int display_h) {
+    const int w = display_w > 0 ? std::min(display_w, WINDOW_SIZE_MAX) : WINDOW_SIZE_MAX;
+    const int h = display_h > 0 ? std::min(display_h, WINDOW_SIZE_MAX) : WINDOW_SIZE_MAX;
+    mode.xres = std::min(mode.xres, w);
+    mode.yres = std::min(mode.yres, h);
+    return mode;
+}
+
+// The settings' size cut to what any display can show (one line when it is cut).
+static WindowMode fit_to_displays(const WindowMode& wanted) {
+    int w = 0, h = 0, monitors = 0;
+    GLFWmonitor** list = glfwGetMonitors(&monitors);
+    for (int m = 0; m < monitors; m++) {
+        int count = 0;
+        const GLFWvidmode* modes = glfwGetVideoModes(list[m], &count);
+        for (int i = 0; i < count; i++) {
+            w = std::max(w, modes[i].width);
+            h = std::max(h, modes[i].height);
+        }
+    }
+    const WindowMode mode = window_fit(wanted, w, h);
+    if (mode.xres != wanted.xres || mode.yres != wanted.yres)
+        printf("Window %i x %i is larger than any display: using %i x %i\n", wanted.xres, wanted.yres, mode.xres,
+               mode.yres);
+    return mode;
+}
+
+// After a cut size: the holders of the settings learn the size the window took even
+// when no resize event comes (a new window, or one already of that size).
+static void tell_cut_size(const WindowMode& wanted, const WindowMode& mode) {
+    if (mode.xres == wanted.xres && mode.yres == wanted.yres)
+        return;
+    int w = 0, h = 0;
+    glfwGetFramebufferSize(window, &w, &h);
+    on_framebuffer_size(window, w, h);
+}
+
+void window_init(const WindowMode& wanted, const WindowInput& input) {
     window_input = input;
     glfwSetErrorCallback(on_error);
     if (!glfwInit()) {
@@ -80,6 +118,7 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
         fflush(stdout);
         exit(1);
     }
+    const WindowMode mode = fit_to_displays(wanted);
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MAJOR, 1);
     glfwWindowHint(GLFW_CONTEXT_VERSION_MINOR, 1);
@@ -111,6 +150,7 @@ void window_init(const WindowMode& mode, const WindowInput& input) {
     glfwSetWindowFocusCallback(window, on_focus);
     window_windowed_w = mode.xres;
     window_windowed_h = mode.yres;
+    tell_cut_size(wanted, mode);
 }
 
 void window_set_icon(const WindowIcon* icons, int count) {
@@ -123,7 +163,8 @@ void window_set_icon(const WindowIcon* icons, int count) {
     glfwSetWindowIcon(window, count, images.data());
 }
 
-void window_fromsettings(const WindowMode& mode) {
+void window_fromsettings(const WindowMode& wanted) {
+    const WindowMode mode = fit_to_displays(wanted);
     window_windowed_w = mode.xres;
     window_windowed_h = mode.yres;
     glfwWindowHint(GLFW_SAMPLES, mode.multisamples);
@@ -138,6 +179,7 @@ void window_fromsettings(const WindowMode& mode) {
     else
         glfwSetWindowMonitor(window, nullptr, (video->width - mode.xres) / 2, (video->height - mode.yres) / 2,
                              mode.xres, mode.yres, GLFW_DONT_CARE);
+    tell_cut_size(wanted, mode);
 }
 
 int window_toggle_fullscreen(int fullscreen) {

@@ -99,6 +99,13 @@ struct WindowMode {
     int vsync; // 0 or 1 sets the swap interval; larger values leave it at 0
 };
 
+// The largest window side, whatever the displays report: an 8192 x 8192 window's
+// colour and depth buffers already take half a gigabyte.
+inline constexpr int WINDOW_SIZE_MAX = 8192;
+// The mode with each side cut to the largest display's (display_w x display_h, the
+// largest mode of any monitor; 0 when unknown) and to WINDOW_SIZE_MAX.
+WindowMode window_fit(WindowMode mode, int display_w, int display_h);
+
 // The program's handlers of the GLFW callbacks; any may be null.
 struct WindowInput {
     void (*key)(int key, int scancode, int action, int mods);
@@ -110,7 +117,9 @@ struct WindowInput {
     void (*focus)(int focused);             // the window gained (1) or lost (0) the focus
 };
 
-// Opens the window and makes its context current; exits 1 on failure.
+// Opens the window and makes its context current; exits 1 on failure. A size larger
+// than any display (or than WINDOW_SIZE_MAX) is cut with one line, and the resized
+// handler hears the size taken.
 void window_init(const WindowMode& mode, const WindowInput& input);
 // One picture of the window's icon: width x height RGBA pixels, rows top down.
 struct WindowIcon {

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
-# Start-up survives bad local files: window sizes the display cannot take,
-# a pipe named config.ini, a missing face in fonts/.
+# Start-up survives bad local files: window sizes the display cannot take (refused,
+# or cut to the display), a pipe named config.ini, a missing face in fonts/.
 source "$(dirname "$0")/lib.sh"
 e2e_init
 
@@ -19,6 +19,20 @@ for value in 2147483647 -5 100000; do
     [ "$RC_size" = 0 ] || fail "closing after xres $value gave status $RC_size"
     rm -rf "$dir"
 done
+
+# A size the config takes but no display shows opens at the display's size, with one
+# line, and the screens lay out for the size taken.
+dir=$(e2e_rundir huge)
+printf '[client]\r\nxres = 16384\r\nyres = 16384\r\n' > "$dir/config.ini"
+e2e_client huge
+geometry=$(xdotool getwindowgeometry "$WID_huge" | sed -n 's/.*Geometry: //p')
+[ "$geometry" = 1024x768 ] || fail "xres/yres 16384: window is $geometry"
+grep -qx "Window 16384 x 16384 is larger than any display: using 1024 x 768" "$dir/client.log" ||
+    fail "no line for the cut size"
+e2e_shot huge huge
+e2e_close huge
+[ "$RC_huge" = 0 ] || fail "closing after xres 16384 gave status $RC_huge"
+rm -rf "$dir"
 
 # A named pipe has no writer: the client must neither wait on it nor take it.
 dir=$(e2e_rundir fifo)
