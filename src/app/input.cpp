@@ -3,6 +3,7 @@
 #include <cstring>
 
 #include "app/screenshot.h"
+#include "base/cp437.h"
 #include "game/chat.h"
 #include "ui/config.h"
 #include "ui/hud.h"
@@ -69,7 +70,8 @@ void input_on_char(unsigned int codepoint) {
     size_t length = strnlen(line, CHAT_LINE_SIZE - 1);
     if (length >= CHAT_INPUT_MAX)
         return;
-    line[length] = static_cast<char>(codepoint & 0xFF);
+    // Text is code page 437, as on the wire: é is 0x82, a character it lacks is '?'.
+    line[length] = static_cast<char>(cp437_from_unicode(codepoint));
     line[length + 1] = 0;
 }
 

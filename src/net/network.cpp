@@ -167,6 +167,9 @@ int attempt_probation() {
 void send_local_state() {
     if (!network_joined)
         return;
+    for (const NetChatLine& c : net_conn.waiting_chat)
+        network_send_packet(PacketChatMessage{game_conn.local_player_id, c.type, c.text});
+    net_conn.waiting_chat.clear();
     Player& p = players[game_conn.local_player_id];
     if (p.team == PLAYER_TEAM_SPECTATOR)
         return; // a spectator sends nothing periodic
@@ -351,6 +354,10 @@ int service() {
 void network_send(uint8_t id, const void* payload, int length) {
     if (!network_connected || !server_peer || length < 0 || length > NETWORK_SEND_BUFFER - 1)
         return;
+    if (!network_joined && !packet_allowed_before_join(id)) {
+        console_limited("Not sent before joining: %s", packet_name(id, false));
+        return;
+    }
     uint8_t buffer[NETWORK_SEND_BUFFER];
     buffer[0] = id;
     if (length)
@@ -358,6 +365,21 @@ void network_send(uint8_t id, const void* payload, int length) {
     ENetPacket* packet = enet_packet_create(buffer, size_t(length) + 1, ENET_PACKET_FLAG_RELIABLE);
     if (packet && enet_peer_send(server_peer, 0, packet) != 0)
         enet_packet_destroy(packet);
+}
+
+void network_send_chat(uint8_t type, std::string_view text) {
+    if (network_joined) {
+        network_send_packet(PacketChatMessage{game_conn.local_player_id, type, text});
+        return;
+    }
+    if (!network_connected)
+        return;
+    if (net_conn.waiting_chat.size() >= NETWORK_CHAT_WAITING) {
+        chat_add(0, READ_RED, "Not sent: join a team first");
+        return;
+    }
+    net_conn.waiting_chat.push_back({type, std::string(text)});
+    chat_add(0, READ_RED, "Sent once you have joined");
 }
 
 void network_send_color() {

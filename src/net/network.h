@@ -5,6 +5,9 @@
 #include <cstddef>
 #include <cstdint>
 #include <span>
+#include <string>
+#include <string_view>
+#include <vector>
 
 #include "proto/packets.h"
 
@@ -19,7 +22,13 @@ extern int network_last_reason;  // reason code of the last server disconnect, 0
 extern uint8_t network_protocol; // version of the last connection made (3 or 4)
 // The local player's state as last sent on this connection, to send only changes.
 // A fresh value (session_reset_connection) makes the next check send each of them.
+struct NetChatLine {
+    uint8_t type; // PACKET_CHAT_ALL or PACKET_CHAT_TEAM
+    std::string text;
+};
+inline constexpr size_t NETWORK_CHAT_WAITING = 4; // lines typed before the join that wait for it
 struct NetConnection {
+    std::vector<NetChatLine> waiting_chat; // typed before the server had our player
     uint8_t sent_keys = 0;
     uint8_t sent_tool = 255; // no tool: the first check always sends
     float sent_position_time = 0.0f;
@@ -66,7 +75,8 @@ const char* network_connect_failure();
 // Services the connection without waiting and sends the local player's state.
 // 0 when the server disconnected during this call, else 1.
 int network_update();
-// Sends id + payload reliably on channel 0; nothing when not connected or too long.
+// Sends id + payload reliably on channel 0; nothing when not connected or too long,
+// and before the join nothing but what packet_allowed_before_join names.
 void network_send(uint8_t id, const void* payload, int length);
 // Encodes a record and sends it.
 template <typename T>
@@ -76,6 +86,9 @@ void network_send_packet(const T& p) {
     if (n >= 0)
         network_send(T::id, payload, n);
 }
+// A chat line typed by the player: sent at once while joined, else kept (up to
+// NETWORK_CHAT_WAITING lines, each told on the chat) and sent once the server has our player.
+void network_send_chat(uint8_t type, std::string_view text);
 // PacketSetColor with the local player's block colour.
 void network_send_color();
 // Graceful disconnect (waits up to 3 s per event for the server's answer).

@@ -642,6 +642,11 @@ bool packet_decode_world_update(std::span<const uint8_t> in, int protocol, Packe
 bool packet_finite(PacketVec3 v) { return finite(v); }
 bool packet_block_inside(PacketBlock b) { return valid_block(b); }
 
+bool packet_allowed_before_join(uint8_t id) {
+    return id == PACKET_ID_EXISTING_PLAYER || id == PACKET_ID_MAP_CACHED || id == PACKET_ID_ECHO_REPLY ||
+           id == PACKET_ID_VERSION_REPLY;
+}
+
 const char* packet_name(uint8_t id, bool from_server) {
     // Ids 5 and 31 carry a different packet each way; otherwise the id decides.
     const uint8_t way = from_server ? PACKET_TO_CLIENT : PACKET_TO_SERVER;

@@ -506,6 +506,11 @@ int packet_build(const T& p, std::span<uint8_t> out) {
     return n < 0 ? -1 : n + 1;
 }
 
+// Whether a client may send id before the server has its player: the join and its
+// answers to the server's map start, echo and version request. Community servers
+// close the connection (and may ban) on anything else first.
+bool packet_allowed_before_join(uint8_t id);
+
 // Packet name for console lines, by id and direction; "" for an unknown id.
 const char* packet_name(uint8_t id, bool from_server);
 // How packet_describe shows bytes and texts: raw bytes in hex (else their count),

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/install.h"
@@ -260,6 +261,37 @@ static bool font_outline_in_box(const stbtt_fontinfo* info, int glyph) {
     return inside;
 }
 
+uint32_t font_codepoint(int byte) { return cp437_to_unicode(static_cast<uint8_t>(byte)); }
+
+// The glyphs of bytes FONT_FIRST_CHAR onwards in rows left to right, a pixel
+// apart, into a zeroed w x h bitmap; false when they do not all fit.
+static bool font_bake_rows(const stbtt_fontinfo* info, float scale, uint8_t* bitmap, int w, int h,
+                           stbtt_bakedchar* glyphs) {
+    memset(bitmap, 0, static_cast<size_t>(w) * h);
+    int x = 1, y = 1, row_bottom = 1;
+    for (int i = 0; i < FONT_GLYPH_COUNT; i++) {
+        const int glyph = stbtt_FindGlyphIndex(info, static_cast<int>(font_codepoint(FONT_FIRST_CHAR + i)));
+        int advance, bearing, x0, y0, x1, y1;
+        stbtt_GetGlyphHMetrics(info, glyph, &advance, &bearing);
+        stbtt_GetGlyphBitmapBox(info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        const int gw = x1 - x0, gh = y1 - y0;
+        if (x + gw + 1 >= w) {
+            x = 1;
+            y = row_bottom;
+        }
+        if (y + gh + 1 >= h)
+            return false;
+        stbtt_MakeGlyphBitmap(info, bitmap + x + y * w, gw, gh, w, scale, scale, glyph);
+        glyphs[i] = {
+            static_cast<unsigned short>(x),      static_cast<unsigned short>(y), static_cast<unsigned short>(x + gw),
+            static_cast<unsigned short>(y + gh), static_cast<float>(x0),         static_cast<float>(y0),
+            scale * static_cast<float>(advance)};
+        x += gw + 1;
+        row_bottom = std::max(row_bottom, y + gh + 1);
+    }
+    return true;
+}
+
 uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
                    int* height) {
     memset(glyphs, 0, sizeof(stbtt_bakedchar) * FONT_GLYPH_COUNT);
@@ -281,7 +313,7 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
     bool outlines_fit = std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
     int widest = 0;
     for (int i = 0; i < FONT_GLYPH_COUNT && outlines_fit; i++) {
-        int glyph = stbtt_FindGlyphIndex(&info, FONT_FIRST_CHAR + i);
+        int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(font_codepoint(FONT_FIRST_CHAR + i)));
         int x0, y0, x1, y1;
         stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
         widest = std::max(widest, x1 - x0);
@@ -304,8 +336,8 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
         uint8_t* grown = static_cast<uint8_t*>(realloc(bitmap, static_cast<size_t>(w) * h));
         CHECK_ALLOCATION_NAMED(grown, "font_find");
         bitmap = grown;
-        int result = stbtt_BakeFontBitmap(face, 0, size, bitmap, w, h, FONT_FIRST_CHAR, FONT_GLYPH_COUNT, glyphs);
-        if (result > 0 || (w >= max_size && h >= w))
+        const bool fitted = font_bake_rows(&info, scale, bitmap, w, h, glyphs);
+        if (fitted || (w >= max_size && h >= w))
             break;
         if (w >= h)
             h *= 2;
@@ -386,7 +418,7 @@ Font* font_find(float size) {
 float font_length_glyphs(const Font* font, float size, const char* text) {
     float x = 0.0F, y = size * 0.75F;
     for (const char* p = text; *p; p++) {
-        signed char c = static_cast<signed char>(*p);
+        const unsigned char c = static_cast<unsigned char>(*p);
         if (c > 30) {
             stbtt_aligned_quad q;
             stbtt_GetBakedQuad(font->glyphs, font->width, font->height, c - FONT_FIRST_CHAR, &x, &y, &q, 1);
@@ -401,7 +433,7 @@ int font_layout(const Font* font, float x, float y, float size, const char* text
     const float blank = size * 0.49F;
     int vertices = 0;
     for (const char* p = text; *p; p++) {
-        signed char c = static_cast<signed char>(*p);
+        const unsigned char c = static_cast<unsigned char>(*p);
         if (c <= 31) {
             pen_x += blank;
             continue;

@@ -10,8 +10,10 @@
 constexpr int FONT_FIXEDSYS = 0; // "fonts/Fixedsys.ttf", the default face
 constexpr int FONT_TERMINAL = 1; // "fonts/Terminal.ttf", baked 1.5 times larger
 
-constexpr int FONT_FIRST_CHAR = 31;   // first baked character code
-constexpr int FONT_GLYPH_COUNT = 224; // codes 31 ... 254
+// Text is code page 437 (base/cp437.h): bytes 128 ... 255 are its letters, signs
+// and box drawing, baked from their Unicode characters.
+constexpr int FONT_FIRST_CHAR = 31;   // first baked byte
+constexpr int FONT_GLYPH_COUNT = 225; // bytes 31 ... 255
 constexpr int FONT_MAX_CHARS = 341;   // drawn characters per call; longer texts are cut
 
 // One baked atlas.
@@ -37,8 +39,10 @@ Font* font_find(float size);
 // the bytes are not a face stb_truetype accepts.
 uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
                    int* height);
+// The character baked for a byte of text (code page 437).
+uint32_t font_codepoint(int byte);
 // Pen advance of text over baked glyphs at size, plus size * 0.125: bytes
-// 31 ... 127 advance, others are skipped.
+// 31 ... 255 advance, others are skipped.
 float font_length_glyphs(const Font* font, float size, const char* text);
 // Two triangles per drawable byte into positions and texcoords (12 int16 each
 // per character; texcoords scaled by 8192), the line's top at y in the y-up

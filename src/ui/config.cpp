@@ -18,6 +18,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include "base/cp437.h"
 #include "base/file.h"
 #include "base/paths.h"
 #include "render/window.h"
@@ -200,7 +201,7 @@ std::vector<KnownLine> known_lines(const Settings& settings, bool default_keys) 
     auto add = [&](const char* name, std::string value) { k.push_back({"client", name, std::move(value)}); };
     auto add_int = [&](const char* name, int v) { add(name, std::to_string(v)); };
     char text[32];
-    add("name", settings.name);
+    add("name", cp437_to_utf8(settings.name));
     add_int("xres", settings.xres);
     add_int("yres", settings.yres);
     add_int("windowed", !settings.fullscreen);
@@ -296,8 +297,10 @@ int config_read_key(void*, const char* section, const char* name, const char* va
 
     if (strcmp(section, "client") == 0) {
         if (strcmp(name, "name") == 0) {
-            copy_cut_trim(settings.name, sizeof(settings.name), value);
-            if (strlen(value) > strlen(settings.name))
+            // config.ini is UTF-8; names are code page 437, one byte a character, as on the wire.
+            const std::string name437 = cp437_from_utf8(value);
+            copy_cut_trim(settings.name, sizeof(settings.name), name437.c_str());
+            if (name437.size() > strlen(settings.name))
                 printf("Name in config.ini cut to %i characters: %s\n", CONFIG_NAME_MAX, settings.name);
         } else if (strcmp(name, "xres") == 0) {
             read_resolution(name, value, &settings.xres);

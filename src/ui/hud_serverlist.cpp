@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/cp437.h"
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/url.h"
@@ -369,11 +370,12 @@ bool quit_hit(double x, double y, float x0, float s) {
 // Ctrl+V appends the clipboard's printable characters to the typed line.
 void paste_clipboard() {
     const char* clip = window_clipboard();
+    const std::string text = clip ? cp437_from_utf8(clip) : std::string(); // typed text is code page 437
     char* line = typed_line();
     size_t n = std::strlen(line);
-    for (; clip && *clip && n < static_cast<size_t>(CHAT_INPUT_MAX); clip++)
-        if (static_cast<unsigned char>(*clip) >= 32 && *clip != 127)
-            line[n++] = *clip;
+    for (const char* c = text.c_str(); *c && n < static_cast<size_t>(CHAT_INPUT_MAX); c++)
+        if (static_cast<unsigned char>(*c) >= 32 && *c != 127)
+            line[n++] = *c;
     line[n] = 0;
 }
 

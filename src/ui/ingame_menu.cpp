@@ -8,6 +8,7 @@
 #include <string>
 #include <vector>
 
+#include "base/cp437.h"
 #include "game/chat.h"
 #include "game/players.h"
 #include "net/network.h"
@@ -90,13 +91,13 @@ bool typing_key(int action_id, int action, int mods) {
     size_t length = strnlen(line, CHAT_LINE_SIZE - 1);
     if (action_id == CONFIG_ACTION_CHAT_PASTE && mods) {
         const char* clip = window_clipboard();
-        if (clip)
-            snprintf(line + length, CHAT_LINE_SIZE - length, "%s", clip); // cut at 255 characters
+        if (clip) // UTF-8 to code page 437, cut at 255 characters
+            snprintf(line + length, CHAT_LINE_SIZE - length, "%s", cp437_from_utf8(clip).c_str());
     }
     if (action_id == CONFIG_ACTION_QUIT_GAME || action_id == CONFIG_ACTION_CHAT_SEND) {
         if (action_id == CONFIG_ACTION_CHAT_SEND && length > 0) {
             uint8_t type = chat_input_mode == 2 ? PACKET_CHAT_TEAM : PACKET_CHAT_ALL;
-            network_send_packet(PacketChatMessage{game_conn.local_player_id, type, std::string_view(line, length)});
+            network_send_chat(type, std::string_view(line, length));
         }
         chat_input_mode = 0;
         return true;

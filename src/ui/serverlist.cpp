@@ -7,6 +7,8 @@
 #include <nlohmann/json.hpp>
 #include <sys/stat.h>
 
+#include "base/cp437.h"
+
 namespace {
 
 using json = nlohmann::json;
@@ -19,7 +21,8 @@ void field_text(char (&dst)[N], const json& obj, const char* key) {
     auto it = obj.find(key);
     if (it == obj.end() || !it->is_string())
         return;
-    const std::string& s = it->get_ref<const std::string&>();
+    // The list is UTF-8; the screens draw code page 437 (names with accents stay readable).
+    const std::string s = cp437_from_utf8(it->get_ref<const std::string&>());
     size_t n = std::min(s.size(), N - 1);
     for (size_t i = 0; i < n; i++) {
         const unsigned char c = static_cast<unsigned char>(s[i]);

@@ -97,8 +97,9 @@ TEST_F(Input, TypedLineSwallowsFirstAndHolds128) {
     chat_input_swallow = 1;
     input_on_char('t');
     input_on_char('a');
-    input_on_char(0x141); // stored as its low byte, 'A'
-    EXPECT_STREQ(chat[0][0], "aA");
+    input_on_char(0xE9);  // é: code page 437's 0x82, as the other players' clients draw it
+    input_on_char(0x141); // Ł: not in the code page
+    EXPECT_STREQ(chat[0][0], "a\x82?");
     memset(chat[0][0], 0, CHAT_LINE_SIZE);
     for (int i = 0; i < 200; i++)
         input_on_char('b');

@@ -60,7 +60,7 @@ TEST_F(FontTest, LengthAddsAdvancesAndAnEighthOfTheSize) {
         {"", 16, 2},
         {"MMM", 16, 2 + 3 * advance},
         {"\t\n\x01", 16, 2},                 // control bytes are skipped
-        {"M\xC3\xA9M", 16, 2 + 2 * advance}, // bytes of 128 and more are ignored
+        {"M\x82\xC4M", 16, 2 + 4 * advance}, // code page 437: é and a box-drawing line
         {"", 12, 1.5F},                      // the caller's size, not the atlas's
     };
     for (const Case& c : cases)
@@ -69,7 +69,9 @@ TEST_F(FontTest, LengthAddsAdvancesAndAnEighthOfTheSize) {
 
 TEST_F(FontTest, LayoutDrawsGlyphsAndAdvancesBlanks) {
     std::vector<int16_t> pos(FONT_MAX_CHARS * 12), tex(FONT_MAX_CHARS * 12);
-    EXPECT_EQ(font_layout(&font, 10, 100, 16, "\x01\x02\xFF", pos.data(), tex.data()), 0);
+    EXPECT_EQ(font_layout(&font, 10, 100, 16, "\x01\x02", pos.data(), tex.data()), 0);
+    // The upper half of code page 437 draws: é (0x82), a corner (0xC9), a block (0xDB).
+    EXPECT_EQ(font_layout(&font, 10, 100, 16, "\x82\xC9\xDB", pos.data(), tex.data()), 18);
     ASSERT_EQ(font_layout(&font, 10, 100, 16, "A", pos.data(), tex.data()), 6);
     // Two triangles (x0,y1) (x1,y1) (x1,y0) and (x0,y1) (x1,y0) (x0,y0) in the y-up frame.
     EXPECT_EQ(pos[0], pos[6]);

@@ -71,6 +71,7 @@ protected:
 Loopback* IngameMenu::server = nullptr;
 
 TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
+    network_joined = 1; // in the game: a line goes out at once
     EXPECT_TRUE(stroke(CONFIG_ACTION_CHAT_TEAM, 'y'));
     EXPECT_EQ(chat_input_mode, 2);
     type("hello"); // the key that opened the line is not typed, the first one after it is
@@ -107,6 +108,26 @@ TEST_F(IngameMenu, ChatLineOpensTypesAndSends) {
     auto out = sent();
     ASSERT_EQ(out.size(), 1u);
     EXPECT_EQ(out[0][2], 0); // all-players chat
+    network_joined = 0;
+}
+
+// Servers close the connection of a client whose first packet is not the join: a
+// line typed in the team menu waits for the player, a colour pick stays local.
+TEST_F(IngameMenu, NothingButTheJoinGoesOutFirst) {
+    stroke(CONFIG_ACTION_CHAT_GLOBAL, 't');
+    type("early");
+    release(CONFIG_ACTION_CHAT_SEND);
+    network_send_color(); // a colour picked (E, the palette) before the join
+    EXPECT_TRUE(sent().empty());
+    EXPECT_STREQ(chat[0][1], "Sent once you have joined");
+    release(CONFIG_ACTION_SELECT_1);
+    release(CONFIG_ACTION_SELECT_1);
+    auto join = sent();
+    ASSERT_EQ(join.size(), 1u);
+    EXPECT_EQ(join[0][0], PACKET_ID_EXISTING_PLAYER);
+    network_joined = 1; // the server's PacketCreatePlayer for us
+    EXPECT_EQ(sent(), (std::vector<Bytes>{{17, 4, 0, 'e', 'a', 'r', 'l', 'y', 0}}));
+    network_joined = 0;
 }
 
 TEST_F(IngameMenu, TeamAndWeaponChoiceSendTheJoinRequest) {

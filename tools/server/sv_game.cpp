@@ -219,8 +219,12 @@ float sv_game_block_distance2(PacketVec3 p, PacketBlock b) {
 
 std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name) {
     std::string n;
-    for (char c : name.substr(0, 15))
-        n += c >= 32 && c < 127 ? c : '?';
+    // Code page 437 as on the wire: its letters and box drawing stay, control bytes
+    // and the no-break space 0xFF do not.
+    for (char c : name.substr(0, 15)) {
+        const unsigned char u = static_cast<unsigned char>(c);
+        n += (u >= 32 && u < 127) || (u >= 128 && u < 255) ? c : '?';
+    }
     size_t start = n.find_first_not_of(' ');
     n = start == std::string::npos ? "" : n.substr(start);
     if (n.empty())
@@ -360,12 +364,34 @@ void sv_game_disconnect(SvGame* g, int slot, double) {
     sv_log("disconnected %d", slot);
 }
 
+namespace {
+
+// Community servers close the connection of a client that sends anything but the
+// join first (packet_allowed_before_join); we do too, to catch a client that does.
+void kick_early(SvGame* g, int slot, uint8_t id) {
+    SvPlayer& p = g->players[static_cast<size_t>(slot)];
+    if (p.kicked)
+        return;
+    p.kicked = true;
+    const char* name = packet_name(id, false);
+    sv_log("kicking %d: %s before joining", slot, *name ? name : "an unknown packet");
+    sv_game_queue(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, "Kicked: only the join may come first"}, slot);
+    SvOut o;
+    o.to = slot;
+    o.kick = SV_REASON_KICKED;
+    g->out.push_back(std::move(o));
+}
+
+} // namespace
+
 void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, double now) {
     sv_log_received(slot, packet, now);
     SvPlayer& p = g->players[static_cast<size_t>(slot)];
     // A client's send buffer holds 512 bytes: anything longer is not from a client and is not decoded.
     if (!p.connected || packet.empty() || packet.size() > 1 + PACKET_MAX_PAYLOAD)
         return;
+    if (!p.joined && !packet_allowed_before_join(packet[0]))
+        return kick_early(g, slot, packet[0]);
     std::span<const uint8_t> in = packet.subspan(1);
     switch (packet[0]) {
     case PACKET_ID_POSITION_DATA: {

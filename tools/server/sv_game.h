@@ -33,6 +33,7 @@ constexpr double SV_RESTART_DELAY = 5; // seconds from a won game to the next ro
 constexpr int SV_TERRITORIES = 8;
 constexpr uint8_t SV_TEAM_NEUTRAL = 2; // territory owned by nobody
 constexpr uint8_t SV_TOOL_SPADE = 0, SV_TOOL_BLOCK = 1, SV_TOOL_GUN = 2, SV_TOOL_GRENADE = 3;
+constexpr int SV_REASON_KICKED = 10; // disconnect reason: "Kicked" on the client
 
 // Chat a player may send: lines a second and at once, bytes of text a second and at once.
 constexpr float SV_CHAT_LINES = 1, SV_CHAT_LINE_BURST = 5;
@@ -147,5 +148,5 @@ int sv_game_player_count(const SvGame* g);
 // Rules, exposed for tests.
 // Squared distance from a position to the centre of a block.
 float sv_game_block_distance2(PacketVec3 p, PacketBlock b);
-// Player name as sent: printable ASCII, at most 15 characters, unique among the others.
+// Player name as sent: printable code page 437, at most 15 characters, unique among the others.
 std::string sv_game_clean_name(const SvGame* g, int slot, std::string_view name);

@@ -372,6 +372,37 @@ TEST_F(SvGameTest, ChatIsLimitedPerPlayerInLinesAndBytes) {
     }
 }
 
+// As community servers: before its player exists a client may send only the join
+// and its answers to the server's map start, echo and version request; anything
+// else gets it kicked ("Kicked") with a line saying why.
+TEST_F(SvGameTest, OnlyTheJoinMayComeFirst) {
+    auto kicks = [&](int slot) {
+        int n = 0;
+        for (const SvOut& o : g->out)
+            n += o.to == slot && o.kick == SV_REASON_KICKED;
+        return n;
+    };
+    connect(0);
+    send(0, PacketMapCached{0});
+    send(0, PacketVersionReply{'S', 0, 1, 3, "Stonewick (Linux)"});
+    send(0, PacketEchoReply{});
+    EXPECT_EQ(kicks(0), 0);
+    testing::internal::CaptureStdout();
+    send(0, PacketSetColor{0, {1, 2, 3}});
+    send(0, PacketChatMessage{0, PACKET_CHAT_ALL, "hi"}); // one kick is enough
+    std::string log = testing::internal::GetCapturedStdout();
+    EXPECT_EQ(kicks(0), 1);
+    EXPECT_NE(log.find("kicking 0: PacketSetColor before joining"), std::string::npos) << log;
+    EXPECT_TRUE(g->players[0].kicked);
+    ASSERT_FALSE(sent_to<PacketChatMessage>(0).empty());
+    EXPECT_EQ(sent_to<PacketChatMessage>(0).back().chat_type, PACKET_CHAT_SYSTEM);
+
+    join(1, 0); // then everything is allowed
+    send(1, PacketSetColor{1, {1, 2, 3}});
+    send(1, PacketChatMessage{1, PACKET_CHAT_ALL, "hi"});
+    EXPECT_EQ(kicks(1), 0);
+}
+
 TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
     for (int i = 0; i < 24; i++)
         join(i, static_cast<uint8_t>(i % 2));
@@ -663,6 +694,7 @@ TEST_F(SvGameTest, NamesArePrintableShortAndUnique) {
          "b\xff",
          "a?b?"},
         {"abcdefghijklmnopqrst", "abcdefghijklmno"},
+        {"Jos\x82 \xC9\xCD\xBB", "Jos\x82 \xC9\xCD\xBB"}, // code page 437: é and box drawing
         {"Deuce", "Deuce2"},
     };
     for (const auto& [in, out] : cases)
