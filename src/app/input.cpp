@@ -11,6 +11,8 @@
 
 namespace {
 
+constexpr int GLFW_REPEAT_CODE = 2; // GLFW's action code of a held key's repeat
+
 // Key states follow their keys; toggle bindings flip on press unless the user is typing.
 void input_keystate(int id, int code) {
     if (id < 0 || id >= 64)
@@ -51,12 +53,34 @@ WindowInput input_handlers() {
                        input_on_scroll, input_on_resize, input_on_focus};
 }
 
-void input_on_key(int key, int, int action, int mods) {
-    int id = config_key_translate(key, 0);
+namespace {
+
+// The fire and aim actions, on whatever key or button, are the in-game screen's
+// primary and secondary buttons; true when the event went there.
+bool as_game_button(int id, int action, int mods) {
+    if (hud_active != &hud_ingame || (id != CONFIG_ACTION_FIRE && id != CONFIG_ACTION_AIM))
+        return false;
+    const int button = id == CONFIG_ACTION_FIRE ? WINDOW_MOUSE_LMB : WINDOW_MOUSE_RMB;
+    if (action != GLFW_REPEAT_CODE && hud_active->input_mouseclick)
+        hud_active->input_mouseclick(button, window_action_code(action), mods ? 1 : 0);
+    return true;
+}
+
+// A key or a bound mouse button as a key: its action's state and the screen's keyboard.
+void as_key(int id, int code, int action, int mods) {
     if (id >= 0)
         input_keystate(id, window_action_code(action));
     if (hud_active && hud_active->input_keyboard)
-        hud_active->input_keyboard(id >= 0 ? id : 0, action, mods, key);
+        hud_active->input_keyboard(id >= 0 ? id : 0, action, mods, code);
+}
+
+} // namespace
+
+void input_on_key(int key, int, int action, int mods) {
+    int id = config_key_translate(key, 0);
+    if (as_game_button(id, action, mods))
+        return;
+    as_key(id, key, action, mods);
 }
 
 void input_on_char(unsigned int codepoint) {
@@ -76,6 +100,20 @@ void input_on_char(unsigned int codepoint) {
 }
 
 void input_on_mouseclick(int button, int action, int mods) {
+    // In the game a button does what it is bound to; the other screens take clicks.
+    if (hud_active == &hud_ingame && button >= 0 && button < WINDOW_MOUSE_KEY_COUNT) {
+        const int code = WINDOW_MOUSE_KEY + button;
+        const int id = config_key_translate(code, 0);
+        if (as_game_button(id, action, mods))
+            return;
+        if (id >= 0) {
+            as_key(id, code, action, mods);
+            return;
+        }
+        // Fire and aim moved to other keys: their buttons are free, not still firing.
+        if (button == 0 || button == 1)
+            return;
+    }
     if (hud_active && hud_active->input_mouseclick)
         hud_active->input_mouseclick(window_button_code(button), window_action_code(action), mods ? 1 : 0);
 }

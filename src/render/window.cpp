@@ -303,6 +303,10 @@ constexpr const char* controls_function_names[12] = {"F1", "F2", "F3", "F4",  "F
 } // namespace
 
 const char* window_key_name(int key) {
+    static constexpr const char* mouse_names[WINDOW_MOUSE_KEY_COUNT] = {"L. Mouse", "R. Mouse", "M. Mouse", "Mouse 4",
+                                                                        "Mouse 5",  "Mouse 6",  "Mouse 7",  "Mouse 8"};
+    if (key >= WINDOW_MOUSE_KEY && key < WINDOW_MOUSE_KEY + WINDOW_MOUSE_KEY_COUNT)
+        return mouse_names[key - WINDOW_MOUSE_KEY];
     for (const KeyName& n : controls_fixed_names)
         if (n.key == key)
             return n.name;

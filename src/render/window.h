@@ -83,6 +83,8 @@ enum : int32_t {
     CONFIG_ACTION_SCREENSHOT = 37,
     CONFIG_ACTION_CHAT_COMMAND = 38,
     CONFIG_ACTION_HIDE_HUD = 39,
+    CONFIG_ACTION_FIRE = 40, // the primary button's work, whatever key or button it is on
+    CONFIG_ACTION_AIM = 41,  // the secondary button's
 };
 
 // 1 while an action's key is held (toggle bindings: while toggled on), by action id.
@@ -157,5 +159,8 @@ int window_toggle_fullscreen(int fullscreen);
 // The program's button and action codes for GLFW's.
 int window_button_code(int glfw_button);
 int window_action_code(int glfw_action);
-// The name shown for a GLFW key code; "?" for keys without one.
+// Mouse buttons in key bindings: WINDOW_MOUSE_KEY + GLFW's button number (past every key code).
+constexpr int WINDOW_MOUSE_KEY = 400;
+constexpr int WINDOW_MOUSE_KEY_COUNT = 8;
+// The name shown for a GLFW key code or a WINDOW_MOUSE_KEY code; "?" for keys without one.
 const char* window_key_name(int key);

@@ -45,21 +45,21 @@ const KeyBinding default_bindings[] = {
     {CONFIG_ACTION_CUBE_COLOR_LEFT, 263, 0, "cube_color_left", "Color left"},
     {CONFIG_ACTION_CUBE_COLOR_RIGHT, 262, 0, "cube_color_right", "Color right"},
     {CONFIG_ACTION_CHAT_ERASE, 259, 0, "", ""},
-    {CONFIG_ACTION_SELECT_1, 49, 0, "", ""},
-    {CONFIG_ACTION_SELECT_2, 50, 0, "", ""},
-    {CONFIG_ACTION_SELECT_3, 51, 0, "", ""},
-    {CONFIG_ACTION_SELECT_4, 52, 0, "", ""},
+    {CONFIG_ACTION_SELECT_1, 49, 0, "tool_spade", "Spade"},
+    {CONFIG_ACTION_SELECT_2, 50, 0, "tool_block", "Block"},
+    {CONFIG_ACTION_SELECT_3, 51, 0, "tool_gun", "Gun"},
+    {CONFIG_ACTION_SELECT_4, 52, 0, "tool_grenade", "Grenade"},
     {CONFIG_ACTION_VIEW_SCORE, 258, 0, "view_score", "Score"},
     {CONFIG_ACTION_QUIT_GAME, 256, 0, "quit_game", "Quit"},
     {CONFIG_ACTION_VIEW_MAP, 77, 1, "view_map", "Map"},
     {CONFIG_ACTION_CROUCH, 341, 0, "crouch", "Crouch"},
     {CONFIG_ACTION_SNEAK, 86, 0, "sneak", "Sneak"},
     {CONFIG_ACTION_CHAT_SEND, 257, 0, "", ""},
-    {CONFIG_ACTION_CAMERA_MODE_0, 290, 0, "", ""},
-    {CONFIG_ACTION_CAMERA_MODE_1, 291, 0, "", ""},
-    {CONFIG_ACTION_CAMERA_MODE_2, 292, 0, "", ""},
-    {CONFIG_ACTION_CAMERA_MODE_3, 293, 0, "", ""},
-    {CONFIG_ACTION_CHAT_TEAM, 89, 0, "", ""},
+    {CONFIG_ACTION_CAMERA_MODE_0, 290, 0, "camera_overview", "Overview cam"},
+    {CONFIG_ACTION_CAMERA_MODE_1, 291, 0, "camera_first_person", "First person"},
+    {CONFIG_ACTION_CAMERA_MODE_2, 292, 0, "camera_free", "Free cam"},
+    {CONFIG_ACTION_CAMERA_MODE_3, 293, 0, "camera_follow", "Follow cam"},
+    {CONFIG_ACTION_CHAT_TEAM, 89, 0, "chat_team", "Team chat"},
     {CONFIG_ACTION_CHAT_TEAM, 90, 0, "", ""},
     {CONFIG_ACTION_EXIT_NO, 78, 0, "", ""},
     {CONFIG_ACTION_VOLUME_UP, 334, 0, "volume_up", "Volume up"},
@@ -74,6 +74,8 @@ const KeyBinding default_bindings[] = {
     {CONFIG_ACTION_CUBE_COLOR_SAMPLE, 69, 0, "cube_color_sample", "Pick color"},
     {CONFIG_ACTION_CHAT_COMMAND, 47, 0, "chat_command", "Command"},
     {CONFIG_ACTION_HIDE_HUD, 295, 1, "hide_hud", "Hide HUD"},
+    {CONFIG_ACTION_FIRE, WINDOW_MOUSE_KEY + 0, 0, "fire", "Fire"},
+    {CONFIG_ACTION_AIM, WINDOW_MOUSE_KEY + 1, 0, "aim", "Aim"},
 };
 
 // Copies at most size - 1 characters and always terminates.
@@ -369,9 +371,7 @@ void config_reload_from(const char* path) {
 
 void config_reload_bytes(const char* bytes, size_t size) {
     reset_list(&config_lines, sizeof(ConfigLine));
-    reset_list(&config_keys, sizeof(KeyBinding));
-    for (const KeyBinding& b : default_bindings)
-        list_add(&config_keys, &b);
+    config_keys_reset();
 
     config_source.assign(bytes ? bytes : "", bytes ? size : 0);
     ConfigStream stream{bytes, bytes + size};
@@ -536,6 +536,9 @@ void config_save_to(const char* path) {
         done += static_cast<size_t>(n);
     }
     close(fd);
+    // The next save starts from what the file holds now.
+    if (done == bytes.size())
+        config_source = std::move(bytes);
 }
 
 void config_save() { config_save_to(config_path().c_str()); }
@@ -549,6 +552,12 @@ int config_key_translate(int value, int direction) {
             return b->key;
     }
     return -1;
+}
+
+void config_keys_reset() {
+    reset_list(&config_keys, sizeof(KeyBinding));
+    for (const KeyBinding& b : default_bindings)
+        list_add(&config_keys, &b);
 }
 
 KeyBinding* config_key(int action) {

@@ -59,8 +59,8 @@ struct ConfigLine {
 };
 
 struct KeyBinding {
-    int32_t action;   // action id 1 ... 39
-    int32_t key;      // GLFW key code
+    int32_t action;   // action id 1 ... 41
+    int32_t key;      // GLFW key code, or WINDOW_MOUSE_KEY + button
     int32_t toggle;   // 1 = each press flips the action's state
     char name[24];    // key in [controls]; empty for fixed bindings
     char display[16]; // label on the controls screen; empty = not listed
@@ -117,6 +117,8 @@ void config_save_to(const char* path);
 std::string config_format();
 // Direction 0: GLFW key -> action id; 1: action id -> key. -1 when none matches.
 int config_key_translate(int value, int direction);
+// The bindings as they ship (the controls screen's "Reset to defaults").
+void config_keys_reset();
 // The first binding with that action id, or null.
 KeyBinding* config_key(int action);
 // Clears key_state of every toggle binding (screen changes).

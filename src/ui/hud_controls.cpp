@@ -1,5 +1,6 @@
 #include "ui/hud_controls.h"
 
+#include <cmath>
 #include <cstdio>
 
 #include "render/font.h"
@@ -12,7 +13,17 @@ KeyBinding* controls_selected;
 
 namespace {
 
-constexpr int CONTROLS_ROWS = 11; // bindings per column
+constexpr int CONTROLS_ROWS = 13;      // bindings per column
+constexpr float CONTROLS_ROW = 31.0f;  // row spacing, times s
+constexpr float CONTROLS_BOX = 0.875f; // key boxes at 28 s high, to fit the spacing
+constexpr float CONTROLS_RESET_Y = 40; // "Reset to defaults", times s from the bottom
+constexpr const char* CONTROLS_RESET = "Reset to defaults";
+
+// The key box of column c, row r: left edge and bottom (y up), 80 x 28 at scale s.
+void box_at(float x0, float s, int c, int r, float* left, float* bottom) {
+    *left = x0 + (200.0f * static_cast<float>(c) + 110.0f) * s;
+    *bottom = (438.0f - CONTROLS_ROW * static_cast<float>(r)) * s;
+}
 
 // Calls fn(binding, column, row) for each listed binding in table order;
 // stops early when fn returns true.
@@ -45,17 +56,25 @@ void hud_controls_render(float scalex, float scaley) {
 
     for_each_shown([&](KeyBinding* b, int c, int r) {
         float left = x0 + 200.0f * static_cast<float>(c) * s;
-        float top = (460.0f - 40.0f * static_cast<float>(r)) * s;
+        float top = (460.0f - CONTROLS_ROW * static_cast<float>(r)) * s;
         screen_frame_color(1.0f, 1.0f, 1.0f);
         screen_frame_fitted(left, top, 16 * s, b->display, 106 * s);
-        screen_frame_input(left + 110 * s, (466.0f - 40.0f * static_cast<float>(r)) * s, 64 * s, s);
+        screen_frame_input(left + 110 * s, (466.0f - CONTROLS_ROW * static_cast<float>(r)) * s,
+                           (80.0f - 16.0f * CONTROLS_BOX) * s, s * CONTROLS_BOX);
         if (b == controls_selected)
             screen_frame_color(1.0f, 0.0f, 0.0f);
         // Long names ("Backspace") shrink to stay inside the box.
         const char* name = window_key_name(b->key);
-        font_centered(left + 150 * s, top, screen_frame_fit(20 * s, name, 76 * s), name);
+        font_centered(left + 150 * s, top, screen_frame_fit(18 * s, name, 72 * s), name);
         return false;
     });
+    screen_frame_color(0.5f, 0.5f, 0.5f);
+    font_centered(static_cast<float>(settings.xres) / 2, CONTROLS_RESET_Y * s, 20 * s, CONTROLS_RESET);
+    if (controls_selected) {
+        screen_frame_color(1.0f, 1.0f, 0.0f);
+        font_centered(static_cast<float>(settings.xres) / 2, 62 * s, 16 * s,
+                      "Press a key, or click a mouse button in the box; a click elsewhere keeps the old one");
+    }
     screen_frame_color(1.0f, 1.0f, 1.0f);
 }
 
@@ -71,14 +90,34 @@ void hud_controls_keyboard(int action_id, int action, int mods, int key) {
     config_save();
 }
 
+namespace {
+
+// The box of the binding, in top-down window pixels, holds (x, y).
+bool in_box_of(const KeyBinding* target, double x, double y) {
+    float s = static_cast<float>(settings.yres) * 0.0016666667f;
+    float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
+    bool inside = false;
+    const double up = settings.yres - y;
+    for_each_shown([&](KeyBinding* b, int c, int r) {
+        if (b != target)
+            return false;
+        float left, bottom;
+        box_at(x0, s, c, r, &left, &bottom);
+        inside = x >= left && x < left + 80 * s && up >= bottom && up < bottom + 28 * s;
+        return true;
+    });
+    return inside;
+}
+
+} // namespace
+
 void hud_controls_click_boxes(double x, double y) {
     float s = static_cast<float>(settings.yres) * 0.0016666667f;
     float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
-    int w80 = static_cast<int>(80 * s), h32 = static_cast<int>(32 * s);
     for_each_shown([&](KeyBinding* b, int c, int r) {
-        int left = static_cast<int>(x0 + (200.0f * static_cast<float>(c) + 110.0f) * s);
-        int bottom = static_cast<int>((434.0f - 40.0f * static_cast<float>(r)) * s);
-        if (x >= left && x < left + w80 && y >= bottom && y < bottom + h32) {
+        float left, bottom;
+        box_at(x0, s, c, r, &left, &bottom);
+        if (x >= left && x < left + 80 * s && y >= bottom && y < bottom + 28 * s) {
             controls_selected = b;
             return true;
         }
@@ -90,6 +129,13 @@ void hud_controls_click(double x, double y) {
     controls_selected = nullptr;
     float s = static_cast<float>(settings.yres) * 0.0016666667f;
     float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
+    const float reset_half = font_length(20 * s, CONTROLS_RESET) / 2, up = settings.yres - static_cast<float>(y);
+    if (std::abs(static_cast<float>(x) - settings.xres / 2.0f) < reset_half && up >= (CONTROLS_RESET_Y - 20) * s &&
+        up < CONTROLS_RESET_Y * s) {
+        config_keys_reset();
+        config_save();
+        return;
+    }
     if (screen_frame_tab_hit(x, y, x0 + 225 * s, s, "Server list"))
         hud_change(&hud_serverlist);
     if (screen_frame_tab_hit(x, y, x0 + 340 * s, s, "Settings"))
@@ -99,7 +145,22 @@ void hud_controls_click(double x, double y) {
     hud_controls_click_boxes(x, settings.yres - y);
 }
 
-void hud_controls_mouseclick(int, int action, int) { screen_frame_click(action, hud_controls_click); }
+void hud_controls_mouseclick(int button, int action, int) {
+    // A box waiting for its key takes a mouse button: any but the left one anywhere,
+    // the left one inside the box (a left click elsewhere cancels).
+    if (controls_selected && action == WINDOW_PRESS) {
+        double x = 0, y = 0;
+        window_mouseloc(&x, &y);
+        const int glfw_button = button == WINDOW_MOUSE_LMB ? 0 : button == WINDOW_MOUSE_RMB ? 1 : 2;
+        if (button != WINDOW_MOUSE_LMB || in_box_of(controls_selected, x, y)) {
+            controls_selected->key = WINDOW_MOUSE_KEY + glfw_button;
+            controls_selected = nullptr;
+            config_save();
+            return;
+        }
+    }
+    screen_frame_click(action, hud_controls_click);
+}
 
 Hud hud_controls = {
     nullptr, nullptr, hud_controls_render,      hud_controls_keyboard, nullptr, hud_controls_mouseclick, nullptr,

@@ -50,6 +50,7 @@ constexpr float MOUSE_LOOK_SCALE = 1.0f;
 constexpr int GLFW_RELEASE_CODE = 0;
 constexpr float RELOAD_NOTICE = 0.4f; // seconds "RELOAD" shows after an empty click
 constexpr uint32_t RED = 0x0000FF;
+constexpr int KEY_Y = 89, KEY_Z = 90; // the exit question's yes (Z where a layout swaps them)
 
 double entered_at; // window_time when the screen was entered: joining a server or a local map
 bool drop_motion;  // the next cursor event only sets cursor_last
@@ -331,7 +332,7 @@ void hud_ingame_keyboard(int action_id, int action, int mods, int key) {
         exit_prompt = 0;
         window_mousemode(0);
         drop_motion = true;
-    } else if (exit_prompt && action_id == CONFIG_ACTION_CHAT_TEAM) {
+    } else if (exit_prompt && (key == KEY_Y || key == KEY_Z)) {
         // The browser's line stays as entered: Y was typed with its press, in game.
         hud_change(&hud_serverlist);
         return;

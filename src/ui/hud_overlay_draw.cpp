@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cctype>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
@@ -35,26 +36,38 @@ constexpr float PI_APPROX = 3.1415f;
 constexpr int CHAT_SHOWN = 6; // newest lines drawn per channel
 constexpr const char* CREDIT_LINE = "Stonewick v" SW_VERSION " - build, dig and fight in a world of coloured blocks";
 
-// Controls help: action, keys.
-const char* const controls_help[18][2] = {
-    {"Movement", "W S A D"},
-    {"Fire", "L. Mouse"},
-    {"Gunsight", "R. Mouse"},
-    {"Weapons", "1-4/Wheel"},
-    {"Reload", "R"},
-    {"Jump", "Space"},
-    {"Crouch", "CTRL"},
-    {"Sneak", "V"},
-    {"Sprint", "SHIFT"},
-    {"View Score", "TAB"},
-    {"Map", "M"},
-    {"Change Team", ","},
-    {"Change Weapon", "."},
-    {"Global Chat", "T"},
-    {"Team Chat", "Y"},
-    {"Color Select", "Arrow Keys"},
-    {"Grab Color", "E"},
-    {"Quit", "ESC"},
+// Controls help: the action and the bindings its keys column names, in the order shown.
+struct HelpRow {
+    const char* label;
+    int actions[4];    // 0 ends the list
+    const char* after; // said after the keys, or null
+};
+constexpr HelpRow controls_help[18] = {
+    {"Movement",
+     {CONFIG_ACTION_MOVE_FORWARD, CONFIG_ACTION_MOVE_BACKWARD, CONFIG_ACTION_MOVE_LEFT, CONFIG_ACTION_MOVE_RIGHT},
+     nullptr},
+    {"Fire", {CONFIG_ACTION_FIRE}, nullptr},
+    {"Gunsight", {CONFIG_ACTION_AIM}, nullptr},
+    {"Weapons",
+     {CONFIG_ACTION_SELECT_1, CONFIG_ACTION_SELECT_2, CONFIG_ACTION_SELECT_3, CONFIG_ACTION_SELECT_4},
+     "/Wheel"},
+    {"Reload", {CONFIG_ACTION_RELOAD}, nullptr},
+    {"Jump", {CONFIG_ACTION_JUMP}, nullptr},
+    {"Crouch", {CONFIG_ACTION_CROUCH}, nullptr},
+    {"Sneak", {CONFIG_ACTION_SNEAK}, nullptr},
+    {"Sprint", {CONFIG_ACTION_SPRINT}, nullptr},
+    {"View Score", {CONFIG_ACTION_VIEW_SCORE}, nullptr},
+    {"Map", {CONFIG_ACTION_VIEW_MAP}, nullptr},
+    {"Change Team", {CONFIG_ACTION_CHANGE_TEAM}, nullptr},
+    {"Change Weapon", {CONFIG_ACTION_CHANGE_WEAPON}, nullptr},
+    {"Global Chat", {CONFIG_ACTION_CHAT_GLOBAL}, nullptr},
+    {"Team Chat", {CONFIG_ACTION_CHAT_TEAM}, nullptr},
+    {"Color Select",
+     {CONFIG_ACTION_CUBE_COLOR_UP, CONFIG_ACTION_CUBE_COLOR_DOWN, CONFIG_ACTION_CUBE_COLOR_LEFT,
+      CONFIG_ACTION_CUBE_COLOR_RIGHT},
+     nullptr},
+    {"Grab Color", {CONFIG_ACTION_CUBE_COLOR_SAMPLE}, nullptr},
+    {"Quit", {CONFIG_ACTION_QUIT_GAME}, nullptr},
 };
 
 struct Frame {
@@ -76,6 +89,12 @@ void text_right(float x, float y, float size, const char* text) {
 
 void text_centered(float x, float y, float size, const char* text) {
     font_render_outlined(x - font_length(size, text) / 2.0f, y, size, text);
+}
+
+// The name of the key an action is bound to, as the controls screen shows it.
+const char* key_of(int action) {
+    const KeyBinding* b = config_key(action);
+    return b ? window_key_name(b->key) : "?";
 }
 
 void terminal() { font_select(FONT_TERMINAL); }
@@ -134,7 +153,7 @@ void draw_weapon_menu(const Frame& f) {
         for (int k = 1; k < 4; k++)
             text_centered(x, (236.0f - 18.0f * (k - 1)) * s, fit, lines[i][k]);
         char key[32];
-        snprintf(key, sizeof key, "Press %i to select", i + 1);
+        snprintf(key, sizeof key, "Press %s to select", key_of(CONFIG_ACTION_SELECT_1 + i));
         color(RED);
         text_centered(x, 290.0f * s, screen_frame_fit(18.0f * s, key, room), key);
     }
@@ -154,10 +173,13 @@ void draw_menus(const Frame& f, uint32_t e) {
         // Servers name their teams "Blue Team": at 800 x 600 the labels at the quarters
         // would run into each other, so the size shrinks until the widest one fits
         // between its neighbours' centres with a gap.
-        char join[2][96];
-        snprintf(join[0], sizeof join[0], "Press 1 to join %s", gamestate.team[0].name);
-        snprintf(join[1], sizeof join[1], "Press 2 to join %s", gamestate.team[1].name);
-        const char* labels[3] = {join[0], "Press 3 to spectate", join[1]};
+        char join[3][96];
+        snprintf(join[0], sizeof join[0], "Press %s to join %s", key_of(CONFIG_ACTION_SELECT_1),
+                 gamestate.team[0].name);
+        snprintf(join[1], sizeof join[1], "Press %s to join %s", key_of(CONFIG_ACTION_SELECT_2),
+                 gamestate.team[1].name);
+        snprintf(join[2], sizeof join[2], "Press %s to spectate", key_of(CONFIG_ACTION_SELECT_3));
+        const char* labels[3] = {join[0], join[2], join[1]};
         const float room = f.xres / 4.0f - 12.0f * f.s;
         float widest = 0.0f;
         for (const char* l : labels)
@@ -356,8 +378,20 @@ void draw_controls(const Frame& f) {
     const float size = 18.0f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
     for (int k = 0; k < 18; k++) {
         const float y = (393.0f - 18.0f * k) * s;
-        text_right(f.xres / 2.0f, y, size, controls_help[k][0]);
-        font_render_outlined(keys_x, y, size, controls_help[k][1]);
+        const HelpRow& row = controls_help[k];
+        // The keys as they are bound now, a single letter in capitals.
+        char keys[96] = "";
+        for (int a = 0; a < 4 && row.actions[a]; a++) {
+            char name[32];
+            snprintf(name, sizeof name, "%s", key_of(row.actions[a]));
+            if (name[0] && !name[1])
+                name[0] = static_cast<char>(toupper(static_cast<unsigned char>(name[0])));
+            snprintf(keys + strlen(keys), sizeof keys - strlen(keys), "%s%s", a ? " " : "", name);
+        }
+        if (row.after)
+            snprintf(keys + strlen(keys), sizeof keys - strlen(keys), "%s", row.after);
+        text_right(f.xres / 2.0f, y, size, row.label);
+        font_render_outlined(keys_x, y, size, keys);
     }
     color(WHITE);
 }

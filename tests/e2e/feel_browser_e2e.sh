@@ -64,12 +64,33 @@ feel_browser() {
     sleep 0.5
     e2e_shot "$name" "$name-dismissed"
 
+    # Controls: every action has a box (fire and aim too); a right click in the waiting
+    # Fire box binds the right button, and "Reset to defaults" brings the left one back.
+    e2e_click "$name" $((x0 + $(rz 340))) "$(rz 87)"
+    sleep 0.7
+    e2e_shot "$name" "$name-controls"
+    e2e_click "$name" $((x0 + $(rz 550))) $((h - $(rz 173)))
+    sleep 0.3
+    e2e_shot "$name" "$name-controls-waiting"
+    xdotool click 3
+    sleep 0.5
+    e2e_shot "$name" "$name-controls-rebound"
+    [ "$(ini "$name" fire)" = 401 ] || fail "$name: a right click did not bind Fire (fire = $(ini "$name" fire))"
+    e2e_click "$name" $((w / 2)) $((h - $(rz 30)))
+    sleep 0.5
+    [ "$(ini "$name" fire)" = 400 ] || fail "$name: Reset to defaults left fire = $(ini "$name" fire)"
+    grep -q '^windowed' "$RUN/$name/config.ini" || fail "$name: saving the bindings lost the other lines"
+    e2e_click "$name" $((x0 + $(rz 225))) "$(rz 87)"
+    sleep 0.7
+
     # Quit, bottom right, ends the program.
     e2e_click "$name" $((x0 + $(rz 570))) $((h - $(rz 30)))
     e2e_wait_exit "$name" 10 || fail "$name: Quit did not end the program"
     [ "$(e2e_rc "$name")" = 0 ] || fail "$name: Quit gave $(e2e_rc "$name")"
 }
 e2e_rc() { local v="RC_$1"; echo "${!v}"; }
+# ini NAME KEY: the value of KEY in NAME's config.ini.
+ini() { tr -d '\r' <"$RUN/$1/config.ini" | sed -n "s/^$2 *= *//p" | tail -n1; }
 
 # Without an audio device (the drivers this machine has find none): one line on the
 # console, none of OpenAL's or ALSA's own, and the settings screen says so.

@@ -54,7 +54,7 @@ TEST(Config, DefaultsAndMissingFile) {
     EXPECT_EQ(settings.yres, 600);
     EXPECT_EQ(settings.show_news, 1);
     EXPECT_FLOAT_EQ(settings.mouse_sensitivity, 0.002f);
-    EXPECT_EQ(list_size(&config_keys), 40);
+    EXPECT_EQ(list_size(&config_keys), 42);
     EXPECT_EQ(list_size(&config_settings), 13);
     EXPECT_EQ(save(), ""); // no lines read: an empty file
 }
@@ -234,7 +234,7 @@ TEST(Config, PipeOrFolderIsNeitherReadNorWrittenAndNothingBlocks) {
     EXPECT_TRUE(returned) << "reading a pipe blocked";
     EXPECT_EQ(out, "Could not read " + fifo + ": not a readable file, using the defaults\n");
     EXPECT_EQ(settings.xres, 800);
-    EXPECT_EQ(list_size(&config_keys), 40);
+    EXPECT_EQ(list_size(&config_keys), 42);
 
     auto saving = std::async(std::launch::async, [&] { config_save_to(fifo.c_str()); });
     returned = saving.wait_for(std::chrono::seconds(3)) == std::future_status::ready;

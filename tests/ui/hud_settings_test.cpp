@@ -264,15 +264,16 @@ TEST_F(Screens, KeyNames) {
 }
 
 TEST_F(Screens, KeyBoxSelectsAndTheNextKeyEventRebinds) {
-    // Forward: column 0, row 0, box x 210 ... 290, y 434 ... 466 from the bottom.
-    // Hide HUD: the 26th shown binding, column 2, row 3.
+    // Forward: column 0, row 0, box x 210 ... 290, y 438 ... 466 from the bottom; rows
+    // are 31 apart, 13 to a column: Gun ends the first, Score is the second's
+    // second, Hide HUD and Aim are in the third.
     struct Case {
         double x, y;
         const char* selected; // null: none
     } cases[] = {
-        {210, 434, "Forward"},  {289, 465, "Forward"}, {209, 450, nullptr}, {290, 450, nullptr},
-        {250, 466, nullptr},    {250, 433, nullptr},   {250, 34, "Score"},  {450, 34, "Team select"},
-        {610, 314, "Hide HUD"}, {610, 274, nullptr},   {100, 450, nullptr},
+        {210, 438, "Forward"},  {289, 465, "Forward"}, {209, 450, nullptr}, {290, 450, nullptr},
+        {250, 466, nullptr},    {250, 437, nullptr},   {450, 420, "Score"}, {250, 70, "Gun"},
+        {610, 200, "Hide HUD"}, {610, 189, nullptr},   {610, 140, "Aim"},   {100, 450, nullptr},
     };
     for (const Case& c : cases) {
         controls_selected = nullptr;
