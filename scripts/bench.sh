@@ -130,6 +130,12 @@ if part and "main_thread_us" in part:
     shown.add("BM_particle_update_render_8192")
     m = part["main_thread_us"] / 1000
     print(f"{'particles: 8192 update + render':36} {m:7.2f} ms {'':>10} {format(part.get('sent', 0), '.0f') + ' cubes sent':>36} {'-':>7}  <= 2 ms of the main thread{verdict(m <= 2)}")
+barrage = counters.get("BM_physics_grenade_barrage")
+if barrage and "worst_frame_ms" in barrage:
+    shown.add("BM_physics_grenade_barrage")
+    w = barrage["worst_frame_ms"]
+    # Before the budget and the memo: 18 s for the same barrage on these machines.
+    print(f"{'physics: 300 grenades, worst frame':36} {w:7.2f} ms {format(barrage.get('frames', 0), '.0f') + ' fr':>10} {'one frame before: 18000 ms':>36} {w / 18000:6.4f}x  <= 50 ms{verdict(w <= 50)}")
 print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
 for seed, name in (("1", "map 1"), ("3", "map 3")):
     new, old = flight.get((seed, "facing")), flight.get((seed, "all"))
