@@ -24,6 +24,8 @@ HEADLESS=(
 TEST=(
   # the end-to-end tests
   x11-utils libx11-dev mesa-utils iproute2 util-linux
+  # play over a bad network: vde2's wirefilter for delay and jitter, nftables for loss
+  vde2 nftables
   # tests, benchmarks, fuzzing and sanitizers
   libgtest-dev libbenchmark-dev clang libclang-rt-14-dev clang-format
   # the package and its checks

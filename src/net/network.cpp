@@ -23,6 +23,7 @@
 int network_connected = 0;
 int network_joined = 0;
 int network_last_reason = 0;
+int network_last_lost = 0;
 double (*network_clock)() = window_time;
 uint32_t network_events = 0;
 NetConnection net_conn;
@@ -35,10 +36,11 @@ ENetPeer* server_peer = nullptr;
 
 // The recording of this connection: its clock starts at the connect event.
 double record_start = 0.0;
+double last_receive = 0.0; // network_clock of the connect event or the last packet
 std::string record_server; // the name the next connection's recording is named after
 
 void record_begin(uint32_t version) {
-    record_start = network_clock();
+    record_start = last_receive = network_clock();
     if (demo_options.record)
         demo_record_begin(demo_file_name(record_server.c_str(), static_cast<long long>(time(nullptr))).c_str(),
                           uint8_t(version));
@@ -328,7 +330,9 @@ int service() {
             network_joined = 0;
             server_peer = nullptr;
             network_last_reason = int(event.data);
-            const char* reason = network_reason_text(network_last_reason);
+            // ENet's timeout also comes with 0: told apart by the silence before it.
+            network_last_lost = event.data == 0 && network_clock() - last_receive >= NETWORK_SILENCE_LOST;
+            const char* reason = network_last_lost ? "Connection lost" : network_reason_text(network_last_reason);
             chat_showpopup(reason, 10.0f);
             printf("server disconnected! reason: %s\n", reason);
             network_events |= NETWORK_EVENT_LEFT;
@@ -336,6 +340,7 @@ int service() {
             return 0;
         }
         case ENET_EVENT_TYPE_RECEIVE:
+            last_receive = network_clock();
             demo_record_packet(float(network_clock() - record_start),
                                std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
             network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));

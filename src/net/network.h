@@ -15,10 +15,14 @@ inline constexpr int NETWORK_DEFAULT_PORT = 32887;
 inline constexpr int NETWORK_SEND_BUFFER = 512;            // id byte + at most 511 payload bytes
 inline constexpr float NETWORK_POSITION_PERIOD = 1.0f;     // seconds between position sends
 inline constexpr float NETWORK_ORIENTATION_PERIOD = 0.05f; // seconds between orientation sends
+// A disconnect with code 0 after this many seconds without a packet (the server sends
+// ten world updates a second) is ENet giving up on a silent link: "Connection lost".
+inline constexpr double NETWORK_SILENCE_LOST = 2.0;
 
 extern int network_connected;    // 1 from the connect event until either side disconnects
 extern int network_joined;       // 1 while the local player exists in the running game
 extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
+extern int network_last_lost;    // 1 when the last connection ended by a silent link's timeout
 extern uint8_t network_protocol; // version of the last connection made (3 or 4)
 // The local player's state as last sent on this connection, to send only changes.
 // A fresh value (session_reset_connection) makes the next check send each of them.

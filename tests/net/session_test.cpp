@@ -149,6 +149,37 @@ TEST_F(Session, KickReportsItsReason) {
     EXPECT_EQ(network_ping(), 0);
 }
 
+// A disconnect with code 0 is a server's "Unknown", or, after seconds of silence
+// (ENet's timeout on a dead link), "Connection lost".
+TEST_F(Session, SilenceBeforeADisconnectIsALostConnection) {
+    static double skew = 0;
+    static double (*base)() = nullptr;
+    for (double silence : {0.0, NETWORK_SILENCE_LOST + 1}) {
+        Loopback& server = start(); // the first one sets the clock
+        if (!base) {
+            base = network_clock;
+            network_clock = [] { return base() + skew; };
+        }
+        skew = 0;
+        ASSERT_EQ(network_connect(server.address().c_str()), 1);
+        Loopback::pump(0.2);
+        skew = silence; // nothing came meanwhile
+        if (silence == 0)
+            server.send({PACKET_ID_ECHO, 'x'}); // just before the disconnect
+        server.kick(0);
+        testing::internal::CaptureStdout();
+        Loopback::pump(3.0, [&] { return network_connected == 0; });
+        std::string out = testing::internal::GetCapturedStdout();
+        const char* text = silence > 0 ? "Connection lost" : "Unknown";
+        EXPECT_EQ(network_connected, 0);
+        EXPECT_EQ(network_last_lost, silence > 0);
+        EXPECT_NE(out.find(std::string("server disconnected! reason: ") + text), std::string::npos) << out;
+        EXPECT_STREQ(chat_popup, text);
+        server_.reset();
+    }
+    network_clock = base;
+}
+
 TEST_F(Session, NoServerMeansNoResponse) {
     int port;
     {
