@@ -3,8 +3,9 @@
 // carved by the input, two bytes a hole; the first byte chooses which floor cells
 // hold it up. From every solid neighbour of the last hole the indexed search must
 // list exactly what the plain linear scans list, in the same order, with the same
-// verdict; then map_update_physics detaches what floats, and what stays must be
-// grounded by both searches.
+// verdict; then map_update_physics detaches what floats (its searches waiting for
+// later frames when the input leaves the first frame a small budget), and what stays
+// must be grounded by both searches.
 #include <cstdint>
 #include <cstdio>
 #include <cstdlib>
@@ -84,7 +85,11 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
             if (map_inside(x, y, z) && map_colors[map_index(x, y, z)] != MAP_EMPTY)
                 compare(x, y, z);
         }
+        // A budget of a few voxels makes most searches wait for the next frames.
+        map_physics_work.budget = data[size - 1] & 63;
         map_update_physics(map_store_edit(), hx, hy, hz);
+        while (map_physics_work.next < map_physics_work.pending.size())
+            map_physics_frame(map_store_edit());
         for (const auto& k : d) {
             const int x = hx + k[0], y = hy + k[1], z = hz + k[2];
             if (!map_inside(x, y, z) || map_colors[map_index(x, y, z)] == MAP_EMPTY)
