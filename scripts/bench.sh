@@ -136,6 +136,15 @@ if barrage and "worst_frame_ms" in barrage:
     w = barrage["worst_frame_ms"]
     # Before the budget and the memo: 18 s for the same barrage on these machines.
     print(f"{'physics: 300 grenades, worst frame':36} {w:7.2f} ms {format(barrage.get('frames', 0), '.0f') + ' fr':>10} {'one frame before: 18000 ms':>36} {w / 18000:6.4f}x  <= 50 ms{verdict(w <= 50)}")
+if "BM_replay_seek_whole_game" in wall:
+    shown.add("BM_replay_seek_whole_game")
+    m = wall["BM_replay_seek_whole_game"]
+    print(f"{'replay: seek across 30 minutes':36} {m:7.2f} ms {cpu['BM_replay_seek_whole_game']:7.2f} ms {'-':>36} {'-':>7}  <= 1000 ms{verdict(m <= 1000)}")
+if "BM_demo_record_frame" in wall:
+    shown.add("BM_demo_record_frame")
+    m = cpu["BM_demo_record_frame"]
+    share = m / (1000.0 / 60) * 100
+    print(f"{'recording: one frame of packets':36} {wall['BM_demo_record_frame']:7.4f} ms {m:7.4f} ms {format(share, '.3f') + ' % of a 60 Hz frame':>36} {'-':>7}  <= 1 % of a frame{verdict(share <= 1)}")
 print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
 for seed, name in (("1", "map 1"), ("3", "map 3")):
     new, old = flight.get((seed, "facing")), flight.get((seed, "all"))

@@ -27,6 +27,7 @@
 #include "game/tracer.h"
 #include "game/weapon.h"
 #include "net/network.h"
+#include "net/replay.h"
 #include "render/chunk.h"
 #include "render/font.h"
 #include "render/glx.h"
@@ -255,7 +256,7 @@ int main(int argc, char** argv) {
         drawn_at = now;
         float dt = frame_begin();
         frame_render(dt);
-        particle_update(dt);
+        particle_update(dt * replay_world_rate());
         sound_update();
         // The searches that waited for a budget, before this frame's packets add more.
         map_physics_frame(map_store_edit());

@@ -132,6 +132,9 @@ void first_person_model(Player& p) {
 }
 
 void world_steps(float dt) {
+    // A replay's world runs at its speed and stands still while paused; the camera
+    // flies on the wall clock.
+    const float world_dt = dt * replay_world_rate();
     glEnable(GL_DEPTH_TEST);
     glDepthRange(0.0, 1.0);
     chunk_update_all(camera_x, camera_z, settings.greedy_meshing == 1);
@@ -163,8 +166,8 @@ void world_steps(float dt) {
 
     glx_enable_sphericalfog(settings.render_distance, camera_x, camera_z);
     world_render();
-    grenade_update(dt);
-    tracer_update(dt, now());
+    grenade_update(world_dt);
+    tracer_update(world_dt, now());
 
     local_player_act(&p, dt, now(), camera_mode == CAMERA_MODE_FIRSTPERSON, ui_conn.selection_menu != 0);
     if (p.tool == PLAYER_TOOL_BLOCK && !(p.keys & PLAYER_KEY_SPRINT) && camera_mode == CAMERA_MODE_FIRSTPERSON)
@@ -172,9 +175,9 @@ void world_steps(float dt) {
     first_person_model(p);
 
     matrix_upload();
-    player_update(dt, sound_player_events);
+    player_update(world_dt, sound_player_events);
     matrix_upload();
-    map_collapsing_render(dt);
+    map_collapsing_render(world_dt);
     matrix_upload();
 
     // Inside a solid block everything after the world would be hidden.

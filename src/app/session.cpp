@@ -4,6 +4,7 @@
 #include <cstdlib>
 #include <cstring>
 
+#include "base/console.h"
 #include "base/file.h"
 #include "game/camera.h"
 #include "game/chat.h"
@@ -16,7 +17,6 @@
 #include "net/network_map.h"
 #include "net/replay.h"
 #include "render/kv6.h"
-#include "render/particle.h"
 #include "render/texture.h"
 #include "render/window.h"
 #include "render/world.h"
@@ -103,8 +103,9 @@ void quiet_read() {
     }
     effects.sound = sound;
     map_physics_sound_fn = physics_sound;
-    // The debris of the pass, and grenades that went off before the time reached.
-    particle_init();
+    // What the pass broke off flew long ago: debris, falling groups and cracks go,
+    // and so do grenades that went off before the time reached.
+    world_reset_map();
     for (Grenade& g : game_map.grenades)
         if (g.active && g.created + g.fuse < pass_start)
             g.active = 0;
@@ -163,10 +164,18 @@ void session_replay_step() {
     } else if (quiet) {
         shift_stamps(-static_cast<float>(replay.time - replay_shown)); // a jump ahead ages what is shown
     }
-    if (quiet)
+    if (quiet) {
         quiet_read();
-    else
+        // Where the seek landed, for tests that reach one time by different ways.
+        if (console_verbose)
+            console_debug("Replay at %.1f s: map %016llx players %016llx chat %016llx state %016llx", replay.time,
+                          static_cast<unsigned long long>(replay_digest(REPLAY_DIGEST_MAP)),
+                          static_cast<unsigned long long>(replay_digest(REPLAY_DIGEST_PLAYERS)),
+                          static_cast<unsigned long long>(replay_digest(REPLAY_DIGEST_CHAT)),
+                          static_cast<unsigned long long>(replay_digest()));
+    } else {
         replay_read_until(replay.time);
+    }
     replay_shown = replay.time;
 }
 

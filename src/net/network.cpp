@@ -28,6 +28,7 @@ double (*network_clock)() = window_time;
 uint32_t network_events = 0;
 NetConnection net_conn;
 uint8_t network_protocol = 0;
+double network_session_time = 0.0;
 
 namespace {
 
@@ -341,7 +342,8 @@ int service() {
         }
         case ENET_EVENT_TYPE_RECEIVE:
             last_receive = network_clock();
-            demo_record_packet(float(network_clock() - record_start),
+            network_session_time = float(network_clock() - record_start); // as the recording keeps it
+            demo_record_packet(float(network_session_time),
                                std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
             network_dispatch(std::span<const uint8_t>(event.packet->data, event.packet->dataLength));
             enet_packet_destroy(event.packet);

@@ -24,6 +24,9 @@ extern int network_joined;       // 1 while the local player exists in the runni
 extern int network_last_reason;  // reason code of the last server disconnect, 0 before any
 extern int network_last_lost;    // 1 when the last connection ended by a silent link's timeout
 extern uint8_t network_protocol; // version of the last connection made (3 or 4)
+// Seconds of the session that the packet being read belongs to: since the connect
+// event (its time in the recording), or the record's time in a replay.
+extern double network_session_time;
 // The local player's state as last sent on this connection, to send only changes.
 // A fresh value (session_reset_connection) makes the next check send each of them.
 struct NetChatLine {

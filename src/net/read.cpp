@@ -455,6 +455,12 @@ void read_PacketKillAction(const uint8_t* data, int length) {
 
     char line[CHAT_LINE_SIZE];
     kill_line(p, killer, victim, line, sizeof line);
+    if (console_verbose) { // the same line live and in its replay: tests compare the two
+        char said[CHAT_LINE_SIZE + 64], shown[CHAT_LINE_SIZE + 64];
+        snprintf(said, sizeof said, "%s; %s has %d", line, killer.name, int(killer.score));
+        console_debug("Kill feed at %.1f s: %s", network_session_time,
+                      console_printable(said, sizeof said, shown, sizeof shown));
+    }
     if (p.killer == game_conn.local_player_id || p.victim == game_conn.local_player_id)
         chat_add(1, READ_RED, line);
     else if (in_team(killer.team))

@@ -2,10 +2,15 @@
 #include "net/replay.h"
 
 #include <cstdio>
+#include <cstring>
 
+#include "base/rand.h"
 #include "game/camera.h"
+#include "game/chat.h"
+#include "game/gamestate.h"
 #include "game/players.h"
 #include "net/network.h"
+#include "world/map.h"
 
 Replay replay;
 
@@ -22,6 +27,17 @@ uint8_t viewer_slot(int avoid) {
         if (!players[size_t(id)].connected && id != avoid && id != replay.recorded_local)
             return uint8_t(id);
     return uint8_t(PLAYERS_MAX - 1); // every slot taken: the last one watches
+}
+
+// The decoder draws a map's dirt colours from ms_rand, whose state runs on through
+// the game: a record read again gets the state it had the first time.
+void keep_map_seed(size_t index) {
+    for (const auto& [at, seed] : replay.map_seeds)
+        if (at == index) {
+            ms_seed = seed;
+            return;
+        }
+    replay.map_seeds.emplace_back(index, ms_seed);
 }
 
 void print_time_line(const char* what, double t) {
@@ -80,6 +96,9 @@ size_t replay_read_until(double t) {
             players[viewer].team = PLAYER_TEAM_SPECTATOR;
             game_conn.local_player_id = viewer;
         }
+        network_session_time = double(records[replay.next - 1].time);
+        if (id == ID_MAP_START || id == ID_STATE_DATA)
+            keep_map_seed(replay.next - 1);
         network_dispatch(packet);
         if (id == ID_STATE_DATA) {
             replay.recorded_local = game_conn.local_player_id;
@@ -117,6 +136,35 @@ void replay_advance(double dt) {
         replay.ended = true;
         print_time_line("Replay ended at", end);
     }
+}
+
+float replay_world_rate() {
+    if (!replay.active)
+        return 1.0f;
+    return replay.paused || replay.ended ? 0.0f : REPLAY_SPEEDS[replay.speed];
+}
+
+uint64_t replay_digest(unsigned parts) {
+    uint64_t h = 1469598103934665603ull; // FNV-1a
+    auto add = [&h](const void* data, size_t n) {
+        const uint8_t* b = static_cast<const uint8_t*>(data);
+        for (size_t i = 0; i < n; i++)
+            h = (h ^ b[i]) * 1099511628211ull;
+    };
+    if (parts & REPLAY_DIGEST_MAP)
+        add(map_colors, sizeof(uint32_t) * size_t(map_size_x) * map_size_y * map_size_z);
+    if (parts & REPLAY_DIGEST_PLAYERS) {
+        for (const Player& p : players) {
+            const int32_t fields[] = {p.connected, p.alive, p.team, p.score};
+            add(fields, sizeof fields);
+        }
+        add(gamestate.ctf.score, sizeof gamestate.ctf.score);
+    }
+    if (parts & REPLAY_DIGEST_CHAT)
+        for (int c = 0; c < CHAT_CHANNELS; c++)
+            for (int l = 1; l < CHAT_LINES; l++)
+                add(chat[c][l], strnlen(chat[c][l], CHAT_LINE_SIZE) + 1);
+    return h;
 }
 
 bool replay_behind() {

@@ -7,6 +7,8 @@
 #include <cstddef>
 #include <cstdint>
 #include <string>
+#include <utility>
+#include <vector>
 
 #include "net/demo.h"
 
@@ -27,6 +29,9 @@ struct Replay {
     double time = 0.0;               // the timeline's position, seconds of the recording
     size_t next = 0;                 // first record not yet read
     uint8_t recorded_local = 0;      // the slot the recording player had (his game state's id)
+    // ms_seed as it was when a record that decodes a map (its start or its game state)
+    // was first read, by record index: a re-read decodes the same dirt colours.
+    std::vector<std::pair<size_t, uint32_t>> map_seeds;
 };
 extern Replay replay;
 
@@ -48,6 +53,13 @@ void replay_speed_step(int step);
 void replay_advance(double dt);
 // True when the next records lie before the timeline's time and no rewind is needed.
 bool replay_behind();
+// How fast the world's own motion runs against the wall clock: 1 without a replay,
+// the replay's speed, 0 while paused or at the end.
+float replay_world_rate();
+// A digest of what a seek must land on, of the parts asked for: the voxels; every
+// player's slot, team, score and life with the team scores; the chat and kill feed lines.
+enum : unsigned { REPLAY_DIGEST_MAP = 1, REPLAY_DIGEST_PLAYERS = 2, REPLAY_DIGEST_CHAT = 4, REPLAY_DIGEST_ALL = 7 };
+uint64_t replay_digest(unsigned parts = REPLAY_DIGEST_ALL);
 // Takes the view back for the viewer after a record changed the local id or
 // names his slot: the viewer is a spectator in a slot the recording does not use.
 void replay_take_view();
