@@ -263,17 +263,59 @@ static bool font_outline_in_box(const stbtt_fontinfo* info, int glyph) {
 
 uint32_t font_codepoint(int byte) { return cp437_to_unicode(static_cast<uint8_t>(byte)); }
 
+namespace {
+
+// A face opened for baking at one pixel height, with the zero padding it needs.
+struct BakeFace {
+    uint8_t* padded = nullptr;
+    stbtt_fontinfo info{};
+    float scale = 0.0F;
+    float advance = 0.0F; // > 0: every glyph advances this far (a fallback in another face's cell)
+
+    bool open(const uint8_t* ttf, size_t size, float pixels) {
+        if (!ttf || !font_face_valid(ttf, size))
+            return false;
+        padded = static_cast<uint8_t*>(calloc(size + FONT_PADDING, 1));
+        CHECK_ALLOCATION_NAMED(padded, "font_find");
+        memcpy(padded, ttf, size);
+        if (!stbtt_InitFont(&info, padded, 0))
+            return false;
+        // The scale comes from the face's ascent and descent, which may be anything.
+        scale = stbtt_ScaleForPixelHeight(&info, pixels);
+        return std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
+    }
+    ~BakeFace() { free(padded); }
+};
+
+struct BakeGlyph {
+    const BakeFace* face;
+    int glyph;
+};
+
+// Where a byte's glyph comes from: its face, or the fallback face when only that
+// one has the character (the terminal face has no box drawing).
+BakeGlyph bake_glyph(const BakeFace& face, const BakeFace* fallback, int byte) {
+    const int codepoint = static_cast<int>(font_codepoint(byte));
+    const int glyph = stbtt_FindGlyphIndex(&face.info, codepoint);
+    if (glyph == 0 && fallback) {
+        const int other = stbtt_FindGlyphIndex(&fallback->info, codepoint);
+        if (other != 0)
+            return {fallback, other};
+    }
+    return {&face, glyph};
+}
+
 // The glyphs of bytes FONT_FIRST_CHAR onwards in rows left to right, a pixel
 // apart, into a zeroed w x h bitmap; false when they do not all fit.
-static bool font_bake_rows(const stbtt_fontinfo* info, float scale, uint8_t* bitmap, int w, int h,
-                           stbtt_bakedchar* glyphs) {
+bool bake_rows(const BakeFace& face, const BakeFace* fallback, uint8_t* bitmap, int w, int h, stbtt_bakedchar* glyphs) {
     memset(bitmap, 0, static_cast<size_t>(w) * h);
     int x = 1, y = 1, row_bottom = 1;
     for (int i = 0; i < FONT_GLYPH_COUNT; i++) {
-        const int glyph = stbtt_FindGlyphIndex(info, static_cast<int>(font_codepoint(FONT_FIRST_CHAR + i)));
+        const BakeGlyph g = bake_glyph(face, fallback, FONT_FIRST_CHAR + i);
+        const float scale = g.face->scale;
         int advance, bearing, x0, y0, x1, y1;
-        stbtt_GetGlyphHMetrics(info, glyph, &advance, &bearing);
-        stbtt_GetGlyphBitmapBox(info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        stbtt_GetGlyphHMetrics(&g.face->info, g.glyph, &advance, &bearing);
+        stbtt_GetGlyphBitmapBox(&g.face->info, g.glyph, scale, scale, &x0, &y0, &x1, &y1);
         const int gw = x1 - x0, gh = y1 - y0;
         if (x + gw + 1 >= w) {
             x = 1;
@@ -281,48 +323,58 @@ static bool font_bake_rows(const stbtt_fontinfo* info, float scale, uint8_t* bit
         }
         if (y + gh + 1 >= h)
             return false;
-        stbtt_MakeGlyphBitmap(info, bitmap + x + y * w, gw, gh, w, scale, scale, glyph);
-        glyphs[i] = {
-            static_cast<unsigned short>(x),      static_cast<unsigned short>(y), static_cast<unsigned short>(x + gw),
-            static_cast<unsigned short>(y + gh), static_cast<float>(x0),         static_cast<float>(y0),
-            scale * static_cast<float>(advance)};
+        stbtt_MakeGlyphBitmap(&g.face->info, bitmap + x + y * w, gw, gh, w, scale, scale, g.glyph);
+        glyphs[i] = {static_cast<unsigned short>(x),
+                     static_cast<unsigned short>(y),
+                     static_cast<unsigned short>(x + gw),
+                     static_cast<unsigned short>(y + gh),
+                     static_cast<float>(x0),
+                     static_cast<float>(y0),
+                     g.face->advance > 0.0F ? g.face->advance : scale * static_cast<float>(advance)};
         x += gw + 1;
         row_bottom = std::max(row_bottom, y + gh + 1);
     }
     return true;
 }
 
-uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
-                   int* height) {
-    memset(glyphs, 0, sizeof(stbtt_bakedchar) * FONT_GLYPH_COUNT);
-    if (!ttf || !font_face_valid(ttf, ttf_size) || !(size > 0.0F) || size > 4096.0F)
-        return nullptr;
-    uint8_t* face = static_cast<uint8_t*>(calloc(ttf_size + FONT_PADDING, 1));
-    CHECK_ALLOCATION_NAMED(face, "font_find");
-    memcpy(face, ttf, ttf_size);
+} // namespace
 
-    stbtt_fontinfo info;
-    if (!stbtt_InitFont(&info, face, 0)) {
-        free(face);
+uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
+                   int* height, const uint8_t* fallback_ttf, size_t fallback_size) {
+    memset(glyphs, 0, sizeof(stbtt_bakedchar) * FONT_GLYPH_COUNT);
+    if (!(size > 0.0F) || size > 4096.0F)
         return nullptr;
+    BakeFace face, other;
+    if (!face.open(ttf, ttf_size, size))
+        return nullptr;
+    const BakeFace* fallback = other.open(fallback_ttf, fallback_size, size) ? &other : nullptr;
+    if (fallback) {
+        // Borrowed glyphs stand in this face's lines: as tall as its capitals (an
+        // 'M'), on its baseline, advancing as its 'M' does.
+        int x0, own_bottom, x1, own_top, their_bottom, their_top, advance, bearing;
+        const bool boxes = stbtt_GetCodepointBox(&face.info, 'M', &x0, &own_bottom, &x1, &own_top) &&
+                           stbtt_GetCodepointBox(&other.info, 'M', &x0, &their_bottom, &x1, &their_top);
+        if (boxes && own_top > own_bottom && their_top > their_bottom)
+            other.scale =
+                face.scale * static_cast<float>(own_top - own_bottom) / static_cast<float>(their_top - their_bottom);
+        stbtt_GetCodepointHMetrics(&face.info, 'M', &advance, &bearing);
+        other.advance = face.scale * static_cast<float>(advance);
+        if (!(other.scale > 0.0F && other.scale < 64.0F))
+            fallback = nullptr;
     }
-    // The scale comes from the face's ascent and descent, which may be anything;
-    // and a glyph wider than the atlas breaks the baker, so the atlas starts no
+    // A glyph wider than the atlas breaks the baker, so the atlas starts no
     // narrower than the widest one.
-    float scale = stbtt_ScaleForPixelHeight(&info, size);
-    bool outlines_fit = std::isfinite(scale) && scale > 0.0F && scale < 64.0F;
+    bool outlines_fit = true;
     int widest = 0;
     for (int i = 0; i < FONT_GLYPH_COUNT && outlines_fit; i++) {
-        int glyph = stbtt_FindGlyphIndex(&info, static_cast<int>(font_codepoint(FONT_FIRST_CHAR + i)));
+        const BakeGlyph g = bake_glyph(face, fallback, FONT_FIRST_CHAR + i);
         int x0, y0, x1, y1;
-        stbtt_GetGlyphBitmapBox(&info, glyph, scale, scale, &x0, &y0, &x1, &y1);
+        stbtt_GetGlyphBitmapBox(&g.face->info, g.glyph, g.face->scale, g.face->scale, &x0, &y0, &x1, &y1);
         widest = std::max(widest, x1 - x0);
-        outlines_fit = x1 >= x0 && y1 >= y0 && font_outline_in_box(&info, glyph);
+        outlines_fit = x1 >= x0 && y1 >= y0 && font_outline_in_box(&g.face->info, g.glyph);
     }
-    if (!outlines_fit || widest + 2 >= max_size) {
-        free(face);
+    if (!outlines_fit || widest + 2 >= max_size)
         return nullptr;
-    }
 
     int w = 64, h = 64;
     while (w < widest + 2) {
@@ -336,7 +388,7 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
         uint8_t* grown = static_cast<uint8_t*>(realloc(bitmap, static_cast<size_t>(w) * h));
         CHECK_ALLOCATION_NAMED(grown, "font_find");
         bitmap = grown;
-        const bool fitted = font_bake_rows(&info, scale, bitmap, w, h, glyphs);
+        const bool fitted = bake_rows(face, fallback, bitmap, w, h, glyphs);
         if (fitted || (w >= max_size && h >= w))
             break;
         if (w >= h)
@@ -344,7 +396,6 @@ uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size
         else
             w *= 2;
     }
-    free(face);
     *width = w;
     *height = h;
     return bitmap;
@@ -392,8 +443,9 @@ Font* font_find(float size) {
 
     if (!font_faces[face])
         font_faces[face] = file_load(font_path(face).c_str(), &font_face_sizes[face]);
+    const int other = 1 - face; // has the characters this face lacks, if any
     uint8_t* bitmap = font_bake(font_faces[face], font_face_sizes[face], size, static_cast<int>(max_size), f.glyphs,
-                                &f.width, &f.height);
+                                &f.width, &f.height, font_faces[other], font_face_sizes[other]);
     if (!bitmap) {
         // Text in this face draws nothing (every glyph is empty) but the game goes on.
         printf("Could not bake font %s at size %f\n", font_path(face).c_str(), size);

@@ -35,10 +35,11 @@ Font* font_find(float size);
 
 // Bakes a TrueType face at a pixel height into glyphs (FONT_GLYPH_COUNT
 // records) and a single-channel bitmap, doubling from 64 x 64 up to
-// max_size x max_size. Returns the malloc'd bitmap and its size, or null when
-// the bytes are not a face stb_truetype accepts.
+// max_size x max_size. Characters the face lacks come from the fallback face,
+// when it is one. Returns the malloc'd bitmap and its size, or null when the
+// bytes are not a face stb_truetype accepts.
 uint8_t* font_bake(const uint8_t* ttf, size_t ttf_size, float size, int max_size, stbtt_bakedchar* glyphs, int* width,
-                   int* height);
+                   int* height, const uint8_t* fallback_ttf = nullptr, size_t fallback_size = 0);
 // The character baked for a byte of text (code page 437).
 uint32_t font_codepoint(int byte);
 // Pen advance of text over baked glyphs at size, plus size * 0.125: bytes

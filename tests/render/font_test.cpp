@@ -49,6 +49,25 @@ TEST_F(FontTest, BakesIntoTheSmallestDoublingAtlas) {
     free(b);
 }
 
+// The terminal face has no box drawing: those characters come from the fallback
+// face, so "╔" is baked from a real glyph rather than the face's empty box.
+TEST_F(FontTest, CharactersTheFaceLacksComeFromTheFallback) {
+    constexpr const char* TERMINAL = "/usr/share/fonts/truetype/glasstty/Glass_TTY_VT220.ttf";
+    size_t size = 0;
+    uint8_t* terminal = file_try_load(TERMINAL, &size);
+    ASSERT_NE(terminal, nullptr) << TERMINAL;
+    stbtt_bakedchar alone[FONT_GLYPH_COUNT], helped[FONT_GLYPH_COUNT];
+    int w, h;
+    free(font_bake(terminal, size, 16.0F, 4096, alone, &w, &h));
+    free(font_bake(terminal, size, 16.0F, 4096, helped, &w, &h, ttf.data(), ttf.size()));
+    const stbtt_bakedchar &a = alone[0xC9 - FONT_FIRST_CHAR], &b = helped[0xC9 - FONT_FIRST_CHAR];
+    EXPECT_TRUE(a.x1 - a.x0 != b.x1 - b.x0 || a.y1 - a.y0 != b.y1 - b.y0 || a.yoff != b.yoff);
+    const stbtt_bakedchar &m = alone['M' - FONT_FIRST_CHAR], &n = helped['M' - FONT_FIRST_CHAR];
+    EXPECT_EQ(m.xadvance, n.xadvance); // what the face has stays its own
+    EXPECT_EQ(m.y1 - m.y0, n.y1 - n.y0);
+    free(terminal);
+}
+
 TEST_F(FontTest, LengthAddsAdvancesAndAnEighthOfTheSize) {
     const float advance = glyphs['M' - FONT_FIRST_CHAR].xadvance; // monospaced face
     struct Case {
