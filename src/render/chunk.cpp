@@ -8,6 +8,7 @@
 #include <array>
 #include <cstdio>
 #include <thread>
+#include <vector>
 
 #include "base/clock.h"
 #include "render/matrix.h"
@@ -74,8 +75,8 @@ void worker_refresh_minimap(int x0, int z0) {
         for (int x = x0; x < x0 + CHUNK_SIZE; x++) {
             if (x % 64 == 0 || z % 64 == 0)
                 continue;
-            pthread_rwlock_t* lock = map_column_lock(x, z);
-            pthread_rwlock_rdlock(lock);
+            MapColumnLock* lock = map_column_lock(x, z);
+            map_column_read_lock(lock);
             for (int y = map_size_y - 1; y >= 0; y--) {
                 uint32_t c = map_colors[map_index(x, y, z)];
                 if (c != MAP_EMPTY) {
@@ -86,7 +87,7 @@ void worker_refresh_minimap(int x0, int z0) {
                     break;
                 }
             }
-            pthread_rwlock_unlock(lock);
+            map_column_read_unlock(lock);
         }
     }
 }
@@ -145,6 +146,13 @@ void handoff_upload(ChunkJob& job) {
         std::copy(src, src + CHUNK_SIZE * 4, block.begin() + row * CHUNK_SIZE * 4);
     }
     chunk_sink->minimap(job.mesh.x0, job.mesh.z0, block.data());
+}
+
+// An idle job's arrays go once nothing waits: the jobs would otherwise keep a few MB.
+void release_arrays(ChunkJob& job) {
+    std::vector<int16_t>().swap(job.mesh.positions);
+    std::vector<uint8_t>().swap(job.mesh.colors);
+    job.mesh.capacity = 0;
 }
 
 // Hands the nearest free dirty chunk to an idle job; caller holds the worker's lock.
@@ -292,6 +300,8 @@ void chunk_update_all(float camera_x, float camera_z, bool greedy) {
         ChunkWorker& w = chunk_workers[i];
         std::lock_guard<std::mutex> guard(w.lock);
         for (ChunkJob& j : w.jobs) {
+            if (j.state == CHUNK_WORKERSTATE_IDLE && chunk_dirty.count == 0 && j.mesh.capacity > 0)
+                release_arrays(j);
             if (j.state != CHUNK_WORKERSTATE_FINISHED || (uploaded && elapsed_ms(start) >= CHUNK_UPLOAD_BUDGET_MS))
                 continue;
             handoff_upload(j);

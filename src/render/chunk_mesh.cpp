@@ -43,7 +43,7 @@ void copy_row(int z, int xa, int count, uint64_t* masks, uint32_t (*colors)[H], 
     }
     std::sort(lock_index, lock_index + count);
     for (int i = 0; i < count; i++)
-        pthread_rwlock_rdlock(&map_locks[lock_index[i]]);
+        map_column_read_lock(&map_locks[lock_index[i]]);
 
     for (int i = 0; i < count; i++)
         masks[i] = 0;
@@ -59,7 +59,7 @@ void copy_row(int z, int xa, int count, uint64_t* masks, uint32_t (*colors)[H], 
     }
 
     for (int i = count - 1; i >= 0; i--)
-        pthread_rwlock_unlock(&map_locks[lock_index[i]]);
+        map_column_read_unlock(&map_locks[lock_index[i]]);
 }
 
 void chunk_copy(ChunkCopy& c, int x0, int z0) {

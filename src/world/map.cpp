@@ -1,15 +1,33 @@
 // Map store: voxel array, column locks, point queries and damage marks.
 #include "world/map.h"
 
+#include <sched.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <new>
 
 #include "base/clock.h"
 #include "base/fatal.h"
 
+// The thread sanitizer is told that these are locks, so that it follows their order.
+#if defined(__SANITIZE_THREAD__)
+#define MAP_TSAN_LOCKS 1
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+#define MAP_TSAN_LOCKS 1
+#endif
+#endif
+#ifdef MAP_TSAN_LOCKS
+#include <sanitizer/tsan_interface.h>
+#define MAP_LOCK_NOTE(call, ...) call(__VA_ARGS__)
+#else
+#define MAP_LOCK_NOTE(call, ...) ((void)0)
+#endif
+
 uint32_t* map_colors = nullptr;
-pthread_rwlock_t* map_locks = nullptr;
+MapColumnLock* map_locks = nullptr;
 pthread_rwlock_t map_store_gate = PTHREAD_RWLOCK_WRITER_NONRECURSIVE_INITIALIZER_NP;
 uint8_t* map_minimap = nullptr;
 
@@ -25,17 +43,17 @@ constexpr size_t MAP_VOXELS = static_cast<size_t>(map_size_x) * map_size_y * map
 constexpr size_t MAP_COLUMNS = static_cast<size_t>(map_size_x) * map_size_z;
 
 struct ReadLock {
-    pthread_rwlock_t* lock;
-    explicit ReadLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_rdlock(lock); }
-    ~ReadLock() { pthread_rwlock_unlock(lock); }
+    MapColumnLock* lock;
+    explicit ReadLock(int x, int z) : lock(map_column_lock(x, z)) { map_column_read_lock(lock); }
+    ~ReadLock() { map_column_read_unlock(lock); }
     ReadLock(const ReadLock&) = delete;
     ReadLock& operator=(const ReadLock&) = delete;
 };
 
 struct WriteLock {
-    pthread_rwlock_t* lock;
-    explicit WriteLock(int x, int z) : lock(map_column_lock(x, z)) { pthread_rwlock_wrlock(lock); }
-    ~WriteLock() { pthread_rwlock_unlock(lock); }
+    MapColumnLock* lock;
+    explicit WriteLock(int x, int z) : lock(map_column_lock(x, z)) { map_column_write_lock(lock); }
+    ~WriteLock() { map_column_write_unlock(lock); }
     WriteLock(const WriteLock&) = delete;
     WriteLock& operator=(const WriteLock&) = delete;
 };
@@ -59,11 +77,59 @@ void map_init() {
 void map_locks_init() {
     if (map_locks)
         return;
-    pthread_rwlock_t* locks = static_cast<pthread_rwlock_t*>(malloc(MAP_COLUMNS * sizeof(pthread_rwlock_t)));
+    MapColumnLock* locks = new (std::nothrow) MapColumnLock[MAP_COLUMNS];
     CHECK_ALLOCATION_NAMED(locks, "chunk_init");
-    for (size_t i = 0; i < MAP_COLUMNS; i++)
-        pthread_rwlock_init(&locks[i], nullptr);
     map_locks = locks;
+}
+
+namespace {
+
+// Waiting a while: a few hundred pauses, then the rest of the time slice.
+void lock_wait(int& spins) {
+    if (++spins >= 256)
+        sched_yield();
+#if defined(__x86_64__) || defined(__i386__)
+    else
+        __builtin_ia32_pause();
+#endif
+}
+
+} // namespace
+
+void map_column_read_lock(MapColumnLock* lock) {
+    MAP_LOCK_NOTE(__tsan_mutex_pre_lock, lock, __tsan_mutex_read_lock);
+    int spins = 0;
+    for (;;) {
+        int32_t v = lock->state.load(std::memory_order_relaxed);
+        if (v >= 0 && lock->state.compare_exchange_weak(v, v + 1, std::memory_order_acquire))
+            break;
+        lock_wait(spins);
+    }
+    MAP_LOCK_NOTE(__tsan_mutex_post_lock, lock, __tsan_mutex_read_lock, 0);
+}
+
+void map_column_read_unlock(MapColumnLock* lock) {
+    MAP_LOCK_NOTE(__tsan_mutex_pre_unlock, lock, __tsan_mutex_read_lock);
+    lock->state.fetch_sub(1, std::memory_order_release);
+    MAP_LOCK_NOTE(__tsan_mutex_post_unlock, lock, __tsan_mutex_read_lock);
+}
+
+void map_column_write_lock(MapColumnLock* lock) {
+    MAP_LOCK_NOTE(__tsan_mutex_pre_lock, lock, 0);
+    int spins = 0;
+    for (;;) {
+        int32_t v = 0;
+        if (lock->state.compare_exchange_weak(v, -1, std::memory_order_acquire))
+            break;
+        lock_wait(spins);
+    }
+    MAP_LOCK_NOTE(__tsan_mutex_post_lock, lock, 0, 0);
+}
+
+void map_column_write_unlock(MapColumnLock* lock) {
+    MAP_LOCK_NOTE(__tsan_mutex_pre_unlock, lock, 0);
+    lock->state.store(0, std::memory_order_release);
+    MAP_LOCK_NOTE(__tsan_mutex_post_unlock, lock, 0);
 }
 
 uint32_t map_get(int x, int y, int z) {

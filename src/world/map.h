@@ -6,6 +6,7 @@
 #include <pthread.h>
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <span>
@@ -23,9 +24,20 @@ inline constexpr float MAP_DAMAGE_LIFETIME = 10.0f; // seconds a mark lives afte
 // Entry of (x, y, z) is x + map_size_x * (z + map_size_z * y): layers bottom to top,
 // each row-major in z, so one column's voxels lie 1 MiB apart.
 extern uint32_t* map_colors;
+// A column's read-write lock in 4 bytes instead of a pthread lock's 56 (there are
+// 262,144): the number of readers, or -1 while the main thread writes. It is held
+// for one column's reads or one write, so a waiter spins (and then yields).
+struct MapColumnLock {
+    std::atomic<int32_t> state{0};
+};
+void map_column_read_lock(MapColumnLock* lock);
+void map_column_read_unlock(MapColumnLock* lock);
+void map_column_write_lock(MapColumnLock* lock);
+void map_column_write_unlock(MapColumnLock* lock);
+
 // Column (x, z) has lock x + map_size_x * z. The main thread is the only writer.
 // The lock order is written once, in render/chunk.h.
-extern pthread_rwlock_t* map_locks;
+extern MapColumnLock* map_locks;
 // The whole store at once: every reader off the main thread holds it shared for one
 // batch of reads (a chunk's copy, an overview refresh), before any column lock, and
 // a whole-map load holds it exclusively in place of the 262,144 column write locks.
@@ -61,7 +73,7 @@ void map_init();
 // Allocates and initialises map_locks once (idempotent); called by chunk_init before any map access.
 void map_locks_init();
 
-inline pthread_rwlock_t* map_column_lock(int x, int z) { return &map_locks[x + map_size_x * z]; }
+inline MapColumnLock* map_column_lock(int x, int z) { return &map_locks[x + map_size_x * z]; }
 inline size_t map_index(int x, int y, int z) {
     return static_cast<size_t>(x) + static_cast<size_t>(map_size_x) * (z + static_cast<size_t>(map_size_z) * y);
 }
