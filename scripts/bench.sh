@@ -66,14 +66,46 @@ for seed in 1 3; do
 done
 cp "$RUN/flight.txt" "$BUILD/flight.txt"
 
+# The client in game: a local play of the generated map typed into the browser's
+# address line; its resident memory once the world is up. SW_BENCH_BASELINE may name
+# the build folder of an earlier client, measured the same way in the same run.
+in_game_rss() { # BUILD-FOLDER NAME: prints the resident KiB, or nothing
+    local dir="$RUN/rss-$2" pid wid i
+    mkdir -p "$dir"
+    for d in kv6 png wav fonts; do ln -sfn "$1/$d" "$dir/$d"; done
+    (cd "$dir" && exec "$1/stonewick" >"$dir/client.log" 2>&1) &
+    pid=$!
+    CLIENT=$pid
+    wid=$(timeout 20 xdotool search --sync --onlyvisible --name '^Stonewick' 2>/dev/null | head -n1)
+    if [ -n "$wid" ]; then
+        sleep 1
+        xdotool windowfocus --sync "$wid" 2>/dev/null
+        xdotool type --window "$wid" "$RUN/map1.vxl"
+        xdotool key --window "$wid" Return
+        for i in $(seq 1 600); do grep -q 'chunks ready' "$dir/client.log" && break; sleep 0.1; done
+        sleep 3
+        grep -q 'chunks ready' "$dir/client.log" && awk '/^VmRSS:/ { print $2 }' "/proc/$pid/status"
+    fi
+    kill "$pid" 2>/dev/null; wait "$pid" 2>/dev/null; CLIENT=
+}
+echo "bench: the client in game" >&2
+rss_new=$(in_game_rss "$BUILD" new)
+rss_old=
+[ -n "${SW_BENCH_BASELINE:-}" ] && [ -x "$SW_BENCH_BASELINE/stonewick" ] && rss_old=$(in_game_rss "$SW_BENCH_BASELINE" old)
+echo "rss ${rss_new:-0} ${rss_old:-0}" >>"$RUN/flight.txt"
+
 python3 - "$BUILD/bench.json" "$browser" "$RUN/flight.txt" <<'PY'
 import json, re, sys
 
 data = json.load(open(sys.argv[1]))
 browser = float(sys.argv[2])
 flight, memory = {}, {}
+rss = (0, 0)
 for line in open(sys.argv[3]):
     words = line.split()
+    if words[0] == "rss":
+        rss = (float(words[1]), float(words[2]))
+        continue
     pairs = dict(zip(words[2::2], map(float, words[3::2]))) if words[0].startswith("flight") else dict(zip(words[1::2], map(float, words[2::2])))
     if words[0].startswith("flight"):
         flight[(words[0][6:], words[1])] = pairs
@@ -163,8 +195,14 @@ if m:
     for key, label in (("store_kb", "voxel store"), ("locks_kb", "column locks"), ("minimap_kb", "overview image"),
                        ("worker_meshes_kb", "workers' mesh arrays"), ("uploaded_meshes_kb", "chunk meshes in the GL driver")):
         print(f"{'  ' + label:36} {m[key] / 1024:7.1f} MB")
-    print(f"{'  ours (all but the GL meshes)':36} {ours / 1024:7.1f} MB")
+    # Before: 56-byte pthread locks per column, three workers' meshes kept (about 0.2 MB).
+    before = m["store_kb"] + 56 * 512 * 512 / 1024 + m["minimap_kb"] + 200
+    print(f"{'  ours (all but the GL meshes)':36} {ours / 1024:7.1f} MB {'':>10} {'pthread locks: ' + format(before / 1024, '.1f') + ' MB':>36} {ours / before:6.2f}x  <= 0.75x{verdict(ours <= 0.75 * before)}")
     print(f"{'  the rest (driver, textures, code)':36} {rest / 1024:7.1f} MB")
+if rss[0]:
+    base = f"earlier build {rss[1] / 1024:.1f} MB" if rss[1] else "-"
+    ratio = f"{rss[0] / rss[1]:6.2f}x" if rss[1] else f"{'-':>7}"
+    print(f"{'client RSS in game (local map)':36} {rss[0] / 1024:7.1f} MB {'':>10} {base:>36} {ratio}")
 print("-" * 124)
 for name in sorted(wall):
     if name not in shown:

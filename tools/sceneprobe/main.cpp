@@ -28,8 +28,10 @@
 #include "app/scene.h"
 #include "base/file.h"
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/players.h"
 #include "render/chunk.h"
+#include "render/font.h"
 #include "render/glx.h"
 #include "render/texture.h"
 #include "ui/config.h"
@@ -173,7 +175,7 @@ long status_kb(const char* field) {
 void memory_line() {
     const ChunkMemory c = chunk_memory();
     const long store = static_cast<long>(sizeof(uint32_t)) * map_size_x * map_size_y * map_size_z / 1024;
-    const long locks = static_cast<long>(sizeof(pthread_rwlock_t)) * map_size_x * map_size_z / 1024;
+    const long locks = static_cast<long>(sizeof(MapColumnLock)) * map_size_x * map_size_z / 1024;
     printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu uploaded_meshes_kb %zu\n",
            status_kb("VmRSS:"), store, locks, static_cast<long>(map_size_x) * map_size_z * 4 / 1024,
            c.worker_meshes / 1024, c.uploaded / 1024);
@@ -242,6 +244,7 @@ int main(int argc, char** argv) {
     map_init();
     glx_init();
     texture_init();
+    font_init(); // the in-game screen writes its notices
     chunk_init();
     if (!load_map(argv[1])) {
         fprintf(stderr, "could not load %s\n", argv[1]);
@@ -251,6 +254,8 @@ int main(int argc, char** argv) {
     if (compare || fly) {
         chunk_rebuild_all();
         hud_change(&hud_ingame);
+        // The views hold the world only: no chat line (a notice at entry) fades between two draws.
+        memset(chat, 0, sizeof chat);
         for (int frame = 0; frame < 100000 && chunk_pending() > 0; frame++)
             frame_render(0.0f);
         if (compare)
