@@ -15,7 +15,9 @@ load_map() {
     e2e_key "$name" Return
     e2e_wait_log "$log" 'chunks ready after [0-9]+ frames' 60 || fail "$name: the chunks were never all uploaded"
     echo "$name: $(grep -Eo '[0-9]+ chunks ready after [0-9]+ frames' "$log")"
-    sleep 1
+    # The world is up within a second now, long before the player, who starts at
+    # the top of the map, has fallen to the ground: wait for him to land.
+    sleep 4
 }
 
 # Mean "R G B" (0 ... 255) of a rectangle WxH+X+Y of a screenshot.
