@@ -1,12 +1,14 @@
-// Arbitrary bytes as a replay file: the reader indexes them, and every record it
-// keeps goes through the real dispatcher and readers, as playback hands them on.
+// Arbitrary bytes as a replay file: the reader indexes them, and playback hands
+// every record it keeps to the real dispatcher and readers, the viewer's slot
+// kept out of the recorded players' way, first in one pass and then from the
+// start again (as a seek back does).
 #include <cstddef>
 #include <cstdint>
 #include <string>
 
 #include "fuzz_client.h"
 #include "net/demo.h"
-#include "net/network.h"
+#include "net/replay.h"
 
 extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     fuzz_client_ready();
@@ -20,7 +22,16 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         if (!(r.time >= last) || size_t(r.offset) + r.length > demo.bytes.size())
             __builtin_trap();
         last = r.time;
-        network_dispatch(demo_packet(demo, r));
     }
+    replay = Replay{};
+    replay.demo = std::move(demo);
+    replay.active = true;
+    replay_take_view();
+    replay_read_until(replay.demo.length / 2);
+    replay.next = 0;
+    replay_read_until(replay.demo.length);
+    if (replay.next != replay.demo.records.size())
+        __builtin_trap();
+    replay = Replay{};
     return 0;
 }
