@@ -69,7 +69,9 @@ struct SvPlayer {
     SvRate rate_hit, rate_melee, rate_build, rate_dig_gun, rate_dig_spade, rate_dig3;
     // Movement as the client reports it: blocks it may still cover, position packets.
     SvRate rate_move, rate_position;
-    double placed_at = -1; // last spawn or put: reports sent before the client knew of it may follow
+    double placed_at = -1;        // last spawn or put: reports sent before the client knew of it may follow
+    double spawned_at = -1;       // last spawn: no harm from others for options.spawn_protection after it
+    bool protection_told = false; // everyone was told of this life's protection
     // Chat of this connection: lines and bytes; the sender is told once per run of refusals.
     SvRate rate_chat_lines, rate_chat_bytes;
     bool chat_told = false;

@@ -60,6 +60,7 @@ const char* sv_options_usage() {
            "  --name TEXT           server name in the server list\n"
            "  --max-players N       player slots, 1 to 255 (default 32)\n"
            "  --respawn SECONDS     delay from death to respawn (default 5)\n"
+           "  --spawn-protection SECONDS  no harm from others this long after a spawn (default 2)\n"
            "  --bots N              N server-side players that play (the smaller team; a\n"
            "                        joining player takes a bot's place on a full server)\n"
            "  --bot-skill N         how well the bots play, 0 (easy) to 3 (hard; default 1)\n"
@@ -151,6 +152,10 @@ SvParse sv_options_parse(int argc, const char* const* argv, SvOptions* o, std::s
         } else if (!strcmp(a, "--respawn")) {
             if (!parse_seconds(value(1), 255, &o->respawn_delay))
                 return fail("bad respawn delay");
+            i++;
+        } else if (!strcmp(a, "--spawn-protection")) {
+            if (!parse_seconds(value(1), 60, &o->spawn_protection))
+                return fail("bad spawn protection");
             i++;
         } else if (!strcmp(a, "--bots-hold")) {
             o->bots_hold = true;

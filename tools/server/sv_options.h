@@ -27,6 +27,7 @@ struct SvOptions {
     int bot_skill = 1;                         // 0 ... 3
     bool bots_hold = false;                    // bots stand where they are and never fire: targets
     float respawn_delay = 5;                   // seconds from death to respawn (0 ... 255)
+    float spawn_protection = 2;                // seconds a fresh spawn takes no harm from others
     std::string version_text = "v" SW_VERSION; // body of GET /stwk/version/
     std::string serverlist_file;               // served verbatim as GET /serverlist.json
     bool log_packets = false;                  // packet lines carry hex dumps of the bytes

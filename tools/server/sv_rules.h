@@ -32,6 +32,9 @@ void sv_rules_spawn(SvGame* g, int slot, double now);
 // the victim learns its health with source as the direction (PacketSetHp). Grenades
 // call it with kill type 3, bots' shots through sv_rules_hit. True when it killed.
 bool sv_rules_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now);
+// Whether victim is within the spawn protection (options.spawn_protection) of its
+// spawn; the first time in a life everyone is told in the chat.
+bool sv_rules_protected(SvGame* g, int victim, double now);
 // Kills victim at once: PacketKillAction to everyone, a point to killer unless it is the
 // victim, the intel it carried falls, and the respawn follows after the server's delay.
 void sv_rules_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double now);

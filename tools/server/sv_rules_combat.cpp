@@ -2,6 +2,8 @@
 // reloads, restocks and the checks and rates of every act (sv_rules.h).
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
+#include <string>
 
 #include "sv_game_local.h"
 #include "sv_rules.h"
@@ -102,6 +104,8 @@ void sv_rules_spawn(SvGame* g, int slot, double now) {
     p.last_shot = -1;
     p.rate_hit = p.rate_melee = p.rate_build = p.rate_dig_gun = p.rate_dig_spade = p.rate_dig3 = p.rate_move = SvRate{};
     p.placed_at = now;
+    p.spawned_at = now;
+    p.protection_told = false;
     p.keys = p.fire = 0;
     p.tool = SV_TOOL_GUN;
     p.respawn_at = -1;
@@ -136,9 +140,27 @@ void sv_rules_kill(SvGame* g, int victim, int killer, uint8_t kill_type, double 
     sv_game_drop_intel(g, victim);
 }
 
+bool sv_rules_protected(SvGame* g, int victim, double now) {
+    SvPlayer& v = g->players[static_cast<size_t>(victim)];
+    const double protection = g->options.spawn_protection;
+    if (v.spawned_at < 0 || now - v.spawned_at >= protection)
+        return false;
+    if (!v.protection_told) {
+        v.protection_told = true;
+        char seconds[32];
+        snprintf(seconds, sizeof seconds, "%g", protection);
+        const std::string line = v.name + " is protected for " + seconds + " s after spawning";
+        sv_game_broadcast(g, PacketChatMessage{255, PACKET_CHAT_SYSTEM, line});
+        sv_log("protected %d", victim);
+    }
+    return true;
+}
+
 bool sv_rules_hurt(SvGame* g, int victim, int amount, int killer, uint8_t kill_type, PacketVec3 source, double now) {
     SvPlayer& v = g->players[static_cast<size_t>(victim)];
     if (!sv_game_active(v) || amount <= 0)
+        return false;
+    if (killer != victim && sv_rules_protected(g, victim, now))
         return false;
     v.health -= amount;
     if (v.health <= 0) {
@@ -174,6 +196,8 @@ const char* sv_rules_hit(SvGame* g, int shooter, int target, uint8_t hit_type, d
     SvPlayer& t = g->players[static_cast<size_t>(target)];
     if (t.team == s.team)
         return "same team";
+    if (sv_rules_protected(g, target, now))
+        return "spawn protection";
     const WeaponInfo* w = weapon_table_get(s.weapon);
     if (!w)
         return "unknown weapon";

@@ -27,6 +27,7 @@ struct World {
         o.bot_skill = skill;
         o.seed = seed;
         o.respawn_delay = 2;
+        o.spawn_protection = 0; // shots right after a spawn count here
         sv_game_init(g.get(), o);
     }
     SvPlayer& player(int slot) { return g->players[static_cast<size_t>(slot)]; }

@@ -39,6 +39,7 @@ protected:
         g->map = sv_test_flat_map();
         SvOptions o;
         o.respawn_delay = 3;
+        o.spawn_protection = 0; // the tests hit right after a spawn; one of them sets it
         sv_game_init(g.get(), o);
     }
 

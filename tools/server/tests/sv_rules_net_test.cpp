@@ -52,6 +52,7 @@ protected:
         g->map = sv_test_flat_map();
         SvOptions o;
         o.respawn_delay = 1;
+        o.spawn_protection = 0; // the shot comes right after the spawn
         sv_game_init(g.get(), o);
         ASSERT_TRUE(sv_net_open(&net, 0, o.max_players));
     }

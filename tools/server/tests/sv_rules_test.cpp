@@ -30,6 +30,28 @@ protected:
     static std::string why(const char* reason) { return reason ? reason : "ok"; }
 };
 
+// A fresh spawn takes no harm from others for the protection's seconds; everyone is
+// told once a life, and the fall or a shot after it hurts as before.
+TEST_F(SvRulesTest, SpawnProtectionRefusesHarmForTwoSecondsAndIsTold) {
+    g->options.spawn_protection = 2;
+    duel();
+    sv_rules_spawn(g.get(), 1, now);
+    place(1, 101.5f, 100.5f, GROUND - 2.4f);
+    g->out.clear();
+    EXPECT_EQ(why(sv_rules_hit(g.get(), 0, 1, SV_HIT_TORSO, now + 1.0)), "spawn protection");
+    EXPECT_EQ(g->players[1].health, 100);
+    auto told = sent_to<PacketChatMessage>(2);
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(std::string(told[0].text).find("is protected for 2 s"), std::string::npos);
+    EXPECT_FALSE(sv_rules_hurt(g.get(), 1, 40, 0, SV_KILL_GRENADE, {}, now + 1.5));
+    EXPECT_EQ(g->players[1].health, 100);
+    EXPECT_TRUE(sent_to<PacketChatMessage>(2).size() == 1u) << "told once a life";
+    sv_rules_hurt(g.get(), 1, 10, 1, SV_KILL_FALL, {}, now + 1.5); // his own fall counts
+    EXPECT_EQ(g->players[1].health, 90);
+    EXPECT_EQ(why(sv_rules_hit(g.get(), 0, 1, SV_HIT_TORSO, now + 2.0)), "ok");
+    EXPECT_EQ(g->players[1].health, 41);
+}
+
 TEST_F(SvRulesTest, DamagePerWeaponAndBodyPart) {
     duel();
     const uint8_t parts[] = {SV_HIT_TORSO, SV_HIT_HEAD, SV_HIT_ARMS, SV_HIT_LEGS, SV_HIT_MELEE, 255};
