@@ -283,6 +283,7 @@ void config_defaults(Settings* s) {
     s->hit_marker = 1;
     s->invert_mouse = 0;
     s->fov = 70;
+    s->lan_port = 32887;
 }
 
 int config_read_key(void*, const char* section, const char* name, const char* value) {
@@ -324,6 +325,10 @@ int config_read_key(void*, const char* section, const char* name, const char* va
                 settings.mouse_sensitivity = std::clamp(v, -2147483647.0F, 2147483647.0F);
         } else if (strcmp(name, "show_news") == 0) {
             settings.show_news = read_int(value, 10);
+        } else if (strcmp(name, "lan_port") == 0) {
+            const int32_t port = read_int(value, 10);
+            if (port > 0 && port < 65536)
+                settings.lan_port = port;
         } else if (strcmp(name, "show_fps") == 0) {
             settings.show_fps = read_int(value, 10);
         } else if (strcmp(name, "record_demos") == 0) {

@@ -41,6 +41,7 @@ struct Settings {
     int32_t hit_marker;                           // 1: a mark at the crosshair when our shot or stroke hits a player
     int32_t invert_mouse;                         // 1: moving the mouse up looks down
     int32_t fov;                                  // vertical field of view, degrees
+    int32_t lan_port;                             // game port the LAN tab asks the local network on
 };
 
 extern Settings settings;     // the values in use

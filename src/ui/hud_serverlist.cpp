@@ -32,6 +32,7 @@
 #include "ui/hud_demos.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_settings.h"
+#include "ui/ping.h"
 #include "ui/screen_frame.h"
 #include "ui/serverlist.h"
 #include "world/map.h"
@@ -65,6 +66,14 @@ std::string join_failure; // why the last join failed; shown until dismissed
 
 // Seconds without a list before the browser says that the service is unreachable.
 constexpr double SERVERLIST_PATIENCE = 4.0;
+
+// The LAN tab: games that answered "HELLOLAN" on the local network, shown instead of the list.
+std::vector<ServerEntry> lan_rows;
+bool lan_shown;
+
+// The rows on screen: the service's list, or the LAN games.
+std::vector<ServerEntry>& rows() { return lan_shown ? lan_rows : serverlist; }
+int32_t row_count() { return lan_shown ? static_cast<int32_t>(lan_rows.size()) : serverlist_count; }
 
 char* typed_line() { return chat[0][0]; }
 
@@ -106,9 +115,9 @@ void render_address_box(float x0, float s) {
 
 void render_rows(float x0, float s) {
     float yres = static_cast<float>(settings.yres);
-    float r = serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
+    float r = serverlist_scroll_clamp(&serverlist_scroll, row_count(), s);
     gray(1.0f);
-    if (serverlist_count > 0) // an empty list has nothing to scroll
+    if (row_count() > 0) // an empty list has nothing to scroll
         texture_draw_empty(x0 - 20 * s, 450 * s - r * 380 * s, 10 * s, 20 * s);
 
     glEnable(GL_SCISSOR_TEST);
@@ -116,9 +125,9 @@ void render_rows(float x0, float s) {
     double mx = 0, my = 0;
     window_mouseloc(&mx, &my);
     my = yres - my;
-    int32_t hover = serverlist_row_at(mx, my, x0, s, serverlist_scroll, serverlist_count);
-    for (int32_t i = 0; i < serverlist_count; i++) {
-        const ServerEntry& e = serverlist[static_cast<size_t>(i)];
+    int32_t hover = serverlist_row_at(mx, my, x0, s, serverlist_scroll, row_count());
+    for (int32_t i = 0; i < row_count(); i++) {
+        const ServerEntry& e = rows()[static_cast<size_t>(i)];
         float top = 450 * s - 20 * s * static_cast<float>(i + 1) - serverlist_scroll;
         if (top < 30 * s || top > 470 * s)
             continue; // outside the scissor area
@@ -241,6 +250,7 @@ bool poll_list() {
         try {
             serverlist_parse(body, &serverlist, &serverlist_players);
             serverlist_sort(serverlist);
+            ping_start(serverlist, window_time()); // our own figures replace the list's as they come
         } catch (const std::bad_alloc&) {
             fatal_allocation("hud_serverlist_render", __LINE__);
         }
@@ -362,10 +372,14 @@ bool retry_hit(double x, double y, float x0, float s) {
     return x >= x0 + 300 * s - half && x < x0 + 300 * s + half && up >= 330 * s && up < 350 * s;
 }
 
-bool quit_hit(double x, double y, float x0, float s) {
-    const double half = font_length(20 * s, "Quit") / 2, up = settings.yres - y;
-    return x >= x0 + 570 * s - half && x < x0 + 570 * s + half && up >= 20 * s && up < 40 * s;
+// Whether the cursor is on a label of the bottom line (centred at centre, 20 high).
+bool bottom_hit(double x, double y, float centre, float s, const char* text) {
+    const double half = font_length(20 * s, text) / 2, up = settings.yres - y;
+    return x >= centre - half && x < centre + half && up >= 20 * s && up < 40 * s;
 }
+
+// The tab's label names the other view.
+const char* lan_label() { return lan_shown ? "Internet" : "LAN"; }
 
 // Ctrl+V appends the clipboard's printable characters to the typed line.
 void paste_clipboard() {
@@ -395,6 +409,8 @@ void hud_serverlist_init() {
     serverlist_count = 0;
     serverlist_scroll = 0;
     serverlist_hover = -1;
+    lan_shown = false;
+    lan_rows.clear();
     fetch_list();
     serverlist_waiting = true;
     http_request_free(version_request);
@@ -444,6 +460,7 @@ void hud_serverlist_render(float scalex, float scaley) {
     hud_demos_entry_render(s);
     gray(0.5f);
     font_centered(x0 + 570 * s, 40 * s, 20 * s, "Quit");
+    font_centered(x0 + 30 * s, 40 * s, 20 * s, lan_label());
     if (serverlist_update)
         render_update_notice(s);
     render_disconnect_notice(s);
@@ -463,6 +480,8 @@ double hud_serverlist_next_frame(double drawn) {
     const bool had_list = serverlist_request != nullptr;
     poll_version();
     serverlist_waiting = poll_list();
+    if (ping_poll(&serverlist, &lan_rows, window_time()))
+        return drawn;
     // An answer (list, failure, version) shows at once; so does a fetch that starts or ends.
     if ((version_request != nullptr) != had_version || serverlist_waiting != was_waiting ||
         (serverlist_request != nullptr) != had_list)
@@ -554,22 +573,29 @@ void click(double x, double y) {
     // The row under the cursor now: the last frame may be older than the cursor's move.
     float s = static_cast<float>(settings.yres) / 600.0f;
     float x0 = (static_cast<float>(settings.xres) - 600 * s) / 2;
-    serverlist_scroll_clamp(&serverlist_scroll, serverlist_count, s);
+    serverlist_scroll_clamp(&serverlist_scroll, row_count(), s);
     serverlist_hover =
-        serverlist_row_at(x, static_cast<double>(settings.yres) - y, x0, s, serverlist_scroll, serverlist_count);
-    if (serverlist_hover >= 0 && serverlist_hover < serverlist_count) {
+        serverlist_row_at(x, static_cast<double>(settings.yres) - y, x0, s, serverlist_scroll, row_count());
+    if (serverlist_hover >= 0 && serverlist_hover < row_count()) {
         // A row's address comes from the list service: it is only ever a
         // server to connect to, never a local file.
         char address[sizeof(ServerEntry::identifier)];
-        const ServerEntry& row = serverlist[static_cast<size_t>(serverlist_hover)];
+        const ServerEntry& row = rows()[static_cast<size_t>(serverlist_hover)];
         std::memcpy(address, row.identifier, sizeof address);
         char name[sizeof(ServerEntry::name)];
         std::memcpy(name, row.name, sizeof name);
         join_server(address, name);
         return;
     }
-    if (quit_hit(x, y, x0, s)) {
+    if (bottom_hit(x, y, x0 + 570 * s, s, "Quit")) {
         window_close();
+        return;
+    }
+    if (bottom_hit(x, y, x0 + 30 * s, s, lan_label())) {
+        lan_shown = !lan_shown;
+        serverlist_scroll = 0;
+        if (lan_shown) // asked again at each visit of the tab
+            ping_lan_start(settings.lan_port, window_time());
         return;
     }
     if (serverlist_unreachable && retry_hit(x, y, x0, s)) {

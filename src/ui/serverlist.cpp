@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 #include <cstring>
 #include <limits>
 #include <nlohmann/json.hpp>
@@ -64,6 +65,21 @@ ServerEntry serverlist_local_entry() {
     set_text(e.identifier, SERVERLIST_LOCAL_ADDRESS);
     set_text(e.country, "US");
     return e;
+}
+
+bool serverlist_parse_lan(std::string_view body, const char* identifier, ServerEntry* out) {
+    json doc = json::parse(body.begin(), body.end(), nullptr, false);
+    if (!doc.is_object())
+        return false;
+    *out = ServerEntry{};
+    out->players_current = field_number(doc, "players_current");
+    out->players_max = field_number(doc, "players_max");
+    field_text(out->name, doc, "name");
+    field_text(out->map, doc, "map");
+    field_text(out->game_mode, doc, "game_mode");
+    std::snprintf(out->identifier, sizeof out->identifier, "%s", identifier);
+    std::snprintf(out->country, sizeof out->country, "%s", "");
+    return true;
 }
 
 void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int32_t* players) {

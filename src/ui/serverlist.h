@@ -32,6 +32,10 @@ ServerEntry serverlist_local_entry();
 // of body (none when body is no JSON array); players gets the sum of the fetched
 // players_current. Missing or mistyped fields become 0 or empty text.
 void serverlist_parse(std::string_view body, std::vector<ServerEntry>* rows, int32_t* players);
+// The row of a LAN game from its answer to "HELLOLAN" (a JSON object: name,
+// players_current, players_max, map, game_mode, game_version) at identifier;
+// false when the answer is no JSON object.
+bool serverlist_parse_lan(std::string_view body, const char* identifier, ServerEntry* out);
 // Strict order: local row first, then more players first, ties by lower latency.
 bool serverlist_before(const ServerEntry& a, const ServerEntry& b);
 void serverlist_sort(std::span<ServerEntry> rows);

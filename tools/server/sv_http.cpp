@@ -63,6 +63,14 @@ std::string sv_http_serverlist_json(const char* name, const char* identifier, co
     return nlohmann::json::array({entry}).dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
 }
 
+std::string sv_http_lan_json(const char* name, const char* map, const char* mode, int players, int max_players) {
+    nlohmann::json entry = {
+        {"name", name}, {"players_current", players}, {"players_max", max_players},
+        {"map", map},   {"game_mode", mode},          {"game_version", "0.75"},
+    };
+    return entry.dump(-1, ' ', false, nlohmann::json::error_handler_t::replace);
+}
+
 static bool set_nonblocking(int fd) {
     int flags = fcntl(fd, F_GETFL, 0);
     return flags >= 0 && fcntl(fd, F_SETFL, flags | O_NONBLOCK) == 0;

@@ -63,3 +63,6 @@ void sv_http_close(SvHttp* http);
 // The serverlist entry of this server, as the browser reads it.
 std::string sv_http_serverlist_json(const char* name, const char* identifier, const char* map, const char* mode,
                                     int players, int max_players);
+// The answer to a "HELLOLAN" on the game port: one object with name, players_current,
+// players_max, map, game_mode and game_version.
+std::string sv_http_lan_json(const char* name, const char* map, const char* mode, int players, int max_players);

@@ -2,8 +2,13 @@
 
 #include <enet/enet.h>
 
+#include <cstring>
+#include <string>
+
 #include "sv_bot.h"
+#include "sv_http.h"
 #include "sv_log.h"
+#include "sv_rules.h"
 
 namespace {
 
@@ -27,7 +32,37 @@ int count_half_open(const ENetHost* host, enet_uint32 address) {
 
 unsigned long refused_half_open = 0; // connects dropped by the per-address cap since the last line
 SvNet* serving = nullptr;            // the server being serviced, for the intercept
+SvGame* serving_game = nullptr;      // its game, for the LAN answer
 double serving_now = 0;
+SvRate query_rate; // answers to raw queries: a source address is forged easily
+
+constexpr float QUERY_RATE = 50, QUERY_BURST = 100; // answers a second, at once
+
+// Raw queries beside ENet, as community servers answer them on their game port:
+// "HELLO" gets "HI" (a ping), "HELLOLAN" a JSON object about the game (LAN games).
+// True when the datagram was one.
+bool answer_query(ENetHost* host) {
+    const size_t n = host->receivedDataLength;
+    const bool hello = n == 5 && memcmp(host->receivedData, "HELLO", 5) == 0;
+    const bool lan = n == 8 && memcmp(host->receivedData, "HELLOLAN", 8) == 0;
+    if (!hello && !lan)
+        return false;
+    if (!sv_rules_rate(&query_rate, QUERY_RATE, QUERY_BURST, 1, serving_now))
+        return true;
+    std::string reply = "HI";
+    if (lan) {
+        if (!serving_game)
+            return true;
+        const SvOptions& o = serving_game->options;
+        reply = sv_http_lan_json(o.name.c_str(), serving_game->map.name.c_str(), o.mode == 0 ? "ctf" : "tc",
+                                 sv_game_player_count(serving_game), o.max_players);
+    }
+    ENetBuffer buffer;
+    buffer.data = reply.data();
+    buffer.dataLength = reply.size();
+    enet_socket_send(host->socket, &host->receivedAddress, &buffer, 1);
+    return true;
+}
 
 // Notes since when each peer is half open (a new connect id in a place starts anew).
 void note_half_open(SvNet* net, double now) {
@@ -72,6 +107,8 @@ void make_room(SvNet* net, double now) {
 // that already holds its share of half-open peers is dropped unread; any other
 // connect gets a place, if need be the oldest handshake's.
 int ENET_CALLBACK intercept(ENetHost* host, ENetEvent*) {
+    if (answer_query(host))
+        return 1;
     if (host->receivedDataLength < 2)
         return 0;
     unsigned id = static_cast<unsigned>(host->receivedData[0]) << 8 | host->receivedData[1];
@@ -228,6 +265,7 @@ bool sv_net_open(SvNet* net, int port, int max_players) {
 
 void sv_net_service(SvNet* net, SvGame* g, int timeout_ms, double now) {
     serving = net;
+    serving_game = g;
     serving_now = now;
     ENetEvent ev;
     int r = enet_host_service(net->host, &ev, static_cast<enet_uint32>(timeout_ms));

@@ -4,6 +4,7 @@
 
 #include <arpa/inet.h>
 #include <chrono>
+#include <cstring>
 #include <memory>
 #include <netinet/in.h>
 #include <sys/socket.h>
@@ -94,6 +95,41 @@ protected:
     std::vector<ENetHost*> clients;
     std::vector<std::vector<uint8_t>> received;
 };
+
+// Raw datagrams on the game port, as community servers answer them: "HELLO" gets
+// "HI", "HELLOLAN" a JSON object about the game; ENet never sees either.
+TEST_F(SvNetTest, AnswersPingAndLanQueriesBesideEnet) {
+    SvOptions o;
+    o.name = "Practice";
+    start(o);
+    const int fd = socket(AF_INET, SOCK_DGRAM, 0);
+    ASSERT_GE(fd, 0);
+    timeval wait = {0, 20000};
+    setsockopt(fd, SOL_SOCKET, SO_RCVTIMEO, &wait, sizeof wait);
+    sockaddr_in to = {};
+    to.sin_family = AF_INET;
+    to.sin_port = htons(static_cast<uint16_t>(net.port));
+    to.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    auto ask = [&](const char* query) {
+        sendto(fd, query, strlen(query), 0, reinterpret_cast<sockaddr*>(&to), sizeof to);
+        char buf[1024];
+        for (int i = 0; i < 50; i++) {
+            sv_net_service(&net, g.get(), 1, clock_now());
+            ssize_t n = recv(fd, buf, sizeof buf, 0);
+            if (n >= 0)
+                return std::string(buf, static_cast<size_t>(n));
+        }
+        return std::string("(no answer)");
+    };
+    EXPECT_EQ(ask("HELLO"), "HI");
+    const std::string lan = ask("HELLOLAN");
+    EXPECT_EQ(lan.front(), '{');
+    for (const char* key : {"\"name\":\"Practice\"", "\"players_current\":0", "\"players_max\"", "\"map\":\"flat\"",
+                            "\"game_mode\":\"ctf\"", "\"game_version\""})
+        EXPECT_NE(lan.find(key), std::string::npos) << key << " in " << lan;
+    EXPECT_EQ(ask("HELLO!"), "(no answer)"); // anything else is ENet's
+    close(fd);
+}
 
 TEST_F(SvNetTest, ServesTheMapThenTheStateAndCreatesTheJoiningPlayer) {
     start(SvOptions{});
