@@ -61,6 +61,9 @@ struct DemoWriter {
     std::string path;
     long long records = 0; // main thread's count of appended records
     bool running = false;
+    // A process that ends with a recording running (an exit without a disconnect)
+    // still flushes it, and a joinable thread must not be destroyed.
+    ~DemoWriter();
 };
 DemoWriter writer;
 
@@ -89,6 +92,8 @@ void writer_run() {
             return;
     }
 }
+
+DemoWriter::~DemoWriter() { demo_record_end(); }
 
 } // namespace
 

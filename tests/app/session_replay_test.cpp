@@ -35,7 +35,8 @@ std::vector<uint8_t> flat_map_zlib() {
 
 std::string write_demo(double seconds) {
     const std::vector<uint8_t> bytes = demo_synth(seconds, flat_map_zlib());
-    const std::string path = testing::TempDir() + "session_replay.demo";
+    // One file per length: the tests of this file may run at the same time.
+    const std::string path = testing::TempDir() + "session_replay_" + std::to_string(int(seconds)) + ".demo";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(bytes.data(), 1, bytes.size(), f);
     std::fclose(f);

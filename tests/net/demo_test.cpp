@@ -1,14 +1,18 @@
 #include <gtest/gtest.h>
 
 #include <fcntl.h>
+#include <signal.h>
+#include <sys/resource.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <cmath>
 #include <cstdio>
 #include <cstring>
 #include <fstream>
 #include <string>
+#include <thread>
 #include <vector>
 
 #include "net/demo.h"
@@ -69,6 +73,38 @@ TEST(Demo, RecordedPacketsReadBackInOrderWithTheirTimesAndBytes) {
     EXPECT_FALSE(demo_record_begin("/proc/sw-no/x.demo", 3));
     EXPECT_FALSE(demo_recording());
     demo_record_packet(1.0f, a); // ignored
+}
+
+TEST(Demo, AWriteErrorStopsThatRecordingAndKeepsWhatWasWritten) {
+    // A file that may not grow past 4 KiB stands for a full disk (EFBIG instead of ENOSPC).
+    const std::string path = temp_folder() + "/full.demo";
+    signal(SIGXFSZ, SIG_IGN);
+    rlimit before;
+    getrlimit(RLIMIT_FSIZE, &before);
+    rlimit small = before;
+    small.rlim_cur = 4096;
+    ASSERT_EQ(setrlimit(RLIMIT_FSIZE, &small), 0);
+    ASSERT_TRUE(demo_record_begin(path.c_str(), 3));
+    const Bytes packet(1000, 19);
+    testing::internal::CaptureStdout();
+    for (int i = 0; i < 3; i++)
+        demo_record_packet(float(i), packet);
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(DEMO_FLUSH_PERIOD * 1000) + 300));
+    for (int i = 3; i < 10; i++)
+        demo_record_packet(float(i), packet); // after the error: dropped, nothing grows
+    std::this_thread::sleep_for(std::chrono::milliseconds(int(DEMO_FLUSH_PERIOD * 1000) + 300));
+    EXPECT_FALSE(demo_recording());
+    demo_record_end();
+    setrlimit(RLIMIT_FSIZE, &before);
+    const std::string out = testing::internal::GetCapturedStdout();
+    EXPECT_NE(out.find("Recording stopped: could not write " + path), std::string::npos) << out;
+    EXPECT_EQ(out.find("Recording stopped", out.find("Recording stopped") + 1), std::string::npos) << "one line";
+    // What reached the file before the error plays: the first flush whole, the
+    // second up to its last whole record.
+    Demo d;
+    ASSERT_TRUE(demo_load(path.c_str(), d));
+    EXPECT_GE(d.records.size(), 3u);
+    EXPECT_LT(d.records.size(), 10u);
 }
 
 TEST(Demo, BadFilesPlayWhatTheyCanOrAreRefused) {

@@ -88,6 +88,12 @@ std::vector<uint8_t> demo_synth(double seconds, const std::vector<uint8_t>& map_
             world.entries[size_t(i)] = {uint8_t(i), p, PacketVec3{float(-std::sin(now)), float(std::cos(now)), 0}};
         }
         w.add(now, world);
+        // Keys and triggers change all the time: a few players' each step.
+        for (int k = 0; k < 4; k++) {
+            const uint8_t id = uint8_t((step * 4 + k) % PLAYERS);
+            w.add(now, PacketInputData{id, uint8_t((step + k) & 0x0F)});
+            w.add(now, PacketWeaponInput{id, uint8_t((step + k) & 1)});
+        }
         for (int i = 0; i < PLAYERS; i++)
             if (!alive[i] && now >= dead_until[i]) {
                 alive[i] = true;
