@@ -271,7 +271,7 @@ void draw_hit_mark(const Frame& f) {
         f.now < game_conn.hit_mark_time)
         return;
     const bool head = game_conn.hit_mark_head;
-    const float s = f.s, length = (head ? 12.0f : 8.0f) * s, width = std::max(2.0f, 2.0f * s);
+    const float s = f.s, length = (head ? 14.0f : 10.0f) * s, width = std::max(2.0f, 2.0f * s);
     const float from = 6.0f * s + length / 2.0f, edge = std::max(1.0f, s);
     for (int k = 0; k < 4; k++) {
         const float angle = 0.7853982f + 1.5707964f * static_cast<float>(k);
