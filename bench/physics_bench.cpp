@@ -195,3 +195,25 @@ void BM_physics_grenade_barrage(benchmark::State& state) {
 BENCHMARK(BM_physics_grenade_barrage)->Unit(benchmark::kMillisecond)->Iterations(3);
 
 } // namespace
+
+namespace {
+
+// The mesh of the largest group a detach makes (a 32 x 32 x 32 cube), built in the
+// group's first frame.
+void BM_physics_falling_mesh_32k(benchmark::State& state) {
+    FallingGroup g{};
+    for (int y = 0; y < 32; y++)
+        for (int z = 0; z < 32; z++)
+            for (int x = 0; x < 32; x++) {
+                g.voxels.push_back({x, y, z, 1});
+                g.colors.push_back(STONE);
+            }
+    g.count = static_cast<int32_t>(g.voxels.size());
+    std::vector<float> positions(static_cast<size_t>(g.count) * 24 * 3);
+    std::vector<uint8_t> colors(static_cast<size_t>(g.count) * 24 * 4);
+    for (auto _ : state)
+        benchmark::DoNotOptimize(map_falling_mesh(&g, positions.data(), colors.data()));
+}
+BENCHMARK(BM_physics_falling_mesh_32k)->Unit(benchmark::kMillisecond)->Repetitions(3)->ReportAggregatesOnly(true);
+
+} // namespace

@@ -266,7 +266,7 @@ int run_one(const MapEdit& map, int x, int y, int z) {
     w.listed += n;
     if (r != MAP_PHYSICS_FLOATING)
         return 0;
-    w.budget -= n;
+    w.budget -= n * (map.groups ? MAP_PHYSICS_DETACH_COST : 1);
     w.listed += n;
     return detach(map, physics_nodes);
 }

@@ -19,8 +19,12 @@ inline constexpr int MAP_FALLING_GROUPS = 32;
 inline constexpr int32_t MAP_PHYSICS_MAX_GROUP = 32768; // a 32 x 32 x 32 cube
 // Voxels the searches (and detaches) of one frame may list before the searches still
 // to do wait for the next frame; a search once begun ends, so a frame does at most
-// this plus one search and one detach. About 4 ms on the machines we test on.
+// this plus one search and one detach. About 4 ms of searching on the machines we test on.
 inline constexpr int64_t MAP_PHYSICS_FRAME_BUDGET = 8 * int64_t{MAP_PHYSICS_MAX_GROUP};
+// What a voxel detached into a falling group costs of the budget: emptying it, and in
+// the group's first frame its share of the mesh, about 16 times the search's cost per
+// voxel (7 ms for a 32 x 32 x 32 group). A map without groups pays 1.
+inline constexpr int64_t MAP_PHYSICS_DETACH_COST = 16;
 
 // One entry of a search's node list (map coordinates).
 struct MapPhysicsNode {

@@ -384,7 +384,7 @@ TEST_F(PhysicsTest, GrenadesIntoAHugePieceSpreadTheirSearchesOverFrames) {
         map_physics_frame(map_store_edit());
         ASSERT_LT(frames, 100);
     }
-    EXPECT_LE(worst, MAP_PHYSICS_FRAME_BUDGET + 2 * MAP_PHYSICS_MAX_GROUP);
+    EXPECT_LE(worst, MAP_PHYSICS_FRAME_BUDGET + MAP_PHYSICS_MAX_GROUP * (1 + MAP_PHYSICS_DETACH_COST));
     EXPECT_LT(map_physics_work.listed, 4 * MAP_PHYSICS_FRAME_BUDGET); // without the memo: 300 x 27 x 6 x 32k
     EXPECT_TRUE(solid(150, 44, 150));                                 // the block stays: too large to fall
     EXPECT_FALSE(solid(105, 37, 105));                                // the cut-off piece fell
