@@ -2,7 +2,9 @@
 # The browser as a player meets it, at 800 x 600 and at 1920 x 1080: a server-list
 # service that cannot be reached is said within seconds, with a retry and no spinner
 # or scrollbar thumb; Esc asks to quit; a join shows "Connecting to ..." with the time
-# so far and Esc cancels it; a failed join keeps its reason until a key; Quit quits.
+# so far and Esc cancels it; a failed join keeps its reason until a key; the controls
+# rebind a mouse button and reset; Quit quits. Also: no audio device said once, and
+# full screen left for the configured size.
 E2E_SCREEN=1920x1200x24
 source "$(dirname "$0")/lib.sh"
 source "$(dirname "$0")/browser_lib.sh"
@@ -104,6 +106,18 @@ e2e_shot silent silent-settings
 grep -Eq 'AL lib|ALSA lib' "$RUN/silent/client.log" && fail "OpenAL's or ALSA's own lines reached the terminal"
 [ "$(browser_lit "$ART/silent-settings.png" 410 330 290 20)" -gt 200 ] || fail "the settings screen did not say it"
 e2e_close silent 10
+
+# Full screen and back: the window returns to the size of its settings, not 800 x 600.
+browser_config fs 1024 768
+e2e_client fs
+geometry() { xdotool getwindowgeometry "$WID_fs" | sed -n 's/.*Geometry: *//p'; }
+e2e_key fs F11
+sleep 1
+[ "$(geometry)" = 1920x1200 ] || fail "F11 gave a window of $(geometry), not the screen"
+e2e_key fs F11
+sleep 1
+[ "$(geometry)" = 1024x768 ] || fail "leaving full screen gave $(geometry), not the 1024x768 of the settings"
+e2e_close fs 10
 
 feel_browser small 800 600
 feel_browser large 1920 1080
