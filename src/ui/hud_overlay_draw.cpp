@@ -374,10 +374,12 @@ void draw_controls(const Frame& f) {
     color(WHITE);
     texture_draw(&texture_splash, (f.xres - 240.0f * s) / 2.0f, 599.0f * s, 240.0f * s, 180.0f * s);
     color(YELLOW);
-    text_centered(f.xres / 2.0f, 420.0f * s, 27.0f * s, "CONTROLS");
-    const float size = 18.0f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
+    // A gap under the banner, and rows a little taller than their text, so that
+    // neither touches its neighbour at any size; the last ends above the menu line.
+    text_centered(f.xres / 2.0f, 413.0f * s, 26.0f * s, "CONTROLS");
+    const float size = 16.5f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
     for (int k = 0; k < 18; k++) {
-        const float y = (393.0f - 18.0f * k) * s;
+        const float y = (386.0f - 17.5f * k) * s;
         const HelpRow& row = controls_help[k];
         // The keys as they are bound now, a single letter in capitals.
         char keys[96] = "";
