@@ -11,6 +11,7 @@
 #include "game/players.h"
 #include "net/network.h"
 #include "world/map.h"
+#include "world/map_physics.h"
 
 Replay replay;
 
@@ -96,6 +97,11 @@ size_t replay_read_until(double t) {
             players[viewer].team = PLAYER_TEAM_SPECTATOR;
             game_conn.local_player_id = viewer;
         }
+        // A new moment of the recording is a new frame of the game it recorded: block
+        // physics gets that frame's budget, so that reading many at once (a seek)
+        // lets pieces fall in the order the live game did.
+        if (replay.next > 1 && records[replay.next - 1].time != records[replay.next - 2].time)
+            map_physics_frame(map_store_edit());
         network_session_time = double(records[replay.next - 1].time);
         if (id == ID_MAP_START || id == ID_STATE_DATA)
             keep_map_seed(replay.next - 1);
