@@ -152,17 +152,20 @@ void session_replay_step() {
     if (!replay.active)
         return;
     const double now = window_time();
-    const double before = replay.time;
+    // The timeline moved since the last step other than by playing: a seek. One far
+    // ahead is read as a seek back is, without sounds or debris; a slow frame at 8x
+    // is still played.
+    const double before = replay.time, jump = before - replay_shown;
     replay_advance(now - replay_wall);
     // Stamps age by the recording's time, not the wall's (nothing while paused).
     shift_stamps(static_cast<float>((now - replay_wall) - (replay.time - before)));
     replay_wall = now;
-    bool quiet = replay.time - replay_shown > REPLAY_QUIET_GAP;
+    bool quiet = jump > REPLAY_QUIET_GAP;
     if (replay.time < replay_read_time()) {
         session_replay_rewind();
         quiet = true;
     } else if (quiet) {
-        shift_stamps(-static_cast<float>(replay.time - replay_shown)); // a jump ahead ages what is shown
+        shift_stamps(-static_cast<float>(jump)); // what is shown ages by the jump
     }
     if (quiet) {
         quiet_read();

@@ -15,7 +15,7 @@
 inline constexpr float REPLAY_SPEEDS[] = {0.25f, 0.5f, 1.0f, 2.0f, 4.0f, 8.0f};
 inline constexpr int REPLAY_SPEED_COUNT = 6;
 inline constexpr int REPLAY_SPEED_NORMAL = 2; // 1x
-// A catch-up longer than this is read without sounds or debris, as a seek.
+// A seek ahead by more than this is read without sounds or debris, as a seek back is.
 inline constexpr double REPLAY_QUIET_GAP = 1.0;
 
 // Lives from replay_open to replay_close; a fresh value for each file.

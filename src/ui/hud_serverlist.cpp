@@ -620,7 +620,10 @@ void hud_serverlist_mouseclick(int, int action, int) { screen_frame_click(action
 bool (*hud_serverlist_play_map)(const char* path);
 
 void hud_serverlist_join(const char* address) {
-    if (serverlist_map_file(address)) {
+    // A replay's name is never an address: one that is not there says so.
+    const size_t n = std::strlen(address);
+    const bool replay_name = n > 5 && std::strcmp(address + n - 5, ".demo") == 0;
+    if (serverlist_map_file(address) || replay_name) {
         if (hud_serverlist_play_map)
             hud_serverlist_play_map(address);
         return;
