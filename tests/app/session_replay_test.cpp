@@ -4,6 +4,7 @@
 #include <libdeflate.h>
 
 #include <cstdio>
+#include <cstring>
 #include <string>
 #include <vector>
 
@@ -14,6 +15,7 @@
 #include "game/gamestate.h"
 #include "game/players.h"
 #include "net/replay.h"
+#include "proto/packets.h"
 #include "ui/hud.h"
 #include "ui/hud_ingame.h"
 #include "world/map.h"
@@ -115,6 +117,36 @@ TEST_F(SessionReplay, TheViewerIsASpectatorBesideEveryRecordedPlayer) {
     EXPECT_TRUE(replay.ended);
     EXPECT_NE(out.find("Replay ended at 0:19\n"), std::string::npos) << out;
     EXPECT_EQ(out.find("Replay ended", out.find("Replay ended") + 1), std::string::npos) << "said once";
+}
+
+TEST_F(SessionReplay, APlayerEnteringTheViewersSlotTakesIt) {
+    // The made-up game, then a player created in the slot the viewer took (255).
+    std::vector<uint8_t> bytes = demo_synth(5, flat_map_zlib());
+    uint8_t packet[64];
+    const int n = packet_build(PacketCreatePlayer{255, 0, 1, {100, 100, 40}, "late"}, packet);
+    const float t = 4.9f;
+    uint8_t head[6];
+    std::memcpy(head, &t, 4);
+    head[4] = uint8_t(n);
+    head[5] = 0;
+    bytes.insert(bytes.end(), head, head + 6);
+    bytes.insert(bytes.end(), packet, packet + n);
+    const std::string path = testing::TempDir() + "session_replay_slot.demo";
+    FILE* f = std::fopen(path.c_str(), "wb");
+    std::fwrite(bytes.data(), 1, bytes.size(), f);
+    std::fclose(f);
+
+    ASSERT_TRUE(session_play_demo(path.c_str()));
+    replay.paused = true;
+    go_to(4.0);
+    EXPECT_EQ(game_conn.local_player_id, 255);
+    go_to(5.0);
+    EXPECT_TRUE(players[255].connected);
+    EXPECT_STREQ(players[255].name, "late");
+    EXPECT_NE(game_conn.local_player_id, 255);
+    EXPECT_FALSE(players[game_conn.local_player_id].connected);
+    EXPECT_EQ(players[game_conn.local_player_id].team, PLAYER_TEAM_SPECTATOR);
+    EXPECT_EQ(camera_mode, CAMERA_MODE_FREE) << "the newcomer is not the viewer: no first person";
 }
 
 TEST_F(SessionReplay, SeeksLandOnTheStateThatPlayingForwardReaches) {
