@@ -1,11 +1,14 @@
 #!/usr/bin/env bash
 # Figures in one command: builds with the benchmarks on (Release, in build-bench/),
-# runs every benchmark (under its own Xvfb, for the GL ones) and the idle client on
-# the server browser, then prints one table: each figure's median (wall clock and CPU),
-# the floor measured in the same run where one exists, their ratio (of CPU times, which a
-# loaded machine disturbs least) and the goal.
+# runs every benchmark (under its own Xvfb, for the GL ones), the idle client on the
+# server browser, a camera flight over two generated maps through the scene probe and
+# the client in game on a local map, then prints one table: each figure's median (wall
+# clock and CPU), the floor or baseline measured in the same run where one exists, their
+# ratio (of CPU times, which a loaded machine disturbs least) and the goal, met or not.
 #
 #   bash scripts/bench.sh [extra Google Benchmark arguments, e.g. --benchmark_filter=map]
+#   SW_FLIGHT_FRAMES=N   frames of the flight per way of drawing (300)
+#   SW_BENCH_BASELINE=DIR   an earlier build folder whose client is measured in game too
 #
 # Not part of scripts/test.sh: timings belong here, never in tests.
 set -euo pipefail
