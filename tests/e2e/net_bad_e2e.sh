@@ -221,11 +221,14 @@ act() {
     e2e_key "$me" space
     hold "$me" d 0.8
 }
-round=0
-while awk -v s="$TPLAY" -v e="$(now)" 'BEGIN { exit !(e - s < 105) }'; do
+# Rounds for about two minutes: none starts that would end long after (a busy machine slows them).
+round=0 RLEN=25
+while awk -v s="$TPLAY" -v e="$(now)" -v r="$RLEN" 'BEGIN { exit !(e - s + r / 2 < 120) }'; do
     round=$((round + 1))
+    TR=$(now)
     act a "$SLOT_a" b 0 0.6
     act b "$SLOT_b" a 3.14159 -0.6
+    RLEN=$(since "$TR")
 done
 echo "played $round rounds in $(since "$TPLAY") s"
 sleep 3 # what is on its way arrives
