@@ -8,6 +8,7 @@
 #   scores at the same recorded times as the live session (the --verbose kill lines);
 # - seeks that reach 30 s by different ways (back to the start and 30 s on, six 5 s
 #   steps, on to 60 s and 30 s back) land on one state, and so do two ways to the end;
+# - the browser's Replays screen lists A's recording and plays it on a click (client C);
 # - the test recorder's file plays to its end (client C) with the kill lines that A saw.
 # Screenshots of the live game and of the replays are kept for a look.
 source "$(dirname "$0")/lib.sh"
@@ -130,13 +131,25 @@ e2e_shot b back-on-browser
 e2e_close b 20
 [ "$RC_b" = 0 ] || fail "B's client ended with status $RC_b"
 
-# The test recorder's file, typed into the browser's address line, at 8x.
+# The browser's Replays screen lists A's recording; a click on its row plays it, Esc
+# comes back. Then the test recorder's file, typed into the address line, at 8x.
 browser_config c 800 600
+mkdir -p "$RUN/c/demos"
+cp "$DEMO" "$RUN/c/demos/"
 e2e_client c --verbose
 C_LOG="$RUN/c/client.log"
+e2e_click c 400 570 # "Replays", under the list
+sleep 1
+e2e_shot c replays-screen
+e2e_click c 300 180 # the first row
+e2e_wait_log "$C_LOG" "^Playing replay .*$(basename "$DEMO")" 10 || fail "a click on the Replays screen's row did not play it"
+sleep 1
+e2e_key c Escape
+sleep 1
+e2e_shot c browser-again
 e2e_type c "$RUN/rec.demo"
 e2e_key c Return
-e2e_wait_log "$C_LOG" '^Playing replay ' 10 || fail "the test recorder's file did not play"
+e2e_wait_log "$C_LOG" '^Playing replay .*rec\.demo' 10 || fail "the test recorder's file did not play"
 e2e_key c bracketright bracketright bracketright
 sleep 3
 e2e_shot c community-8x
