@@ -11,6 +11,7 @@
 #include <sys/resource.h>
 #include <unistd.h>
 
+#include <algorithm>
 #include <chrono>
 #include <cstring>
 #include <filesystem>
@@ -45,12 +46,19 @@ void null_upload(Chunk&, const ChunkMesh&) {}
 void null_minimap(int, int, const uint8_t*) {}
 constexpr ChunkSink null_sink = {null_create, null_upload, null_minimap};
 
+// The longest hand-off of the last world build, in ms: the uploads' share of a frame.
+double worst_handoff_ms = 0;
+
 // Runs the frames of the rest of the transfer's world build; returns their count.
 int frames_until_ready() {
     int frames = 1; // the measured first frame
+    worst_handoff_ms = 0;
     while (chunk_pending() > 0 && frames < 100000) {
         std::this_thread::sleep_for(std::chrono::microseconds(16667));
+        const auto t = Clock::now();
         chunk_update_all(256.0f, 256.0f, false); // nearest to the map centre first
+        worst_handoff_ms =
+            std::max(worst_handoff_ms, std::chrono::duration<double, std::milli>(Clock::now() - t).count());
         frames++;
     }
     return frames;
@@ -74,7 +82,7 @@ void BM_map_arrival(benchmark::State& state) {
     std::strcpy(game.team_name[1], "Green");
     game.mode = PACKET_MODE_CTF;
     const size_t piece = 8192, last = (z.size() - 1) / piece * piece;
-    double frames = 0, ready_ms = 0;
+    double frames = 0, ready_ms = 0, worst_ms = 0;
     for (auto _ : state) {
         state.PauseTiming();
         frames_until_ready();
@@ -90,11 +98,14 @@ void BM_map_arrival(benchmark::State& state) {
         network_map_update(); // the next frame's network step writes the cache file
         frames = frames_until_ready();
         ready_ms = std::chrono::duration<double, std::milli>(Clock::now() - arrived).count();
+        worst_ms = worst_handoff_ms;
         state.ResumeTiming();
     }
     state.counters["frames_to_ready"] = frames;
     // From the game state that ends the transfer to the last chunk uploaded, at 60 frames a second.
     state.counters["ms_to_ready"] = ready_ms;
+    // The frame's hand-off while the world fills: uploads are held to CHUNK_UPLOAD_BUDGET_MS.
+    state.counters["worst_handoff_ms"] = worst_ms;
     fs::current_path(old);
     fs::remove_all(dir);
     chunk_set_sink(nullptr);

@@ -155,6 +155,9 @@ if "BM_map_arrival" in wall:
         # Before the jobs: three chunks a frame, 342 frames at 60 a second.
         old = 342 * 1000 / 60
         print(f"{'world complete after the map':36} {ready:7.0f} ms {format(fr, '.0f') + ' fr':>10} {'3 chunks a frame: ' + format(old, '.0f') + ' ms':>36} {ready / old:6.3f}x  <= 1000 ms{verdict(ready <= 1000)}")
+        worst = counters["BM_map_arrival"].get("worst_handoff_ms")
+        if worst is not None:
+            print(f"{'  worst frame hand-off while filling':36} {worst:7.2f} ms {'':>10} {'upload budget 3 ms':>36} {'-':>7}  <= 4 ms (budget and hand-out){verdict(worst <= 4)}")
 idle = counters.get("BM_chunk_workers_idle")
 if idle and "cpu_percent" in idle:
     shown.add("BM_chunk_workers_idle")
