@@ -107,6 +107,10 @@ bool demo_parse(Demo& demo, std::string* problem) {
     demo.has_map = false;
     problem->clear();
     const std::vector<uint8_t>& b = demo.bytes;
+    if (b.size() > DEMO_FILE_MAX) {
+        *problem = "too large to index";
+        return false;
+    }
     if (b.size() < DEMO_HEADER_SIZE) {
         *problem = "too short for a replay";
         return false;
@@ -152,17 +156,23 @@ bool demo_parse(Demo& demo, std::string* problem) {
 }
 
 bool demo_load(const char* path, Demo& demo) {
+    char shown[256];
+    console_printable(path, strlen(path), shown, sizeof shown);
+    // The size first: a file too large to index is not read at all.
+    struct stat info;
+    if (stat(path, &info) == 0 && uint64_t(info.st_size) > DEMO_FILE_MAX) {
+        printf("Replay %s refused: larger than %zu MiB\n", shown, DEMO_FILE_MAX >> 20);
+        return false;
+    }
     size_t size = 0;
     uint8_t* data = file_try_load(path, &size);
     if (!data) {
-        printf("Could not read replay %s\n", path);
+        printf("Could not read replay %s\n", shown);
         return false;
     }
     demo.bytes.assign(data, data + size);
     free(data);
     std::string problem;
-    char shown[256];
-    console_printable(path, strlen(path), shown, sizeof shown);
     if (!demo_parse(demo, &problem)) {
         printf("Replay %s refused: %s\n", shown, problem.c_str());
         demo = Demo{};

@@ -19,6 +19,8 @@ inline constexpr size_t DEMO_HEADER_SIZE = 2;
 inline constexpr size_t DEMO_RECORD_HEADER = 6; // f32 time + u16 length
 inline constexpr size_t DEMO_PACKET_MAX = 65535;
 inline constexpr double DEMO_FLUSH_PERIOD = 0.5; // seconds between the writer's flushes
+// Largest file played: records are indexed by 32-bit offsets, and a file is read whole.
+inline constexpr size_t DEMO_FILE_MAX = size_t(2) << 30;
 
 // One packet of a file: its time and where its bytes lie in Demo::bytes.
 struct DemoRecord {
