@@ -115,27 +115,38 @@ bn_client() {
     printf -v "PID_$name" '%s' "$!"
 }
 now() { date +%s.%N; }
+bn_slot() { local v="SLOT_$1"; echo "${!v}"; }
 since() { awk -v s="$1" -v e="$(now)" 'BEGIN { printf "%.1f", e - s }'; }
 
-T0=$(now)
 bn_client a "$NS_A" 1
 bn_client b "$NS_B" 2
+# The map transfer of each: from the server queueing it (its "connected" line) to the
+# whole stream at the client ("map data was"), both seen within a tenth of a second.
+T_conn_a= T_conn_b= T_map_a= T_map_b= SLOT_a= SLOT_b=
+for step in $(seq 1 600); do
+    for c in a b; do
+        i=$([ "$c" = a ] && echo 1 || echo 2)
+        v="SLOT_$c"
+        [ -z "${!v}" ] && printf -v "SLOT_$c" '%s' "$(grep -Eo "^connection from 10\.77\.$i\.2:[0-9]+ in slot [0-9]+" "$SLOG" |
+            tail -n1 | grep -Eo '[0-9]+$')"
+        v="T_conn_$c"
+        [ -z "${!v}" ] && [ -n "$(bn_slot "$c")" ] && grep -q "^connected $(bn_slot "$c") " "$SLOG" &&
+            printf -v "T_conn_$c" '%s' "$(now)"
+        v="T_map_$c"
+        [ -z "${!v}" ] && grep -q '^map data was' "$RUN/$c/client.log" 2>/dev/null && printf -v "T_map_$c" '%s' "$(now)"
+    done
+    [ -n "$T_map_a" ] && [ -n "$T_map_b" ] && [ -n "$T_conn_a" ] && [ -n "$T_conn_b" ] && break
+    sleep 0.1
+done
+[ -n "$T_map_a" ] && [ -n "$T_map_b" ] || fail "no map within 60 s"
+[ -n "$T_conn_a" ] && [ -n "$T_conn_b" ] || fail "the server did not say it connected both"
+echo "slots: A $SLOT_a, B $SLOT_b"
+TMAP=$(awk -v a0="$T_conn_a" -v a1="$T_map_a" -v b0="$T_conn_b" -v b1="$T_map_b" 'BEGIN { printf "A %.1f s, B %.1f s", a1 - a0, b1 - b0 }')
+echo "map transfer of $(grep -Eo '[0-9]+ bytes compressed' "$SLOG" | head -n1): $TMAP"
 net_window a
 net_window b
 xdotool windowmove "$WID_a" 0 0
 xdotool windowmove "$WID_b" 850 0
-# Slots go by arrival: the server's line names each client's address.
-for c in a b; do
-    i=$([ "$c" = a ] && echo 1 || echo 2)
-    e2e_wait_log "$SLOG" "^connection from 10\\.77\\.$i\\.2:[0-9]+ in slot" 20 || fail "$c did not connect"
-    printf -v "SLOT_$c" '%s' "$(grep -Eo "^connection from 10\\.77\\.$i\\.2:[0-9]+ in slot [0-9]+" "$SLOG" | tail -n1 | grep -Eo '[0-9]+$')"
-done
-echo "slots: A $SLOT_a, B $SLOT_b"
-for c in a b; do
-    e2e_wait_log "$RUN/$c/client.log" '^map data was' 60 || fail "$c got no map within 60 s"
-    echo "map transfer of $c: done $(since "$T0") s after the start"
-done
-TMAP=$(since "$T0")
 for c in a b; do
     e2e_wait_log "$RUN/$c/client.log" '^Connection to .* successfull$' 10 || fail "$c did not enter the game"
 done
@@ -318,7 +329,7 @@ for slot, r in ((int(sys.argv[4]), a), (int(sys.argv[5]), b)):
     if got != hurt:
         sys.exit("slot %d was told of %d hits, the server hurt it %d times" % (slot, got, hurt))
 PY
-echo "figures: map transfer $TMAP s after the start; rounds $round; hurt $HURT, killed $KILLED"
+echo "figures: map transfer $TMAP; $round rounds; hurt $HURT, killed $KILLED"
 e2e_close a 20
 e2e_close b 20
 pass
