@@ -75,7 +75,7 @@ void hud_demos_render(float scalex, float scaley) {
             screen_frame_blend(false);
         }
         screen_frame_color(1.0f, 1.0f, 1.0f);
-        char length[16], bytes[16];
+        char length[32], bytes[32];
         hud_replay_clock(d.length, length, sizeof length);
         hud_demos_size(d.size, bytes, sizeof bytes);
         screen_frame_fitted(x0, top, size, d.name.c_str(), 236 * s);

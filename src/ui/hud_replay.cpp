@@ -86,7 +86,7 @@ void hud_replay_render(float s) {
     glColor3f(1.0f, 1.0f, 1.0f);
     texture_draw_empty(bar.left + bar.width * f - 2 * s, top + 4 * s, 4 * s, bar.height + 8 * s);
 
-    char elapsed[16], length[16], line[96];
+    char elapsed[32], length[32], line[96];
     hud_replay_clock(replay.time, elapsed, sizeof elapsed);
     hud_replay_clock(total, length, sizeof length);
     snprintf(line, sizeof line, "%s / %s", elapsed, length);
