@@ -61,11 +61,19 @@ Bytes zlib(const Bytes& raw) {
 uint32_t crc(const Bytes& raw) { return libdeflate_crc32(0, raw.data(), raw.size()); }
 
 PacketMapStart map_start(uint32_t total, uint32_t crc_value) {
-    // The CRC field most significant byte first names the same file as the save.
+    // Some servers write the CRC field most significant byte first.
     return PacketMapStart{
         total,
         true,
         {uint8_t(crc_value >> 24), uint8_t(crc_value >> 16), uint8_t(crc_value >> 8), uint8_t(crc_value)},
+        "tiny"};
+}
+// Community servers write it little-endian, as the cache file is named.
+PacketMapStart map_start_le(uint32_t total, uint32_t crc_value) {
+    return PacketMapStart{
+        total,
+        true,
+        {uint8_t(crc_value), uint8_t(crc_value >> 8), uint8_t(crc_value >> 16), uint8_t(crc_value >> 24)},
         "tiny"};
 }
 
@@ -153,6 +161,13 @@ TEST_F(MapTransfer, DownloadsDecodesCachesThenLoadsFromCache) {
     send_stream(Bytes{1, 2, 3}); // would not inflate: proves it is not used
     end_transfer();
     EXPECT_EQ(map_get(5, 0, 5), solid);
+
+    // And from a server that writes the CRC little-endian: the same cache file.
+    map_set(5, 0, 5, 0x0000AA);
+    deliver(map_start_le(uint32_t(z.size()), crc(vxl)));
+    EXPECT_EQ(network_map_cached, 1);
+    EXPECT_EQ(map_get(5, 0, 5), solid);
+    end_transfer();
 }
 
 TEST_F(MapTransfer, FailuresKeepThePreviousMapAndWriteNoCache) {
