@@ -76,9 +76,9 @@ TEST(Ping, HelloMeasuresTheRoundTripAndHelloLanFindsTheGame) {
     std::this_thread::sleep_for(std::chrono::milliseconds(40));
     server.answer("HI");
     ASSERT_TRUE(poll_change(&rows, &lan));
-    EXPECT_GE(rows[0].latency, 35);  // our figure replaces the list's 999
+    EXPECT_GE(rows[0].latency, 35); // our figure replaces the list's 999
     EXPECT_LT(rows[0].latency, 500);
-    EXPECT_EQ(rows[1].latency, 50);  // a host name is not resolved here: the list's figure stays
+    EXPECT_EQ(rows[1].latency, 50);    // a host name is not resolved here: the list's figure stays
     EXPECT_TRUE(ping_busy(seconds())); // two more probes to go
 
     ping_lan_start(server.port, seconds());
