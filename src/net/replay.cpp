@@ -107,6 +107,10 @@ size_t replay_read_until(double t) {
             keep_map_seed(replay.next - 1);
         network_dispatch(packet);
         if (id == ID_STATE_DATA) {
+            // The follow camera starts with the recording player (a recorder that
+            // never joined has none: it goes on to the next player).
+            if (camera_mode != CAMERA_MODE_FOLLOW)
+                camera_follow = game_conn.local_player_id;
             replay.recorded_local = game_conn.local_player_id;
             replay_take_view();
         } else if (id == ID_MAP_START) {

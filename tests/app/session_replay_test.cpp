@@ -103,6 +103,7 @@ TEST_F(SessionReplay, TheViewerIsASpectatorBesideEveryRecordedPlayer) {
     EXPECT_NE(game_conn.local_player_id, 40);
     EXPECT_EQ(players[game_conn.local_player_id].team, PLAYER_TEAM_SPECTATOR);
     EXPECT_EQ(camera_mode, CAMERA_MODE_FREE) << "no team menu, no overview";
+    EXPECT_EQ(camera_follow, 40) << "following starts with the recording player (or the next one)";
     for (int id = 0; id < 16; id++)
         EXPECT_TRUE(players[id].connected) << id;
     EXPECT_NE(players[3].position.x, 0.0f) << "world updates move every recorded player";
