@@ -390,8 +390,12 @@ void sv_game_receive(SvGame* g, int slot, std::span<const uint8_t> packet, doubl
     // A client's send buffer holds 512 bytes: anything longer is not from a client and is not decoded.
     if (!p.connected || packet.empty() || packet.size() > 1 + PACKET_MAX_PAYLOAD)
         return;
-    if (!p.joined && !packet_allowed_before_join(packet[0]))
+    if (!p.joined && !packet_allowed_before_join(packet[0])) {
+        // A client of the last round sends on until the new map start reaches it.
+        if (p.joined_before)
+            return;
         return kick_early(g, slot, packet[0]);
+    }
     std::span<const uint8_t> in = packet.subspan(1);
     switch (packet[0]) {
     case PACKET_ID_POSITION_DATA: {

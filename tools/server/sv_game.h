@@ -46,8 +46,10 @@ struct SvRate {
 };
 
 struct SvPlayer {
-    bool connected = false; // has a peer and was sent the map
-    bool joined = false;    // answered the join request
+    bool connected = false;     // has a peer and was sent the map
+    bool joined = false;        // answered the join request
+    bool joined_before = false; // joined earlier on this connection: a new round's map start
+                                // may still be on its way, and its packets are ignored, not kicked
     bool alive = false;
     int version = 3; // protocol of the connection (3 or 4)
     double connected_at = 0;

@@ -75,6 +75,7 @@ void sv_rules_restart(SvGame* g, double now) {
         SvPlayer& p = g->players[static_cast<size_t>(s)];
         if (p.connected && !p.bot) {
             humans.push_back(s);
+            p.joined_before = p.joined_before || p.joined;
             p.joined = false; // so that no client hears of another before it joins again
         }
     }
@@ -86,6 +87,7 @@ void sv_rules_restart(SvGame* g, double now) {
         p.connected_at = old.connected_at;
         p.kicked = old.kicked;
         p.script_next = old.script_next;
+        p.joined_before = old.joined_before;
     }
     sv_log("new round");
 }

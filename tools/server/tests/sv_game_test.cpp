@@ -401,6 +401,11 @@ TEST_F(SvGameTest, OnlyTheJoinMayComeFirst) {
     send(1, PacketSetColor{1, {1, 2, 3}});
     send(1, PacketChatMessage{1, PACKET_CHAT_ALL, "hi"});
     EXPECT_EQ(kicks(1), 0);
+    // A new round: the client plays on until its new map start arrives, and is not kicked for it.
+    sv_rules_restart(g.get(), now);
+    EXPECT_FALSE(g->players[1].joined);
+    send(1, PacketOrientationData{{1, 0, 0}});
+    EXPECT_EQ(kicks(1), 0);
 }
 
 TEST_F(SvGameTest, WorldUpdateFormFollowsTheProtocol) {
