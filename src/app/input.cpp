@@ -53,7 +53,26 @@ WindowInput input_handlers() {
                        input_on_scroll, input_on_resize, input_on_focus};
 }
 
+std::array<uint8_t, 3> input_buttons;
+
+LocalPlayerInput input_local_player() { return local_player_input(input_buttons[0] != 0, input_buttons[1] != 0); }
+
 namespace {
+
+// A button (program code) to the active screen; the in-game screen's presses and
+// releases also hold the player's button.
+void click(int button, int code, int mods) {
+    if (hud_active == &hud_ingame) {
+        const int index = button == WINDOW_MOUSE_LMB   ? 0
+                          : button == WINDOW_MOUSE_RMB ? 1
+                          : button == WINDOW_MOUSE_MMB ? 2
+                                                       : -1;
+        if (index >= 0)
+            input_buttons[static_cast<size_t>(index)] = code == WINDOW_PRESS;
+    }
+    if (hud_active && hud_active->input_mouseclick)
+        hud_active->input_mouseclick(button, code, mods ? 1 : 0);
+}
 
 // The fire and aim actions, on whatever key or button, are the in-game screen's
 // primary and secondary buttons; true when the event went there.
@@ -61,8 +80,8 @@ bool as_game_button(int id, int action, int mods) {
     if (hud_active != &hud_ingame || (id != CONFIG_ACTION_FIRE && id != CONFIG_ACTION_AIM))
         return false;
     const int button = id == CONFIG_ACTION_FIRE ? WINDOW_MOUSE_LMB : WINDOW_MOUSE_RMB;
-    if (action != GLFW_REPEAT_CODE && hud_active->input_mouseclick)
-        hud_active->input_mouseclick(button, window_action_code(action), mods ? 1 : 0);
+    if (action != GLFW_REPEAT_CODE)
+        click(button, window_action_code(action), mods);
     return true;
 }
 
@@ -114,8 +133,7 @@ void input_on_mouseclick(int button, int action, int mods) {
         if (button == 0 || button == 1)
             return;
     }
-    if (hud_active && hud_active->input_mouseclick)
-        hud_active->input_mouseclick(window_button_code(button), window_action_code(action), mods ? 1 : 0);
+    click(window_button_code(button), window_action_code(action), mods);
 }
 
 void input_on_mouselocation(double x, double y) {

@@ -20,8 +20,6 @@
 #include "base/url.h"
 #include "base/version.h"
 #include "game/camera.h"
-#include "game/effects.h"
-#include "game/grenade.h"
 #include "game/player_draw.h"
 #include "game/players.h"
 #include "game/tracer.h"
@@ -99,25 +97,6 @@ static void load_window_icon() {
         free(pixels[i]);
 }
 
-// The sounds of falling blocks: the piece breaking off and each bounce.
-static void physics_sound(MapPhysicsSound sound, float x, float y, float z) {
-    sound_create(nullptr, SOUND_WORLD, sound == MAP_PHYSICS_SOUND_DEBRIS ? &sound_debris : &sound_bounce, x, y, z);
-}
-
-// Debris, blood and cartridge cases that the game floor asks for.
-static void install_particle_hooks() {
-    effects.debris = [](uint32_t color, float x, float y, float z, int count) {
-        particle_create(color, x, y, z, 2.5f, 1.0f, count, 0.1f, 0.25f);
-    };
-    effects.blood = [](float x, float y, float z) { particle_create(0x0000FF, x, y, z, 3.5f, 1.0f, 8, 0.1f, 0.4f); };
-    effects.casing = [](uint8_t weapon, const Player* p) {
-        const float position[3] = {p->casing_position.x, p->casing_position.y, p->casing_position.z};
-        const float orientation[3] = {p->orientation.x, p->orientation.y, p->orientation.z};
-        const float direction[3] = {p->casing_direction.x, p->casing_direction.y, p->casing_direction.z};
-        particle_create_casing(position, orientation, direction, weapon);
-    };
-}
-
 // Fixed GL state and every subsystem, in start-up order.
 static void init() {
     glEnable(GL_DEPTH_TEST);
@@ -138,16 +117,11 @@ static void init() {
     players_init();
     player_render_fn = player_render;
     particle_init();
-    install_particle_hooks();
     network_init();
     kv6_init();
     texture_init();
     sound_init(settings.volume);
     tracer_init();
-    weapon_install_hooks();
-    hud_ingame_grenade_pin = grenade_pin;
-    hud_ingame_grenade_throw = grenade_throw;
-    map_physics_sound_fn = physics_sound;
     hud_init();
     session_init();
     chunk_init();
@@ -256,6 +230,7 @@ int main(int argc, char** argv) {
         drawn_at = now;
         float dt = frame_begin();
         frame_render(dt);
+        session_drain(); // what the frame's own step asked for: sounds, packets, debris
         particle_update(dt * replay_world_rate());
         sound_update();
         // The searches that waited for a budget, before this frame's packets add more.

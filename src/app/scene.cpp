@@ -6,6 +6,7 @@
 
 #include <cstdint>
 
+#include "app/input.h"
 #include "base/num.h"
 #include "game/camera.h"
 #include "game/chat.h"
@@ -152,7 +153,7 @@ void world_steps(float dt) {
     matrix_upload_p();
     matrix_select(matrix_view);
     matrix_identity();
-    camera_update(dt);
+    camera_update(dt, input_local_player());
     matrix_select(matrix_model);
     matrix_identity();
     matrix_upload();

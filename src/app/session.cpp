@@ -3,8 +3,11 @@
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
+#include <string>
 
+#include "app/input.h"
 #include "base/console.h"
+#include "base/event.h"
 #include "base/file.h"
 #include "game/camera.h"
 #include "game/chat.h"
@@ -17,9 +20,11 @@
 #include "net/network_map.h"
 #include "net/replay.h"
 #include "render/kv6.h"
+#include "render/particle.h"
 #include "render/texture.h"
 #include "render/window.h"
 #include "render/world.h"
+#include "sound/sound.h"
 #include "ui/config.h"
 #include "ui/hud_ingame.h"
 #include "ui/hud_serverlist.h"
@@ -34,7 +39,7 @@ void session_reset_connection() {
     net_conn = {};
     network_map_reset();
     ui_conn = {};
-    button_state = {};
+    input_buttons = {};
 }
 
 void session_reset_map() { game_map_reset(); }
@@ -88,12 +93,89 @@ void restamp(float pass_start, float stamp) {
             g.created = stamp;
 }
 
+int events_dropped_shown = 0; // event_dropped() when the last drain looked
+
+// Every event of the queue to its floor; the session's own (leaving, the game
+// state, team colours, fog) are acted on after the rest, leaving first.
+void drain_events() {
+    bool left = false, state = false, colors = false, fog = false;
+    std::string play; // a file the browser asked for; played after the rest
+
+    for (const Event& e : event_take()) {
+        switch (e.kind) {
+        case EventKind::SOUND:
+            sound_effects_play(e.sound.sound, e.sound.kind, e.sound.x, e.sound.y, e.sound.z, e.sound.vx, e.sound.vy,
+                               e.sound.vz, e.sound.follow);
+            break;
+        case EventKind::SEND: {
+            const std::span<const uint8_t> payload = event_payload(e.send);
+            network_send(e.send.id, payload.data(), static_cast<int>(payload.size()));
+            break;
+        }
+        case EventKind::FIRE:
+            network_send_fire(e.fire);
+            break;
+        case EventKind::DEBRIS:
+            particle_debris(e.debris.color, e.debris.x, e.debris.y, e.debris.z, e.debris.count);
+            break;
+        case EventKind::BLOOD:
+            particle_blood(e.at[0], e.at[1], e.at[2]);
+            break;
+        case EventKind::CASING:
+            particle_create_casing(e.casing.position, e.casing.orientation, e.casing.direction, e.casing.weapon);
+            break;
+        case EventKind::BLOCK_FELL:
+            sound_effects_play(e.fell.bounce == MAP_PHYSICS_SOUND_BOUNCE ? EFFECTS_BOUNCE : EFFECTS_DEBRIS,
+                               EFFECTS_WORLD, e.fell.x, e.fell.y, e.fell.z, 0.0f, 0.0f, 0.0f, -1);
+            break;
+        case EventKind::TEAM_COLORS:
+            colors = true;
+            break;
+        case EventKind::FOG:
+            texture_set_fog(e.fog[0], e.fog[1], e.fog[2]);
+            fog = true;
+            break;
+        case EventKind::LEFT:
+            left = true;
+            break;
+        case EventKind::STATE:
+            state = true;
+            break;
+        case EventKind::PLAY_FILE: {
+            const std::span<const uint8_t> path = event_payload(e.send);
+            play.assign(path.begin(), path.end());
+            break;
+        }
+        }
+    }
+    if (left) {
+        session_reset_connection();
+        session_reset_map();
+        if (hud_active != &hud_serverlist)
+            hud_change(&hud_serverlist);
+    } else if (state && !replay.active) {
+        ui_conn.selection_menu = INGAME_MENU_TEAM;
+    }
+    if (colors) {
+        const uint8_t team_colors[2][3] = {
+            {gamestate.team[0].red, gamestate.team[0].green, gamestate.team[0].blue},
+            {gamestate.team[1].red, gamestate.team[1].green, gamestate.team[1].blue},
+        };
+        kv6_set_team_colors(team_colors);
+    }
+    if (fog)
+        texture_update_fog();
+    if (event_dropped() != events_dropped_shown) {
+        console_limited("Event queue full: %d events dropped", event_dropped() - events_dropped_shown);
+        events_dropped_shown = event_dropped();
+    }
+    if (!play.empty())
+        session_play_map(play.c_str()); // drains again itself: after this drain's loop
+}
+
 // Reads up to the timeline's time without sounds or debris, as fast as it goes.
 void quiet_read() {
-    const auto sound = effects.sound;
-    const auto physics_sound = map_physics_sound_fn;
-    effects.sound = nullptr;
-    map_physics_sound_fn = nullptr;
+    event_quiet(true);
     const float pass_start = static_cast<float>(window_time());
     const std::vector<DemoRecord>& records = replay.demo.records;
     while (replay_behind()) {
@@ -101,8 +183,7 @@ void quiet_read() {
         replay_read_until(t);
         restamp(pass_start, pass_start - static_cast<float>(replay.time - t));
     }
-    effects.sound = sound;
-    map_physics_sound_fn = physics_sound;
+    event_quiet(false);
     // What the pass broke off flew long ago: debris, falling groups and cracks go,
     // and so do grenades that went off before the time reached.
     world_reset_map();
@@ -134,7 +215,7 @@ bool session_play_demo(const char* path) {
     if (!replay_open(path))
         return false;
     network_disconnect();
-    network_take_events();
+    drain_events(); // the disconnect's own LEFT; the resets below follow it
     session_reset_connection();
     clear_replay_state();
     replay_take_view();
@@ -196,7 +277,7 @@ bool session_play_map(const char* path) {
     if (!ok)
         return false; // the decoder said why; the browser stays
     network_disconnect();
-    network_take_events(); // the disconnect's own event: this reset already covers it
+    drain_events(); // the disconnect's own LEFT; the resets below follow it
     session_reset_connection();
     session_reset_map();
     camera_mode = CAMERA_MODE_FIRSTPERSON;
@@ -206,30 +287,14 @@ bool session_play_map(const char* path) {
     return true;
 }
 
+void session_drain() { drain_events(); }
+
 void session_update() {
     session_replay_step();
-    const uint32_t events = network_take_events();
-    if (events & NETWORK_EVENT_LEFT) {
-        session_reset_connection();
-        session_reset_map();
-        if (hud_active != &hud_serverlist)
-            hud_change(&hud_serverlist);
-    } else if ((events & NETWORK_EVENT_STATE) && !replay.active) {
-        ui_conn.selection_menu = INGAME_MENU_TEAM;
-    }
-    if (gamestate_colors_changed) {
-        gamestate_colors_changed = false;
-        const uint8_t colors[2][3] = {
-            {gamestate.team[0].red, gamestate.team[0].green, gamestate.team[0].blue},
-            {gamestate.team[1].red, gamestate.team[1].green, gamestate.team[1].blue},
-        };
-        kv6_set_team_colors(colors);
-    }
-    texture_update_fog();
+    session_drain();
 }
 
 void session_init() {
-    hud_serverlist_play_map = session_play_map;
     demo_options.record = settings.record_demos != 0;
     demo_options.keep_files = settings.demos_keep;
     demo_options.keep_bytes = static_cast<long long>(settings.demos_keep_mb) << 20;

@@ -28,9 +28,13 @@ bool session_play_demo(const char* path);
 void session_replay_step();
 // The start over of a rewind: both resets, the chat log, the viewer's slot.
 void session_replay_rewind();
-// Acts on what the connection and the readers raised since the last frame:
-// back to the browser after a disconnect, the team menu after the game state,
-// team colours into the models, the fog colour into its texture. Once a frame.
+// Drains the frame's event queue (base/event.h): sounds to the sound module,
+// packets to the network, debris, blood and casings to the particles, then the
+// session's own: back to the browser after LEFT, the team menu after STATE, team
+// colours into the models, the fog colour into its texture. After the frame's own
+// step, so that its packets keep their order among the network's.
+void session_drain();
+// Once a frame after the network service: the replay's step, then session_drain.
 void session_update();
-// Installs the browser's hook for local maps. Once at start-up.
+// Takes the recording settings (record_demos, demos_keep, demos_keep_mb). Once at start-up.
 void session_init();

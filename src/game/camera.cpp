@@ -61,25 +61,12 @@ void camera_overview() {
     matrix_translate(-256.0f, -125.0f, -256.0f);
 }
 
-void camera_firstperson(float dt) {
+void camera_firstperson(float dt, const LocalPlayerInput& in) {
     Player* p = &players[game_conn.local_player_id];
     const float now = static_cast<float>(window_time());
     const Vec3f d = camera_direction();
     p->connected = 1;
     p->alive = 1;
-
-    LocalPlayerInput in;
-    in.forward = window_key_down(CONFIG_ACTION_MOVE_FORWARD);
-    in.backward = window_key_down(CONFIG_ACTION_MOVE_BACKWARD);
-    in.left = window_key_down(CONFIG_ACTION_MOVE_LEFT);
-    in.right = window_key_down(CONFIG_ACTION_MOVE_RIGHT);
-    in.crouch = window_key_down(CONFIG_ACTION_CROUCH);
-    in.sprint = window_key_down(CONFIG_ACTION_SPRINT);
-    in.jump = window_key_down(CONFIG_ACTION_JUMP);
-    in.sneak = window_key_down(CONFIG_ACTION_SNEAK);
-    in.primary = button_state[0] != 0;
-    in.secondary = button_state[1] != 0;
-    in.chat_open = chat_input_mode != 0;
     local_player_sample(p, in, now);
 
     camera_x = p->eye.x;
@@ -240,13 +227,13 @@ float camera_follow_distance(Vec3f t, Vec3f d) {
     return have_front ? -front : -FOLLOW_DISTANCE;
 }
 
-void camera_update(float dt) {
+void camera_update(float dt, const LocalPlayerInput& in) {
     switch (camera_mode) {
     case CAMERA_MODE_OVERVIEW:
         camera_overview();
         break;
     case CAMERA_MODE_FIRSTPERSON:
-        camera_firstperson(dt);
+        camera_firstperson(dt, in);
         break;
     case CAMERA_MODE_FREE:
         camera_free(dt);

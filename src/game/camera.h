@@ -5,6 +5,7 @@
 
 #include <cstdint>
 
+#include "game/local_player.h"
 #include "game/players.h"
 
 enum : uint8_t {
@@ -71,8 +72,9 @@ Vec3f camera_direction();
 void camera_apply();
 // Field of view for the projection, narrower while aiming down the sights.
 float camera_fov_current();
-// Runs the controller of camera_mode and loads the view matrix. Once per frame.
-void camera_update(float dt);
+// Runs the controller of camera_mode and loads the view matrix. Once per frame;
+// in first person the local player samples what in holds (the app builds it).
+void camera_update(float dt, const LocalPlayerInput& in);
 // One free-flight step towards dir (zero: keep gliding), stopping per axis at
 // solid voxels, the map sides and the bottom; moves the camera.
 void camera_free_step(Vec3f dir, float dt);

@@ -7,7 +7,9 @@
 constexpr int CHAT_CHANNELS = 2; // 0 chat and system messages, 1 kill feed
 constexpr int CHAT_LINES = 10;   // line 1 newest, 9 oldest; line 0 of channel 0 is being typed
 constexpr int CHAT_LINE_SIZE = 256;
-constexpr int CHAT_INPUT_MAX = 128; // characters the typed line holds
+constexpr int CHAT_INPUT_MAX = 128;       // characters the typed line holds
+constexpr uint32_t CHAT_WHITE = 0xFFFFFF; // line colours, 0x00BBGGRR
+constexpr uint32_t CHAT_RED = 0x0000FF;
 
 extern char chat[CHAT_CHANNELS][CHAT_LINES][CHAT_LINE_SIZE];
 extern uint32_t chat_color[CHAT_CHANNELS][CHAT_LINES]; // 0x00BBGGRR

@@ -1,12 +1,13 @@
 #pragma once
 // What the game floor asks of the floors above and beside it: sounds by name,
-// packets to the server, debris, blood and cartridge cases. Each is a hook that
-// the sound, network and particle modules install at start-up; while a hook is
-// null the request is dropped, so the rules run (and are tested) on their own.
+// packets to the server, debris, blood and cartridge cases. Each goes on the
+// frame's event queue (base/event.h), which the app drains into the sound,
+// network and particle modules, so the rules run (and are tested) on their own.
 
 #include <cstdint>
 #include <span>
 
+#include "base/event.h"
 #include "proto/packets.h"
 
 struct Player;
@@ -62,32 +63,19 @@ enum : uint8_t {
     EFFECTS_LOCAL = 1, // at the listener, full level
 };
 
-struct EffectsHooks {
-    // Plays a sound at (x, y, z) moving with (vx, vy, vz); follow >= 0 makes it move
-    // with that player instead.
-    void (*sound)(uint8_t sound, uint8_t kind, float x, float y, float z, float vx, float vy, float vz, int follow);
-    // Sends id + payload to the server.
-    void (*send)(uint8_t id, const uint8_t* payload, int length);
-    // count debris particles of a block colour (0x00BBGGRR) around (x, y, z), client frame.
-    void (*debris)(uint32_t color, float x, float y, float z, int count);
-    // The 8 blood particles of a hit at (x, y, z).
-    void (*blood)(float x, float y, float z);
-    // A cartridge case of weapon thrown from the player's casing point.
-    void (*casing)(uint8_t weapon, const Player* p);
-};
-extern EffectsHooks effects;
-
 void effects_sound(uint8_t sound, uint8_t kind, float x, float y, float z, int follow = -1);
 // A world sound that moves with (vx, vy, vz) from (x, y, z): a grenade's bounce and blast.
 void effects_sound_moving(uint8_t sound, float x, float y, float z, float vx, float vy, float vz);
 // A local sound (position unused).
 void effects_sound_local(uint8_t sound);
 void effects_send(uint8_t id, std::span<const uint8_t> payload);
+// The local player's fire bits, for the network to send if they changed (a shot's first packet).
+void effects_fire(uint8_t fire);
 void effects_debris(uint32_t color, float x, float y, float z, int count);
 void effects_blood(float x, float y, float z);
 void effects_casing(uint8_t weapon, const Player* p);
 
-// Encodes a record and hands it to the send hook.
+// Encodes a record and appends it as a packet to send.
 template <typename T>
 void effects_send_packet(const T& p) {
     uint8_t payload[PACKET_MAX_PAYLOAD];

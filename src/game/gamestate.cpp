@@ -1,9 +1,10 @@
 #include "game/gamestate.h"
 
+#include "base/event.h"
+
 #include "game/players.h"
 
 GameState gamestate;
-bool gamestate_colors_changed;
 
 namespace {
 bool in_team(uint8_t team) { return team == 0 || team == 1; }
@@ -29,5 +30,5 @@ bool gamestate_object_placed(PacketVec3 w) {
 
 void gamestate_reset() {
     gamestate = GameState{};
-    gamestate_colors_changed = true;
+    event_signal(EventKind::TEAM_COLORS);
 }

@@ -35,7 +35,5 @@ const char* gamestate_team_name(uint8_t team);
 // Whether an intel, base or territory at this wire position is placed: finite and
 // inside the map. What is not placed is not drawn.
 bool gamestate_object_placed(PacketVec3 wire);
-// True after the team colours changed; the frame rebuilds the team models and clears it.
-extern bool gamestate_colors_changed;
-// Back to the state before any server spoke: no teams, no mode data.
+// Back to the state before any server spoke: no teams, no mode data (a TEAM_COLORS event).
 void gamestate_reset();

@@ -1,12 +1,14 @@
 #include "game/local_player.h"
 
 #include "game/camera.h"
+#include "game/chat.h"
 #include "game/effects.h"
 #include "game/grenade.h"
 #include "game/players.h"
 #include "game/tool.h"
 #include "game/weapon.h"
 #include "proto/packets.h"
+#include "render/window.h"
 
 namespace {
 
@@ -28,6 +30,22 @@ void place_block(Player& p, float now) {
 }
 
 } // namespace
+
+LocalPlayerInput local_player_input(bool primary, bool secondary) {
+    LocalPlayerInput in;
+    in.forward = window_key_down(CONFIG_ACTION_MOVE_FORWARD);
+    in.backward = window_key_down(CONFIG_ACTION_MOVE_BACKWARD);
+    in.left = window_key_down(CONFIG_ACTION_MOVE_LEFT);
+    in.right = window_key_down(CONFIG_ACTION_MOVE_RIGHT);
+    in.crouch = window_key_down(CONFIG_ACTION_CROUCH);
+    in.sprint = window_key_down(CONFIG_ACTION_SPRINT);
+    in.jump = window_key_down(CONFIG_ACTION_JUMP);
+    in.sneak = window_key_down(CONFIG_ACTION_SNEAK);
+    in.primary = primary;
+    in.secondary = secondary;
+    in.chat_open = chat_input_mode != 0;
+    return in;
+}
 
 void local_player_sample(Player* p, const LocalPlayerInput& in, float now) {
     if (!in.chat_open) {

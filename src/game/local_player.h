@@ -18,6 +18,9 @@ struct LocalPlayerInput {
     bool primary, secondary; // mouse buttons
     bool chat_open;          // typing: every key and button counts as up
 };
+// The record of the window's held action keys (key_state), the given mouse buttons
+// and the chat line's state.
+LocalPlayerInput local_player_input(bool primary, bool secondary);
 // Samples the held keys and buttons into the record: the movement key bits, a jump
 // from the ground, the crouch (local_player_crouch_key), the gun lowered after a
 // sprint, and the fire bits (the gun's secondary bit is the aiming toggle, left alone).

@@ -21,7 +21,6 @@
 
 float player_spade_angle_x;
 float player_spade_angle_y;
-PlayerGunTimingFn player_gun_timing_fn = nullptr;
 
 namespace {
 
@@ -128,11 +127,8 @@ Vec3f tool_translation(const Player* p, bool first_person, float now) {
         return v;
     switch (p->tool) {
     case PLAYER_TOOL_GUN:
-        if (player_gun_timing_fn) {
-            const PlayerGunTiming g = player_gun_timing_fn();
-            if (g.magazine > 0)
-                v.z = gun_kick_back(p->weapon, g.delay, std::fmax(0.0f, now - g.last_shot));
-        }
+        if (const WeaponTiming g = weapon_timing(); g.magazine > 0)
+            v.z = gun_kick_back(p->weapon, g.delay, std::fmax(0.0f, now - g.last_shot));
         break;
     case PLAYER_TOOL_SPADE: {
         const float t = now - p->spade_time;

@@ -19,16 +19,6 @@ constexpr float PLAYER_DRAW_TAG_SIZE = 64.0f;
 extern float player_spade_angle_x;
 extern float player_spade_angle_y;
 
-// What the view-model recoil needs from the local gun. The weapon module
-// installs the source; while it is null the gun never kicks back.
-struct PlayerGunTiming {
-    float last_shot; // window_time of the last local shot
-    float delay;     // shot delay of the held weapon, seconds
-    int magazine;    // rounds left
-};
-using PlayerGunTimingFn = PlayerGunTiming (*)();
-extern PlayerGunTimingFn player_gun_timing_fn;
-
 // The model of a weapon's gun; null for a weapon outside the table (from the server
 // unchecked): no gun is shown.
 Kv6Model* player_gun_model(uint8_t weapon);

@@ -28,9 +28,6 @@ struct GameConnection {
     float weapon_last_shot = 0.0f;
     // 1 from the pin until the throw or the blast in the hand: one pin, one grenade.
     uint8_t grenade_cooking = 0;
-    // Fire bits last sent to the server: a shot sends them when they changed, and the
-    // network's state step compares against the same value.
-    uint8_t sent_fire = 0;
     // The last hit of our shots or spade strokes on a player, for the hit marker.
     float hit_mark_time = -1000.0f; // window_time
     bool hit_mark_head = false;

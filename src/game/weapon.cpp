@@ -86,11 +86,6 @@ uint8_t player_hit_effects(const Hit& hit) {
     return type;
 }
 
-PlayerGunTiming gun_timing() {
-    const WeaponInfo* w = weapon_table_get(local().weapon);
-    return {game_conn.weapon_last_shot, w ? w->delay : 0.0f, game_conn.local_player_ammo};
-}
-
 } // namespace
 
 uint8_t weapon_shoot_sound(uint8_t weapon) { return weapon < 3 ? weapon_sounds[weapon][0] : 0; }
@@ -193,11 +188,7 @@ void weapon_shoot(float now) {
         Hit hit;
         camera_hit(&hit, game_conn.local_player_id, eye.x, eye.y, eye.z, d.x, d.y, d.z, WEAPON_RANGE);
 
-        const uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
-        if (fire != game_conn.sent_fire) {
-            game_conn.sent_fire = fire;
-            effects_send_packet(PacketWeaponInput{game_conn.local_player_id, fire});
-        }
+        effects_fire(p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY));
         effects_send_packet(PacketOrientationData{packet_direction_to_wire(p.orientation)});
 
         if (hit.type == CAMERA_HIT_BLOCK) {
@@ -286,4 +277,7 @@ void weapon_remote_shot(Player* p, int id, float now) {
     p->shot_time = now;
 }
 
-void weapon_install_hooks() { player_gun_timing_fn = gun_timing; }
+WeaponTiming weapon_timing() {
+    const WeaponInfo* w = weapon_table_get(local().weapon);
+    return {game_conn.weapon_last_shot, w ? w->delay : 0.0f, game_conn.local_player_ammo};
+}

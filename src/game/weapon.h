@@ -56,5 +56,10 @@ uint8_t weapon_hit_type(uint8_t parts);
 // Height above the target's eye where the blood of a hit of that type shows.
 float weapon_blood_height(uint8_t type);
 
-// Shot timing for the view model's kick and the scope (installed as player_gun_timing_fn).
-void weapon_install_hooks();
+// What the view model's kick and the scope need of the local gun.
+struct WeaponTiming {
+    float last_shot; // window_time of the last local shot
+    float delay;     // shot delay of the held weapon, seconds; 0 for an unknown one
+    int magazine;    // rounds left
+};
+WeaponTiming weapon_timing();

@@ -13,8 +13,8 @@
 
 #include "base/clock.h"
 #include "base/console.h"
+#include "base/event.h"
 #include "game/chat.h"
-#include "game/effects.h"
 #include "game/players.h"
 #include "net/demo.h"
 #include "net/network_map.h"
@@ -25,7 +25,6 @@ int network_joined = 0;
 int network_last_reason = 0;
 int network_last_lost = 0;
 double (*network_clock)() = window_time;
-uint32_t network_events = 0;
 NetConnection net_conn;
 uint8_t network_protocol = 0;
 double network_session_time = 0.0;
@@ -64,7 +63,6 @@ struct Attempt {
     uint32_t version = 3;
     double deadline = 0.0;        // of the connect event
     double probation_start = 0.0; // network_clock at the connect event
-    uint32_t left_before = 0;     // network_events' LEFT bit before the probation
     std::string failure;          // why the last attempt failed
     int refused = 0;              // the server's reason when it disconnected within the probation
 };
@@ -144,8 +142,8 @@ int attempt_wait_connect() {
     network_protocol = uint8_t(attempt.version);
     record_begin(attempt.version);
     attempt.probation_start = network_clock();
-    // A refusal within the probation is this attempt's answer, not a session ending.
-    attempt.left_before = network_events & NETWORK_EVENT_LEFT;
+    // A refusal within the probation is this attempt's answer, not a session ending:
+    // it raises no LEFT event (service).
     attempt.stage = 2;
     return NETWORK_CONNECT_PENDING;
 }
@@ -154,7 +152,6 @@ int attempt_wait_connect() {
 int attempt_probation() {
     if (!service()) {
         attempt.refused = network_last_reason;
-        network_events = (network_events & ~NETWORK_EVENT_LEFT) | attempt.left_before;
         attempt.failure = network_reason_text(network_last_reason);
         demo_record_end();
         drop_peer();
@@ -180,11 +177,7 @@ void send_local_state() {
         net_conn.sent_keys = p.keys;
         network_send_packet(PacketInputData{game_conn.local_player_id, p.keys});
     }
-    uint8_t fire = p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY);
-    if (fire != game_conn.sent_fire) {
-        game_conn.sent_fire = fire;
-        network_send_packet(PacketWeaponInput{game_conn.local_player_id, fire});
-    }
+    network_send_fire(p.fire & (PLAYER_FIRE_PRIMARY | PLAYER_FIRE_SECONDARY));
     if (p.tool != net_conn.sent_tool) {
         net_conn.sent_tool = p.tool;
         network_send_packet(PacketSetTool{game_conn.local_player_id, p.tool});
@@ -203,7 +196,6 @@ void send_local_state() {
 } // namespace
 
 void network_init() {
-    effects.send = [](uint8_t id, const uint8_t* payload, int length) { network_send(id, payload, length); };
     enet_initialize();
     client_host = enet_host_create(nullptr, 1, 1, 0, 0);
     if (client_host)
@@ -273,7 +265,7 @@ void network_connect_cancel() {
     if (attempt.stage == 2) {
         // What the probation received (a map start) is dropped with the session.
         demo_record_end();
-        network_events |= NETWORK_EVENT_LEFT;
+        event_signal(EventKind::LEFT);
     }
     if (server_peer)
         enet_peer_disconnect_now(server_peer, 0);
@@ -336,7 +328,8 @@ int service() {
             const char* reason = network_last_lost ? "Connection lost" : network_reason_text(network_last_reason);
             chat_showpopup(reason, 10.0f);
             printf("server disconnected! reason: %s\n", reason);
-            network_events |= NETWORK_EVENT_LEFT;
+            if (attempt.stage != 2)
+                event_signal(EventKind::LEFT);
             demo_record_end();
             return 0;
         }
@@ -382,11 +375,18 @@ void network_send_chat(uint8_t type, std::string_view text) {
     if (!network_connected)
         return;
     if (net_conn.waiting_chat.size() >= NETWORK_CHAT_WAITING) {
-        chat_add(0, READ_RED, "Not sent: join a team first");
+        chat_add(0, CHAT_RED, "Not sent: join a team first");
         return;
     }
     net_conn.waiting_chat.push_back({type, std::string(text)});
-    chat_add(0, READ_RED, "Sent once you have joined");
+    chat_add(0, CHAT_RED, "Sent once you have joined");
+}
+
+void network_send_fire(uint8_t fire) {
+    if (fire == net_conn.sent_fire)
+        return;
+    net_conn.sent_fire = fire;
+    network_send_packet(PacketWeaponInput{game_conn.local_player_id, fire});
 }
 
 void network_send_color() {
@@ -400,7 +400,7 @@ void network_disconnect() {
         return;
     network_connected = 0;
     network_joined = 0;
-    network_events |= NETWORK_EVENT_LEFT;
+    event_signal(EventKind::LEFT);
     demo_record_end();
     if (!server_peer || !client_host)
         return;
@@ -417,12 +417,6 @@ void network_disconnect() {
             break;
     }
     server_peer = nullptr;
-}
-
-uint32_t network_take_events() {
-    const uint32_t events = network_events;
-    network_events = 0;
-    return events;
 }
 
 int network_ping() { return network_connected && server_peer ? int(server_peer->roundTripTime) : 0; }

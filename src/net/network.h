@@ -37,6 +37,7 @@ inline constexpr size_t NETWORK_CHAT_WAITING = 4; // lines typed before the join
 struct NetConnection {
     std::vector<NetChatLine> waiting_chat; // typed before the server had our player
     uint8_t sent_keys = 0;
+    uint8_t sent_fire = 0;
     uint8_t sent_tool = 255; // no tool: the first check always sends
     float sent_position_time = 0.0f;
     float sent_orientation_time = 0.0f;
@@ -44,16 +45,6 @@ struct NetConnection {
 extern NetConnection net_conn;
 // Seconds for the probation and the send timers: window_time, or a test's own clock.
 extern double (*network_clock)();
-
-// What the connection and the readers tell the screens; the app takes them
-// once a frame (network_take_events) and acts: the browser, the team menu.
-enum : uint32_t {
-    NETWORK_EVENT_LEFT = 1,  // the server disconnected us (kick, ban, timeout)
-    NETWORK_EVENT_STATE = 2, // the game state arrived: the map is in, choose a team
-};
-extern uint32_t network_events;
-// The events raised since the last call, cleared.
-uint32_t network_take_events();
 
 // A reader gets the payload (the bytes after the id) and its length.
 using NetworkReader = void (*)(const uint8_t* data, int length);
@@ -96,6 +87,9 @@ void network_send_packet(const T& p) {
 // A chat line typed by the player: sent at once while joined, else kept (up to
 // NETWORK_CHAT_WAITING lines, each told on the chat) and sent once the server has our player.
 void network_send_chat(uint8_t type, std::string_view text);
+// PacketWeaponInput with the local player's fire bits when they differ from the last
+// sent: the one sender of them, for the state step and a shot's FIRE event.
+void network_send_fire(uint8_t fire);
 // PacketSetColor with the local player's block colour.
 void network_send_color();
 // Graceful disconnect (waits up to 3 s per event for the server's answer).

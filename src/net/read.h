@@ -5,9 +5,6 @@
 #include "game/gamestate.h"
 #include "proto/packets.h"
 
-inline constexpr uint32_t READ_WHITE = 0xFFFFFF; // chat colours, 0x00BBGGRR
-inline constexpr uint32_t READ_RED = 0x0000FF;
-
 // Readers of server packets: payload after the id byte and its length. A
 // payload shorter than its layout is dropped with one console line; values that
 // cannot be used (non-finite, outside the map, not in their table) are

@@ -4,6 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
+#include "base/event.h"
 #include "base/rand.h"
 #include "game/camera.h"
 #include "game/chat.h"
@@ -65,7 +66,7 @@ void replay_close() {
     if (!replay.active)
         return;
     replay = Replay{};
-    network_events |= NETWORK_EVENT_LEFT; // the replay's world goes as a connection's does
+    event_signal(EventKind::LEFT); // the replay's world goes as a connection's does
 }
 
 double replay_read_time() { return replay.next > 0 ? double(replay.demo.records[replay.next - 1].time) : 0.0; }

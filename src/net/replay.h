@@ -38,7 +38,7 @@ extern Replay replay;
 // Loads a file (one console line when it cannot be played, and for what was
 // passed over) and makes it the one watched, at its start, nothing read yet.
 bool replay_open(const char* path);
-// Ends watching: the replay's world is left, as a connection leaving (NETWORK_EVENT_LEFT).
+// Ends watching: the replay's world is left, as a connection leaving (a LEFT event).
 void replay_close();
 // Time of the last record read (0 before any): the world shows the game as it was then.
 double replay_read_time();

@@ -168,6 +168,12 @@ void particle_create_casing(const float position[3], const float orientation[3],
     p->alive = 1;
 }
 
+void particle_debris(uint32_t color, float x, float y, float z, int count) {
+    particle_create(color, x, y, z, 2.5f, 1.0f, count, 0.1f, 0.25f);
+}
+
+void particle_blood(float x, float y, float z) { particle_create(0x0000FF, x, y, z, 3.5f, 1.0f, 8, 0.1f, 0.4f); }
+
 void particle_update(float dt) { particle_update_at(dt, static_cast<float>(window_time())); }
 
 void particle_update_at(float dt, float now) {

@@ -33,6 +33,10 @@ void particle_create(uint32_t color, float x, float y, float z, float speed, flo
 // the shooter's view, along which it is drawn tilted for half a second.
 void particle_create_casing(const float position[3], const float orientation[3], const float direction[3],
                             uint8_t weapon);
+// The 8 or so cubes of a broken block (count of them, block colour 0x00BBGGRR) and
+// the 8 red cubes of a hit: the debris and blood that the game floor asks for.
+void particle_debris(uint32_t color, float x, float y, float z, int count);
+void particle_blood(float x, float y, float z);
 // Moves, bounces and shrinks every particle; dt in seconds.
 void particle_update(float dt);
 // The same step with an explicit clock (window_time seconds).

@@ -10,7 +10,6 @@
 #include "render/font.h"
 
 int32_t key_state[64];
-std::array<uint8_t, 3> button_state;
 
 static GLFWwindow* window;
 static WindowInput window_input;

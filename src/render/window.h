@@ -89,8 +89,6 @@ enum : int32_t {
 
 // 1 while an action's key is held (toggle bindings: while toggled on), by action id.
 extern int32_t key_state[64];
-// 1 while a mouse button is down in game: primary, secondary, middle.
-extern std::array<uint8_t, 3> button_state;
 
 // What the window opens with or changes to.
 struct WindowMode {

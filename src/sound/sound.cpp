@@ -311,7 +311,6 @@ void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, 
 }
 
 void sound_init(int volume) {
-    effects.sound = sound_effects_play;
     if (!sound_open_device())
         return;
     sound_volume(static_cast<float>(volume) * 0.1f);

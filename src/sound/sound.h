@@ -68,7 +68,7 @@ SoundChannel* sound_create_moving(SoundChannel* out, SoundKind kind, const Sound
                                   float vx, float vy, float vz);
 // Once per frame after the camera moved: listener and finished or orphaned channels.
 void sound_update();
-// Plays an effect sound by its EFFECTS_* name (the game floors' sound hook, installed by sound_init).
+// Plays an effect sound by its EFFECTS_* name (the frame plays the SOUND events so).
 void sound_effects_play(uint8_t sound, uint8_t kind, float x, float y, float z, float vx, float vy, float vz,
                         int follow);
 // Plays the sounds of one movement step (PLAYER_EVENT_* bits) of player id.

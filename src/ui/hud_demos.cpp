@@ -104,11 +104,8 @@ void click(double x, double y) {
     const int32_t count = static_cast<int32_t>(demos_listed.size());
     clamp_scroll(s);
     const int32_t row = serverlist_row_at(x, settings.yres - y, x0, s, demos_scroll, count);
-    if (row >= 0 && row < count && hud_serverlist_play_map) {
-        // Copied: playing may come back here, which reads the list again.
-        const std::string path = demos_listed[static_cast<size_t>(row)].path;
-        hud_serverlist_play_map(path.c_str());
-    }
+    if (row >= 0 && row < count)
+        hud_serverlist_play(demos_listed[static_cast<size_t>(row)].path); // copied into the event
 }
 
 void hud_demos_mouseclick(int, int action, int) { screen_frame_click(action, click); }

@@ -10,6 +10,7 @@
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/effects.h"
+#include "game/grenade.h"
 #include "game/players.h"
 #include "game/tool.h"
 #include "game/weapon.h"
@@ -28,19 +29,6 @@
 UiConnection ui_conn;
 int32_t exit_prompt;
 double cursor_last[2];
-
-namespace {
-
-void grenade_pin(Player* p, float now) {
-    (void)p;
-    effects_sound(EFFECTS_PIN, EFFECTS_LOCAL, 0.0f, 0.0f, 0.0f, game_conn.local_player_id);
-    players[game_conn.local_player_id].primary_time = now;
-}
-
-} // namespace
-
-HudIngameGrenadeFn hud_ingame_grenade_pin = grenade_pin;
-HudIngameGrenadeFn hud_ingame_grenade_throw = nullptr;
 
 namespace {
 
@@ -183,9 +171,10 @@ void primary_button(bool press) {
     }
     if (first_person() && p.tool == PLAYER_TOOL_GRENADE && t - p.tool_time >= TOOL_USE_DELAY &&
         game_conn.local_player_grenades > 0) {
-        HudIngameGrenadeFn f = press ? hud_ingame_grenade_pin : hud_ingame_grenade_throw;
-        if (f)
-            f(&p, t);
+        if (press)
+            grenade_pin(&p, t);
+        else
+            grenade_throw(&p, t);
         return;
     }
     if (!press)
@@ -296,13 +285,10 @@ void hud_ingame_mouseclick(int button, int action, int mods) {
         return;
     const bool press = action == WINDOW_PRESS;
     if (button == WINDOW_MOUSE_LMB) {
-        button_state[0] = press;
         primary_button(press);
     } else if (button == WINDOW_MOUSE_RMB) {
         secondary_button(press);
-        button_state[1] = press;
     } else if (button == WINDOW_MOUSE_MMB) {
-        button_state[2] = press;
         if (press && camera_mode == CAMERA_MODE_FOLLOW)
             follow_nearest();
     }

@@ -20,14 +20,6 @@ extern UiConnection ui_conn;
 extern int32_t exit_prompt;   // 1 while the exit question is shown
 extern double cursor_last[2]; // last cursor position seen
 
-// The grenade's button rules, filled in by the grenade module: the pin comes out on
-// the primary press (default: the pin sound and primary_time), the throw on its release
-// (default: none). Called only in first person with grenades left and the tool settled.
-struct Player;
-using HudIngameGrenadeFn = void (*)(Player* p, float now);
-extern HudIngameGrenadeFn hud_ingame_grenade_pin;
-extern HudIngameGrenadeFn hud_ingame_grenade_throw;
-
 // The screen's enter: closes the chat line and the exit question, captures the cursor.
 void hud_ingame_init();
 // Every key event: action id (0 = unbound), GLFW action (0 release, 1 press, 2 repeat), mods, key.
@@ -37,7 +29,7 @@ void hud_ingame_mouselocation(double x, double y);
 // The next cursor event only sets where the cursor is (after a focus change or a
 // recapture, whose jump must not turn the view).
 void hud_ingame_drop_motion();
-// Button states for the first-person controller and the button rules of each tool (program codes).
+// The button rules of each tool (program codes); the app keeps which buttons are held.
 void hud_ingame_mouseclick(int button, int action, int mods);
 // The wheel: previous (up) or next tool in first person.
 void hud_ingame_scroll(double offset);

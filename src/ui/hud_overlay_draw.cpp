@@ -292,14 +292,10 @@ void draw_playing(const Frame& f) {
         const Texture* scope = p.weapon == PLAYER_WEAPON_RIFLE     ? &texture_semi
                                : p.weapon == PLAYER_WEAPON_SHOTGUN ? &texture_shotgun
                                                                    : &texture_smg;
-        // The sight kicks up after a shot and settles over the shot delay; it sits
-        // still while no weapon module reports its timing.
+        // The sight kicks up after a shot and settles over the shot delay.
         float k = 0.0f;
-        if (player_gun_timing_fn) {
-            const PlayerGunTiming g = player_gun_timing_fn();
-            if (g.delay > 0.0f)
-                k = ((g.last_shot - f.now) / g.delay + 1.0f) * 0.25f;
-        }
+        if (const WeaponTiming g = weapon_timing(); g.delay > 0.0f)
+            k = ((g.last_shot - f.now) / g.delay + 1.0f) * 0.25f;
         HudRect r = hud_overlay_scope(k, f.ixres, static_cast<int>(f.yres));
         texture_draw(scope, r.x, r.y, r.w, r.h);
     } else {

@@ -11,10 +11,12 @@
 #include <new>
 #include <span>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "base/console.h"
 #include "base/cp437.h"
+#include "base/event.h"
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/url.h"
@@ -617,15 +619,17 @@ void click(double x, double y) {
 
 void hud_serverlist_mouseclick(int, int action, int) { screen_frame_click(action, click); }
 
-bool (*hud_serverlist_play_map)(const char* path);
+void hud_serverlist_play(std::string_view path) {
+    event_push_bytes(EventKind::PLAY_FILE, 0,
+                     std::span<const uint8_t>(reinterpret_cast<const uint8_t*>(path.data()), path.size()));
+}
 
 void hud_serverlist_join(const char* address) {
     // A replay's name is never an address: one that is not there says so.
     const size_t n = std::strlen(address);
     const bool replay_name = n > 5 && std::strcmp(address + n - 5, ".demo") == 0;
     if (serverlist_map_file(address) || replay_name) {
-        if (hud_serverlist_play_map)
-            hud_serverlist_play_map(address);
+        hud_serverlist_play(address);
         return;
     }
     join_server(address);

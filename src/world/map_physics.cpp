@@ -5,8 +5,9 @@
 #include <cmath>
 #include <cstdlib>
 
+#include "base/event.h"
+
 std::array<FallingGroup, MAP_FALLING_GROUPS> map_falling_groups{};
-MapPhysicsSoundFn map_physics_sound_fn = nullptr;
 MapPhysicsWork map_physics_work;
 
 namespace {
@@ -100,8 +101,10 @@ inline uint8_t shade(uint32_t c, int shift, float f) {
 }
 
 void play(MapPhysicsSound sound, float x, float y, float z) {
-    if (map_physics_sound_fn)
-        map_physics_sound_fn(sound, x, y, z);
+    Event e{};
+    e.kind = EventKind::BLOCK_FELL;
+    e.fell = {sound, x, y, z};
+    event_push(e);
 }
 
 // Empties a floating piece from the map, into a falling group where the map has them;

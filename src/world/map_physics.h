@@ -47,10 +47,8 @@ struct FallingGroup {
 };
 extern std::array<FallingGroup, MAP_FALLING_GROUPS> map_falling_groups;
 
-// Sounds this module asks for; the sound floor installs the player.
+// Sounds this module asks for, as EventKind::BLOCK_FELL events (fell.bounce).
 enum MapPhysicsSound : uint8_t { MAP_PHYSICS_SOUND_DEBRIS, MAP_PHYSICS_SOUND_BOUNCE };
-using MapPhysicsSoundFn = void (*)(MapPhysicsSound sound, float x, float y, float z);
-extern MapPhysicsSoundFn map_physics_sound_fn; // null: silent
 
 // Block physics' bookkeeping for one map: the searches waiting for a frame's budget,
 // and while one run of searches lasts (the map changes only by its own detaches), the

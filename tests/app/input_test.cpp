@@ -11,6 +11,7 @@
 #include "render/window.h"
 #include "ui/config.h"
 #include "ui/hud.h"
+#include "ui/hud_ingame.h"
 
 namespace {
 
@@ -112,6 +113,21 @@ TEST_F(Input, MouseButtonsMapToThreeCodes) {
     input_on_mouseclick(GLFW_MOUSE_BUTTON_MIDDLE, GLFW_PRESS, 0);
     input_on_mouseclick(GLFW_MOUSE_BUTTON_5, GLFW_PRESS, 0);
     EXPECT_EQ(buttons, (std::vector<int>{WINDOW_MOUSE_LMB, WINDOW_MOUSE_RMB, WINDOW_MOUSE_MMB, WINDOW_MOUSE_LMB}));
+}
+
+// The player's record holds a button from its press on the in-game screen to its
+// release there; presses on another screen hold nothing.
+TEST_F(Input, ButtonsHeldInGameReachThePlayersRecord) {
+    input_buttons = {};
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_LEFT, GLFW_PRESS, 0); // the recorder screen
+    EXPECT_FALSE(input_local_player().primary);
+    hud_active = &hud_ingame;
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_RIGHT, GLFW_PRESS, 0);
+    EXPECT_TRUE(input_local_player().secondary);
+    EXPECT_FALSE(input_local_player().primary);
+    input_on_mouseclick(GLFW_MOUSE_BUTTON_RIGHT, GLFW_RELEASE, 0);
+    EXPECT_FALSE(input_local_player().secondary);
+    hud_active = &recorder;
 }
 
 TEST(Chat, KeepsNineNewestAndCutsLongLines) {

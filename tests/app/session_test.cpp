@@ -9,6 +9,7 @@
 #include <vector>
 
 #include "../net/loopback.h"
+#include "app/input.h"
 #include "game/camera.h"
 #include "game/game_map.h"
 #include "game/gamestate.h"
@@ -66,7 +67,7 @@ void a_game_in_full_swing() {
     particle_create(0x123456, 100.0f, 40.0f, 100.0f, 2.5f, 1.0f, 8, 0.1f, 0.25f);
     map_set(200, 40, 200, 0x203040); // hangs in the air: it falls
     map_update_physics_sub(map_store_edit(), 200, 40, 200);
-    button_state = {1, 1, 1};
+    input_buttons = {1, 1, 1};
     ui_conn.blockline_active = 1;
     game_conn.weapon_reloading = 1;
     game_conn.grenade_cooking = 1;
@@ -81,7 +82,7 @@ void expect_nothing_of_the_old_game() {
     EXPECT_EQ(particle_count(), 0);
     for (const FallingGroup& g : map_falling_groups)
         EXPECT_EQ(g.used, 0);
-    EXPECT_EQ(button_state, (std::array<uint8_t, 3>{0, 0, 0}));
+    EXPECT_EQ(input_buttons, (std::array<uint8_t, 3>{0, 0, 0}));
     EXPECT_EQ(ui_conn.blockline_active, 0);
     EXPECT_EQ(game_conn.weapon_reloading, 0);
     EXPECT_EQ(game_conn.grenade_cooking, 0);

@@ -17,6 +17,7 @@
 #include <string>
 #include <vector>
 
+#include "base/event.h"
 #include "base/rand.h"
 #include "game/chat.h"
 #include "game/players.h"
@@ -292,6 +293,9 @@ void dispatch_fixture(const Fixture& f, std::string* console) {
     testing::internal::CaptureStdout();
     for (const Bytes& packet : f.lines)
         network_dispatch(packet);
+    for (const Event& e : event_take()) // the frame takes the fog colour into its texture
+        if (e.kind == EventKind::FOG)
+            texture_set_fog(e.fog[0], e.fog[1], e.fog[2]);
     *console = testing::internal::GetCapturedStdout();
 }
 

@@ -266,14 +266,14 @@ TEST_F(CameraTest, FollowPicksAWatchablePlayer) {
     camera_rot_y = 1.57075f;
     matrix_select(matrix_view);
     matrix_identity();
-    camera_update(1.0f / 60.0f);
+    camera_update(1.0f / 60.0f, local_player_input(false, false));
     EXPECT_EQ(camera_follow, 5);
     EXPECT_NEAR(camera_x, 195.0f, 1e-3f);
     EXPECT_NEAR(camera_y, 40.0f, 1e-3f);
 
     players[7].team = PLAYER_TEAM_SPECTATOR;
     camera_follow = 0;
-    camera_update(1.0f / 60.0f);
+    camera_update(1.0f / 60.0f, local_player_input(false, false));
     EXPECT_EQ(camera_follow, 3);
 }
 
@@ -286,14 +286,14 @@ TEST_F(CameraTest, FirstPersonSamplesKeysUnlessChatting) {
     key_state[CONFIG_ACTION_SPRINT] = 1;
     matrix_select(matrix_view);
     matrix_identity();
-    camera_update(1.0f / 60.0f);
+    camera_update(1.0f / 60.0f, local_player_input(false, false));
     EXPECT_EQ(p.keys, PLAYER_KEY_FORWARD | PLAYER_KEY_SPRINT);
     EXPECT_EQ(p.alive & p.connected, 1);
     EXPECT_NEAR(camera_y, 40.0f + 1.1f, 1e-5f);
     EXPECT_NEAR(std::hypot(p.orientation.x, std::hypot(p.orientation.y, p.orientation.z)), 1.0f, 1e-5f);
 
     chat_input_mode = 1;
-    camera_update(1.0f / 60.0f);
+    camera_update(1.0f / 60.0f, local_player_input(false, false));
     EXPECT_EQ(p.keys, 0);
     EXPECT_EQ(p.fire, 0);
 }

@@ -1,6 +1,7 @@
 #pragma once
-// Records what the game rules ask of the sound, network and particle hooks, so a
-// test can check which sounds played and which packets went out.
+// Records what the game rules ask of the sound, network and particle modules
+// through the event queue, so a test can check which sounds played and which
+// packets went out.
 
 #include <cstdint>
 #include <vector>
@@ -18,24 +19,55 @@ struct RecordedPacket {
     std::vector<uint8_t> payload;
 };
 
-inline std::vector<RecordedSound> recorded_sounds;
-inline std::vector<RecordedPacket> recorded_packets;
-inline int recorded_debris = 0; // calls
-inline int recorded_blood = 0;
-inline int recorded_casings = 0;
+// What the game rules appended to the event queue, taken from it whenever a test
+// looks (the names below read as plain records).
+struct Recorded {
+    std::vector<RecordedSound> sounds;
+    std::vector<RecordedPacket> packets;
+    std::vector<uint8_t> fires;             // fire bits the network is asked to send
+    int debris = 0, blood = 0, casings = 0; // events
+};
+inline Recorded recorded_store;
+inline Recorded& recorded() {
+    for (const Event& e : event_take()) {
+        switch (e.kind) {
+        case EventKind::SOUND:
+            recorded_store.sounds.push_back(
+                {e.sound.sound, e.sound.kind, e.sound.x, e.sound.y, e.sound.z, e.sound.follow});
+            break;
+        case EventKind::SEND: {
+            const std::span<const uint8_t> p = event_payload(e.send);
+            recorded_store.packets.push_back({e.send.id, {p.begin(), p.end()}});
+            break;
+        }
+        case EventKind::FIRE:
+            recorded_store.fires.push_back(e.fire);
+            break;
+        case EventKind::DEBRIS:
+            recorded_store.debris++;
+            break;
+        case EventKind::BLOOD:
+            recorded_store.blood++;
+            break;
+        case EventKind::CASING:
+            recorded_store.casings++;
+            break;
+        default:
+            break;
+        }
+    }
+    return recorded_store;
+}
+#define recorded_sounds (recorded().sounds)
+#define recorded_packets (recorded().packets)
+#define recorded_debris (recorded().debris)
+#define recorded_blood (recorded().blood)
+#define recorded_casings (recorded().casings)
+#define recorded_fires (recorded().fires)
 
 inline void effects_record() {
-    recorded_sounds.clear();
-    recorded_packets.clear();
-    recorded_debris = recorded_blood = recorded_casings = 0;
-    game_conn.sent_fire = 0;
-    effects.sound = [](uint8_t s, uint8_t k, float x, float y, float z, float, float, float, int f) {
-        recorded_sounds.push_back({s, k, x, y, z, f});
-    };
-    effects.send = [](uint8_t id, const uint8_t* p, int n) { recorded_packets.push_back({id, {p, p + n}}); };
-    effects.debris = [](uint32_t, float, float, float, int) { recorded_debris++; };
-    effects.blood = [](float, float, float) { recorded_blood++; };
-    effects.casing = [](uint8_t, const Player*) { recorded_casings++; };
+    event_take(); // what earlier tests left
+    recorded_store = {};
 }
 
 inline int sounds_of(uint8_t s) {
@@ -70,5 +102,4 @@ protected:
         MapTest::SetUp();
         effects_record();
     }
-    void TearDown() override { effects = EffectsHooks{}; }
 };

@@ -17,8 +17,28 @@ struct Played {
     float x, y, z;
     float vx, vy, vz;
 };
-std::vector<Played> played;
-std::vector<PacketGrenade> sent;
+// What the grenades appended to the event queue, taken when a test looks at the
+// sounds or packets; debris becomes particles as the frame makes it.
+struct Taken {
+    std::vector<Played> played;
+    std::vector<PacketGrenade> sent;
+};
+Taken taken_store;
+Taken& taken() {
+    for (const Event& e : event_take()) {
+        PacketGrenade g;
+        if (e.kind == EventKind::SOUND)
+            taken_store.played.push_back(
+                {e.sound.sound, e.sound.x, e.sound.y, e.sound.z, e.sound.vx, e.sound.vy, e.sound.vz});
+        else if (e.kind == EventKind::SEND && e.send.id == PacketGrenade::id && packet_decode(event_payload(e.send), g))
+            taken_store.sent.push_back(g);
+        else if (e.kind == EventKind::DEBRIS)
+            particle_debris(e.debris.color, e.debris.x, e.debris.y, e.debris.z, e.debris.count);
+    }
+    return taken_store;
+}
+#define played (taken().played)
+#define sent (taken().sent)
 
 class GrenadeTest : public MapTest {
 protected:
@@ -26,20 +46,9 @@ protected:
         MapTest::SetUp();
         particle_init();
         game_map_reset();
-        played.clear();
-        sent.clear();
-        saved = effects;
-        effects.sound = [](uint8_t s, uint8_t, float x, float y, float z, float vx, float vy, float vz, int) {
-            played.push_back({s, x, y, z, vx, vy, vz});
-        };
-        effects.send = [](uint8_t id, const uint8_t* payload, int length) {
-            PacketGrenade g;
-            if (id == PacketGrenade::id && packet_decode(std::span<const uint8_t>(payload, size_t(length)), g))
-                sent.push_back(g);
-        };
+        event_take(); // what earlier tests left
+        taken_store = {};
     }
-    void TearDown() override { effects = saved; }
-    EffectsHooks saved{};
 
     static Grenade at(float x, float y, float z, float vx = 0, float vy = 0, float vz = 0) {
         Grenade g{};

@@ -46,7 +46,6 @@ protected:
         players_reset_connection();
         game_conn.local_player_id = LOCAL;
         camera_mode = CAMERA_MODE_FREE;
-        player_gun_timing_fn = nullptr;
         matrix_select(matrix_model);
         matrix_identity();
     }
@@ -314,9 +313,6 @@ TEST_F(PlayerDrawShotTest, ShotsReportThePartOrTheWallInFront) {
     }
 }
 
-PlayerGunTiming gun_timing;
-PlayerGunTiming test_gun_timing() { return gun_timing; }
-
 TEST_F(PlayerDrawTest, ViewModelOffset) {
     struct Case {
         const char* what;
@@ -341,7 +337,6 @@ TEST_F(PlayerDrawTest, ViewModelOffset) {
         {"grenade cooking", PLAYER_TOOL_GRENADE, 0, PLAYER_FIRE_PRIMARY, 0, 9, 9, 1.0f, 9, 5, {-1.3f, 1.3f, 0}},
         {"grenade not held", PLAYER_TOOL_GRENADE, 0, 0, 0, 9, 9, 1.0f, 9, 5, {0, 0, 0}},
     };
-    player_gun_timing_fn = test_gun_timing;
     Player& p = figure(LOCAL);
     camera_mode = CAMERA_MODE_FIRSTPERSON;
     for (const Case& c : cases) {
@@ -352,11 +347,8 @@ TEST_F(PlayerDrawTest, ViewModelOffset) {
         p.tool_time = NOW - c.since_tool;
         p.spade_time = NOW - c.since_spade;
         p.primary_time = NOW - c.since_primary;
-        gun_timing = {NOW - c.since_shot, 0.5f, c.magazine};
-        if (c.weapon == PLAYER_WEAPON_SMG)
-            gun_timing.delay = 0.1f;
-        if (c.weapon == PLAYER_WEAPON_SHOTGUN)
-            gun_timing.delay = 1.0f;
+        game_conn.weapon_last_shot = NOW - c.since_shot; // the delay is the weapon's
+        game_conn.local_player_ammo = static_cast<uint8_t>(c.magazine);
         const Vec3f v = player_tool_translation_at(&p, NOW);
         EXPECT_NEAR(v.x, c.offset.x, 1e-4f) << c.what;
         EXPECT_NEAR(v.y, c.offset.y, 1e-4f) << c.what;

@@ -377,10 +377,10 @@ TEST_F(WeaponTest, FireBitsGoOutWithTheFirstShotThatChangesThem) {
     me().fire = PLAYER_FIRE_PRIMARY;
     weapon_shoot(2.0f);
     weapon_shoot(3.0f);
-    auto sent = decoded<PacketWeaponInput>();
-    ASSERT_EQ(sent.size(), 1u);
-    EXPECT_EQ(sent[0].input, PLAYER_FIRE_PRIMARY);
-    EXPECT_EQ(game_conn.sent_fire, PLAYER_FIRE_PRIMARY);
+    // Each shot hands its fire bits to the network, which sends only a change
+    // (network_send_fire, tests/net/session_test.cpp); the shot sends none itself.
+    EXPECT_EQ(recorded_fires, (std::vector<uint8_t>{PLAYER_FIRE_PRIMARY, PLAYER_FIRE_PRIMARY}));
+    EXPECT_TRUE(decoded<PacketWeaponInput>().empty());
 }
 
 TEST_F(WeaponTest, OtherPlayersShotsShowEffectsAndCountTheirMagazine) {

@@ -8,6 +8,8 @@
 #include <vector>
 
 #include "base/console.h"
+#include "base/event.h"
+#include "game/apply.h"
 #include "game/chat.h"
 #include "game/effects.h"
 #include "game/players.h"
@@ -22,12 +24,26 @@ namespace {
 
 using Bytes = std::vector<uint8_t>;
 
+// What the readers ask to be played, by effect name.
+std::vector<uint8_t> played;
+
+// The frame's part after the readers: sounds are noted, debris becomes particles.
+void take_events() {
+    for (const Event& e : event_take()) {
+        if (e.kind == EventKind::SOUND)
+            played.push_back(e.sound.sound);
+        else if (e.kind == EventKind::DEBRIS)
+            particle_debris(e.debris.color, e.debris.x, e.debris.y, e.debris.z, e.debris.count);
+    }
+}
+
 template <typename T>
 void deliver(const T& p) {
     std::array<uint8_t, 2048> buf{};
     int n = packet_build(p, buf);
     ASSERT_GT(n, 0);
     network_dispatch(std::span<const uint8_t>(buf.data(), static_cast<size_t>(n)));
+    take_events();
 }
 
 // Two teams, the local player 0 in team 1, a few connected players.
@@ -90,11 +106,11 @@ TEST_F(Read, ChatLinesAndColours) {
         uint32_t color;
     };
     const Case cases[] = {
-        {1, PACKET_CHAT_ALL, "hi", "Ann (Blue): hi", READ_WHITE},
-        {3, PACKET_CHAT_ALL, "hi", "Eve (Spectator): hi", READ_WHITE},
+        {1, PACKET_CHAT_ALL, "hi", "Ann (Blue): hi", CHAT_WHITE},
+        {3, PACKET_CHAT_ALL, "hi", "Eve (Spectator): hi", CHAT_WHITE},
         {1, PACKET_CHAT_TEAM, "hi", "Ann (Blue): hi", blue},
         {9, PACKET_CHAT_TEAM, "hi", ": hi", green}, // not connected: the local team's colour
-        {9, PACKET_CHAT_SYSTEM, "server", "server", READ_RED},
+        {9, PACKET_CHAT_SYSTEM, "server", "server", CHAT_RED},
         {3, PACKET_CHAT_TEAM, "x", "Eve (Spectator): x", 0},
     };
     for (const Case& c : cases) {
@@ -344,18 +360,13 @@ TEST_F(Read, ShortAndMalformedPacketsAreDropped) {
     EXPECT_EQ(players[2].weapon, 0);
 }
 
-// What the readers ask the sound hook to play, by effect name.
-std::vector<uint8_t> played;
-
 class ReadEffects : public Read {
 protected:
     void SetUp() override {
         Read::SetUp();
         played.clear();
-        effects.sound = [](uint8_t s, uint8_t, float, float, float, float, float, float, int) { played.push_back(s); };
         game_conn.local_player_id = 0;
     }
-    void TearDown() override { effects.sound = nullptr; }
     static int count(uint8_t s) { return static_cast<int>(std::count(played.begin(), played.end(), s)); }
 };
 

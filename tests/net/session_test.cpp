@@ -26,6 +26,7 @@ class Session : public testing::Test {
 protected:
     void SetUp() override {
         players_reset_connection();
+        net_conn = {};
         game_conn.local_player_id = 3;
         Player& me = players[3];
         me.connected = 1;
@@ -94,6 +95,21 @@ TEST_F(Session, ConnectsWithVersion3AndSendsStateOnChangeAndOnTimers) {
     EXPECT_EQ(o.z, -1.0f);
     for (const Bytes& b : server.received())
         EXPECT_NE(b[0], PACKET_ID_CHANGE_TEAM);
+}
+
+// A shot's fire bits (its FIRE event) and the state step go through one sender:
+// each change goes out once, whichever of them sees it first.
+TEST_F(Session, FireBitsGoOutOncePerChange) {
+    Loopback& server = start();
+    ASSERT_EQ(network_connect(server.address().c_str()), 1);
+    network_joined = 1;
+    players[3].fire = PLAYER_FIRE_PRIMARY;
+    network_send_fire(PLAYER_FIRE_PRIMARY); // the shot's, before the state step
+    Loopback::pump(0.1);
+    network_send_fire(PLAYER_FIRE_PRIMARY); // the next shot's
+    players[3].fire = 0;
+    Loopback::pump(0.1, [&] { return server.received(PACKET_ID_WEAPON_INPUT).size() >= 2; });
+    EXPECT_EQ(server.received(PACKET_ID_WEAPON_INPUT), (std::vector<Bytes>{{4, 3, 1}, {4, 3, 0}}));
 }
 
 TEST_F(Session, SpectatorSendsNothingPeriodic) {

@@ -6,6 +6,8 @@
 #include <cstring>
 #include <vector>
 
+#include "app/input.h"
+#include "base/event.h"
 #include "game/camera.h"
 #include "game/chat.h"
 #include "game/effects.h"
@@ -25,7 +27,15 @@ namespace {
 constexpr int RELEASE = 0;
 constexpr float LONG_AGO = -100.0f;
 
-std::vector<uint8_t> sounds;
+// The sounds appended to the event queue, taken when a test looks.
+std::vector<uint8_t> sounds_store;
+std::vector<uint8_t>& taken_sounds() {
+    for (const Event& e : event_take())
+        if (e.kind == EventKind::SOUND)
+            sounds_store.push_back(e.sound.sound);
+    return sounds_store;
+}
+#define sounds (taken_sounds())
 
 void release(int action_id) { hud_ingame_keyboard(action_id, RELEASE, 0, 0); }
 
@@ -63,11 +73,9 @@ protected:
         game_conn.local_player_ammo = 10;
         game_conn.local_player_ammo_reserve = 50;
         sounds.clear();
-        effects.sound = [](uint8_t s, uint8_t, float, float, float, float, float, float, int) { sounds.push_back(s); };
         chat_popup[0] = 0;
         std::memset(chat, 0, sizeof chat);
     }
-    void TearDown() override { effects = EffectsHooks{}; }
 };
 
 TEST_F(IngameTools, NumberKeysChooseTheToolInFirstPersonOnly) {
@@ -167,7 +175,7 @@ TEST_F(IngameTools, EmptyMagazineClicksAndShowsReload) {
     click(WINDOW_MOUSE_LMB);
     EXPECT_EQ(count(EFFECTS_EMPTY), 1);
     EXPECT_STREQ(chat_popup, "");
-    EXPECT_EQ(button_state[0], 0);
+    EXPECT_EQ(input_buttons[0], 0);
 }
 
 TEST_F(IngameTools, SecondaryTogglesTheSightUnlessTheGunIsLowered) {

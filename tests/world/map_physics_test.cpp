@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "base/event.h"
+
 namespace {
 
 constexpr uint32_t STONE = 0x00646464u; // 100, 100, 100
@@ -24,8 +26,15 @@ struct Heard {
     MapPhysicsSound sound;
     float x, y, z;
 };
-std::vector<Heard> heard;
-void listen(MapPhysicsSound s, float x, float y, float z) { heard.push_back({s, x, y, z}); }
+// The falling blocks' sounds from the event queue, taken when a test looks.
+std::vector<Heard> heard_store;
+std::vector<Heard>& taken_heard() {
+    for (const Event& e : event_take())
+        if (e.kind == EventKind::BLOCK_FELL)
+            heard_store.push_back({static_cast<MapPhysicsSound>(e.fell.bounce), e.fell.x, e.fell.y, e.fell.z});
+    return heard_store;
+}
+#define heard (taken_heard())
 
 class PhysicsTest : public ::testing::Test {
 protected:
@@ -36,9 +45,7 @@ protected:
         map_falling_groups = {};
         map_physics_work = {};
         heard.clear();
-        map_physics_sound_fn = listen;
     }
-    void TearDown() override { map_physics_sound_fn = nullptr; }
     static int used_groups() {
         int n = 0;
         for (const FallingGroup& g : map_falling_groups)
