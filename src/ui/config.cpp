@@ -176,6 +176,10 @@ char* config_stream_gets(char* line, int size, void* stream) {
     ConfigStream* s = static_cast<ConfigStream*>(stream);
     if (s->at >= s->end || size < 2)
         return nullptr;
+    // Indentation is dropped: inih would read an indented line as the continuation of
+    // whatever key came last, and a save that rewrites that key changes what it continues.
+    while (s->at < s->end && *s->at != '\n' && isspace(static_cast<unsigned char>(*s->at)))
+        s->at++;
     int n = 0;
     while (n < size - 1 && s->at < s->end) {
         char c = *s->at++;
@@ -186,6 +190,9 @@ char* config_stream_gets(char* line, int size, void* stream) {
     line[n] = 0;
     return line;
 }
+
+// inih's line buffer: longer lines come to it in pieces.
+constexpr size_t CONFIG_PARSER_LINE = 200;
 
 // The bytes of the file read: saving rewrites the values of the lines the program
 // knows and keeps every other line (comments, blank lines, unknown keys) as it was.
@@ -252,7 +259,8 @@ std::string key_line(const std::string& name, const std::string& value, std::str
     if (line.size() < 31)
         line.append(31 - line.size(), ' ');
     line.append("= ").append(value);
-    if (!comment.empty())
+    // The comment stays while the line still fits the parser's buffer.
+    if (!comment.empty() && line.size() + 1 + comment.size() + 2 < CONFIG_PARSER_LINE)
         line.append(" ").append(comment);
     return line;
 }
@@ -442,7 +450,50 @@ void config_reload() {
                            : paths_file(PathsKind::ASSET, "config.ini").c_str());
 }
 
+namespace {
+
+// Whether the parser reads every line of text whole: no zero byte, no line past its
+// buffer, no byte-order mark. Only such a file is kept line by line.
+bool config_text_plain(const std::string& text) {
+    if (text.find('\0') != std::string::npos || text.rfind("\xEF\xBB\xBF", 0) == 0)
+        return false;
+    size_t at = 0;
+    while (at < text.size()) {
+        size_t end = text.find('\n', at);
+        if (end == std::string::npos)
+            end = text.size();
+        // As written back: the text, then "\r\n".
+        const size_t length = end - at - (end > at && text[end - 1] == '\r' ? 1 : 0);
+        if (length + 2 >= CONFIG_PARSER_LINE)
+            return false;
+        at = end + 1;
+    }
+    return true;
+}
+
+// The lines as the parser took them, one "name = value" each under its section: what
+// a damaged file (binary bytes, overlong lines) is written back from.
+std::string config_text_from_lines() {
+    std::string text;
+    const char* section = "";
+    for (int i = 0; i < list_size(&config_lines); i++) {
+        const ConfigLine* l = static_cast<const ConfigLine*>(list_get(&config_lines, i));
+        if (strcmp(l->section, section) != 0) {
+            text.append("\r\n[").append(l->section).append("]\r\n");
+            section = l->section;
+        }
+        text.append(key_line(l->name, l->value, {})).append("\r\n");
+    }
+    return text;
+}
+
+} // namespace
+
 std::string config_format() {
+    if (!list_created(&config_lines))
+        list_create(&config_lines, sizeof(ConfigLine));
+    if (!config_text_plain(config_source))
+        config_source = config_text_from_lines();
     std::vector<KnownLine> known = known_lines(settings, false);
     Settings defaults;
     config_defaults(&defaults);
@@ -459,11 +510,14 @@ std::string config_format() {
         if (end == std::string::npos)
             end = config_source.size();
         std::string_view raw(config_source.data() + at, end - at);
+        // The parser reads a line whole only when it fits its buffer with the newline, and
+        // up to a zero byte: any other line is kept exactly, never rewritten.
+        const bool whole = end - at + 1 < CONFIG_PARSER_LINE && raw.find('\0') == std::string_view::npos;
         at = end + 1;
         if (!raw.empty() && raw.back() == '\r')
             raw.remove_suffix(1);
         const std::string_view t = trim(raw);
-        if (!t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
+        if (whole && !t.empty() && t.front() == '[' && t.find(']') != std::string_view::npos) {
             section = std::string(t.substr(1, t.find(']') - 1));
             out.push_back({section, std::string(raw)});
             continue;
@@ -473,7 +527,7 @@ std::string config_format() {
         const size_t eq = t.find_first_of("=:");
         size_t k = known.size();
         std::string_view comment;
-        if (!t.empty() && !strchr(";#", t.front()) && eq != std::string_view::npos) {
+        if (whole && !t.empty() && !strchr(";#", t.front()) && eq != std::string_view::npos) {
             const std::string_view name = trim(t.substr(0, eq));
             for (k = 0; k < known.size() && known[k].name != name; k++) {}
             const std::string_view value = t.substr(eq + 1);

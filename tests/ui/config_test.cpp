@@ -269,6 +269,10 @@ TEST(Config, WrittenFileReadsBackByteForByte) {
         "[client]\nwindowed = 1\nwindowed = 0\nxres = 1024\n[other]\nxres = 5\n",
         // A sensitivity too large for its line.
         "[client]\nmouse_sensitivity = 1e30\n",
+        // An indented line after a known key (no continuation of it), and a comment kept.
+        "[client]\nname = A ; mine\n\r windowed = 0\n  more\n",
+        // A zero byte inside a line, and a line that fits the parser only without "\r\n".
+        std::string("[client]\nname = B\0junk\nxres = 1024\n", 35) + std::string(197, 'k') + " = 1\n",
     };
     for (const std::string& input : cases) {
         load(input);
