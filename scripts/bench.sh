@@ -195,15 +195,18 @@ for seed, name in (("1", "map 1"), ("3", "map 3")):
     print(f"{'flight over ' + name + ': vertices':36} {new['vertices']:10.0f} {'':>10} {format(old['vertices'], '.0f') + ' a frame':>36} {old['vertices'] / new['vertices']:6.2f}x")
 m = memory.get("1")
 if m:
-    ours = m["store_kb"] + m["locks_kb"] + m["minimap_kb"] + m["worker_meshes_kb"]
+    ours = m["store_kb"] + m["locks_kb"] + m["minimap_kb"] + m["worker_meshes_kb"] + m.get("textures_kept_kb", 0)
     rest = m["rss_kb"] - ours - m["uploaded_meshes_kb"]
     print(f"{'memory, world up (probe RSS)':36} {m['rss_kb'] / 1024:7.1f} MB")
     for key, label in (("store_kb", "voxel store"), ("locks_kb", "column locks"), ("minimap_kb", "overview image"),
-                       ("worker_meshes_kb", "workers' mesh arrays"), ("uploaded_meshes_kb", "chunk meshes in the GL driver")):
-        print(f"{'  ' + label:36} {m[key] / 1024:7.1f} MB")
-    # Before: 56-byte pthread locks per column, three workers' meshes kept (about 0.2 MB).
-    before = m["store_kb"] + 56 * 512 * 512 / 1024 + m["minimap_kb"] + 200
-    print(f"{'  ours (all but the GL meshes)':36} {ours / 1024:7.1f} MB {'':>10} {'pthread locks: ' + format(before / 1024, '.1f') + ' MB':>36} {ours / before:6.2f}x  <= 0.75x{verdict(ours <= 0.75 * before)}")
+                       ("worker_meshes_kb", "workers' mesh arrays"), ("textures_kept_kb", "texture pixels kept"),
+                       ("uploaded_meshes_kb", "chunk meshes in the GL driver")):
+        print(f"{'  ' + label:36} {m.get(key, 0) / 1024:7.1f} MB")
+    # Before: 56-byte pthread locks per column, three workers' meshes kept (about 0.2 MB),
+    # the images from files kept beside the driver's copies.
+    before = (m["store_kb"] + 56 * 512 * 512 / 1024 + m["minimap_kb"] + 200 + m.get("textures_kept_kb", 0) +
+              m.get("texture_files_kb", 0))
+    print(f"{'  ours (all but the GL meshes)':36} {ours / 1024:7.1f} MB {'':>10} {'locks, images kept: ' + format(before / 1024, '.1f') + ' MB':>36} {ours / before:6.2f}x  <= 0.75x{verdict(ours <= 0.75 * before)}")
     print(f"{'  the rest (driver, textures, code)':36} {rest / 1024:7.1f} MB")
 if rss[0]:
     base = f"earlier build {rss[1] / 1024:.1f} MB" if rss[1] else "-"

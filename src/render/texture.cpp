@@ -41,6 +41,9 @@ const char texture_flag_codes[TEXTURE_FLAG_COUNT][3] = {
     "VA", "VC", "VE", "VG", "VI", "VN", "VU", "WF", "WS", "XT", "YE", "YT", "YU", "ZA", "ZM", "ZW",
 };
 
+// RGBA bytes of the images from files uploaded so far (their pixels are not kept).
+static size_t texture_file_bytes = 0;
+
 // The image set in load order.
 static const struct {
     Texture* texture;
@@ -145,6 +148,10 @@ void texture_create(Texture* texture, const char* path) {
     if (!texture->id)
         glGenTextures(1, &texture->id);
     texture_upload(texture);
+    // An image from a file is never filled again: the driver's copy is the only one kept.
+    texture_file_bytes += static_cast<size_t>(texture->width) * static_cast<size_t>(texture->height) * 4;
+    free(texture->pixels);
+    texture->pixels = nullptr;
 }
 
 void texture_create_buffer(Texture* texture, int width, int height, uint8_t* pixels) {
@@ -306,6 +313,17 @@ bool texture_flag_offset(const char* code, float* u, float* v) {
             lo = mid + 1;
     }
     return false;
+}
+
+TextureMemory texture_memory() {
+    TextureMemory m{0, texture_file_bytes};
+    for (const Texture* t : {&texture_color_selection, &texture_gradient})
+        if (t->pixels)
+            m.kept += static_cast<size_t>(t->width) * static_cast<size_t>(t->height) * 4;
+    for (const auto& file : texture_files)
+        if (file.texture->pixels)
+            m.kept += static_cast<size_t>(file.texture->width) * static_cast<size_t>(file.texture->height) * 4;
+    return m;
 }
 
 void texture_init() {

@@ -19,7 +19,7 @@ struct Texture {
     int width;       // pixels
     int height;      // pixels
     unsigned int id; // GL name; 0 = none
-    uint8_t* pixels; // owned, width * height RGBA bytes, rows top to bottom; kept after upload
+    uint8_t* pixels; // owned, width * height RGBA, rows top to bottom; kept for buffers, freed for PNG files
 };
 
 extern Texture texture_splash, texture_health, texture_block, texture_grenade, texture_semiammo, texture_smgammo,
@@ -50,8 +50,14 @@ unsigned texture_decode_png(const uint8_t* bytes, size_t size, uint8_t** pixels,
 const char* texture_error_text(unsigned error);
 
 // Reads and uploads a PNG; on failure prints "Could not load texture <path>
-// (%u): %s" and leaves the record untouched (id 0).
+// (%u): %s" and leaves the record untouched (id 0). Its pixels are freed once uploaded.
 void texture_create(Texture* texture, const char* path);
+// RGBA bytes the textures keep in memory (the overview's are the map's and not
+// counted), and those of the images from files uploaded and let go.
+struct TextureMemory {
+    size_t kept, files_uploaded;
+};
+TextureMemory texture_memory();
 // Takes ownership of pixels (malloc'd, width * height RGBA) and uploads them.
 // Calling it again on the same record re-uploads into the same GL name.
 void texture_create_buffer(Texture* texture, int width, int height, uint8_t* pixels);

@@ -176,9 +176,11 @@ void memory_line() {
     const ChunkMemory c = chunk_memory();
     const long store = static_cast<long>(sizeof(uint32_t)) * map_size_x * map_size_y * map_size_z / 1024;
     const long locks = static_cast<long>(sizeof(MapColumnLock)) * map_size_x * map_size_z / 1024;
-    printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu uploaded_meshes_kb %zu\n",
+    const TextureMemory t = texture_memory();
+    printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu uploaded_meshes_kb %zu "
+           "textures_kept_kb %zu texture_files_kb %zu\n",
            status_kb("VmRSS:"), store, locks, static_cast<long>(map_size_x) * map_size_z * 4 / 1024,
-           c.worker_meshes / 1024, c.uploaded / 1024);
+           c.worker_meshes / 1024, c.uploaded / 1024, t.kept / 1024, t.files_uploaded / 1024);
 }
 
 int flight(GLFWwindow* window, int frames) {
