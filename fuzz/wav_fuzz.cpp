@@ -1,6 +1,6 @@
 // The WAV loader path on arbitrary bytes: libsndfile reads them from memory;
 // a sound is refused or gives mono samples within the frame limit, as many as
-// the body holds.
+// the body holds (8, 16, 24 or 32-bit PCM or float, converted to 16 bits).
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
@@ -19,7 +19,8 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
         __builtin_trap();
     if (r == SOUND_WAV_BAD && !samples.empty())
         __builtin_trap();
-    if (r == SOUND_WAV_OK && (samples.empty() || rate < 1 || rate > 192000 || samples.size() > size / 2))
+    // An 8-bit body holds a sample a byte: never more samples than bytes.
+    if (r == SOUND_WAV_OK && (samples.empty() || rate < 1 || rate > 192000 || samples.size() > size))
         __builtin_trap();
     return 0;
 }
