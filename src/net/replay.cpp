@@ -57,6 +57,7 @@ bool replay_open(const char* path) {
     replay.demo = std::move(demo);
     replay.path = path;
     replay.active = true;
+    network_protocol = replay.demo.protocol; // world updates are read in the recorded protocol's form
     const int length = int(replay.demo.length);
     printf("Playing replay %s (%d:%02d, protocol %u)\n", path, length / 60, length % 60, replay.demo.protocol);
     return true;
