@@ -13,6 +13,7 @@
 #include "game/gamestate.h"
 #include "game/players.h"
 #include "game/weapon.h"
+#include "render/world.h"
 
 namespace {
 
@@ -218,3 +219,9 @@ void apply_intel_drop(const PacketIntelDrop& p) {
     snprintf(line, sizeof line, "%s has dropped the %s Intel", pl.name, gamestate.team[intel].name);
     chat_add(0, CHAT_RED, line);
 }
+
+void apply_notice(const char* text, float seconds) { chat_showpopup(text, seconds); }
+
+void apply_own_line(const char* text) { chat_add(0, CHAT_RED, text); }
+
+bool apply_map(std::span<const uint8_t> vxl) { return world_load_vxl(vxl); }

@@ -4,6 +4,7 @@
 // kill feed and centred notice, with their sounds. The readers (net/read.cpp) call these.
 
 #include <cstdint>
+#include <span>
 #include <string_view>
 
 #include "proto/packets.h"
@@ -24,3 +25,10 @@ void apply_territory_capture(const PacketTerritoryCapture& p);
 void apply_intel_capture(const PacketIntelCapture& p);
 void apply_intel_pickup(const PacketIntelPickup& p);
 void apply_intel_drop(const PacketIntelDrop& p);
+// A notice centred on the screen for `seconds` (connection trouble, a server's reason).
+void apply_notice(const char* text, float seconds);
+// A line of the client's own in the chat log, in red: what became of something asked for.
+void apply_own_line(const char* text);
+// A whole VXL map becomes the world (store and meshes); false when it is refused, and
+// the map already loaded stays.
+bool apply_map(std::span<const uint8_t> vxl);

@@ -14,7 +14,7 @@
 #include "base/clock.h"
 #include "base/console.h"
 #include "base/event.h"
-#include "game/chat.h"
+#include "game/apply.h"
 #include "game/players.h"
 #include "net/demo.h"
 #include "net/network_map.h"
@@ -133,7 +133,7 @@ int attempt_wait_connect() {
     if (!connected) {
         if (!refused && network_clock() < attempt.deadline)
             return NETWORK_CONNECT_PENDING;
-        chat_showpopup("No response", 3.0f);
+        apply_notice("No response", 3.0f);
         attempt.failure = "No response";
         drop_peer();
         return attempt_next();
@@ -326,7 +326,7 @@ int service() {
             // ENet's timeout also comes with 0: told apart by the silence before it.
             network_last_lost = event.data == 0 && network_clock() - last_receive >= NETWORK_SILENCE_LOST;
             const char* reason = network_last_lost ? "Connection lost" : network_reason_text(network_last_reason);
-            chat_showpopup(reason, 10.0f);
+            apply_notice(reason, 10.0f);
             printf("server disconnected! reason: %s\n", reason);
             if (attempt.stage != 2)
                 event_signal(EventKind::LEFT);
@@ -375,11 +375,11 @@ void network_send_chat(uint8_t type, std::string_view text) {
     if (!network_connected)
         return;
     if (net_conn.waiting_chat.size() >= NETWORK_CHAT_WAITING) {
-        chat_add(0, CHAT_RED, "Not sent: join a team first");
+        apply_own_line("Not sent: join a team first");
         return;
     }
     net_conn.waiting_chat.push_back({type, std::string(text)});
-    chat_add(0, CHAT_RED, "Sent once you have joined");
+    apply_own_line("Sent once you have joined");
 }
 
 void network_send_fire(uint8_t fire) {

@@ -16,12 +16,12 @@
 #include "base/fatal.h"
 #include "base/file.h"
 #include "base/paths.h"
+#include "game/apply.h"
 #include "game/camera.h"
 #include "game/game_map.h"
 #include "game/players.h"
 #include "net/network.h"
 #include "net/read.h"
-#include "render/world.h"
 #include "world/map.h"
 
 NetworkMapStream network_map_stream;
@@ -103,7 +103,7 @@ bool network_map_load_cached(uint32_t crc) {
         printf("Cached map %s does not match its CRC, deleted\n", name);
         remove(name);
     } else {
-        ok = world_load_vxl(std::span<const uint8_t>(bytes, size));
+        ok = apply_map(std::span<const uint8_t>(bytes, size));
     }
     free(bytes);
     return ok;
@@ -232,7 +232,7 @@ void network_map_finish() {
             printf("Map stream is corrupt or ends early, previous map kept\n");
             break;
         case NETWORK_MAP_INFLATE_OK:
-            if (world_load_vxl(std::span<const uint8_t>(vxl, size))) {
+            if (apply_map(std::span<const uint8_t>(vxl, size))) {
                 network_map_update(); // a save still waiting from an earlier map goes first
                 network_map_pending = PendingSave{vxl, size};
                 vxl = nullptr; // now the pending save's
