@@ -7,6 +7,7 @@
 #include "game/chat.h"
 #include "ui/config.h"
 #include "ui/hud.h"
+#include "ui/hud_controls.h"
 #include "ui/hud_ingame.h"
 
 namespace {
@@ -119,6 +120,13 @@ void input_on_char(unsigned int codepoint) {
 }
 
 void input_on_mouseclick(int button, int action, int mods) {
+    // The fourth button and beyond reach the screens as the left one: a box of the
+    // controls screen that waits takes them by their own number here.
+    if (hud_active == &hud_controls && controls_selected && button >= 3 && button < WINDOW_MOUSE_KEY_COUNT &&
+        window_action_code(action) == WINDOW_PRESS) {
+        hud_controls_bind(WINDOW_MOUSE_KEY + button);
+        return;
+    }
     // In the game a button does what it is bound to; the other screens take clicks.
     if (hud_active == &hud_ingame && button >= 0 && button < WINDOW_MOUSE_KEY_COUNT) {
         const int code = WINDOW_MOUSE_KEY + button;

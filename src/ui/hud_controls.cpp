@@ -83,9 +83,15 @@ void hud_controls_keyboard(int action_id, int action, int mods, int key) {
     (void)action;
     (void)mods;
     // GLFW's "unknown key" could never be pressed again: the box stays waiting.
-    if (!controls_selected || key == WINDOW_KEY_UNKNOWN)
+    if (key == WINDOW_KEY_UNKNOWN)
         return;
-    controls_selected->key = key;
+    hud_controls_bind(key);
+}
+
+void hud_controls_bind(int code) {
+    if (!controls_selected)
+        return;
+    controls_selected->key = code;
     controls_selected = nullptr;
     config_save();
 }
@@ -153,9 +159,7 @@ void hud_controls_mouseclick(int button, int action, int) {
         window_mouseloc(&x, &y);
         const int glfw_button = button == WINDOW_MOUSE_LMB ? 0 : button == WINDOW_MOUSE_RMB ? 1 : 2;
         if (button != WINDOW_MOUSE_LMB || in_box_of(controls_selected, x, y)) {
-            controls_selected->key = WINDOW_MOUSE_KEY + glfw_button;
-            controls_selected = nullptr;
-            config_save();
+            hud_controls_bind(WINDOW_MOUSE_KEY + glfw_button);
             return;
         }
     }

@@ -78,9 +78,17 @@ feel_browser() {
     sleep 0.5
     e2e_shot "$name" "$name-controls-rebound"
     [ "$(ini "$name" fire)" = 401 ] || fail "$name: a right click did not bind Fire (fire = $(ini "$name" fire))"
+    # A fourth button (X button 8) binds Aim.
+    e2e_click "$name" $((x0 + $(rz 550))) $((h - $(rz 142)))
+    sleep 0.3
+    xdotool click 8
+    sleep 0.5
+    e2e_shot "$name" "$name-controls-button4"
+    [ "$(ini "$name" aim)" = 403 ] || fail "$name: button 4 did not bind Aim (aim = $(ini "$name" aim))"
     e2e_click "$name" $((w / 2)) $((h - $(rz 30)))
     sleep 0.5
-    [ "$(ini "$name" fire)" = 400 ] || fail "$name: Reset to defaults left fire = $(ini "$name" fire)"
+    [ "$(ini "$name" fire)" = 400 ] && [ "$(ini "$name" aim)" = 401 ] ||
+        fail "$name: Reset to defaults left fire = $(ini "$name" fire), aim = $(ini "$name" aim)"
     grep -q '^windowed' "$RUN/$name/config.ini" || fail "$name: saving the bindings lost the other lines"
     e2e_click "$name" $((x0 + $(rz 225))) "$(rz 87)"
     sleep 0.7
