@@ -70,6 +70,10 @@ constexpr HelpRow controls_help[18] = {
     {"Quit", {CONFIG_ACTION_QUIT_GAME}, nullptr},
 };
 
+// This frame's scoreboard columns, as draw_scoreboard sorted them (the help reads
+// their extents); 6 KiB, kept out of the stack.
+HudScoreColumns columns;
+
 struct Frame {
     float s;
     float xres, yres;
@@ -205,7 +209,6 @@ void draw_scoreboard(const Frame& f) {
         snprintf(text, sizeof text, "%i-%i", a, b);
         text_centered(column_x[team == 0 ? 0 : 2], 487.0f * s, 53.0f * s, text);
     }
-    static HudScoreColumns columns; // 6 KiB: kept out of the stack
     hud_overlay_score_columns(players.data(), PLAYERS_MAX, &columns);
     color(WHITE);
     for (int c = 0; c < HUD_OVERLAY_COLUMNS; c++) {
@@ -373,23 +376,46 @@ void draw_controls(const Frame& f) {
     // A gap under the banner, and rows a little taller than their text, so that
     // neither touches its neighbour at any size; the last ends above the menu line.
     text_centered(f.xres / 2.0f, 413.0f * s, 26.0f * s, "CONTROLS");
-    const float size = 16.5f * s, keys_x = f.xres / 2.0f + font_length(size, " ");
+    // The keys as they are bound now, a single letter in capitals.
+    char keys[18][96];
     for (int k = 0; k < 18; k++) {
-        const float y = (386.0f - 17.5f * k) * s;
         const HelpRow& row = controls_help[k];
-        // The keys as they are bound now, a single letter in capitals.
-        char keys[96] = "";
+        keys[k][0] = 0;
         for (int a = 0; a < 4 && row.actions[a]; a++) {
             char name[32];
             snprintf(name, sizeof name, "%s", key_of(row.actions[a]));
             if (name[0] && !name[1])
                 name[0] = static_cast<char>(toupper(static_cast<unsigned char>(name[0])));
-            snprintf(keys + strlen(keys), sizeof keys - strlen(keys), "%s%s", a ? " " : "", name);
+            snprintf(keys[k] + strlen(keys[k]), sizeof keys[k] - strlen(keys[k]), "%s%s", a ? " " : "", name);
         }
         if (row.after)
-            snprintf(keys + strlen(keys), sizeof keys - strlen(keys), "%s", row.after);
-        text_right(f.xres / 2.0f, y, size, row.label);
-        font_render_outlined(keys_x, y, size, keys);
+            snprintf(keys[k] + strlen(keys[k]), sizeof keys[k] - strlen(keys[k]), "%s", row.after);
+    }
+    // A row beside the scoreboard's team rows shrinks to stay clear of them: of the left
+    // column's scores and the right one's names, as long as they are now.
+    const float base = 16.5f * s, margin = 12.0f * s;
+    for (int k = 0; k < 18; k++) {
+        const float y = (386.0f - 17.5f * k) * s;
+        float left_end = 0.0f, right_start = f.xres;
+        for (int c = 0; c < HUD_OVERLAY_COLUMNS; c += 2)
+            for (int r = 0; r < columns.count[c]; r++) {
+                const float top = (427.0f - 18.0f * static_cast<float>(r)) * s;
+                if (top - 18.0f * s >= y || top <= y - base)
+                    continue; // not beside this row
+                if (c == 0)
+                    left_end = f.xres / 4.0f + 44.1f * s + font_length(18.0f * s, "0000");
+                else
+                    right_start =
+                        std::min(right_start,
+                                 3.0f * f.xres / 4.0f - font_length(18.0f * s, players[columns.entry[c][r].id].name));
+            }
+        const float label_w = font_length(base, controls_help[k].label);
+        const float keys_w = font_length(base, " ") + font_length(base, keys[k]);
+        const float fit = std::min(
+            {1.0f, (f.xres / 2.0f - left_end - margin) / label_w, (right_start - margin - f.xres / 2.0f) / keys_w});
+        const float size = base * std::max(fit, 0.55f);
+        text_right(f.xres / 2.0f, y, size, controls_help[k].label);
+        font_render_outlined(f.xres / 2.0f + font_length(size, " "), y, size, keys[k]);
     }
     color(WHITE);
 }
