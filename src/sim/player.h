@@ -85,7 +85,7 @@ struct Player {
     uint8_t fire;       // PLAYER_FIRE_* bits
     float primary_time; // primary button went down
     float secondary_time;
-    uint8_t jump;     // 1 = jump on the next movement step
+    uint8_t jump;     // 1 = jump on the next step; set only on the ground: the step does not check
     uint8_t airborne; // written only by the clip move
     uint8_t wade;     // written only by the clip move
     float climb_time; // last automatic climb
