@@ -595,7 +595,7 @@ bool check(const T& p) {
 }
 template <typename T>
 bool describe(std::span<const uint8_t> in, PacketStyle style, std::string* out) {
-    static T p; // a world update is 7 KiB: kept off the stack
+    T p{}; // a world update is 7 KiB: the log printer has the stack for it
     if (!packet_decode(in, p)) {
         *out = style.dump ? " data=" + hex(in) : "";
         return false;
