@@ -548,9 +548,17 @@ void font_render_outlined(float x, float y, float size, const char* text) {
     glGetFloatv(GL_CURRENT_COLOR, c);
     const float d = std::max(1.0F, std::round(size / 12.0F));
     glColor4f(0.0F, 0.0F, 0.0F, 0.8F * c[3]);
+    // Small text keeps its colour with a shadow down and to the right (y is up): an
+    // outline all round would cover more of its thin strokes than it leaves.
     static constexpr int around[8][2] = {{-1, -1}, {0, -1}, {1, -1}, {-1, 0}, {1, 0}, {-1, 1}, {0, 1}, {1, 1}};
-    for (const auto& o : around)
-        font_render(x + d * static_cast<float>(o[0]), y + d * static_cast<float>(o[1]), size, text);
+    static constexpr int shadow[3][2] = {{1, -1}, {1, 0}, {0, -1}};
+    if (font_find(size)->size < 14.0F) {
+        for (const auto& o : shadow)
+            font_render(x + static_cast<float>(o[0]), y + static_cast<float>(o[1]), size, text);
+    } else {
+        for (const auto& o : around)
+            font_render(x + d * static_cast<float>(o[0]), y + d * static_cast<float>(o[1]), size, text);
+    }
     glColor4fv(c);
     font_render(x, y, size, text);
 }

@@ -56,7 +56,8 @@ float font_length(float size, const char* text);
 // Text with the top of the line at y and the pen starting at x, in the current GL colour.
 void font_render(float x, float y, float size, const char* text);
 // font_render over a dark outline about a twelfth of the size wide (at least a
-// pixel), so that the text reads on sky, grass and white paint alike.
+// pixel; text baked below 14 pixels gets a one-pixel shadow instead), so that it
+// reads on sky, grass and white paint alike.
 void font_render_outlined(float x, float y, float size, const char* text);
 // font_render with x as the horizontal centre.
 void font_centered(float x, float y, float size, const char* text);

@@ -27,7 +27,13 @@ feel_session() {
     log="$RUN/$name/client.log"
     net_server "srv-$name" --script "$RUN/feel.script"
     browser_config "$name" "$w" "$h"
-    e2e_client "$name" "-zpl://127.0.0.1:$NET_PORT"
+    # The small window plays without an audio device (the drivers of this machine
+    # find none): the chat says so once.
+    if [ "$name" = small ]; then
+        ALSOFT_DRIVERS= e2e_client "$name" "-zpl://127.0.0.1:$NET_PORT"
+    else
+        e2e_client "$name" "-zpl://127.0.0.1:$NET_PORT"
+    fi
     S=$(awk "BEGIN { print $h / 600 }")
     net_ingame "$name"
     sleep 1
