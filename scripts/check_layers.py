@@ -15,14 +15,17 @@ doc = (root / "docs/architecture.md").read_text()
 table = doc.split("<!-- floors:")[1].split("<!-- end floors -->")[0]
 
 stands_on = {}  # floor -> the floors it stands on directly, in table order
+bad_rows = []
 for line in table.splitlines():
     cells = [c.strip() for c in line.strip().strip("|").split("|")]
     if len(cells) < 3 or cells[0] in ("floor", "") or set(cells[0]) <= set("-"):
         continue
     below = [] if cells[1] in ("—", "-", "") else [b.strip() for b in cells[1].split(",")]
     stands_on[cells[0]] = below
+    if cells[2] != f"src/{cells[0]}/":
+        bad_rows.append(f"docs/architecture.md: floor {cells[0]} names folder {cells[2]}, not src/{cells[0]}/")
 
-bad = []
+bad = bad_rows
 for name, below in stands_on.items():
     for b in below:
         if b not in stands_on or list(stands_on).index(b) >= list(stands_on).index(name):
