@@ -1,6 +1,7 @@
 #include "app/session.h"
 
 #include <gtest/gtest.h>
+#include <unistd.h>
 
 #include <chrono>
 #include <cstdio>
@@ -31,7 +32,8 @@ std::string write_flat_map() {
     std::vector<uint8_t> vxl;
     for (int i = 0; i < 512 * 512; i++)
         vxl.insert(vxl.end(), {0, 63, 63, 0, 0x40, 0x60, 0x80, 0x7F});
-    std::string path = testing::TempDir() + "flat_session.vxl";
+    // One file a process: ctest runs the tests of this file side by side.
+    std::string path = testing::TempDir() + "flat_session." + std::to_string(getpid()) + ".vxl";
     FILE* f = std::fopen(path.c_str(), "wb");
     std::fwrite(vxl.data(), 1, vxl.size(), f);
     std::fclose(f);
