@@ -3,7 +3,8 @@
 // the display (run under Xvfb for Mesa's software rasteriser). Reported beside
 // the 16.7 ms frame of 60 frames per second; the draw is finished with glFinish
 // in the figure "with_finish_us" so that the rasteriser's share shows too; "sent"
-// counts the cubes that reach the driver (the others are out of view).
+// counts the cubes that reach the driver (the others are out of view), "points"
+// those of them drawn as one point (a picture of a pixel or three).
 // Beside it the drawing of 64 cartridge cases in view, each a model of its own.
 #include <benchmark/benchmark.h>
 
@@ -97,12 +98,19 @@ void BM_particle_update_render_8192(benchmark::State& state) {
         return v.empty() ? 0.0 : v[v.size() / 2];
     };
     const double u = median(update_us), r = median(render_us);
-    const ParticleView view = particle_view();
-    int sent = 0;
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
+    const ParticleView view = particle_view(viewport[2], viewport[3]);
+    int sent = 0, points = 0;
     for (const Particle& p : particles)
-        sent += p.alive && particle_visible(view, p.x, p.y, p.z, p.size / 2);
+        if (p.alive && particle_visible(view, p.x, p.y, p.z, p.size / 2)) {
+            float at[3];
+            sent++;
+            points += particle_point_size(view, p.x, p.y, p.z, p.size / 2, at) > 0;
+        }
     state.counters["live"] = particle_count();
     state.counters["sent"] = sent;
+    state.counters["points"] = points;
     state.counters["update_us"] = u;
     state.counters["render_us"] = r;
     state.counters["main_thread_us"] = u + r;

@@ -167,7 +167,7 @@ part = counters.get("BM_particle_update_render_8192")
 if part and "main_thread_us" in part:
     shown.add("BM_particle_update_render_8192")
     m = part["main_thread_us"] / 1000
-    print(f"{'particles: 8192 update + render':36} {m:7.2f} ms {'':>10} {format(part.get('sent', 0), '.0f') + ' cubes sent':>36} {'-':>7}  <= 2 ms of the main thread{verdict(m <= 2)}")
+    print(f"{'particles: 8192 update + render':36} {m:7.2f} ms {'':>10} {format(part.get('sent', 0), '.0f') + ' cubes sent, ' + format(part.get('points', 0), '.0f') + ' as points':>36} {'-':>7}  <= 2 ms of the main thread{verdict(m <= 2)}")
 barrage = counters.get("BM_physics_grenade_barrage")
 if barrage and "worst_frame_ms" in barrage:
     shown.add("BM_physics_grenade_barrage")

@@ -28,15 +28,21 @@ void matrix_identity() {
 
 void matrix_load(const float* matrix) { memmove(matrix_current, matrix, sizeof(float) * 16); }
 
-void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]) {
-    float m[16];
+void matrix_product(const float* a, const float* b, float* out) {
+    float result[16];
     for (int col = 0; col < 4; col++)
         for (int row = 0; row < 4; row++) {
             float sum = 0.0F;
             for (int k = 0; k < 4; k++)
-                sum += p[k * 4 + row] * v[col * 4 + k];
-            m[col * 4 + row] = sum;
+                sum += a[k * 4 + row] * b[col * 4 + k];
+            result[col * 4 + row] = sum;
         }
+    memcpy(out, result, sizeof(result));
+}
+
+void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]) {
+    float m[16];
+    matrix_product(p, v, m);
     // Row 3 plus or minus rows 0, 1, 2: left, right, bottom, top, near, far.
     for (int i = 0; i < 6; i++) {
         const int axis = i / 2;
@@ -65,17 +71,7 @@ bool matrix_cube_outside(const float planes[6][4], float x, float y, float z, fl
     return false;
 }
 
-void matrix_multiply(const float* a) {
-    float result[16];
-    for (int col = 0; col < 4; col++)
-        for (int row = 0; row < 4; row++) {
-            float sum = 0.0F;
-            for (int k = 0; k < 4; k++)
-                sum += a[k * 4 + row] * matrix_current[col * 4 + k];
-            result[col * 4 + row] = sum;
-        }
-    memcpy(matrix_current, result, sizeof(result));
-}
+void matrix_multiply(const float* a) { matrix_product(a, matrix_current, matrix_current); }
 
 void matrix_translate(float x, float y, float z) {
     float* m = matrix_current;

@@ -17,6 +17,8 @@ void matrix_select(float* matrix);
 void matrix_identity();
 // M := the 16 given floats.
 void matrix_load(const float* matrix);
+// out := a * b (b applies first); out may be a or b.
+void matrix_product(const float* a, const float* b, float* out);
 // M := A * M (pre-multiplication: A applies after M).
 void matrix_multiply(const float* a);
 // M := M * T(x, y, z).

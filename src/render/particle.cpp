@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdlib>
+#include <cstring>
 
 #include "base/fatal.h"
 #include "render/glx.h"
@@ -34,6 +35,10 @@ constexpr float CASING_REACH = 0.5f;
 float* particle_vertices = nullptr;   // PARTICLE_MAX cubes of 8 corners x 3 floats
 uint8_t* particle_colors = nullptr;   // the same corners x 3 bytes
 uint32_t* particle_indices = nullptr; // up to PARTICLE_MAX x 12, written per frame
+// A cube whose picture is a pixel or three across is one point instead: a tenth of
+// its faces' cost. Bucket n - 1 of PARTICLE_MAX slots holds the points of side n.
+float* point_vertices = nullptr; // PARTICLE_POINT_MAX x PARTICLE_MAX x 3 floats
+uint8_t* point_colors = nullptr; // the same points x 3 bytes
 
 // Corner c of a cube has bit 0 = +x, bit 1 = +y, bit 2 = +z; the quads of particle_cube.
 constexpr uint8_t cube_quads[PARTICLE_CUBE_VERTICES] = {
@@ -111,6 +116,14 @@ void particle_init() {
     if (!particle_indices) {
         particle_indices = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * PARTICLE_MAX * 12));
         CHECK_ALLOCATION(particle_indices);
+    }
+    if (!point_vertices) {
+        point_vertices = static_cast<float*>(malloc(sizeof(float) * PARTICLE_POINT_MAX * PARTICLE_MAX * 3));
+        CHECK_ALLOCATION(point_vertices);
+    }
+    if (!point_colors) {
+        point_colors = static_cast<uint8_t*>(malloc(size_t{PARTICLE_POINT_MAX} * PARTICLE_MAX * 3));
+        CHECK_ALLOCATION(point_colors);
     }
 }
 
@@ -238,13 +251,23 @@ void particle_cube(float x, float y, float z, float h, float* out) {
             out[i * 3 + a] = corners[cube_quads[i] * 3 + a];
 }
 
-ParticleView particle_view() {
+ParticleView particle_view(int width, int height) {
     ParticleView view{};
-    matrix_frustum_planes(matrix_projection, matrix_view, view.planes);
+    const float *p = matrix_projection, *v = matrix_view;
+    matrix_frustum_planes(p, v, view.planes);
     if (glx_fog) {
         view.fog_x = glx_fog_x;
         view.fog_z = glx_fog_z;
         view.fog_reach = glx_fog_distance * (1.0f + FOG_MARGIN);
+    }
+    // The eye from the rigid view transform (model is identity): -R^T t.
+    for (int a = 0; a < 3; a++)
+        view.eye[a] = -(v[a * 4] * v[12] + v[a * 4 + 1] * v[13] + v[a * 4 + 2] * v[14]);
+    matrix_product(p, v, view.clip);
+    if (width > 0 && height > 0) {
+        view.half_width = 0.5f * static_cast<float>(width);
+        view.half_height = 0.5f * static_cast<float>(height);
+        view.pixels = p[5] * view.half_height;
     }
     return view;
 }
@@ -258,6 +281,33 @@ bool particle_visible(const ParticleView& view, float x, float y, float z, float
             return false;
     }
     return !matrix_cube_outside(view.planes, x, y, z, h);
+}
+
+int particle_point_size(const ParticleView& view, float x, float y, float z, float h, float at[3]) {
+    const float* m = view.clip;
+    const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    if (!(view.pixels > 0.0f) || !(w > 0.0f))
+        return 0;
+    const float dx = view.eye[0] - x, dy = view.eye[1] - y, dz = view.eye[2] - z;
+    const float distance = std::sqrt(dx * dx + dy * dy + dz * dz);
+    if (!(distance > h))
+        return 0;
+    // A cube seen along u covers |ux| + |uy| + |uz| times its face's area: the side of a square as large.
+    const float side =
+        2.0f * h * view.pixels / w * std::sqrt((std::fabs(dx) + std::fabs(dy) + std::fabs(dz)) / distance);
+    if (!(side < static_cast<float>(PARTICLE_POINT_MAX) + 0.5f))
+        return 0;
+    const float k = h / distance;
+    at[0] = x + dx * k;
+    at[1] = y + dy * k;
+    at[2] = z + dz * k;
+    if (side >= 1.0f)
+        return static_cast<int>(side + 0.5f);
+    // Below a pixel the faces cover the one pixel centre they enclose, if any: a point there, or nothing.
+    const float wx = (1.0f + (m[0] * x + m[4] * y + m[8] * z + m[12]) / w) * view.half_width;
+    const float wy = (1.0f + (m[1] * x + m[5] * y + m[9] * z + m[13]) / w) * view.half_height;
+    const float r = 0.5f * side;
+    return std::fabs(wx - std::floor(wx) - 0.5f) <= r && std::fabs(wy - std::floor(wy) - 0.5f) <= r ? 1 : -1;
 }
 
 int particle_cube_faces(const float eye[3], float x, float y, float z, float h, uint32_t base, uint32_t* out) {
@@ -280,15 +330,14 @@ void particle_render() {
     if (!particle_vertices)
         return;
     const float now = static_cast<float>(window_time());
-    // The eye from the rigid view transform (model is identity): -R^T t.
-    const float* m = matrix_view;
-    const float eye[3] = {-(m[0] * m[12] + m[1] * m[13] + m[2] * m[14]), -(m[4] * m[12] + m[5] * m[13] + m[6] * m[14]),
-                          -(m[8] * m[12] + m[9] * m[13] + m[10] * m[14])};
+    GLint viewport[4];
+    glGetIntegerv(GL_VIEWPORT, viewport);
     // The software rasteriser spends most of a frame on each cube sent: only those that can show a pixel go.
-    const ParticleView view = particle_view();
+    const ParticleView view = particle_view(viewport[2], viewport[3]);
     int indices = 0;
     Kv6Model* casings[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
     int cubes = 0;
+    int points[PARTICLE_POINT_MAX] = {};
     for (const Particle& p : particles) {
         if (!p.alive)
             continue;
@@ -311,25 +360,49 @@ void particle_render() {
         // Shrunk away since the last update (a long frame), or not a number: nothing to draw.
         if (!(h > 0.0f) || !particle_visible(view, p.x, p.y, p.z, h))
             continue;
+        const uint8_t rgb[3] = {static_cast<uint8_t>(p.color & 0xFF), static_cast<uint8_t>((p.color >> 8) & 0xFF),
+                                static_cast<uint8_t>((p.color >> 16) & 0xFF)};
+        float at[3];
+        const int side = particle_point_size(view, p.x, p.y, p.z, h, at);
+        if (side < 0)
+            continue;
+        if (side > 0) {
+            const int slot = (side - 1) * PARTICLE_MAX + points[side - 1]++;
+            memcpy(point_vertices + slot * 3, at, sizeof at);
+            memcpy(point_colors + slot * 3, rgb, sizeof rgb);
+            continue;
+        }
         cube_corners(p.x, p.y, p.z, h, particle_vertices + cubes * CUBE_FLOATS);
-        indices += particle_cube_faces(eye, p.x, p.y, p.z, h, static_cast<uint32_t>(cubes) * CUBE_CORNERS,
+        indices += particle_cube_faces(view.eye, p.x, p.y, p.z, h, static_cast<uint32_t>(cubes) * CUBE_CORNERS,
                                        particle_indices + indices);
         uint8_t* c = particle_colors + cubes * CUBE_FLOATS;
-        for (int i = 0; i < CUBE_CORNERS; i++) {
-            c[i * 3 + 0] = static_cast<uint8_t>(p.color & 0xFF);
-            c[i * 3 + 1] = static_cast<uint8_t>((p.color >> 8) & 0xFF);
-            c[i * 3 + 2] = static_cast<uint8_t>((p.color >> 16) & 0xFF);
-        }
+        for (int i = 0; i < CUBE_CORNERS; i++)
+            memcpy(c + i * 3, rgb, sizeof rgb);
         cubes++;
     }
-    if (indices == 0)
+    int drawn_points = 0;
+    for (int n : points)
+        drawn_points += n;
+    if (indices == 0 && drawn_points == 0)
         return;
     matrix_upload();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
-    glVertexPointer(3, GL_FLOAT, 0, particle_vertices);
-    glColorPointer(3, GL_UNSIGNED_BYTE, 0, particle_colors);
-    glDrawElements(GL_QUADS, indices, GL_UNSIGNED_INT, particle_indices);
+    if (indices > 0) {
+        glVertexPointer(3, GL_FLOAT, 0, particle_vertices);
+        glColorPointer(3, GL_UNSIGNED_BYTE, 0, particle_colors);
+        glDrawElements(GL_QUADS, indices, GL_UNSIGNED_INT, particle_indices);
+    }
+    if (drawn_points > 0) {
+        glVertexPointer(3, GL_FLOAT, 0, point_vertices);
+        glColorPointer(3, GL_UNSIGNED_BYTE, 0, point_colors);
+        for (int n = 1; n <= PARTICLE_POINT_MAX; n++)
+            if (points[n - 1] > 0) {
+                glPointSize(static_cast<float>(n));
+                glDrawArrays(GL_POINTS, (n - 1) * PARTICLE_MAX, points[n - 1]);
+            }
+        glPointSize(1.0f);
+    }
     glDisableClientState(GL_COLOR_ARRAY);
     glDisableClientState(GL_VERTEX_ARRAY);
 }

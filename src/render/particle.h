@@ -9,6 +9,8 @@
 inline constexpr int PARTICLE_MAX = 8192;
 inline constexpr uint8_t PARTICLE_CUBE = 255; // types 0, 1, 2: casing of rifle, SMG, shotgun
 inline constexpr int PARTICLE_CUBE_VERTICES = 24;
+// The largest picture of a cube (pixels a side) that is drawn as a square point.
+inline constexpr int PARTICLE_POINT_MAX = 3;
 
 struct Particle {
     float x, y, z;    // world units, y up
@@ -58,15 +60,28 @@ int particle_cube_faces(const float eye[3], float x, float y, float z, float h, 
 bool particle_touches_map(float x, float y, float z, float s);
 // What a frame's particles are culled against: the clip planes of projection x
 // view, and the fog circle around (fog_x, fog_z) beyond which everything is drawn
-// in the fog colour over the fog colour (fog_reach 0: no fog).
+// in the fog colour over the fog colour (fog_reach 0: no fog); and what decides
+// how large a cube looks: the eye, projection x view, and the viewport's half
+// width and height in pixels (0: no cube is drawn as a point).
 struct ParticleView {
     float planes[6][4];
     float fog_x, fog_z, fog_reach;
+    float eye[3];
+    float clip[16];
+    float half_width, half_height;
+    float pixels; // pixels a unit across at an eye distance of one unit
 };
-// The view of the current matrices and spherical fog.
-ParticleView particle_view();
+// The view of the current matrices and spherical fog, over a viewport of width x
+// height pixels (0 x 0: every cube is drawn as its faces).
+ParticleView particle_view(int width = 0, int height = 0);
 // Whether a cube of half edge h around (x, y, z) can show a pixel of its own:
 // not wholly outside the frustum and not wholly beyond the fog circle.
 bool particle_visible(const ParticleView& view, float x, float y, float z, float h);
+// How a visible cube of half edge h around (x, y, z) is drawn: as a square point of
+// 1 ... PARTICLE_POINT_MAX pixels a side, of the area of the cube's picture, where
+// that picture is so small; 0: as its faces; -1: not at all, being smaller than a
+// pixel and between pixel centres, where its faces would cover none. A point goes
+// at `at`: the centre moved h towards the eye, where the faces are.
+int particle_point_size(const ParticleView& view, float x, float y, float z, float h, float at[3]);
 // Live particles, for tests and benchmarks.
 int particle_count();

@@ -191,14 +191,19 @@ TEST(ParticleCube, OnlyFacesTowardsTheEyeAtMostThreeAndNoneWithoutSize) {
     }
 }
 
-TEST(ParticleView, CubesOutsideTheFrustumOrBeyondTheFogAreNotSent) {
-    // Eye at (0, 10, 0) looking along +z; 90 degrees, square, near 1, far 100.
+// Eye at (0, 10, 0) looking along +z; 90 degrees, square, near 1.
+void look_along_z(float far_plane) {
     matrix_select(matrix_projection);
     matrix_identity();
-    matrix_perspective(90.0f, 1.0f, 1.0f, 100.0f);
+    matrix_perspective(90.0f, 1.0f, 1.0f, far_plane);
     matrix_select(matrix_view);
     matrix_identity();
     matrix_look_at(0, 10, 0, 0, 10, 1, 0, 1, 0);
+}
+
+TEST(ParticleView, CubesOutsideTheFrustumOrBeyondTheFogAreNotSent) {
+    // 90 degrees, square, near 1, far 100.
+    look_along_z(100.0f);
     ParticleView view = particle_view();
     view.fog_reach = 0.0f;
     struct Case {
@@ -230,6 +235,38 @@ TEST(ParticleView, CubesOutsideTheFrustumOrBeyondTheFogAreNotSent) {
     };
     for (const Case& c : fog_cases)
         EXPECT_EQ(particle_visible(view, c.x, c.y, c.z, c.h), c.visible) << c.x << " " << c.y << " " << c.z;
+}
+
+} // namespace
+
+namespace {
+
+TEST(ParticleView, CubesAPixelOrThreeAcrossAreDrawnAsPointsOfTheirArea) {
+    // 90 degrees over 800 x 800 pixels: 400 pixels a unit at distance 1.
+    look_along_z(1000.0f);
+    const ParticleView view = particle_view(800, 800);
+    struct Case {
+        float x, y, z, h;
+        int side;
+    };
+    const Case cases[] = {
+        {0, 10, 200, 0.5f, 2},        // one face seen, 2 pixels
+        {0, 10, 100, 0.5f, 0},        // 4 pixels: faces
+        {0, 10, 60, 0.2f, 3},         // 2.7 pixels
+        {60, 70, 60, 0.2f, 0},        // the same depth seen along the diagonal: three faces, 3.5 pixels
+        {0, 10, -200, 0.5f, 0},       // behind the eye
+        {0, 10, 400, 0.25f, -1},      // half a pixel on a pixel corner: no pixel centre within
+        {0.5f, 10.5f, 400, 0.25f, 1}, // half a pixel on a pixel centre
+    };
+    for (const Case& c : cases) {
+        float at[3] = {};
+        EXPECT_EQ(particle_point_size(view, c.x, c.y, c.z, c.h, at), c.side) << c.x << " " << c.y << " " << c.z;
+    }
+    float at[3];
+    ASSERT_EQ(particle_point_size(view, 0, 10, 200, 0.5f, at), 2);
+    EXPECT_NEAR(at[2], 199.5f, 1e-3f); // where the face towards the eye is
+    EXPECT_NEAR(at[0], 0.0f, 1e-4f);
+    EXPECT_EQ(particle_point_size(particle_view(), 0, 10, 200, 0.5f, at), 0) << "no viewport: faces";
 }
 
 } // namespace
