@@ -32,13 +32,17 @@ constexpr float CASING_REACH = 0.5f;
 // A cube is drawn from its 8 corners through the indices of the faces that look
 // towards the eye (at most 3): the quads back-face culling would keep of its 24
 // separate vertices, with a fraction of the work for a software rasteriser.
-float* particle_vertices = nullptr;   // PARTICLE_MAX cubes of 8 corners x 3 floats
-uint8_t* particle_colors = nullptr;   // the same corners x 3 bytes
-uint32_t* particle_indices = nullptr; // up to PARTICLE_MAX x 12, written per frame
+// A vertex of the drawing arrays: position and colour side by side, 4 colour bytes
+// to a vertex, which the driver fetches faster than separate arrays or 3 bytes.
+struct ParticleVertex {
+    float x, y, z;
+    uint8_t rgba[4];
+};
+ParticleVertex* cube_vertices = nullptr; // PARTICLE_MAX cubes of 8 corners
+uint32_t* particle_indices = nullptr;    // up to PARTICLE_MAX x 12, written per frame
 // A cube whose picture is a pixel or three across is one point instead: a tenth of
 // its faces' cost. Bucket n - 1 of PARTICLE_MAX slots holds the points of side n.
-float* point_vertices = nullptr; // PARTICLE_POINT_MAX x PARTICLE_MAX x 3 floats
-uint8_t* point_colors = nullptr; // the same points x 3 bytes
+ParticleVertex* point_vertices = nullptr; // PARTICLE_POINT_MAX x PARTICLE_MAX
 
 // Corner c of a cube has bit 0 = +x, bit 1 = +y, bit 2 = +z; the quads of particle_cube.
 constexpr uint8_t cube_quads[PARTICLE_CUBE_VERTICES] = {
@@ -84,16 +88,14 @@ static void touched_range(float a, float b, int first, int size, int& lo, int& h
         hi = lo - 1;
 }
 
-// The box test of aabb_intersection_terrain with lowest level 1, reading the store
-// without its column locks: the main thread is the only writer, so its own reads race
-// with nothing, and a full pool makes a quarter of a million reads a frame.
-bool particle_touches_map(float x, float y, float z, float s) {
-    // The box's sides computed as aabb_set_center does.
-    const float lx = x - s / 2, ly = y - s / 2, lz = z - s / 2;
+// Whether a solid voxel at height 1 or above touches the box from lo to hi, reading
+// the store without its column locks: the main thread is the only writer, so its own
+// reads race with nothing, and a full pool makes a quarter of a million reads a frame.
+static bool box_touches_map(const float lo[3], const float hi[3]) {
     int x0, x1, y0, y1, z0, z1;
-    touched_range(lx, lx + s, 0, map_size_x, x0, x1);
-    touched_range(ly, ly + s, 1, map_size_y, y0, y1);
-    touched_range(lz, lz + s, 0, map_size_z, z0, z1);
+    touched_range(lo[0], hi[0], 0, map_size_x, x0, x1);
+    touched_range(lo[1], hi[1], 1, map_size_y, y0, y1);
+    touched_range(lo[2], hi[2], 0, map_size_z, z0, z1);
     for (int k = y0; k <= y1; k++)
         for (int j = z0; j <= z1; j++)
             for (int i = x0; i <= x1; i++)
@@ -102,28 +104,43 @@ bool particle_touches_map(float x, float y, float z, float s) {
     return false;
 }
 
+// The sides of the box of edge s around (x, y, z), computed as aabb_set_center does.
+static void box_sides(float x, float y, float z, float s, float lo[3], float hi[3]) {
+    const float c[3] = {x, y, z};
+    for (int a = 0; a < 3; a++) {
+        lo[a] = c[a] - s / 2;
+        hi[a] = lo[a] + s;
+    }
+}
+
+// least and most take in v.
+static void widen(float& least, float& most, float v) {
+    least = v < least ? v : least;
+    most = v > most ? v : most;
+}
+
+// The box test of aabb_intersection_terrain with lowest level 1.
+bool particle_touches_map(float x, float y, float z, float s) {
+    float lo[3], hi[3];
+    box_sides(x, y, z, s, lo, hi);
+    return box_touches_map(lo, hi);
+}
+
 void particle_init() {
     for (Particle& p : particles)
         p = Particle{};
-    if (!particle_vertices) {
-        particle_vertices = static_cast<float*>(malloc(sizeof(float) * PARTICLE_MAX * CUBE_FLOATS));
-        CHECK_ALLOCATION(particle_vertices);
-    }
-    if (!particle_colors) {
-        particle_colors = static_cast<uint8_t*>(malloc(size_t{PARTICLE_MAX} * CUBE_FLOATS));
-        CHECK_ALLOCATION(particle_colors);
+    if (!cube_vertices) {
+        cube_vertices = static_cast<ParticleVertex*>(malloc(sizeof(ParticleVertex) * PARTICLE_MAX * CUBE_CORNERS));
+        CHECK_ALLOCATION(cube_vertices);
     }
     if (!particle_indices) {
         particle_indices = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * PARTICLE_MAX * 12));
         CHECK_ALLOCATION(particle_indices);
     }
     if (!point_vertices) {
-        point_vertices = static_cast<float*>(malloc(sizeof(float) * PARTICLE_POINT_MAX * PARTICLE_MAX * 3));
+        point_vertices =
+            static_cast<ParticleVertex*>(malloc(sizeof(ParticleVertex) * PARTICLE_POINT_MAX * PARTICLE_MAX));
         CHECK_ALLOCATION(point_vertices);
-    }
-    if (!point_colors) {
-        point_colors = static_cast<uint8_t*>(malloc(size_t{PARTICLE_POINT_MAX} * PARTICLE_MAX * 3));
-        CHECK_ALLOCATION(point_colors);
     }
 }
 
@@ -203,23 +220,41 @@ void particle_update_at(float dt, float now) {
             continue;
         }
         const float fall = 32.0f * dt * dt;
-        if (!particle_touches_map(p.x, p.y - fall, p.z, s) && !(p.y == 0.0f && fall <= 1.0f))
+        // Every box tested below is centred on x or x + dx, y - fall, y or y + dy (with the
+        // speed before or after gravity), z or z + dz; a box's sides grow with its centre, so
+        // the box from the least to the greatest centre holds them all: in the air one test does.
+        const float vy = p.vy + PARTICLE_GRAVITY * dt;
+        const float mx = p.vx * dt, my = p.vy * dt, my_falling = vy * dt, mz = p.vz * dt;
+        const float ys[4] = {p.y - fall, p.y, p.y + my, p.y + my_falling};
+        float least[3] = {p.x, ys[0], p.z}, most[3] = {p.x, ys[0], p.z};
+        widen(least[0], most[0], p.x + mx);
+        for (const float y : ys)
+            widen(least[1], most[1], y);
+        widen(least[2], most[2], p.z + mz);
+        float lo[3], hi[3], other[3];
+        box_sides(least[0], least[1], least[2], s, lo, other);
+        box_sides(most[0], most[1], most[2], s, other, hi);
+        // A centre that is not a number touches nothing, but the span would lose the others.
+        const float any = mx + my + my_falling + mz + fall + p.x + p.y + p.z;
+        const bool near_map = any != any || box_touches_map(lo, hi);
+        auto touches = [&](float x, float y, float z) { return near_map && particle_touches_map(x, y, z, s); };
+        if (!touches(p.x, p.y - fall, p.z) && !(p.y == 0.0f && fall <= 1.0f))
             p.vy += PARTICLE_GRAVITY * dt;
         float dx = p.vx * dt, dy = p.vy * dt, dz = p.vz * dt;
         bool blocked = false;
-        if (particle_touches_map(p.x + dx, p.y, p.z, s)) {
+        if (touches(p.x + dx, p.y, p.z)) {
             p.vx *= PARTICLE_BOUNCE;
             dx = 0.0f;
             blocked = true;
         }
         bool z_blocked;
-        if (particle_touches_map(p.x + dx, p.y + dy, p.z, s)) {
+        if (touches(p.x + dx, p.y + dy, p.z)) {
             p.vy *= PARTICLE_BOUNCE;
             dy = 0.0f;
             blocked = true;
-            z_blocked = particle_touches_map(p.x + dx, p.y, p.z + dz, s);
+            z_blocked = touches(p.x + dx, p.y, p.z + dz);
         } else {
-            z_blocked = particle_touches_map(p.x + dx, p.y + dy, p.z + dz, s);
+            z_blocked = touches(p.x + dx, p.y + dy, p.z + dz);
         }
         if (z_blocked) {
             p.vz *= PARTICLE_BOUNCE;
@@ -326,8 +361,21 @@ int particle_cube_faces(const float eye[3], float x, float y, float z, float h, 
     return n;
 }
 
+static ParticleVertex particle_vertex(const float at[3], uint32_t color) {
+    return {at[0],
+            at[1],
+            at[2],
+            {static_cast<uint8_t>(color & 0xFF), static_cast<uint8_t>((color >> 8) & 0xFF),
+             static_cast<uint8_t>((color >> 16) & 0xFF), 255}};
+}
+
+static void vertex_arrays(const ParticleVertex* v) {
+    glVertexPointer(3, GL_FLOAT, sizeof(ParticleVertex), &v->x);
+    glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ParticleVertex), v->rgba);
+}
+
 void particle_render() {
-    if (!particle_vertices)
+    if (!cube_vertices)
         return;
     const float now = static_cast<float>(window_time());
     GLint viewport[4];
@@ -360,24 +408,20 @@ void particle_render() {
         // Shrunk away since the last update (a long frame), or not a number: nothing to draw.
         if (!(h > 0.0f) || !particle_visible(view, p.x, p.y, p.z, h))
             continue;
-        const uint8_t rgb[3] = {static_cast<uint8_t>(p.color & 0xFF), static_cast<uint8_t>((p.color >> 8) & 0xFF),
-                                static_cast<uint8_t>((p.color >> 16) & 0xFF)};
         float at[3];
         const int side = particle_point_size(view, p.x, p.y, p.z, h, at);
         if (side < 0)
             continue;
         if (side > 0) {
-            const int slot = (side - 1) * PARTICLE_MAX + points[side - 1]++;
-            memcpy(point_vertices + slot * 3, at, sizeof at);
-            memcpy(point_colors + slot * 3, rgb, sizeof rgb);
+            point_vertices[(side - 1) * PARTICLE_MAX + points[side - 1]++] = particle_vertex(at, p.color);
             continue;
         }
-        cube_corners(p.x, p.y, p.z, h, particle_vertices + cubes * CUBE_FLOATS);
+        float corners[CUBE_FLOATS];
+        cube_corners(p.x, p.y, p.z, h, corners);
+        for (int i = 0; i < CUBE_CORNERS; i++)
+            cube_vertices[cubes * CUBE_CORNERS + i] = particle_vertex(corners + i * 3, p.color);
         indices += particle_cube_faces(view.eye, p.x, p.y, p.z, h, static_cast<uint32_t>(cubes) * CUBE_CORNERS,
                                        particle_indices + indices);
-        uint8_t* c = particle_colors + cubes * CUBE_FLOATS;
-        for (int i = 0; i < CUBE_CORNERS; i++)
-            memcpy(c + i * 3, rgb, sizeof rgb);
         cubes++;
     }
     int drawn_points = 0;
@@ -389,13 +433,11 @@ void particle_render() {
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     if (indices > 0) {
-        glVertexPointer(3, GL_FLOAT, 0, particle_vertices);
-        glColorPointer(3, GL_UNSIGNED_BYTE, 0, particle_colors);
+        vertex_arrays(cube_vertices);
         glDrawElements(GL_QUADS, indices, GL_UNSIGNED_INT, particle_indices);
     }
     if (drawn_points > 0) {
-        glVertexPointer(3, GL_FLOAT, 0, point_vertices);
-        glColorPointer(3, GL_UNSIGNED_BYTE, 0, point_colors);
+        vertex_arrays(point_vertices);
         for (int n = 1; n <= PARTICLE_POINT_MAX; n++)
             if (points[n - 1] > 0) {
                 glPointSize(static_cast<float>(n));
