@@ -58,8 +58,8 @@ kill "$CLIENT" 2>/dev/null; CLIENT=
 
 # The in-game frame: the scene probe flies a fixed circle over two generated maps with
 # the client's frame composition at 800 x 600, drawing each frame once with every quad
-# sent (the renderer before the face buckets: the baseline) and once without the
-# buckets turned away, in turn; it also prints where the memory goes.
+# sent (the renderer before culling: the baseline) and once without the runs that
+# cannot show a pixel, in turn; it also prints where the memory goes.
 echo "bench: flying over two maps (about a minute)" >&2
 for seed in 1 3; do
     "$BUILD/stonewick-mapgen" "$RUN/map$seed.vxl" --seed $seed >/dev/null 2>&1
@@ -185,7 +185,7 @@ if "BM_demo_record_frame" in wall:
     print(f"{'recording: one frame of packets':36} {wall['BM_demo_record_frame']:7.4f} ms {m:7.4f} ms {format(share, '.3f') + ' % of a 60 Hz frame':>36} {'-':>7}  <= 1 % of a frame{verdict(share <= 1)}")
 print(f"{'client idle on the browser':36} {browser:7.1f} %  {'':>10} {'-':>36} {'-':>7}  <= 50 % of a core{verdict(browser <= 50)}")
 for seed, name in (("1", "map 1"), ("3", "map 3")):
-    new, old = flight.get((seed, "facing")), flight.get((seed, "all"))
+    new, old = flight.get((seed, "culled")), flight.get((seed, "all"))
     if not new or not old:
         continue
     for key, label in (("median_ms", "frame median"), ("p99_ms", "frame p99"), ("main_thread_ms", "main thread")):
@@ -195,11 +195,12 @@ for seed, name in (("1", "map 1"), ("3", "map 3")):
     print(f"{'flight over ' + name + ': vertices':36} {new['vertices']:10.0f} {'':>10} {format(old['vertices'], '.0f') + ' a frame':>36} {old['vertices'] / new['vertices']:6.2f}x")
 m = memory.get("1")
 if m:
-    ours = m["store_kb"] + m["locks_kb"] + m["minimap_kb"] + m["worker_meshes_kb"] + m.get("textures_kept_kb", 0)
+    ours = m["store_kb"] + m["locks_kb"] + m["minimap_kb"] + m["worker_meshes_kb"] + m.get("runs_kb", 0) + m.get("textures_kept_kb", 0)
     rest = m["rss_kb"] - ours - m["uploaded_meshes_kb"]
     print(f"{'memory, world up (probe RSS)':36} {m['rss_kb'] / 1024:7.1f} MB")
     for key, label in (("store_kb", "voxel store"), ("locks_kb", "column locks"), ("minimap_kb", "overview image"),
-                       ("worker_meshes_kb", "workers' mesh arrays"), ("textures_kept_kb", "texture pixels kept"),
+                       ("worker_meshes_kb", "workers' mesh arrays"), ("runs_kb", "chunk runs (culling boxes)"),
+                       ("textures_kept_kb", "texture pixels kept"),
                        ("uploaded_meshes_kb", "chunk meshes in the GL driver")):
         print(f"{'  ' + label:36} {m.get(key, 0) / 1024:7.1f} MB")
     # Before: 56-byte pthread locks per column, three workers' meshes kept (about 0.2 MB),

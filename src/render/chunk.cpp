@@ -6,17 +6,19 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <cstdio>
 #include <thread>
 #include <vector>
 
 #include "base/clock.h"
+#include "base/fatal.h"
 #include "render/matrix.h"
 #include "render/texture.h"
 #include "world/map.h"
 
 Chunk chunks[CHUNK_COUNT];
-bool chunk_skip_turned_away = true;
+bool chunk_cull_runs = true;
 uint64_t chunk_vertices_sent;
 std::mutex chunk_minimap_lock;
 
@@ -134,9 +136,11 @@ void handoff_upload(ChunkJob& job) {
     Chunk& chunk = chunks[job.chunk];
     chunk.max_height = job.mesh.max_height;
     chunk.meshing = 0;
-    chunk.face_first = job.mesh.face_first;
-    chunk.face_lo = job.mesh.face_lo;
-    chunk.face_hi = job.mesh.face_hi;
+    try {
+        chunk.runs = job.mesh.runs;
+    } catch (const std::bad_alloc&) {
+        fatal_allocation("handoff_upload", __LINE__);
+    }
     chunk_sink->upload(chunk, job.mesh);
     std::array<uint8_t, CHUNK_SIZE * CHUNK_SIZE * 4> block;
     std::lock_guard<std::mutex> guard(chunk_minimap_lock);
@@ -152,6 +156,7 @@ void handoff_upload(ChunkJob& job) {
 void release_arrays(ChunkJob& job) {
     std::vector<int16_t>().swap(job.mesh.positions);
     std::vector<uint8_t>().swap(job.mesh.colors);
+    std::vector<ChunkRun>().swap(job.mesh.runs);
     job.mesh.capacity = 0;
 }
 
@@ -275,17 +280,20 @@ int chunk_pending() {
 }
 
 ChunkMemory chunk_memory() {
-    ChunkMemory m{0, 0};
+    ChunkMemory m{0, 0, 0};
     for (int i = 0; chunk_workers && i < CHUNK_WORKERS; i++) {
         ChunkWorker& w = chunk_workers[i];
         std::lock_guard<std::mutex> guard(w.lock);
         for (const ChunkJob& j : w.jobs)
             if (j.state == CHUNK_WORKERSTATE_IDLE)
-                m.worker_meshes += j.mesh.positions.capacity() * sizeof(int16_t) + j.mesh.colors.capacity();
+                m.worker_meshes += j.mesh.positions.capacity() * sizeof(int16_t) + j.mesh.colors.capacity() +
+                                   j.mesh.runs.capacity() * sizeof(ChunkRun);
     }
     // GLX_FORMAT_SHORT: 6 bytes of position and 3 of colour a vertex.
-    for (const Chunk& c : chunks)
+    for (const Chunk& c : chunks) {
         m.uploaded += static_cast<size_t>(c.display_list.size) * 9;
+        m.runs += c.runs.capacity() * sizeof(ChunkRun);
+    }
     return m;
 }
 
@@ -381,60 +389,59 @@ int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, C
     return count;
 }
 
-void chunk_view_eye(const float view[16], float* x, float* y, float* z) {
-    // view = [R | t] column-major: eye = -R^T t.
-    float eye[3];
-    for (int j = 0; j < 3; j++)
-        eye[j] = -(view[j * 4 + 0] * view[12] + view[j * 4 + 1] * view[13] + view[j * 4 + 2] * view[14]);
-    *x = eye[0];
-    *y = eye[1];
-    *z = eye[2];
+bool chunk_run_can_show(const ChunkRun& run, float x0, float z0, const CullView& view) {
+    const float lo[3] = {x0 + run.x0, static_cast<float>(run.y0), z0 + run.z0};
+    const float hi[3] = {x0 + run.x1, static_cast<float>(run.y1), z0 + run.z1};
+    const float* e = view.eye;
+    // An eye this close to a face's plane keeps the run: seen almost edge-on, a face turned
+    // slightly away may still come out facing the eye once the rasteriser snaps its corners
+    // to its sub-pixel grid, and cover a pixel. The allowance grows with the square of the
+    // distance, as the snapping's share of a face's projected width does.
+    float far2 = 0.0f;
+    for (int a = 0; a < 3; a++) {
+        const float d = std::fmax(std::fabs(e[a] - lo[a]), std::fabs(e[a] - hi[a]));
+        far2 += d * d;
+    }
+    const float margin = 0.01f + far2 / 8000.0f;
+    if (run.face < CHUNK_FACES) { // a quad on no axis plane may face anywhere
+        // The axis of each face and whether it faces the positive side, by ChunkFace.
+        static constexpr int axis[CHUNK_FACES] = {2, 2, 0, 0, 1, 1};
+        static constexpr bool positive[CHUNK_FACES] = {false, true, false, true, true, false};
+        const int a = axis[run.face];
+        if (positive[run.face] ? e[a] < lo[a] - margin : e[a] > hi[a] + margin)
+            return false;
+    }
+    if (cull_beyond_fog(view, lo, hi))
+        return false;
+    return !matrix_box_outside(view.planes, lo, hi);
 }
 
-int chunk_facing_ranges(const Chunk& chunk, float x, float y, float z, GlxRange (&out)[CHUNK_FACES]) {
-    // An eye this close to a face's plane keeps the bucket: rounding could still show its face.
-    constexpr float margin = 0.01f;
-    int n = 0;
-    for (int f = 0; f < CHUNK_FACES; f++) {
-        const int32_t first = chunk.face_first[static_cast<size_t>(f)];
-        const int32_t count = chunk.face_first[static_cast<size_t>(f) + 1] - first;
-        if (count <= 0)
+int chunk_visible_runs(const Chunk& chunk, float x0, float z0, const CullView& view, std::vector<GlxRange>& out) {
+    const size_t before = out.size();
+    const int32_t size = static_cast<int32_t>(chunk.display_list.size);
+    for (const ChunkRun& run : chunk.runs) {
+        if (!chunk_run_can_show(run, x0, z0, view))
             continue;
-        const float lo = chunk.face_lo[static_cast<size_t>(f)], hi = chunk.face_hi[static_cast<size_t>(f)];
-        bool away = false;
-        switch (f) {
-        case CHUNK_FACE_NX:
-            away = x > hi + margin;
-            break;
-        case CHUNK_FACE_PX:
-            away = x < lo - margin;
-            break;
-        case CHUNK_FACE_NZ:
-            away = z > hi + margin;
-            break;
-        case CHUNK_FACE_PZ:
-            away = z < lo - margin;
-            break;
-        case CHUNK_FACE_BOTTOM:
-            away = y > hi + margin;
-            break;
-        default:
-            away = y < lo - margin;
-            break; // top
+        // A software rasteriser may shade a draw of a few quads on a path of its own whose
+        // rounding differs in the last bit, and move a pixel on a knife edge; every run is
+        // drawn at least CHUNK_RUN_MIN_VERTICES long, taking its neighbours' quads along,
+        // which the whole mesh would draw anyway.
+        int32_t first = run.first, end = run.first + run.count;
+        if (end - first < CHUNK_RUN_MIN_VERTICES) {
+            end = std::min(first + CHUNK_RUN_MIN_VERTICES, std::max(size, end));
+            first = std::max(0, std::min(first, end - CHUNK_RUN_MIN_VERTICES));
         }
-        if (away)
-            continue;
-        if (n > 0 && out[n - 1].first + out[n - 1].count == first)
-            out[n - 1].count += count;
+        if (out.size() > before && out.back().first + out.back().count >= first)
+            out.back().count = std::max(out.back().count, end - out.back().first);
         else
-            out[n++] = {first, count};
+            out.push_back({first, end - first});
     }
-    return n;
+    return static_cast<int>(out.size() - before);
 }
 
 namespace {
 
-void render_at(int column, int row, float eye_x, float eye_y, float eye_z) {
+void render_at(int column, int row, const CullView& view) {
     float ox, oz;
     int c = chunk_wrap(column, map_size_x, &ox);
     int r = chunk_wrap(row, map_size_z, &oz);
@@ -444,12 +451,14 @@ void render_at(int column, int row, float eye_x, float eye_y, float eye_z) {
     matrix_push();
     matrix_translate(ox, 0.0f, oz);
     matrix_upload();
-    if (chunk_skip_turned_away) {
-        GlxRange runs[CHUNK_FACES];
-        const int n = chunk_facing_ranges(chunk, eye_x - ox, eye_y, eye_z - oz, runs);
-        glx_displaylist_draw_ranges(&chunk.display_list, GLX_FORMAT_SHORT, runs, n);
-        for (int i = 0; i < n; i++)
-            chunk_vertices_sent += static_cast<uint64_t>(runs[i].count);
+    if (chunk_cull_runs) {
+        static std::vector<GlxRange> runs;
+        runs.clear();
+        chunk_visible_runs(chunk, static_cast<float>(c * CHUNK_SIZE) + ox, static_cast<float>(r * CHUNK_SIZE) + oz,
+                           view, runs);
+        glx_displaylist_draw_ranges(&chunk.display_list, GLX_FORMAT_SHORT, runs.data(), static_cast<int>(runs.size()));
+        for (const GlxRange& run : runs)
+            chunk_vertices_sent += static_cast<uint64_t>(run.count);
     } else {
         glx_displaylist_draw(&chunk.display_list, GLX_FORMAT_SHORT);
         chunk_vertices_sent += chunk.display_list.size;
@@ -459,19 +468,14 @@ void render_at(int column, int row, float eye_x, float eye_y, float eye_z) {
 
 } // namespace
 
-void chunk_render(int column, int row) {
-    float x, y, z;
-    chunk_view_eye(matrix_view, &x, &y, &z);
-    render_at(column, row, x, y, z);
-}
+void chunk_render(int column, int row) { render_at(column, row, cull_view()); }
 
 void chunk_draw_visible(float camera_x, float camera_z, float render_distance, ChunkCubeTest in_frustum) {
     static ChunkCell visible[CHUNK_GRID_CELLS];
     int n = chunk_visible(camera_x, camera_z, render_distance, in_frustum, visible);
-    float x, y, z;
-    chunk_view_eye(matrix_view, &x, &y, &z);
+    const CullView view = cull_view();
     for (int i = 0; i < n; i++)
-        render_at(visible[i].column, visible[i].row, x, y, z);
+        render_at(visible[i].column, visible[i].row, view);
 }
 
 void chunk_on_voxel_set(int x, int y, int z) {

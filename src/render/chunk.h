@@ -19,8 +19,10 @@
 #include <mutex>
 #include <span>
 #include <thread>
+#include <vector>
 
 #include "render/chunk_mesh.h"
+#include "render/cull.h"
 #include "render/glx.h"
 
 constexpr int CHUNK_SIZE = 16;      // columns per chunk side
@@ -40,12 +42,10 @@ constexpr int32_t CHUNK_WORKERSTATE_FINISHED = 2; // mesh ready for upload
 // One chunk's GPU mesh. Index = row * 32 + column (column = x / 16, row = z / 16).
 struct Chunk {
     GlxDisplayList display_list;
-    int32_t max_height; // of the last uploaded mesh: the culling box's height
-    uint8_t created;    // display list exists; only created chunks are drawn
-    uint8_t meshing;    // handed to a worker and not uploaded yet
-    // The uploaded mesh's face buckets (ChunkMesh::face_first, face_lo, face_hi).
-    std::array<int32_t, CHUNK_FACES + 1> face_first;
-    std::array<int16_t, CHUNK_FACES> face_lo, face_hi;
+    int32_t max_height;         // of the last uploaded mesh: the culling box's height
+    uint8_t created;            // display list exists; only created chunks are drawn
+    uint8_t meshing;            // handed to a worker and not uploaded yet
+    std::vector<ChunkRun> runs; // of the uploaded mesh
 };
 
 // One chunk handed to a worker. chunk, state and seq only under the worker's lock.
@@ -92,10 +92,9 @@ struct ChunkSink {
 using ChunkCubeTest = int (*)(float x, float y, float z, float s, float h);
 
 extern Chunk chunks[CHUNK_COUNT];
-// True (the default): a chunk's face buckets that are all turned away from the eye are
-// not sent, since back-face culling would drop every one of their quads anyway. False
-// sends every quad: the reference of the picture test and the frame benchmark.
-extern bool chunk_skip_turned_away;
+// True (the default): a chunk's runs that cannot show a pixel are not sent (chunk_run_can_show).
+// False sends every quad: the reference of the picture test and the frame benchmark.
+extern bool chunk_cull_runs;
 // Vertices the chunk drawing has sent to the driver since start-up, for the benchmarks.
 extern uint64_t chunk_vertices_sent;
 extern std::mutex chunk_minimap_lock;
@@ -119,13 +118,19 @@ void chunk_draw_visible(float camera_x, float camera_z, float render_distance, C
 // Marks the chunks that show voxel (x, y, z): its own and, on a border, the
 // neighbours' and the wrapped copies'. chunk_init installs it as map_set_hook.
 void chunk_on_voxel_set(int x, int y, int z);
-// Draws one chunk at a grid position, translated for wrapped copies, for the eye of matrix_view.
+// Draws one chunk at a grid position, translated for wrapped copies, for the current matrices.
 void chunk_render(int column, int row);
-// The vertex runs of a chunk's mesh that may face an eye at (x, y, z), given in the
-// frame of the chunk's copy; neighbouring buckets join into one run. Returns their count.
-int chunk_facing_ranges(const Chunk& chunk, float x, float y, float z, GlxRange (&out)[CHUNK_FACES]);
-// The eye of a view matrix (the inverse of its rigid transform).
-void chunk_view_eye(const float view[16], float* x, float* y, float* z);
+
+// Shortest draw of a mesh's runs (8 quads), see chunk_visible_runs.
+constexpr int32_t CHUNK_RUN_MIN_VERTICES = 32;
+// Whether a run of a chunk copy with origin (x0, z0) can show a pixel in the view: not
+// when all its faces turn away from the eye (back-face culling drops them), its box lies
+// outside the frustum or wholly beyond the fog.
+bool chunk_run_can_show(const ChunkRun& run, float x0, float z0, const CullView& view);
+// Appends to out the vertex runs of a chunk's mesh that can show a pixel in the view, for
+// its copy with origin (x0, z0); runs next to each other in the mesh join. Returns the
+// number appended.
+int chunk_visible_runs(const Chunk& chunk, float x0, float z0, const CullView& view, std::vector<GlxRange>& out);
 
 // The chunks waiting to be meshed, oldest first. Main thread only.
 std::span<const int32_t> chunk_dirty_list();
@@ -138,10 +143,10 @@ int chunk_pending();
 int chunk_wrap(int cell, int map_size, float* offset);
 // Fills out with the visible grid positions around (x, z), nearest first; returns the count.
 int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]);
-// Bytes the chunk system holds: the workers' mesh arrays (CPU) and the vertex data
-// last uploaded for every chunk (held by the GL driver).
+// Bytes the chunk system holds: the workers' mesh arrays and the chunks' runs (CPU) and
+// the vertex data last uploaded for every chunk (held by the GL driver).
 struct ChunkMemory {
-    size_t worker_meshes, uploaded;
+    size_t worker_meshes, runs, uploaded;
 };
 ChunkMemory chunk_memory();
 // Replaces the upload target (null restores GL). Before the first hand-off.

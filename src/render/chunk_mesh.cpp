@@ -381,50 +381,96 @@ int quad_face(const int16_t* q) {
     return -1;
 }
 
-constexpr int face_axis[CHUNK_FACES] = {2, 2, 0, 0, 1, 1}; // by ChunkFace
+// The run key of a quad of face f: its face, then the cell of the voxel it shows, which
+// for a face on a positive side lies one below its plane.
+int run_key(const int16_t* q, int f, int x0, int z0) {
+    int lo[3] = {q[0], q[1], q[2]};
+    for (int k = 1; k < 4; k++)
+        for (int a = 0; a < 3; a++)
+            lo[a] = std::min<int>(lo[a], q[k * 3 + a]);
+    if (f == CHUNK_FACE_PX)
+        lo[0]--;
+    else if (f == CHUNK_FACE_TOP)
+        lo[1]--;
+    else if (f == CHUNK_FACE_PZ)
+        lo[2]--;
+    constexpr int across = CS / CHUNK_CELL_SIDE, up = H / CHUNK_CELL_HEIGHT;
+    const int cx = std::clamp((lo[0] - x0) / CHUNK_CELL_SIDE, 0, across - 1);
+    const int cz = std::clamp((lo[2] - z0) / CHUNK_CELL_SIDE, 0, across - 1);
+    const int cy = std::clamp(lo[1] / CHUNK_CELL_HEIGHT, 0, up - 1);
+    return f * CHUNK_CELLS + (cy * across + cz) * across + cx;
+}
+
+uint8_t box_coord(int v) { return static_cast<uint8_t>(std::clamp(v, 0, 255)); }
 
 } // namespace
 
 void chunk_mesh_bucket(ChunkMesh& mesh) {
+    // Quads on no axis plane (none of the meshers makes one) go last, under a face of
+    // their own that is never turned away.
+    constexpr int KEYS = (CHUNK_FACES + 1) * CHUNK_CELLS;
     const int quads = mesh.vertex_count / 4;
-    static thread_local std::vector<int8_t> face;
+    static thread_local std::vector<int16_t> key;
     static thread_local std::vector<int16_t> positions;
     static thread_local std::vector<uint8_t> colors;
     try {
-        face.resize(static_cast<size_t>(quads));
+        key.resize(static_cast<size_t>(quads));
         positions.resize(static_cast<size_t>(quads) * 12);
         colors.resize(static_cast<size_t>(quads) * 12);
     } catch (const std::bad_alloc&) {
         fatal_allocation("chunk_mesh_bucket", __LINE__);
     }
-    std::array<int32_t, CHUNK_FACES + 1> count{};
-    mesh.face_lo.fill(INT16_MAX);
-    mesh.face_hi.fill(INT16_MIN);
+    std::array<int32_t, KEYS + 1> count{};
     for (int i = 0; i < quads; i++) {
         const int16_t* q = mesh.positions.data() + i * 12;
         int f = quad_face(q);
-        if (f < 0) {
-            // Not on a plane: kept in the top bucket, which then never counts as turned away.
-            f = CHUNK_FACE_TOP;
-            mesh.face_lo[f] = INT16_MIN;
-            mesh.face_hi[f] = INT16_MAX;
-        }
-        face[static_cast<size_t>(i)] = static_cast<int8_t>(f);
-        count[static_cast<size_t>(f) + 1]++;
-        const int16_t plane = q[face_axis[f]];
-        mesh.face_lo[f] = std::min(mesh.face_lo[f], plane);
-        mesh.face_hi[f] = std::max(mesh.face_hi[f], plane);
+        if (f < 0)
+            f = CHUNK_FACES;
+        const int k = run_key(q, f, mesh.x0, mesh.z0);
+        key[static_cast<size_t>(i)] = static_cast<int16_t>(k);
+        count[static_cast<size_t>(k) + 1]++;
     }
-    for (int f = 0; f < CHUNK_FACES; f++)
-        count[static_cast<size_t>(f) + 1] += count[static_cast<size_t>(f)];
-    std::array<int32_t, CHUNK_FACES + 1> next = count;
+    for (int k = 0; k < KEYS; k++)
+        count[static_cast<size_t>(k) + 1] += count[static_cast<size_t>(k)];
+    std::array<int32_t, KEYS + 1> next = count;
     for (int i = 0; i < quads; i++) {
-        const int to = next[static_cast<size_t>(face[static_cast<size_t>(i)])]++;
+        const int to = next[static_cast<size_t>(key[static_cast<size_t>(i)])]++;
         std::copy_n(mesh.positions.data() + i * 12, 12, positions.data() + to * 12);
         std::copy_n(mesh.colors.data() + i * 12, 12, colors.data() + to * 12);
     }
     std::copy_n(positions.data(), quads * 12, mesh.positions.data());
     std::copy_n(colors.data(), quads * 12, mesh.colors.data());
-    for (int f = 0; f <= CHUNK_FACES; f++)
-        mesh.face_first[static_cast<size_t>(f)] = count[static_cast<size_t>(f)] * 4;
+
+    mesh.runs.clear();
+    for (int k = 0; k < KEYS; k++) {
+        const int32_t first = count[static_cast<size_t>(k)], end = count[static_cast<size_t>(k) + 1];
+        if (first == end)
+            continue;
+        int lo[3] = {INT_MAX, INT_MAX, INT_MAX}, hi[3] = {INT_MIN, INT_MIN, INT_MIN};
+        for (int v = first * 4; v < end * 4; v++)
+            for (int a = 0; a < 3; a++) {
+                lo[a] = std::min<int>(lo[a], mesh.positions[static_cast<size_t>(v) * 3 + a]);
+                hi[a] = std::max<int>(hi[a], mesh.positions[static_cast<size_t>(v) * 3 + a]);
+            }
+        // A run's count is 16 bits: at most 256 faces of one direction show in a cell, but
+        // the quads of no direction are cut up rather than trusted to stay few.
+        constexpr int32_t RUN_QUADS = 16383;
+        for (int32_t from = first; from < end; from += RUN_QUADS) {
+            ChunkRun run;
+            run.first = from * 4;
+            run.count = static_cast<uint16_t>(std::min(end - from, RUN_QUADS) * 4);
+            run.face = static_cast<uint8_t>(k / CHUNK_CELLS);
+            run.x0 = box_coord(lo[0] - mesh.x0);
+            run.x1 = box_coord(hi[0] - mesh.x0);
+            run.y0 = box_coord(lo[1]);
+            run.y1 = box_coord(hi[1]);
+            run.z0 = box_coord(lo[2] - mesh.z0);
+            run.z1 = box_coord(hi[2] - mesh.z0);
+            try {
+                mesh.runs.push_back(run);
+            } catch (const std::bad_alloc&) {
+                fatal_allocation("chunk_mesh_bucket", __LINE__);
+            }
+        }
+    }
 }

@@ -8,6 +8,7 @@
 #include <cctype>
 #include <climits>
 #include <cstdio>
+#include <vector>
 
 #include "render/texture.h"
 
@@ -21,6 +22,7 @@ static PFNGLGENBUFFERSPROC glx_gen_buffers;
 static PFNGLDELETEBUFFERSPROC glx_delete_buffers;
 static PFNGLBINDBUFFERPROC glx_bind_buffer;
 static PFNGLBUFFERDATAPROC glx_buffer_data;
+static PFNGLMULTIDRAWARRAYSPROC glx_multi_draw_arrays; // may be missing: one call per run then
 
 int glx_version_from_string(const char* version) {
     if (!version)
@@ -47,6 +49,7 @@ void glx_init() {
     glx_delete_buffers = glx_lookup<PFNGLDELETEBUFFERSPROC>("glDeleteBuffers");
     glx_bind_buffer = glx_lookup<PFNGLBINDBUFFERPROC>("glBindBuffer");
     glx_buffer_data = glx_lookup<PFNGLBUFFERDATAPROC>("glBufferData");
+    glx_multi_draw_arrays = glx_lookup<PFNGLMULTIDRAWARRAYSPROC>("glMultiDrawArrays");
     // A driver that names a version it cannot back would crash at the first mesh.
     if (!glx_gen_buffers || !glx_delete_buffers || !glx_bind_buffer || !glx_buffer_data) {
         printf("GL buffer objects are missing, using display lists\n");
@@ -161,12 +164,24 @@ void glx_displaylist_draw_ranges(GlxDisplayList* list, int format, const GlxRang
         glNormalPointer(GL_BYTE, 0, nullptr);
     }
     glx_bind_buffer(GL_ARRAY_BUFFER, 0);
+    static std::vector<GLint> firsts;
+    static std::vector<GLsizei> counts;
+    firsts.clear();
+    counts.clear();
     for (int i = 0; i < count; i++) {
         // Runs past the last upload are cut to it.
         const int64_t first = ranges[i].first, end = std::min<int64_t>(first + ranges[i].count, list->size);
-        if (first >= 0 && end > first)
+        if (first < 0 || end <= first)
+            continue;
+        if (glx_multi_draw_arrays) {
+            firsts.push_back(static_cast<GLint>(first));
+            counts.push_back(static_cast<GLsizei>(end - first));
+        } else {
             glDrawArrays(GL_QUADS, static_cast<GLint>(first), static_cast<GLsizei>(end - first));
+        }
     }
+    if (!firsts.empty())
+        glx_multi_draw_arrays(GL_QUADS, firsts.data(), counts.data(), static_cast<GLsizei>(firsts.size()));
 
     if (list->has_normal)
         glDisableClientState(GL_NORMAL_ARRAY);

@@ -16,6 +16,9 @@ extern int glx_version;            // 1: buffer objects, 0: display lists; set b
 extern int glx_fog;                // 1 while the spherical fog is enabled
 extern float glx_fog_distance;     // render distance of the last glx_enable_sphericalfog
 extern float glx_fog_x, glx_fog_z; // its camera position: the centre of the fog circle
+// The fog texture is opaque from the render distance on; this fraction more keeps its
+// linear filter and texel centres clear of the edge: beyond it only the fog colour shows.
+constexpr float GLX_FOG_MARGIN = 1.0f / 64;
 
 // One drawable mesh, owned by the mesh's owner.
 struct GlxDisplayList {
@@ -44,8 +47,9 @@ void glx_displaylist_draw(GlxDisplayList* list, int format);
 struct GlxRange {
     int32_t first, count;
 };
-// Draws only the given runs of the mesh, with one set-up of the arrays. A display
-// list cannot be cut, so in that mode the whole mesh is drawn once (when any run is given).
+// Draws only the given runs of the mesh, with one set-up of the arrays and one draw call
+// where the driver has glMultiDrawArrays. A display list cannot be cut, so in that mode
+// the whole mesh is drawn once (when any run is given).
 void glx_displaylist_draw_ranges(GlxDisplayList* list, int format, const GlxRange* ranges, int count);
 
 // The fog texture's eye planes for a render distance d and a camera at

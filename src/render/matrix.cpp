@@ -60,12 +60,20 @@ void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]) {
 }
 
 bool matrix_cube_outside(const float planes[6][4], float x, float y, float z, float h) {
-    // A thousandth of a unit more than the cube's reach towards the plane: rounding never culls a visible cube.
+    const float lo[3] = {x - h, y - h, z - h}, hi[3] = {x + h, y + h, z + h};
+    return matrix_box_outside(planes, lo, hi);
+}
+
+bool matrix_box_outside(const float planes[6][4], const float lo[3], const float hi[3]) {
+    // A thousandth of a unit past the plane: rounding never culls a visible box.
     constexpr float MARGIN = 1e-3F;
     for (int i = 0; i < 6; i++) {
         const float* q = planes[i];
-        const float reach = h * (std::fabs(q[0]) + std::fabs(q[1]) + std::fabs(q[2])) + MARGIN;
-        if (q[0] * x + q[1] * y + q[2] * z + q[3] < -reach)
+        // The box corner furthest along the plane's normal.
+        float d = q[3];
+        for (int a = 0; a < 3; a++)
+            d += q[a] * (q[a] >= 0.0F ? hi[a] : lo[a]);
+        if (d < -MARGIN)
             return true;
     }
     return false;

@@ -47,6 +47,8 @@ void matrix_frustum_planes(const float* p, const float* v, float planes[6][4]);
 // Whether the axis-aligned cube of half edge h around (x, y, z) lies wholly
 // outside one of the planes, by more than a rounding margin: such a cube is clipped away.
 bool matrix_cube_outside(const float planes[6][4], float x, float y, float z, float h);
+// The same for the axis-aligned box from lo to hi.
+bool matrix_box_outside(const float planes[6][4], const float lo[3], const float hi[3]);
 // Saves a copy of M; a ninth outstanding push prints "Matrix stack overflow!".
 void matrix_push();
 // Restores M from the stack; on an empty stack prints "Matrix stack underflow!".

@@ -246,9 +246,15 @@ void texture_filter(Texture* texture, int mode) {
     glBindTexture(GL_TEXTURE_2D, 0);
 }
 
+uint8_t texture_unorm8(float channel) {
+    if (!(channel > 0.0F)) // NaN too
+        return 0;
+    return static_cast<uint8_t>(std::lround(std::fmin(channel, 1.0F) * 255.0F));
+}
+
 void texture_gradient_fog(uint8_t* pixels) {
-    const uint8_t r = static_cast<uint8_t>(fog_color[0] * 255), g = static_cast<uint8_t>(fog_color[1] * 255),
-                  b = static_cast<uint8_t>(fog_color[2] * 255);
+    // Rounded as GL rounds the clear colour: the full fog then meets the sky without a seam.
+    const uint8_t r = texture_unorm8(fog_color[0]), g = texture_unorm8(fog_color[1]), b = texture_unorm8(fog_color[2]);
     const int half = TEXTURE_GRADIENT_SIZE / 2;
     for (int y = 0; y < TEXTURE_GRADIENT_SIZE; y++)
         for (int x = 0; x < TEXTURE_GRADIENT_SIZE; x++) {

@@ -80,6 +80,8 @@ void texture_resize_pow2(Texture* texture, int floor);
 // TEXTURE_FILTER_NEAREST or TEXTURE_FILTER_LINEAR for min and mag; other modes change nothing.
 void texture_filter(Texture* texture, int mode);
 
+// A colour channel of 0 ... 1 in 8 bits, rounded and clamped as GL stores one.
+uint8_t texture_unorm8(float channel);
 // Fills a 512 x 512 RGBA buffer with the fog gradient in the current fog_color.
 void texture_gradient_fog(uint8_t* pixels);
 // Palette colour 0xBBGGRR of cell (column 0 ... 7, row 0 ... 7).

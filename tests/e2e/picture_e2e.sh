@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
 # The world looks the same whichever way its chunks are sent: the scene probe draws
-# fixed views of two generated maps once with every quad and once without the face
-# buckets turned away from the eye, and fails on any pixel that differs. Both pictures
-# of every view stay in the artefacts.
+# fixed views of two generated maps once with every quad and once without the runs
+# that cannot show a pixel (turned away, off screen, beyond the fog), and fails on any
+# pixel that differs, except full fog that shows the sky instead. Both pictures of
+# every view stay in the artefacts.
 source "$(dirname "$0")/lib.sh"
 e2e_init
 

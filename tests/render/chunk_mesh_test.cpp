@@ -46,6 +46,41 @@ std::vector<Quad> quads_of(const ChunkMesh& m) {
     return out;
 }
 
+// The runs of a mesh: one after another over the whole mesh, in order of face and then
+// cell, each holding quads of its face with corners inside its box. Returns the run of
+// each quad (or -1) and adds what is wrong to faults.
+int quad_dir(const Quad& q);
+// The cell (x, y, z) of a run's first voxel: a face on a positive side lies one past it.
+std::array<int, 3> cell_of(const ChunkRun& run) {
+    return {(run.x0 - (run.face == CHUNK_FACE_PX)) / CHUNK_CELL_SIDE,
+            (run.y0 - (run.face == CHUNK_FACE_TOP)) / CHUNK_CELL_HEIGHT,
+            (run.z0 - (run.face == CHUNK_FACE_PZ)) / CHUNK_CELL_SIDE};
+}
+std::vector<int> check_runs(const ChunkMesh& m, const std::vector<Quad>& quads, size_t& faults) {
+    std::vector<int> run_of(quads.size(), -1);
+    int32_t at = 0, last_key = -1;
+    for (size_t r = 0; r < m.runs.size(); r++) {
+        const ChunkRun& run = m.runs[r];
+        faults += run.first != at || run.count == 0 || run.count % 4 != 0;
+        at = run.first + run.count;
+        // The key is only known from the quads: take the first one's cell.
+        for (int i = run.first / 4; i < at / 4 && static_cast<size_t>(i) < quads.size(); i++) {
+            run_of[static_cast<size_t>(i)] = static_cast<int>(r);
+            const Quad& q = quads[static_cast<size_t>(i)];
+            faults += quad_dir(q) != run.face;
+            for (const auto& c : q.p)
+                faults += c[0] - m.x0 < run.x0 || c[0] - m.x0 > run.x1 || c[1] < run.y0 || c[1] > run.y1 ||
+                          c[2] - m.z0 < run.z0 || c[2] - m.z0 > run.z1;
+        }
+        const std::array<int, 3> cell = cell_of(run);
+        const int key = run.face * 1000 + cell[1] * 100 + cell[2] * 10 + cell[0];
+        faults += key <= last_key;
+        last_key = key;
+    }
+    faults += at != m.vertex_count;
+    return run_of;
+}
+
 ChunkMesh mesh_of(int x0, int z0, bool greedy) {
     ChunkMesh m;
     m.x0 = x0;
@@ -254,23 +289,25 @@ TEST(ChunkMesh, GreedyAndNaiveCoverTheSameFacesOnAGeneratedMap) {
         // and in scan order within each, sunlight colour.
         std::fill(face_seen.begin(), face_seen.end(), 0);
         const std::vector<Quad> nq = quads_of(naive_record);
-        std::array<long, 6> last_key;
-        last_key.fill(-1);
+        const std::vector<int> run_of = check_runs(naive_record, nq, faults);
+        long last_key = -1;
         for (size_t i = 0; i < nq.size(); i++) {
             const Quad& q = nq[i];
             const int d = quad_dir(q);
-            const int vertex = static_cast<int>(i) * 4;
-            faults += d < 0 || vertex < naive_record.face_first[static_cast<size_t>(d)] ||
-                      vertex >= naive_record.face_first[static_cast<size_t>(d) + 1];
             const auto voxels = d < 0 ? std::vector<std::array<int, 3>>{} : quad_voxels(q, d);
-            if (voxels.size() != 1) {
+            if (voxels.size() != 1 || run_of[i] < 0) {
                 faults++;
                 continue;
             }
+            // The voxel lies in its run's cell; within a run the quads keep scan order.
             const auto& v = voxels[0];
-            const long key = ((static_cast<long>(v[2]) * 512 + v[0]) * 64 + v[1]) * 6 + d;
-            faults += key <= last_key[static_cast<size_t>(d)] || !face_visible(v[0], v[1], v[2], d);
-            last_key[static_cast<size_t>(d)] = key;
+            const ChunkRun& run = naive_record.runs[static_cast<size_t>(run_of[i])];
+            const std::array<int, 3> cell = cell_of(run);
+            faults += (v[0] - x0) / CHUNK_CELL_SIDE != cell[0] || v[1] / CHUNK_CELL_HEIGHT != cell[1] ||
+                      (v[2] - z0) / CHUNK_CELL_SIDE != cell[2];
+            const long key = run_of[i] * 100000000L + ((static_cast<long>(v[2]) * 512 + v[0]) * 64 + v[1]);
+            faults += key <= last_key || !face_visible(v[0], v[1], v[2], d);
+            last_key = key;
             face_seen[slot(d, v)] = 1;
             const uint32_t c = map_get(v[0], v[1], v[2]);
             const float sun = map_sunblock(v[0], v[1], v[2]);
@@ -288,8 +325,10 @@ TEST(ChunkMesh, GreedyAndNaiveCoverTheSameFacesOnAGeneratedMap) {
                         visible += face_visible(x, y, z, d);
         EXPECT_EQ(nq.size(), visible) << "chunk " << chunk;
 
-        // Greedy: the same faces, once each, one colour per quad.
-        for (const Quad& q : quads_of(greedy)) {
+        // Greedy: the same faces, once each, one colour per quad, in runs.
+        const std::vector<Quad> gq = quads_of(greedy);
+        check_runs(greedy, gq, faults);
+        for (const Quad& q : gq) {
             const int d = quad_dir(q);
             if (d < 0) {
                 faults++;

@@ -309,8 +309,19 @@ TEST(ChunkMarks, SetMarksTheChunksThatShowTheVoxel) {
     EXPECT_EQ(map_get(16, 10, 5), MAP_EMPTY);
 }
 
-// A lone voxel's six faces, one per bucket: which runs an eye gets to see.
-TEST(ChunkFaces, OnlyBucketsTurnedAwayAreLeftOut) {
+// A view that sees everywhere from an eye, without fog.
+CullView open_view(float x, float y, float z) {
+    CullView view{};
+    view.eye[0] = x;
+    view.eye[1] = y;
+    view.eye[2] = z;
+    for (auto& plane : view.planes)
+        plane[3] = 1.0f; // 0 x + 0 y + 0 z + 1 >= 0: inside
+    return view;
+}
+
+// A lone voxel's six faces, one run each: which of them a view can see.
+TEST(ChunkRuns, OnlyRunsThatCanShowAPixelAreKept) {
     map_init();
     map_locks_init();
     memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
@@ -320,35 +331,110 @@ TEST(ChunkFaces, OnlyBucketsTurnedAwayAreLeftOut) {
     mesh.z0 = 32;
     chunk_generate_naive(mesh);
     ASSERT_EQ(mesh.vertex_count, 24);
-    Chunk chunk{};
-    chunk.face_first = mesh.face_first;
-    chunk.face_lo = mesh.face_lo;
-    chunk.face_hi = mesh.face_hi;
-    // Buckets in order -z, +z, -x, +x, top, bottom: 4 vertices each.
+    ASSERT_EQ(mesh.runs.size(), 6u);
+    for (size_t f = 0; f < 6; f++) {
+        EXPECT_EQ(mesh.runs[f].face, f);
+        EXPECT_EQ(mesh.runs[f].first, static_cast<int32_t>(f) * 4);
+        EXPECT_EQ(mesh.runs[f].count, 4);
+    }
+    // The +x face's box: x at its plane, y and z over the voxel, relative to the origin.
+    const ChunkRun& px = mesh.runs[CHUNK_FACE_PX];
+    EXPECT_EQ(std::vector<int>({px.x0, px.x1, px.y0, px.y1, px.z0, px.z1}), std::vector<int>({5, 5, 30, 31, 8, 9}));
+
     struct Case {
-        float x, y, z;
-        std::vector<std::pair<int, int>> runs; // first, count
+        const char* what;
+        CullView view;
+        std::vector<int> faces; // ChunkFace, in order
     };
+    CullView outside = open_view(25, 35, 45);
+    outside.planes[0][0] = 1.0f; // x >= 100 only
+    outside.planes[0][3] = -100.0f;
+    CullView fogged = open_view(25, 35, 45), clear = fogged;
+    fogged.fog_x = clear.fog_x = 200.0f;
+    fogged.fog_z = clear.fog_z = 40.0f;
+    fogged.fog_reach = 150.0f;
+    clear.fog_reach = 200.0f;
     const Case cases[] = {
-        {25, 35, 45, {{4, 4}, {12, 8}}},         // +z, then +x and top joined
-        {15, 35, 35, {{0, 4}, {8, 4}, {16, 4}}}, // -z, -x, top
-        {20.5f, 10, 40.5f, {{20, 4}}},           // under it: the bottom only
-        {21.005f, 30.5f, 40.5f, {{12, 4}}},      // within the margin of the +x plane: kept
-        {20.5f, 30.5f, 40.5f, {}},               // inside it every face turns away
+        {"above, +x, +z", open_view(25, 35, 45), {CHUNK_FACE_PZ, CHUNK_FACE_PX, CHUNK_FACE_TOP}},
+        {"above, -x, -z", open_view(15, 35, 35), {CHUNK_FACE_NZ, CHUNK_FACE_NX, CHUNK_FACE_TOP}},
+        {"under it", open_view(20.5f, 10, 40.5f), {CHUNK_FACE_BOTTOM}},
+        {"within the margin of the +x plane", open_view(21.005f, 30.5f, 40.5f), {CHUNK_FACE_PX}},
+        {"inside it", open_view(20.5f, 30.5f, 40.5f), {}},
+        {"edge-on from afar: the margin grows",
+         open_view(20.9f, 30.5f, 140),
+         {CHUNK_FACE_PZ, CHUNK_FACE_NX, CHUNK_FACE_PX, CHUNK_FACE_TOP, CHUNK_FACE_BOTTOM}},
+        {"outside the frustum", outside, {}},
+        {"beyond the fog", fogged, {}},
+        {"within the fog", clear, {CHUNK_FACE_PZ, CHUNK_FACE_PX, CHUNK_FACE_TOP}},
     };
     for (const Case& c : cases) {
-        GlxRange out[CHUNK_FACES];
-        const int n = chunk_facing_ranges(chunk, c.x, c.y, c.z, out);
-        std::vector<std::pair<int, int>> got;
-        for (int i = 0; i < n; i++)
-            got.emplace_back(out[i].first, out[i].count);
-        EXPECT_EQ(got, c.runs) << "eye " << c.x << " " << c.y << " " << c.z;
+        std::vector<int> got;
+        for (const ChunkRun& run : mesh.runs)
+            if (chunk_run_can_show(run, 16, 32, c.view))
+                got.push_back(run.face);
+        EXPECT_EQ(got, c.faces) << c.what;
     }
+    // A copy of the chunk one map further along x: the same runs, seen from the copy's side.
+    std::vector<int> got;
+    for (const ChunkRun& run : mesh.runs)
+        if (chunk_run_can_show(run, 16 + 512, 32, open_view(25 + 512, 35, 45)))
+            got.push_back(run.face);
+    EXPECT_EQ(got, std::vector<int>({CHUNK_FACE_PZ, CHUNK_FACE_PX, CHUNK_FACE_TOP}));
+
     // The eye of a view matrix: a look-at from (3, 4, 5).
     const float view[16] = {0, 0, 1, 0, 0, 1, 0, 0, -1, 0, 0, 0, 5, -4, -3, 1}; // R: x->-z, z->x
-    float ex, ey, ez;
-    chunk_view_eye(view, &ex, &ey, &ez);
-    EXPECT_FLOAT_EQ(ex, 3);
-    EXPECT_FLOAT_EQ(ey, 4);
-    EXPECT_FLOAT_EQ(ez, 5);
+    float eye[3];
+    cull_eye(view, eye);
+    EXPECT_FLOAT_EQ(eye[0], 3);
+    EXPECT_FLOAT_EQ(eye[1], 4);
+    EXPECT_FLOAT_EQ(eye[2], 5);
+}
+
+// On bumpy ground, from eyes all round: the draws cover every run that can show a pixel,
+// are in mesh order, apart and never shorter than the shortest draw (or the whole mesh).
+TEST(ChunkRuns, DrawsCoverTheVisibleRunsAndAreNeverShort) {
+    map_init();
+    map_locks_init();
+    memset(map_colors, 0xFF, sizeof(uint32_t) * map_size_x * map_size_y * map_size_z);
+    for (int z = 16; z < 64; z++)
+        for (int x = 0; x < 48; x++)
+            for (int y = 0; y < 10 + (x * 7 + z * 13) % 9; y++)
+                map_colors[map_index(x, y, z)] = 0x208040 + static_cast<uint32_t>(y);
+    ChunkMesh mesh;
+    mesh.x0 = 16;
+    mesh.z0 = 32;
+    chunk_generate_naive(mesh);
+    Chunk chunk{};
+    chunk.runs = mesh.runs;
+    chunk.display_list.size = static_cast<uint32_t>(mesh.vertex_count);
+    ASSERT_GT(mesh.runs.size(), 40u);
+
+    uint32_t seed = 7;
+    auto next = [&seed] { return static_cast<float>((seed = seed * 1103515245u + 12345u) >> 16 & 0x7FFF) / 32768.0f; };
+    for (int trial = 0; trial < 200; trial++) {
+        CullView view = open_view(next() * 64 - 8, next() * 40, next() * 64 + 8);
+        if (trial % 2) { // half of them through a plane that cuts the chunk
+            const float nx = next() - 0.5f, nz = next() - 0.5f;
+            view.planes[1][0] = nx;
+            view.planes[1][2] = nz;
+            view.planes[1][3] = -(nx * 24 + nz * 40);
+        }
+        std::vector<GlxRange> draws;
+        chunk_visible_runs(chunk, 16, 32, view, draws);
+        for (size_t i = 0; i < draws.size(); i++) {
+            EXPECT_GE(draws[i].first, 0);
+            EXPECT_LE(draws[i].first + draws[i].count, mesh.vertex_count);
+            EXPECT_GE(draws[i].count, std::min(CHUNK_RUN_MIN_VERTICES, mesh.vertex_count));
+            if (i > 0)
+                EXPECT_GT(draws[i].first, draws[i - 1].first + draws[i - 1].count) << "draws join when they touch";
+        }
+        for (const ChunkRun& run : mesh.runs) {
+            if (!chunk_run_can_show(run, 16, 32, view))
+                continue;
+            const bool covered = std::any_of(draws.begin(), draws.end(), [&](const GlxRange& d) {
+                return d.first <= run.first && run.first + run.count <= d.first + d.count;
+            });
+            EXPECT_TRUE(covered) << "trial " << trial << ": run at " << run.first;
+        }
+    }
 }

@@ -197,7 +197,8 @@ TEST(TextureGradient, AlphaGrowsWithDistance) {
     EXPECT_EQ(alpha(0, 256), 255);
     EXPECT_EQ(alpha(128, 256), 127);
     EXPECT_EQ(alpha(0, 0), 255);
-    EXPECT_EQ(pixels[0], 127);
+    // The fog colour (0.5, 232 / 255, 1) rounds as GL rounds the clear colour.
+    EXPECT_EQ(pixels[0], 128);
     EXPECT_EQ(pixels[1], 232);
     EXPECT_EQ(pixels[2], 255);
 }

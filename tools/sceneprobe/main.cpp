@@ -7,8 +7,9 @@
 //   stonewick-sceneprobe MAP.vxl --flight FRAMES
 //
 // --inside places a solid block around the camera first. --compare draws fixed
-// views with every quad sent (the reference) and with turned-away face buckets
-// left out, saves both and exits 1 when a pixel differs. --flight flies a fixed
+// views with every quad sent (the reference) and with the runs that cannot show a
+// pixel left out, saves both and exits 1 when a pixel differs (other than full fog
+// that turns to sky). --flight flies a fixed
 // path twice over, once per way of drawing, frame by frame in turn, and prints
 // each way's frame median and 99th percentile and main-thread milliseconds.
 #include <GL/gl.h>
@@ -88,7 +89,7 @@ struct View {
     const char* name;
 };
 
-// Views that cover the cases of the face buckets: over the middle, close to the
+// Views that cover the cases of the culling: over the middle, close to the
 // ground, looking up from low down, straight down, at the map's edge (wrapped
 // copies) and in its corner, and among the buildings.
 constexpr View probe_views[] = {
@@ -108,7 +109,7 @@ void place(const View& v) {
 
 std::vector<uint8_t> draw_view(const View& v, bool skip) {
     place(v);
-    chunk_skip_turned_away = skip;
+    chunk_cull_runs = skip;
     frame_render(0.0f);
     glFinish();
     return read_rgba();
@@ -125,12 +126,30 @@ int compare_views(const char* dir) {
             differing_views++;
             continue;
         }
-        size_t differ = 0;
-        for (size_t i = 0; i < ref.size(); i += 4)
-            differ += ref[i] != now[i] || ref[i + 1] != now[i + 1] || ref[i + 2] != now[i + 2];
-        printf("view %s: %zu pixels differ\n", v.name, differ);
+        // Beyond the fog circle the reference draws the world in the fog colour, which a
+        // software rasteriser's blend leaves up to a level off the sky's; the culled world
+        // leaves the sky there. Those pixels are counted apart; any other difference fails.
+        const uint8_t sky[3] = {texture_unorm8(fog_color[0]), texture_unorm8(fog_color[1]),
+                                texture_unorm8(fog_color[2])};
+        size_t differ = 0, fog_to_sky = 0;
+        for (size_t i = 0; i < ref.size(); i += 4) {
+            if (ref[i] == now[i] && ref[i + 1] == now[i + 1] && ref[i + 2] == now[i + 2])
+                continue;
+            bool fog = true;
+            for (int c = 0; c < 3; c++)
+                fog = fog && now[i + c] == sky[c] && std::abs(ref[i + c] - sky[c]) <= 1;
+            if (fog) {
+                fog_to_sky++;
+                continue;
+            }
+            // The first few, to tell a seam from a hole.
+            if (differ++ < 3)
+                printf("view %s: pixel %zu,%zu is %d,%d,%d, was %d,%d,%d\n", v.name, i / 4 % PROBE_W,
+                       PROBE_H - 1 - i / 4 / PROBE_W, now[i], now[i + 1], now[i + 2], ref[i], ref[i + 1], ref[i + 2]);
+        }
+        printf("view %s: %zu pixels differ (and %zu of full fog show the sky)\n", v.name, differ, fog_to_sky);
         differing_views += differ != 0;
-        chunk_skip_turned_away = false;
+        chunk_cull_runs = false;
         draw_view(v, false);
         save_png((std::string(dir) + "/" + v.name + "_all.png").c_str());
         draw_view(v, true);
@@ -177,10 +196,10 @@ void memory_line() {
     const long store = static_cast<long>(sizeof(uint32_t)) * map_size_x * map_size_y * map_size_z / 1024;
     const long locks = static_cast<long>(sizeof(MapColumnLock)) * map_size_x * map_size_z / 1024;
     const TextureMemory t = texture_memory();
-    printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu uploaded_meshes_kb %zu "
-           "textures_kept_kb %zu texture_files_kb %zu\n",
+    printf("memory: rss_kb %ld store_kb %ld locks_kb %ld minimap_kb %ld worker_meshes_kb %zu runs_kb %zu "
+           "uploaded_meshes_kb %zu textures_kept_kb %zu texture_files_kb %zu\n",
            status_kb("VmRSS:"), store, locks, static_cast<long>(map_size_x) * map_size_z * 4 / 1024,
-           c.worker_meshes / 1024, c.uploaded / 1024, t.kept / 1024, t.files_uploaded / 1024);
+           c.worker_meshes / 1024, c.runs / 1024, c.uploaded / 1024, t.kept / 1024, t.files_uploaded / 1024);
 }
 
 int flight(GLFWwindow* window, int frames) {
@@ -189,7 +208,7 @@ int flight(GLFWwindow* window, int frames) {
     for (int f = 0; f < frames; f++) {
         for (int way = 0; way < 2; way++) {
             flight_view(f, frames);
-            chunk_skip_turned_away = way == 1;
+            chunk_cull_runs = way == 1;
             const auto t0 = std::chrono::steady_clock::now();
             const double c0 = thread_ms();
             const uint64_t sent0 = chunk_vertices_sent;
@@ -203,7 +222,7 @@ int flight(GLFWwindow* window, int frames) {
         }
     }
     memory_line();
-    const char* names[2] = {"all", "facing"};
+    const char* names[2] = {"all", "culled"};
     for (int way = 0; way < 2; way++) {
         std::sort(wall[way].begin(), wall[way].end());
         std::sort(cpu[way].begin(), cpu[way].end());
