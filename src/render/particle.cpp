@@ -378,10 +378,13 @@ void particle_render() {
     if (!cube_vertices)
         return;
     const float now = static_cast<float>(window_time());
-    GLint viewport[4];
+    GLint viewport[4], samples = 0;
     glGetIntegerv(GL_VIEWPORT, viewport);
-    // The software rasteriser spends most of a frame on each cube sent: only those that can show a pixel go.
-    const ParticleView view = particle_view(viewport[2], viewport[3]);
+    glGetIntegerv(GL_SAMPLE_BUFFERS, &samples);
+    // The software rasteriser spends most of a frame on each cube sent: only those that can show a pixel go,
+    // the smallest as points; but multisampled points are round, so there every cube keeps its faces.
+    const bool square_points = samples == 0 || !glIsEnabled(GL_MULTISAMPLE);
+    const ParticleView view = square_points ? particle_view(viewport[2], viewport[3]) : particle_view();
     int indices = 0;
     Kv6Model* casings[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
     int cubes = 0;
