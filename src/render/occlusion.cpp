@@ -1,0 +1,523 @@
+#include "render/occlusion.h"
+
+#include <algorithm>
+#include <cmath>
+#include <cstdint>
+#include <limits>
+#include <vector>
+
+namespace {
+
+constexpr float OCC_SAMPLE = 1.0f / 16.0f; // offset of the four samples from a pixel centre, per axis
+constexpr float OCC_REACH = 0.125f;        // pixels around the samples whose depth a tile must bound
+constexpr float OCC_GROW = 0.5f;           // pixels a tested box's rectangle grows by on each side
+constexpr float OCC_GUARD = 4.0f;          // faces are clipped to |x|, |y| <= 4 w: sane window coordinates
+constexpr double OCC_RELATIVE = 1e-4;      // depth margin relative to w: rounding of w itself
+constexpr double OCC_DEPTH_STEPS = 8.0;    // depth margin in steps of a 24-bit depth buffer
+constexpr int OCC_MAX_SIDE = 8192;
+constexpr int OCC_TILE = 8; // pixels per tile side; a tile's certain samples are one 64-bit mask
+constexpr float OCC_INF = std::numeric_limits<float>::infinity();
+
+struct Clip {
+    float x, y, z, w;
+};
+struct Win {
+    float x, y, q; // window position and 1/w
+};
+
+// A frame's buffer. Run-long so that its arrays are allocated once.
+struct OcclusionFrame {
+    bool building = false;
+    bool ready = false;
+    bool blind = true; // nothing is hidden this frame
+    int width = 0, height = 0;
+    int words = 0; // 64-bit words per row of one sample plane
+    int tiles_x = 0, tiles_y = 0;
+    float m[16] = {};
+    float eye[3] = {};
+    float reach = 0.0f;   // distance from the eye to the near plane's corners
+    double depth_k = 0.0; // w * w * depth_k: the depth buffer's margin at w
+    // Four sample planes interleaved: word k of row j of plane s at (j * words + k) * 4 + s;
+    // plane s = 2 * (sample y above the centre) + (sample x right of the centre).
+    std::vector<uint64_t> samples;
+    std::vector<float> tile_far;      // farthest w of the faces that covered samples of the tile
+    std::vector<uint64_t> tile_mask;  // after finish: bit 8 r + c = pixel (c, r) of the tile certainly covered
+    std::vector<uint64_t> tile_fresh; // one tile row: tiles the face being drawn gave new samples
+    OcclusionStats stats{};
+};
+OcclusionFrame occ;
+
+Clip clip_of(const float* m, float x, float y, float z) {
+    return {m[0] * x + m[4] * y + m[8] * z + m[12], m[1] * x + m[5] * y + m[9] * z + m[13],
+            m[2] * x + m[6] * y + m[10] * z + m[14], m[3] * x + m[7] * y + m[11] * z + m[15]};
+}
+
+bool clip_finite(const Clip& c) {
+    return std::isfinite(c.x) && std::isfinite(c.y) && std::isfinite(c.z) && std::isfinite(c.w);
+}
+
+// The homogeneous point that the three rows (4 coefficients each) all send to 0.
+void null_point(const double a[4], const double b[4], const double c[4], double out[4]) {
+    auto det3 = [&](int i, int j, int k) {
+        return a[i] * (b[j] * c[k] - b[k] * c[j]) - a[j] * (b[i] * c[k] - b[k] * c[i]) +
+               a[k] * (b[i] * c[j] - b[j] * c[i]);
+    };
+    out[0] = det3(1, 2, 3);
+    out[1] = -det3(0, 2, 3);
+    out[2] = det3(0, 1, 3);
+    out[3] = -det3(0, 1, 2);
+}
+
+bool affine_point(const double h[4], double out[3]) {
+    if (!(std::fabs(h[3]) > 1e-30))
+        return false;
+    for (int i = 0; i < 3; i++)
+        out[i] = h[i] / h[3];
+    return std::isfinite(out[0]) && std::isfinite(out[1]) && std::isfinite(out[2]);
+}
+
+// Reads the eye, the near plane's reach and the depth buffer's resolution out of a
+// perspective matrix; false for anything else (nothing is hidden then).
+bool read_matrix(const float* m) {
+    double row[4][4];
+    for (int r = 0; r < 4; r++)
+        for (int c = 0; c < 4; c++)
+            row[r][c] = m[c * 4 + r];
+    // Depth: z_clip = alpha w_clip + beta, beta < 0; the window depth's step of 2^-24
+    // is then 2^-24 * w^2 * 2 / |beta| in w.
+    const double* r2 = row[2];
+    const double* r3 = row[3];
+    const double w2 = r3[0] * r3[0] + r3[1] * r3[1] + r3[2] * r3[2];
+    if (!(w2 > 1e-20))
+        return false;
+    const double alpha = (r2[0] * r3[0] + r2[1] * r3[1] + r2[2] * r3[2]) / w2;
+    double off = 0.0, len = 0.0;
+    for (int i = 0; i < 3; i++) {
+        off += (r2[i] - alpha * r3[i]) * (r2[i] - alpha * r3[i]);
+        len += r2[i] * r2[i];
+    }
+    const double beta = r2[3] - alpha * r3[3];
+    if (!(off <= 1e-10 * len) || !(beta < 0.0) || !(alpha > 0.0))
+        return false;
+    occ.depth_k = OCC_DEPTH_STEPS * std::ldexp(2.0, -24) / -beta;
+
+    double h[4], eye[3];
+    null_point(row[0], row[1], row[3], h);
+    if (!affine_point(h, eye))
+        return false;
+    // The near plane's corners: x = +-w, y = +-w, z = -w.
+    double reach = 0.0;
+    for (int k = 0; k < 4; k++) {
+        const double sx = (k & 1) ? 1.0 : -1.0, sy = (k & 2) ? 1.0 : -1.0;
+        double a[4], b[4], c[4], p[3];
+        for (int i = 0; i < 4; i++) {
+            a[i] = row[0][i] - sx * row[3][i];
+            b[i] = row[1][i] - sy * row[3][i];
+            c[i] = row[2][i] + row[3][i];
+        }
+        null_point(a, b, c, h);
+        if (!affine_point(h, p))
+            return false;
+        const double d = std::sqrt((p[0] - eye[0]) * (p[0] - eye[0]) + (p[1] - eye[1]) * (p[1] - eye[1]) +
+                                   (p[2] - eye[2]) * (p[2] - eye[2]));
+        reach = std::max(reach, d);
+    }
+    for (int i = 0; i < 3; i++)
+        occ.eye[i] = static_cast<float>(eye[i]);
+    occ.reach = static_cast<float>(reach * 1.01 + 1e-3);
+    return std::isfinite(occ.reach);
+}
+
+// Bit b of the result: byte b of x is not zero.
+uint32_t nonzero_bytes(uint64_t x) {
+    x |= x >> 4;
+    x |= x >> 2;
+    x |= x >> 1;
+    x &= 0x0101010101010101ull;
+    return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
+}
+
+// Sets pixels [i0, i1) of row j in plane s and notes the tiles that got new samples.
+void fill(int s, int j, int i0, int i1) {
+    if (i0 >= i1)
+        return;
+    uint64_t* row = &occ.samples[static_cast<size_t>(j) * occ.words * 4 + s];
+    const int k0 = i0 >> 6, k1 = (i1 - 1) >> 6;
+    for (int k = k0; k <= k1; k++) {
+        const int lo = k == k0 ? (i0 & 63) : 0;
+        const int hi = k == k1 ? ((i1 - 1) & 63) : 63;
+        const uint64_t mask = (~0ull << lo) & (~0ull >> (63 - hi));
+        uint64_t& word = row[static_cast<size_t>(k) * 4];
+        const uint64_t fresh = mask & ~word;
+        word |= mask;
+        if (fresh)
+            occ.tile_fresh[k >> 3] |= static_cast<uint64_t>(nonzero_bytes(fresh)) << ((k & 7) * 8);
+    }
+}
+
+// Half-plane x >= line(y) or x < line(y) of one polygon edge, from its lower end,
+// so that the two faces sharing an edge compute the same line.
+struct EdgeLine {
+    float x0, y0, slope;
+};
+
+float clamp_x(float x) { return std::min(std::max(x, -2.0f), static_cast<float>(occ.width) + 2.0f); }
+
+// Raises the farthest w of the tiles of tile row ty noted in tile_fresh, with the face's
+// 1/w plane q = a x + b y + c over its bounding box, and never beyond cap: the face's
+// farthest corner and how far w can climb within the reach around it.
+void raise_tiles(int ty, double a, double b, double c, float cap, const float box[4]) {
+    const float r = OCC_SAMPLE + OCC_REACH;
+    const float ty0 = std::max(static_cast<float>(ty * OCC_TILE) + 0.5f - r, box[2] - r);
+    const float ty1 = std::min(static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + r, box[3] + r);
+    for (int word = 0; word * 64 < occ.tiles_x; word++) {
+        uint64_t bits = occ.tile_fresh[word];
+        occ.tile_fresh[word] = 0;
+        while (bits) {
+            const int tx = word * 64 + __builtin_ctzll(bits);
+            bits &= bits - 1;
+            float far = cap;
+            const float tx0 = std::max(static_cast<float>(tx * OCC_TILE) + 0.5f - r, box[0] - r);
+            const float tx1 = std::min(static_cast<float>(tx * OCC_TILE + OCC_TILE) - 0.5f + r, box[1] + r);
+            const double q = a * (a > 0 ? tx0 : tx1) + b * (b > 0 ? ty0 : ty1) + c;
+            if (q > 1e-7)
+                far = std::min(far, static_cast<float>(1.0 / q));
+            float& t = occ.tile_far[static_cast<size_t>(ty) * occ.tiles_x + tx];
+            t = std::max(t, far);
+        }
+    }
+}
+
+// Draws a convex polygon of window coordinates, counter-clockwise, into the sample planes.
+void draw_polygon(const Win* v, int n) {
+    float box[4] = {v[0].x, v[0].x, v[0].y, v[0].y};
+    for (int i = 1; i < n; i++) {
+        box[0] = std::min(box[0], v[i].x);
+        box[1] = std::max(box[1], v[i].x);
+        box[2] = std::min(box[2], v[i].y);
+        box[3] = std::max(box[3], v[i].y);
+    }
+    if (box[1] < 0.0f || box[0] > static_cast<float>(occ.width))
+        return;
+    const int j0 = std::max(0, static_cast<int>(std::floor(box[2] - 0.5f - OCC_SAMPLE)));
+    const int j1 = std::min(occ.height - 1, static_cast<int>(std::floor(box[3] - 0.5f + OCC_SAMPLE)));
+    if (j0 > j1)
+        return;
+
+    EdgeLine left[8], right[8];
+    int nl = 0, nr = 0;
+    float y_lo = -OCC_INF, y_hi = OCC_INF; // sample rows y_lo <= y < y_hi
+    for (int i = 0; i < n; i++) {
+        const Win& a = v[i];
+        const Win& b = v[(i + 1) % n];
+        const float dx = b.x - a.x, dy = b.y - a.y;
+        if (std::fabs(dy) < 1e-6f) {
+            // Flat: a bound on the rows, the same for both faces sharing it.
+            const float y = 0.5f * (a.y + b.y);
+            if (dx > 1e-6f)
+                y_lo = std::max(y_lo, y);
+            else if (dx < -1e-6f)
+                y_hi = std::min(y_hi, y);
+            continue;
+        }
+        const Win& lo = dy > 0 ? a : b;
+        const Win& hi = dy > 0 ? b : a;
+        const EdgeLine e{lo.x, lo.y, (hi.x - lo.x) / (hi.y - lo.y)};
+        if (dy > 0) // going up with the inside on its left
+            right[nr++] = e;
+        else
+            left[nl++] = e;
+    }
+
+    // 1/w over the face, from the widest corner triangle.
+    double pa = 0.0, pb = 0.0, pc = 0.0;
+    float cap = OCC_INF;
+    {
+        int best = 1;
+        double best_area = 0.0;
+        for (int k = 1; k + 1 < n; k++) {
+            const double area = std::fabs((static_cast<double>(v[k].x) - v[0].x) * (v[k + 1].y - v[0].y) -
+                                          (static_cast<double>(v[k + 1].x) - v[0].x) * (v[k].y - v[0].y));
+            if (area > best_area) {
+                best_area = area;
+                best = k;
+            }
+        }
+        const Win &p0 = v[0], &p1 = v[best], &p2 = v[best + 1];
+        const double x1 = p1.x - static_cast<double>(p0.x), y1 = p1.y - static_cast<double>(p0.y);
+        const double x2 = p2.x - static_cast<double>(p0.x), y2 = p2.y - static_cast<double>(p0.y);
+        const double q1 = p1.q - static_cast<double>(p0.q), q2 = p2.q - static_cast<double>(p0.q);
+        const double det = x1 * y2 - x2 * y1;
+        if (det > 1e-12) {
+            pa = (q1 * y2 - q2 * y1) / det;
+            pb = (x1 * q2 - x2 * q1) / det;
+            pc = p0.q - pa * p0.x - pb * p0.y;
+        }
+        double qmin = OCC_INF;
+        for (int i = 0; i < n; i++)
+            qmin = std::min(qmin, static_cast<double>(v[i].q));
+        // |grad w| = |grad q| / q^2, at the farthest corner.
+        const double climb = std::sqrt(pa * pa + pb * pb) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
+        if (det > 1e-12 && std::isfinite(pc) && qmin > 0.0 && std::isfinite(climb))
+            cap = static_cast<float>(1.0 / qmin + climb);
+        else
+            return; // no trusted depth: the face adds no coverage
+    }
+
+    for (int j = j0; j <= j1; j++) {
+        for (int sy = 0; sy < 2; sy++) {
+            const float y = static_cast<float>(j) + 0.5f + (sy ? OCC_SAMPLE : -OCC_SAMPLE);
+            if (!(y >= y_lo && y < y_hi))
+                continue;
+            float xl = -OCC_INF, xr = OCC_INF;
+            for (int e = 0; e < nl; e++)
+                xl = std::max(xl, left[e].x0 + (y - left[e].y0) * left[e].slope);
+            for (int e = 0; e < nr; e++)
+                xr = std::min(xr, right[e].x0 + (y - right[e].y0) * right[e].slope);
+            if (!(xl < xr))
+                continue;
+            for (int sx = 0; sx < 2; sx++) {
+                // Sample of pixel i at x = i + off: covered for xl <= x < xr.
+                const float off = 0.5f + (sx ? OCC_SAMPLE : -OCC_SAMPLE);
+                const int i0 = std::max(0, static_cast<int>(std::ceil(clamp_x(xl - off))));
+                const int i1 = std::min(occ.width, static_cast<int>(std::ceil(clamp_x(xr - off))));
+                fill(sy * 2 + sx, j, i0, i1);
+            }
+        }
+        if ((j + 1) % OCC_TILE == 0 || j == j1)
+            raise_tiles(j / OCC_TILE, pa, pb, pc, cap, box);
+    }
+}
+
+// Keeps the part of polygon in (n vertices) where dot(plane, vertex) >= 0.
+int clip_polygon(const Clip* in, int n, Clip* out, const float plane[4]) {
+    int m = 0;
+    for (int i = 0; i < n; i++) {
+        const Clip& a = in[i];
+        const Clip& b = in[(i + 1) % n];
+        const float da = plane[0] * a.x + plane[1] * a.y + plane[2] * a.z + plane[3] * a.w;
+        const float db = plane[0] * b.x + plane[1] * b.y + plane[2] * b.z + plane[3] * b.w;
+        if (da >= 0.0f)
+            out[m++] = a;
+        if ((da >= 0.0f) != (db >= 0.0f)) {
+            const float t = da / (da - db);
+            out[m++] = {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t, a.z + (b.z - a.z) * t, a.w + (b.w - a.w) * t};
+        }
+    }
+    return m;
+}
+
+// The near plane and the guard band, as (x, y, z, w) coefficients.
+constexpr float OCC_CLIP_PLANES[5][4] = {
+    {0, 0, 1, 1}, {-1, 0, 0, OCC_GUARD}, {1, 0, 0, OCC_GUARD}, {0, -1, 0, OCC_GUARD}, {0, 1, 0, OCC_GUARD},
+};
+
+int outcode(const Clip& c) {
+    int code = 0;
+    for (int p = 0; p < 5; p++) {
+        const float* pl = OCC_CLIP_PLANES[p];
+        if (!(pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] * c.w >= 0.0f))
+            code |= 1 << p;
+    }
+    return code;
+}
+
+// Draws one face of a box, corners counter-clockwise seen from outside.
+void draw_face(const Clip* corner, const int* code, const int idx[4]) {
+    const int all = code[idx[0]] & code[idx[1]] & code[idx[2]] & code[idx[3]];
+    if (all)
+        return;
+    const int any = code[idx[0]] | code[idx[1]] | code[idx[2]] | code[idx[3]];
+    Clip poly[2][12];
+    int n = 4;
+    for (int i = 0; i < 4; i++)
+        poly[0][i] = corner[idx[i]];
+    int cur = 0;
+    for (int p = 0; p < 5 && n > 0; p++) {
+        if (any & (1 << p)) {
+            n = clip_polygon(poly[cur], n, poly[cur ^ 1], OCC_CLIP_PLANES[p]);
+            cur ^= 1;
+        }
+    }
+    if (n < 3)
+        return;
+    Win win[12];
+    const float hw = 0.5f * static_cast<float>(occ.width), hh = 0.5f * static_cast<float>(occ.height);
+    double area = 0.0;
+    for (int i = 0; i < n; i++) {
+        const Clip& c = poly[cur][i];
+        const float q = 1.0f / c.w;
+        win[i] = {(c.x * q + 1.0f) * hw, (c.y * q + 1.0f) * hh, q};
+    }
+    for (int i = 0; i < n; i++) {
+        const Win& a = win[i];
+        const Win& b = win[(i + 1) % n];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    if (!(area > 1e-6)) // turned away by rounding, or edge-on
+        return;
+    occ.stats.faces++;
+    draw_polygon(win, n);
+}
+
+// Corner i of a box has x from bit 0, y from bit 1, z from bit 2. Faces as
+// (axis, upper side, corners counter-clockwise seen from outside).
+struct BoxFace {
+    int axis, upper, idx[4];
+};
+constexpr BoxFace OCC_FACES[6] = {
+    {0, 0, {0, 4, 6, 2}}, {0, 1, {5, 1, 3, 7}}, {1, 0, {0, 1, 5, 4}},
+    {1, 1, {3, 2, 6, 7}}, {2, 0, {0, 2, 3, 1}}, {2, 1, {4, 5, 7, 6}},
+};
+
+bool corners_of(const float lo[3], const float hi[3], Clip* out) {
+    for (int i = 0; i < 8; i++) {
+        out[i] = clip_of(occ.m, (i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]);
+        if (!clip_finite(out[i]))
+            return false;
+    }
+    return true;
+}
+
+} // namespace
+
+void occlusion_begin(const float view_projection[16], int width, int height) {
+    occ.building = true;
+    occ.ready = false;
+    occ.stats = {};
+    occ.blind = !(width > 0 && height > 0 && width <= OCC_MAX_SIDE && height <= OCC_MAX_SIDE);
+    for (int i = 0; i < 16; i++) {
+        occ.m[i] = view_projection[i];
+        if (!std::isfinite(occ.m[i]))
+            occ.blind = true;
+    }
+    if (!occ.blind && !read_matrix(occ.m))
+        occ.blind = true;
+    if (occ.blind)
+        return;
+    occ.width = width;
+    occ.height = height;
+    occ.words = (width + 63) / 64;
+    occ.tiles_x = (width + OCC_TILE - 1) / OCC_TILE;
+    occ.tiles_y = (height + OCC_TILE - 1) / OCC_TILE;
+    occ.samples.assign(static_cast<size_t>(height) * occ.words * 4, 0);
+    occ.tile_far.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0.0f);
+    occ.tile_mask.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0);
+    occ.tile_fresh.assign(static_cast<size_t>(occ.tiles_x + 63) / 64, 0);
+}
+
+void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z1) {
+    if (!occ.building || occ.blind)
+        return;
+    const float lo[3] = {std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)};
+    const float hi[3] = {std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};
+    for (int a = 0; a < 3; a++)
+        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]) || !(lo[a] < hi[a]))
+            return;
+    // An eye this close may see from inside solid ground past faces GL never draws.
+    bool near_eye = true;
+    for (int a = 0; a < 3; a++)
+        near_eye = near_eye && occ.eye[a] >= lo[a] - occ.reach && occ.eye[a] <= hi[a] + occ.reach;
+    if (near_eye) {
+        occ.blind = true;
+        return;
+    }
+    Clip corner[8];
+    if (!corners_of(lo, hi, corner))
+        return;
+    occ.stats.boxes++;
+    int code[8];
+    for (int i = 0; i < 8; i++)
+        code[i] = outcode(corner[i]);
+    for (const BoxFace& f : OCC_FACES) {
+        const bool facing = f.upper ? occ.eye[f.axis] > hi[f.axis] : occ.eye[f.axis] < lo[f.axis];
+        if (facing)
+            draw_face(corner, code, f.idx);
+    }
+}
+
+void occlusion_finish() {
+    if (!occ.building)
+        return;
+    occ.building = false;
+    occ.ready = true;
+    if (occ.blind)
+        return;
+    for (int ty = 0; ty < occ.tiles_y; ty++) {
+        for (int tx = 0; tx < occ.tiles_x; tx++) {
+            uint64_t mask = 0;
+            const int k = tx >> 3, shift = (tx & 7) * 8;
+            for (int r = 0; r < OCC_TILE; r++) {
+                const int j = ty * OCC_TILE + r;
+                if (j >= occ.height)
+                    break;
+                const uint64_t* w = &occ.samples[(static_cast<size_t>(j) * occ.words + k) * 4];
+                const uint64_t all = w[0] & w[1] & w[2] & w[3];
+                mask |= ((all >> shift) & 0xFF) << (r * 8);
+            }
+            occ.tile_mask[static_cast<size_t>(ty) * occ.tiles_x + tx] = mask;
+        }
+    }
+}
+
+bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1) {
+    if (!occ.ready)
+        return false;
+    occ.stats.tests++;
+    if (occ.blind)
+        return false;
+    const float lo[3] = {std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)};
+    const float hi[3] = {std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};
+    Clip corner[8];
+    if (!corners_of(lo, hi, corner))
+        return false;
+    const float hw = 0.5f * static_cast<float>(occ.width), hh = 0.5f * static_cast<float>(occ.height);
+    float xmin = OCC_INF, xmax = -OCC_INF, ymin = OCC_INF, ymax = -OCC_INF, wmin = OCC_INF;
+    for (const Clip& c : corner) {
+        if (!(c.w > 0.0f && c.z + c.w > 0.0f)) // on or before the near plane
+            return false;
+        const float x = (c.x / c.w + 1.0f) * hw, y = (c.y / c.w + 1.0f) * hh;
+        xmin = std::min(xmin, x);
+        xmax = std::max(xmax, x);
+        ymin = std::min(ymin, y);
+        ymax = std::max(ymax, y);
+        wmin = std::min(wmin, c.w);
+    }
+    if (!(xmax >= xmin && ymax >= ymin) || !std::isfinite(xmin + xmax + ymin + ymax))
+        return false;
+    // Pixels whose centres lie in the rectangle grown by OCC_GROW.
+    const float fx0 = std::ceil(xmin - OCC_GROW - 0.5f), fx1 = std::floor(xmax + OCC_GROW - 0.5f);
+    const float fy0 = std::ceil(ymin - OCC_GROW - 0.5f), fy1 = std::floor(ymax + OCC_GROW - 0.5f);
+    const int i0 = static_cast<int>(std::max(fx0, 0.0f));
+    const int i1 = static_cast<int>(std::min(fx1, static_cast<float>(occ.width - 1)));
+    const int j0 = static_cast<int>(std::max(fy0, 0.0f));
+    const int j1 = static_cast<int>(std::min(fy1, static_cast<float>(occ.height - 1)));
+    if (i0 > i1 || j0 > j1)
+        return false;
+    const double w = wmin;
+    const float limit = static_cast<float>(w / (1.0 + OCC_RELATIVE + occ.depth_k * w));
+    for (int ty = j0 / OCC_TILE; ty <= j1 / OCC_TILE; ty++) {
+        const int r0 = std::max(j0 - ty * OCC_TILE, 0), r1 = std::min(j1 - ty * OCC_TILE, OCC_TILE - 1);
+        // A 1 in the low bit of every row r0 ... r1.
+        const uint64_t rows = (~0ull >> (63 - 8 * r1)) & (~0ull << (8 * r0)) & 0x0101010101010101ull;
+        for (int tx = i0 / OCC_TILE; tx <= i1 / OCC_TILE; tx++) {
+            const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
+            if (!(occ.tile_far[t] < limit))
+                return false;
+            const int c0 = std::max(i0 - tx * OCC_TILE, 0), c1 = std::min(i1 - tx * OCC_TILE, OCC_TILE - 1);
+            const uint64_t cols = (0xFFull >> (7 - c1)) & (0xFFull << c0);
+            const uint64_t need = cols * rows;
+            if ((occ.tile_mask[t] & need) != need)
+                return false;
+        }
+    }
+    occ.stats.hidden++;
+    return true;
+}
+
+void occlusion_off() {
+    occ.building = false;
+    occ.ready = false;
+}
+
+OcclusionStats occlusion_stats() { return occ.stats; }
