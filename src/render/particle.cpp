@@ -23,9 +23,6 @@ constexpr float PARTICLE_LIFETIME = 2.0f;  // seconds from full size to nothing
 constexpr float PARTICLE_BOUNCE = -0.6f;
 constexpr int CUBE_CORNERS = 8;
 constexpr int CUBE_FLOATS = CUBE_CORNERS * 3;
-// The fog texture is opaque from the render distance on; a few of its 512 texels
-// more keep the linear filter and the texel centres clear of the edge.
-constexpr float FOG_MARGIN = 1.0f / 64;
 // A casing model lies within this of its position (units).
 constexpr float CASING_REACH = 0.5f;
 
@@ -288,16 +285,8 @@ void particle_cube(float x, float y, float z, float h, float* out) {
 
 ParticleView particle_view(int width, int height) {
     ParticleView view{};
+    static_cast<CullView&>(view) = cull_view();
     const float *p = matrix_projection, *v = matrix_view;
-    matrix_frustum_planes(p, v, view.planes);
-    if (glx_fog) {
-        view.fog_x = glx_fog_x;
-        view.fog_z = glx_fog_z;
-        view.fog_reach = glx_fog_distance * (1.0f + FOG_MARGIN);
-    }
-    // The eye from the rigid view transform (model is identity): -R^T t.
-    for (int a = 0; a < 3; a++)
-        view.eye[a] = -(v[a * 4] * v[12] + v[a * 4 + 1] * v[13] + v[a * 4 + 2] * v[14]);
     matrix_product(p, v, view.clip);
     if (width > 0 && height > 0) {
         view.half_width = 0.5f * static_cast<float>(width);
@@ -308,14 +297,8 @@ ParticleView particle_view(int width, int height) {
 }
 
 bool particle_visible(const ParticleView& view, float x, float y, float z, float h) {
-    if (view.fog_reach > 0.0f) {
-        // Horizontal distance from the fog centre to the cube's nearest point.
-        const float dx = std::fmax(std::fabs(x - view.fog_x) - h, 0.0f),
-                    dz = std::fmax(std::fabs(z - view.fog_z) - h, 0.0f);
-        if (dx * dx + dz * dz > view.fog_reach * view.fog_reach)
-            return false;
-    }
-    return !matrix_cube_outside(view.planes, x, y, z, h);
+    const float lo[3] = {x - h, y - h, z - h}, hi[3] = {x + h, y + h, z + h};
+    return !cull_beyond_fog(view, lo, hi) && !matrix_box_outside(view.planes, lo, hi);
 }
 
 int particle_point_size(const ParticleView& view, float x, float y, float z, float h, float at[3]) {

@@ -6,6 +6,8 @@
 #include <array>
 #include <cstdint>
 
+#include "render/cull.h"
+
 inline constexpr int PARTICLE_MAX = 8192;
 inline constexpr uint8_t PARTICLE_CUBE = 255; // types 0, 1, 2: casing of rifle, SMG, shotgun
 inline constexpr int PARTICLE_CUBE_VERTICES = 24;
@@ -63,10 +65,7 @@ bool particle_touches_map(float x, float y, float z, float s);
 // in the fog colour over the fog colour (fog_reach 0: no fog); and what decides
 // how large a cube looks: the eye, projection x view, and the viewport's half
 // width and height in pixels (0: no cube is drawn as a point).
-struct ParticleView {
-    float planes[6][4];
-    float fog_x, fog_z, fog_reach;
-    float eye[3];
+struct ParticleView : CullView {
     float clip[16];
     float half_width, half_height;
     float pixels; // pixels a unit across at an eye distance of one unit

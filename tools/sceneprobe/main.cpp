@@ -153,7 +153,7 @@ int compare_views(const char* dir) {
         draw_view(v, false);
         save_png((std::string(dir) + "/" + v.name + "_all.png").c_str());
         draw_view(v, true);
-        save_png((std::string(dir) + "/" + v.name + "_facing.png").c_str());
+        save_png((std::string(dir) + "/" + v.name + "_culled.png").c_str());
     }
     printf("compare: %d of %zu views differ\n", differing_views, std::size(probe_views));
     return differing_views ? 1 : 0;
