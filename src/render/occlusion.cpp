@@ -155,41 +155,134 @@ void fill(int s, int j, int i0, int i1) {
     }
 }
 
-// Half-plane x >= line(y) or x < line(y) of one polygon edge, from its lower end,
-// so that the two faces sharing an edge compute the same line.
-struct EdgeLine {
-    float x0, y0, slope;
+// The pixels of a tile whose four samples are all covered.
+uint64_t tile_certain(int tx, int ty) {
+    uint64_t mask = 0;
+    const int k = tx >> 3, shift = (tx & 7) * 8;
+    const int rows = std::min(OCC_TILE, occ.height - ty * OCC_TILE);
+    const uint64_t* w = &occ.samples[(static_cast<size_t>(ty) * OCC_TILE * occ.words + k) * 4];
+    for (int r = 0; r < rows; r++, w += static_cast<size_t>(occ.words) * 4)
+        mask |= (((w[0] & w[1] & w[2] & w[3]) >> shift) & 0xFF) << (r * 8);
+    return mask;
+}
+
+// 1/w = a x + b y + c over one flat face in window coordinates.
+struct FaceDepth {
+    double a, b, c;
+    float cap;        // farthest w on the face, and how far w can climb within the reach around it
+    float box[4];     // x0, x1, y0, y1 of the face's projection
+    float edge[4][3]; // inside where ex x + ey y + e1 >= 0 for every edge (faces are quads)
+    int edges;
 };
 
-float clamp_x(float x) { return std::min(std::max(x, -2.0f), static_cast<float>(occ.width) + 2.0f); }
+// False when the face's depth cannot be trusted (edge-on, rounding): it is then not drawn.
+bool face_depth(const Win* v, int n, FaceDepth& d) {
+    d.box[0] = d.box[1] = v[0].x;
+    d.box[2] = d.box[3] = v[0].y;
+    double qmin = v[0].q;
+    for (int i = 1; i < n; i++) {
+        d.box[0] = std::min(d.box[0], v[i].x);
+        d.box[1] = std::max(d.box[1], v[i].x);
+        d.box[2] = std::min(d.box[2], v[i].y);
+        d.box[3] = std::max(d.box[3], v[i].y);
+        qmin = std::min(qmin, static_cast<double>(v[i].q));
+    }
+    // From the widest corner triangle.
+    int best = 1;
+    double best_area = 0.0;
+    for (int k = 1; k + 1 < n; k++) {
+        const double area = std::fabs((static_cast<double>(v[k].x) - v[0].x) * (v[k + 1].y - v[0].y) -
+                                      (static_cast<double>(v[k + 1].x) - v[0].x) * (v[k].y - v[0].y));
+        if (area > best_area) {
+            best_area = area;
+            best = k;
+        }
+    }
+    const Win &p0 = v[0], &p1 = v[best], &p2 = v[best + 1];
+    const double x1 = p1.x - static_cast<double>(p0.x), y1 = p1.y - static_cast<double>(p0.y);
+    const double x2 = p2.x - static_cast<double>(p0.x), y2 = p2.y - static_cast<double>(p0.y);
+    const double q1 = p1.q - static_cast<double>(p0.q), q2 = p2.q - static_cast<double>(p0.q);
+    const double det = x1 * y2 - x2 * y1;
+    if (!(det > 1e-12) || !(qmin > 0.0))
+        return false;
+    d.a = (q1 * y2 - q2 * y1) / det;
+    d.b = (x1 * q2 - x2 * q1) / det;
+    d.c = p0.q - d.a * p0.x - d.b * p0.y;
+    // |grad w| = |grad q| / q^2, at the farthest corner.
+    const double climb = std::sqrt(d.a * d.a + d.b * d.b) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
+    const double cap = 1.0 / qmin + climb;
+    d.cap = static_cast<float>(cap);
+    d.edges = std::min(n, 4);
+    for (int i = 0; i < d.edges; i++) {
+        const Win& a = v[i];
+        const Win& b = v[(i + 1) % n];
+        d.edge[i][0] = a.y - b.y;
+        d.edge[i][1] = b.x - a.x;
+        d.edge[i][2] = -(d.edge[i][0] * a.x + d.edge[i][1] * a.y);
+    }
+    return std::isfinite(d.c) && std::isfinite(cap);
+}
 
-// Raises the farthest w of the tiles of tile row ty noted in tile_fresh, with the face's
-// 1/w plane q = a x + b y + c over its bounding box, and never beyond cap: the face's
-// farthest corner and how far w can climb within the reach around it.
-void raise_tiles(int ty, double a, double b, double c, float cap, const float box[4]) {
+// For the tiles of tile row ty noted in tile_fresh: raises their farthest w with the
+// faces drawn (each over its own bounding box) and renews their certain pixels.
+void raise_tiles(int ty, const FaceDepth* faces, int nf) {
     const float r = OCC_SAMPLE + OCC_REACH;
-    const float ty0 = std::max(static_cast<float>(ty * OCC_TILE) + 0.5f - r, box[2] - r);
-    const float ty1 = std::min(static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + r, box[3] + r);
+    const float row0 = static_cast<float>(ty * OCC_TILE) + 0.5f - r;
+    const float row1 = static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + r;
     for (int word = 0; word * 64 < occ.tiles_x; word++) {
         uint64_t bits = occ.tile_fresh[word];
         occ.tile_fresh[word] = 0;
         while (bits) {
             const int tx = word * 64 + __builtin_ctzll(bits);
             bits &= bits - 1;
-            float far = cap;
-            const float tx0 = std::max(static_cast<float>(tx * OCC_TILE) + 0.5f - r, box[0] - r);
-            const float tx1 = std::min(static_cast<float>(tx * OCC_TILE + OCC_TILE) - 0.5f + r, box[1] + r);
-            const double q = a * (a > 0 ? tx0 : tx1) + b * (b > 0 ? ty0 : ty1) + c;
-            if (q > 1e-7)
-                far = std::min(far, static_cast<float>(1.0 / q));
-            float& t = occ.tile_far[static_cast<size_t>(ty) * occ.tiles_x + tx];
-            t = std::max(t, far);
+            const float col0 = static_cast<float>(tx * OCC_TILE) + 0.5f - r;
+            const float col1 = static_cast<float>(tx * OCC_TILE + OCC_TILE) - 0.5f + r;
+            float far = 0.0f, caps = 0.0f;
+            bool any = false;
+            for (int f = 0; f < nf; f++) {
+                const FaceDepth& d = faces[f];
+                caps = std::max(caps, d.cap);
+                const float x0 = std::max(col0, d.box[0] - r), x1 = std::min(col1, d.box[1] + r);
+                const float y0 = std::max(row0, d.box[2] - r), y1 = std::min(row1, d.box[3] + r);
+                if (x0 > x1 || y0 > y1)
+                    continue;
+                bool apart = false;
+                for (int e = 0; e < d.edges && !apart; e++) {
+                    const float* l = d.edge[e];
+                    apart = l[0] * (l[0] > 0 ? x1 : x0) + l[1] * (l[1] > 0 ? y1 : y0) + l[2] < 0.0f;
+                }
+                if (apart)
+                    continue;
+                any = true;
+                float w = d.cap;
+                const double q = d.a * (d.a > 0 ? x0 : x1) + d.b * (d.b > 0 ? y0 : y1) + d.c;
+                if (q > 1e-7)
+                    w = std::min(w, static_cast<float>(1.0 / q));
+                far = std::max(far, w);
+            }
+            const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
+            occ.tile_far[t] = std::max(occ.tile_far[t], any ? far : caps);
+            occ.tile_mask[t] = tile_certain(tx, ty);
         }
     }
 }
 
-// Draws a convex polygon of window coordinates, counter-clockwise, into the sample planes.
-void draw_polygon(const Win* v, int n) {
+// Half-plane x >= line(y) or x < line(y) of one polygon edge, from its lower end,
+// so that the two faces sharing an edge compute the same line.
+struct EdgeLine {
+    float x0, y0, slope;
+};
+
+// ceil(x) as an int, x clamped to just beyond the buffer (std::ceil is a call without SSE4.1).
+int ceil_x(float x) {
+    x = std::min(std::max(x, -2.0f), static_cast<float>(occ.width) + 2.0f);
+    const int t = static_cast<int>(x);
+    return t + (static_cast<float>(t) < x);
+}
+
+// Draws a convex polygon of window coordinates, counter-clockwise, into the sample
+// planes; its depth is that of the given faces, which together cover it.
+void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
     float box[4] = {v[0].x, v[0].x, v[0].y, v[0].y};
     for (int i = 1; i < n; i++) {
         box[0] = std::min(box[0], v[i].x);
@@ -204,7 +297,7 @@ void draw_polygon(const Win* v, int n) {
     if (j0 > j1)
         return;
 
-    EdgeLine left[8], right[8];
+    EdgeLine left[12], right[12];
     int nl = 0, nr = 0;
     float y_lo = -OCC_INF, y_hi = OCC_INF; // sample rows y_lo <= y < y_hi
     for (int i = 0; i < n; i++) {
@@ -229,41 +322,7 @@ void draw_polygon(const Win* v, int n) {
             left[nl++] = e;
     }
 
-    // 1/w over the face, from the widest corner triangle.
-    double pa = 0.0, pb = 0.0, pc = 0.0;
-    float cap = OCC_INF;
-    {
-        int best = 1;
-        double best_area = 0.0;
-        for (int k = 1; k + 1 < n; k++) {
-            const double area = std::fabs((static_cast<double>(v[k].x) - v[0].x) * (v[k + 1].y - v[0].y) -
-                                          (static_cast<double>(v[k + 1].x) - v[0].x) * (v[k].y - v[0].y));
-            if (area > best_area) {
-                best_area = area;
-                best = k;
-            }
-        }
-        const Win &p0 = v[0], &p1 = v[best], &p2 = v[best + 1];
-        const double x1 = p1.x - static_cast<double>(p0.x), y1 = p1.y - static_cast<double>(p0.y);
-        const double x2 = p2.x - static_cast<double>(p0.x), y2 = p2.y - static_cast<double>(p0.y);
-        const double q1 = p1.q - static_cast<double>(p0.q), q2 = p2.q - static_cast<double>(p0.q);
-        const double det = x1 * y2 - x2 * y1;
-        if (det > 1e-12) {
-            pa = (q1 * y2 - q2 * y1) / det;
-            pb = (x1 * q2 - x2 * q1) / det;
-            pc = p0.q - pa * p0.x - pb * p0.y;
-        }
-        double qmin = OCC_INF;
-        for (int i = 0; i < n; i++)
-            qmin = std::min(qmin, static_cast<double>(v[i].q));
-        // |grad w| = |grad q| / q^2, at the farthest corner.
-        const double climb = std::sqrt(pa * pa + pb * pb) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
-        if (det > 1e-12 && std::isfinite(pc) && qmin > 0.0 && std::isfinite(climb))
-            cap = static_cast<float>(1.0 / qmin + climb);
-        else
-            return; // no trusted depth: the face adds no coverage
-    }
-
+    occ.stats.rows += j1 - j0 + 1;
     for (int j = j0; j <= j1; j++) {
         for (int sy = 0; sy < 2; sy++) {
             const float y = static_cast<float>(j) + 0.5f + (sy ? OCC_SAMPLE : -OCC_SAMPLE);
@@ -279,13 +338,13 @@ void draw_polygon(const Win* v, int n) {
             for (int sx = 0; sx < 2; sx++) {
                 // Sample of pixel i at x = i + off: covered for xl <= x < xr.
                 const float off = 0.5f + (sx ? OCC_SAMPLE : -OCC_SAMPLE);
-                const int i0 = std::max(0, static_cast<int>(std::ceil(clamp_x(xl - off))));
-                const int i1 = std::min(occ.width, static_cast<int>(std::ceil(clamp_x(xr - off))));
+                const int i0 = std::max(0, ceil_x(xl - off));
+                const int i1 = std::min(occ.width, ceil_x(xr - off));
                 fill(sy * 2 + sx, j, i0, i1);
             }
         }
         if ((j + 1) % OCC_TILE == 0 || j == j1)
-            raise_tiles(j / OCC_TILE, pa, pb, pc, cap, box);
+            raise_tiles(j / OCC_TILE, faces, nf);
     }
 }
 
@@ -322,10 +381,26 @@ int outcode(const Clip& c) {
     return code;
 }
 
-// Draws one face of a box, corners counter-clockwise seen from outside.
-void draw_face(const Clip* corner, const int* code, const int idx[4]) {
-    const int all = code[idx[0]] & code[idx[1]] & code[idx[2]] & code[idx[3]];
-    if (all)
+Win window_of(const Clip& c) {
+    const float q = 1.0f / c.w;
+    return {(c.x * q + 1.0f) * 0.5f * static_cast<float>(occ.width),
+            (c.y * q + 1.0f) * 0.5f * static_cast<float>(occ.height), q};
+}
+
+// Twice the signed area; positive for counter-clockwise.
+double polygon_area(const Win* v, int n) {
+    double area = 0.0;
+    for (int i = 0; i < n; i++) {
+        const Win& a = v[i];
+        const Win& b = v[(i + 1) % n];
+        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
+    }
+    return area;
+}
+
+// Draws one face of a box on its own, clipped, corners counter-clockwise seen from outside.
+void draw_clipped_face(const Clip* corner, const int* code, const int idx[4]) {
+    if (code[idx[0]] & code[idx[1]] & code[idx[2]] & code[idx[3]])
         return;
     const int any = code[idx[0]] | code[idx[1]] | code[idx[2]] | code[idx[3]];
     Clip poly[2][12];
@@ -342,22 +417,13 @@ void draw_face(const Clip* corner, const int* code, const int idx[4]) {
     if (n < 3)
         return;
     Win win[12];
-    const float hw = 0.5f * static_cast<float>(occ.width), hh = 0.5f * static_cast<float>(occ.height);
-    double area = 0.0;
-    for (int i = 0; i < n; i++) {
-        const Clip& c = poly[cur][i];
-        const float q = 1.0f / c.w;
-        win[i] = {(c.x * q + 1.0f) * hw, (c.y * q + 1.0f) * hh, q};
-    }
-    for (int i = 0; i < n; i++) {
-        const Win& a = win[i];
-        const Win& b = win[(i + 1) % n];
-        area += static_cast<double>(a.x) * b.y - static_cast<double>(b.x) * a.y;
-    }
-    if (!(area > 1e-6)) // turned away by rounding, or edge-on
+    for (int i = 0; i < n; i++)
+        win[i] = window_of(poly[cur][i]);
+    FaceDepth d;
+    if (!(polygon_area(win, n) > 1e-6) || !face_depth(win, n, d)) // turned away by rounding, or edge-on
         return;
     occ.stats.faces++;
-    draw_polygon(win, n);
+    draw_polygon(win, n, &d, 1);
 }
 
 // Corner i of a box has x from bit 0, y from bit 1, z from bit 2. Faces as
@@ -377,6 +443,100 @@ bool corners_of(const float lo[3], const float hi[3], Clip* out) {
             return false;
     }
     return true;
+}
+
+struct PixelRect {
+    int i0, i1, j0, j1; // inclusive; empty when i0 > i1 or j0 > j1
+};
+
+// The pixels whose centres lie in the bounding rectangle of the points grown by OCC_GROW, on screen.
+PixelRect rect_of(const Win* v, int n) {
+    float xmin = v[0].x, xmax = v[0].x, ymin = v[0].y, ymax = v[0].y;
+    for (int i = 1; i < n; i++) {
+        xmin = std::min(xmin, v[i].x);
+        xmax = std::max(xmax, v[i].x);
+        ymin = std::min(ymin, v[i].y);
+        ymax = std::max(ymax, v[i].y);
+    }
+    if (!std::isfinite(xmin + xmax + ymin + ymax))
+        return {0, -1, 0, -1};
+    const float fx0 = std::ceil(xmin - OCC_GROW - 0.5f), fx1 = std::floor(xmax + OCC_GROW - 0.5f);
+    const float fy0 = std::ceil(ymin - OCC_GROW - 0.5f), fy1 = std::floor(ymax + OCC_GROW - 0.5f);
+    return {static_cast<int>(std::max(fx0, 0.0f)), static_cast<int>(std::min(fx1, static_cast<float>(occ.width - 1))),
+            static_cast<int>(std::max(fy0, 0.0f)), static_cast<int>(std::min(fy1, static_cast<float>(occ.height - 1)))};
+}
+
+// Whether every pixel of the rectangle is certainly covered, by faces nearer than limit
+// when depth is asked for.
+bool rect_covered(const PixelRect& p, bool depth, float limit) {
+    if (p.i0 > p.i1 || p.j0 > p.j1)
+        return false;
+    for (int ty = p.j0 / OCC_TILE; ty <= p.j1 / OCC_TILE; ty++) {
+        const int r0 = std::max(p.j0 - ty * OCC_TILE, 0), r1 = std::min(p.j1 - ty * OCC_TILE, OCC_TILE - 1);
+        // A 1 in the low bit of every row r0 ... r1.
+        const uint64_t rows = (~0ull >> (63 - 8 * r1)) & (~0ull << (8 * r0)) & 0x0101010101010101ull;
+        for (int tx = p.i0 / OCC_TILE; tx <= p.i1 / OCC_TILE; tx++) {
+            const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
+            if (depth && !(occ.tile_far[t] < limit))
+                return false;
+            const int c0 = std::max(p.i0 - tx * OCC_TILE, 0), c1 = std::min(p.i1 - tx * OCC_TILE, OCC_TILE - 1);
+            const uint64_t need = ((0xFFull >> (7 - c1)) & (0xFFull << c0)) * rows;
+            if ((occ.tile_mask[t] & need) != need)
+                return false;
+        }
+    }
+    return true;
+}
+
+// A box with every corner inside the clip planes: its front faces' outline as one polygon.
+void draw_whole_box(const Clip* corner, const bool* facing) {
+    Win win[8];
+    for (int i = 0; i < 8; i++)
+        win[i] = window_of(corner[i]);
+    // Where every sample is set already, the box adds nothing.
+    if (rect_covered(rect_of(win, 8), false, 0.0f))
+        return;
+    FaceDepth depth[3];
+    int nd = 0;
+    uint8_t out[8] = {}; // bit b of out[a]: edge a -> b of a front face
+    for (int f = 0; f < 6; f++) {
+        if (!facing[f])
+            continue;
+        const int* idx = OCC_FACES[f].idx;
+        const Win face[4] = {win[idx[0]], win[idx[1]], win[idx[2]], win[idx[3]]};
+        if (!(polygon_area(face, 4) > 1e-6) || !face_depth(face, 4, depth[nd])) {
+            // Unsure of one face: the others alone, each on its own.
+            int code[8] = {};
+            for (int g = 0; g < 6; g++)
+                if (facing[g] && g != f)
+                    draw_clipped_face(corner, code, OCC_FACES[g].idx);
+            return;
+        }
+        nd++;
+        for (int e = 0; e < 4; e++)
+            out[idx[e]] |= static_cast<uint8_t>(1 << idx[(e + 1) % 4]);
+    }
+    if (nd == 0)
+        return;
+    // Edges that two front faces share run both ways and cancel; the rest is the outline.
+    for (int a = 0; a < 8; a++)
+        for (int b = a + 1; b < 8; b++)
+            if ((out[a] >> b & 1) && (out[b] >> a & 1)) {
+                out[a] &= static_cast<uint8_t>(~(1 << b));
+                out[b] &= static_cast<uint8_t>(~(1 << a));
+            }
+    Win outline[8];
+    int n = 0, start = 0;
+    while (start < 8 && !out[start])
+        start++;
+    for (int c = start; c < 8 && out[c] && n < 8;) {
+        outline[n++] = win[c];
+        c = __builtin_ctz(out[c]);
+        if (c == start)
+            break;
+    }
+    occ.stats.faces += nd;
+    draw_polygon(outline, n, depth, nd);
 }
 
 } // namespace
@@ -426,38 +586,31 @@ void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z
     if (!corners_of(lo, hi, corner))
         return;
     occ.stats.boxes++;
-    int code[8];
-    for (int i = 0; i < 8; i++)
+    int code[8], any = 0;
+    bool facing[6];
+    for (int i = 0; i < 8; i++) {
         code[i] = outcode(corner[i]);
-    for (const BoxFace& f : OCC_FACES) {
-        const bool facing = f.upper ? occ.eye[f.axis] > hi[f.axis] : occ.eye[f.axis] < lo[f.axis];
-        if (facing)
-            draw_face(corner, code, f.idx);
+        any |= code[i];
     }
+    for (int f = 0; f < 6; f++) {
+        const BoxFace& b = OCC_FACES[f];
+        facing[f] = b.upper ? occ.eye[b.axis] > hi[b.axis] : occ.eye[b.axis] < lo[b.axis];
+    }
+    if (!any) {
+        draw_whole_box(corner, facing);
+        return;
+    }
+    for (int f = 0; f < 6; f++)
+        if (facing[f])
+            draw_clipped_face(corner, code, OCC_FACES[f].idx);
 }
 
 void occlusion_finish() {
+    // The tiles' certain pixels are kept current while adding.
     if (!occ.building)
         return;
     occ.building = false;
     occ.ready = true;
-    if (occ.blind)
-        return;
-    for (int ty = 0; ty < occ.tiles_y; ty++) {
-        for (int tx = 0; tx < occ.tiles_x; tx++) {
-            uint64_t mask = 0;
-            const int k = tx >> 3, shift = (tx & 7) * 8;
-            for (int r = 0; r < OCC_TILE; r++) {
-                const int j = ty * OCC_TILE + r;
-                if (j >= occ.height)
-                    break;
-                const uint64_t* w = &occ.samples[(static_cast<size_t>(j) * occ.words + k) * 4];
-                const uint64_t all = w[0] & w[1] & w[2] & w[3];
-                mask |= ((all >> shift) & 0xFF) << (r * 8);
-            }
-            occ.tile_mask[static_cast<size_t>(ty) * occ.tiles_x + tx] = mask;
-        }
-    }
 }
 
 bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -471,46 +624,18 @@ bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1
     Clip corner[8];
     if (!corners_of(lo, hi, corner))
         return false;
-    const float hw = 0.5f * static_cast<float>(occ.width), hh = 0.5f * static_cast<float>(occ.height);
-    float xmin = OCC_INF, xmax = -OCC_INF, ymin = OCC_INF, ymax = -OCC_INF, wmin = OCC_INF;
-    for (const Clip& c : corner) {
+    Win win[8];
+    float wmin = OCC_INF;
+    for (int i = 0; i < 8; i++) {
+        const Clip& c = corner[i];
         if (!(c.w > 0.0f && c.z + c.w > 0.0f)) // on or before the near plane
             return false;
-        const float x = (c.x / c.w + 1.0f) * hw, y = (c.y / c.w + 1.0f) * hh;
-        xmin = std::min(xmin, x);
-        xmax = std::max(xmax, x);
-        ymin = std::min(ymin, y);
-        ymax = std::max(ymax, y);
+        win[i] = window_of(c);
         wmin = std::min(wmin, c.w);
     }
-    if (!(xmax >= xmin && ymax >= ymin) || !std::isfinite(xmin + xmax + ymin + ymax))
-        return false;
-    // Pixels whose centres lie in the rectangle grown by OCC_GROW.
-    const float fx0 = std::ceil(xmin - OCC_GROW - 0.5f), fx1 = std::floor(xmax + OCC_GROW - 0.5f);
-    const float fy0 = std::ceil(ymin - OCC_GROW - 0.5f), fy1 = std::floor(ymax + OCC_GROW - 0.5f);
-    const int i0 = static_cast<int>(std::max(fx0, 0.0f));
-    const int i1 = static_cast<int>(std::min(fx1, static_cast<float>(occ.width - 1)));
-    const int j0 = static_cast<int>(std::max(fy0, 0.0f));
-    const int j1 = static_cast<int>(std::min(fy1, static_cast<float>(occ.height - 1)));
-    if (i0 > i1 || j0 > j1)
-        return false;
     const double w = wmin;
-    const float limit = static_cast<float>(w / (1.0 + OCC_RELATIVE + occ.depth_k * w));
-    for (int ty = j0 / OCC_TILE; ty <= j1 / OCC_TILE; ty++) {
-        const int r0 = std::max(j0 - ty * OCC_TILE, 0), r1 = std::min(j1 - ty * OCC_TILE, OCC_TILE - 1);
-        // A 1 in the low bit of every row r0 ... r1.
-        const uint64_t rows = (~0ull >> (63 - 8 * r1)) & (~0ull << (8 * r0)) & 0x0101010101010101ull;
-        for (int tx = i0 / OCC_TILE; tx <= i1 / OCC_TILE; tx++) {
-            const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
-            if (!(occ.tile_far[t] < limit))
-                return false;
-            const int c0 = std::max(i0 - tx * OCC_TILE, 0), c1 = std::min(i1 - tx * OCC_TILE, OCC_TILE - 1);
-            const uint64_t cols = (0xFFull >> (7 - c1)) & (0xFFull << c0);
-            const uint64_t need = cols * rows;
-            if ((occ.tile_mask[t] & need) != need)
-                return false;
-        }
-    }
+    if (!rect_covered(rect_of(win, 8), true, static_cast<float>(w / (1.0 + OCC_RELATIVE + occ.depth_k * w))))
+        return false;
     occ.stats.hidden++;
     return true;
 }

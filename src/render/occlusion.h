@@ -46,6 +46,6 @@ void occlusion_off();
 
 // What the last frame did, for benchmarks and probes.
 struct OcclusionStats {
-    int boxes, faces, tests, hidden;
+    int boxes, faces, rows, tests, hidden; // rows: pixel rows of faces drawn
 };
 OcclusionStats occlusion_stats();
