@@ -140,7 +140,7 @@ struct FrameFigures {
     int boxes, faces, rows;
 };
 
-FrameFigures flight_frame(int frame, bool trimmed) {
+FrameFigures flight_frame(int frame, bool trimmed, float occluder_reach) {
     std::vector<OccChunk>& chunks = occ_chunks();
     const float a = 6.2831853f * static_cast<float>(frame) / static_cast<float>(FLIGHT_FRAMES);
     const float ex = 256.0f + 150.0f * std::cos(a), ey = 48.0f, ez = 256.0f + 150.0f * std::sin(a);
@@ -188,9 +188,12 @@ FrameFigures flight_frame(int frame, bool trimmed) {
     FrameFigures f{};
     const auto t0 = Clock::now();
     occlusion_begin(vp, 800, 600);
-    for (const Placed& p : placed)
+    for (const Placed& p : placed) {
+        if (p.distance > occluder_reach * occluder_reach)
+            break;
         for (const OccBox& b : trimmed ? chunks[p.chunk].trimmed : chunks[p.chunk].occluders)
             occlusion_add_box(b.x0 + p.dx, b.y0, b.z0 + p.dz, b.x1 + p.dx, b.y1, b.z1 + p.dz);
+    }
     occlusion_finish();
     f.build_us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
     for (const Placed& p : placed)
@@ -215,12 +218,13 @@ FrameFigures flight_frame(int frame, bool trimmed) {
 
 void BM_occlusion_flight(benchmark::State& state) {
     const bool trimmed = state.range(0) != 0;
+    const float reach = state.range(1) ? static_cast<float>(state.range(1)) : 1e9f;
     occ_chunks();
     std::vector<double> us, build_us;
     double tests = 0, hidden = 0, vertices = 0, hidden_vertices = 0, boxes = 0, faces = 0, rows = 0;
     int frame = 0;
     for (auto _ : state) {
-        const FrameFigures f = flight_frame(frame++ % FLIGHT_FRAMES, trimmed);
+        const FrameFigures f = flight_frame(frame++ % FLIGHT_FRAMES, trimmed, reach);
         us.push_back(f.us);
         build_us.push_back(f.build_us);
         tests += f.tests;
@@ -247,9 +251,12 @@ void BM_occlusion_flight(benchmark::State& state) {
     state.counters["vertices_hidden_pct"] = 100.0 * hidden_vertices / std::max(vertices, 1.0);
 }
 BENCHMARK(BM_occlusion_flight)
-    ->ArgName("trimmed")
-    ->Arg(0)
-    ->Arg(1)
+    ->ArgNames({"trimmed", "occluders_within"})
+    ->Args({0, 0})
+    ->Args({1, 0})
+    ->Args({1, 96})
+    ->Args({1, 64})
+    ->Args({1, 48})
     ->Unit(benchmark::kMicrosecond)
     ->Iterations(FLIGHT_FRAMES);
 

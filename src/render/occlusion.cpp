@@ -8,12 +8,16 @@
 
 namespace {
 
-constexpr float OCC_SAMPLE = 1.0f / 16.0f; // offset of the four samples from a pixel centre, per axis
-constexpr float OCC_REACH = 0.125f;        // pixels around the samples whose depth a tile must bound
-constexpr float OCC_GROW = 0.5f;           // pixels a tested box's rectangle grows by on each side
-constexpr float OCC_GUARD = 4.0f;          // faces are clipped to |x|, |y| <= 4 w: sane window coordinates
-constexpr double OCC_RELATIVE = 1e-4;      // depth margin relative to w: rounding of w itself
-constexpr double OCC_DEPTH_STEPS = 8.0;    // depth margin in steps of a 24-bit depth buffer
+// A pixel is sampled at its centre and at three points 1/8 pixel from it, 120 degrees
+// apart: (r, 0), (-r / 2, +-0.866 r). Any straight edge within r / 2 = 1/16 pixel of the
+// centre leaves one of them out.
+constexpr float OCC_SAMPLE = 0.125f;
+constexpr float OCC_SAMPLE_DY = 0.108253175f; // 0.866 r
+constexpr float OCC_REACH = 0.125f;           // pixels around the samples whose depth a tile must bound
+constexpr float OCC_GROW = 0.5f;              // pixels a tested box's rectangle grows by on each side
+constexpr float OCC_GUARD = 4.0f;             // faces are clipped to |x|, |y| <= 4 w: sane window coordinates
+constexpr double OCC_RELATIVE = 1e-4;         // depth margin relative to w: rounding of w itself
+constexpr double OCC_DEPTH_STEPS = 8.0;       // depth margin in steps of a 24-bit depth buffer
 constexpr int OCC_MAX_SIDE = 8192;
 constexpr int OCC_TILE = 8; // pixels per tile side; a tile's certain samples are one 64-bit mask
 constexpr float OCC_INF = std::numeric_limits<float>::infinity();
@@ -38,10 +42,11 @@ struct OcclusionFrame {
     float reach = 0.0f;   // distance from the eye to the near plane's corners
     double depth_k = 0.0; // w * w * depth_k: the depth buffer's margin at w
     // Four sample planes interleaved: word k of row j of plane s at (j * words + k) * 4 + s;
-    // plane s = 2 * (sample y above the centre) + (sample x right of the centre).
+    // plane 0 the centres, 1 the samples right of them, 2 above left, 3 below left.
     std::vector<uint64_t> samples;
     std::vector<float> tile_far;      // farthest w of the faces that covered samples of the tile
-    std::vector<uint64_t> tile_mask;  // after finish: bit 8 r + c = pixel (c, r) of the tile certainly covered
+    std::vector<uint64_t> tile_mask;  // bit 8 r + c: pixel (c, r) of the tile certainly covered
+    std::vector<uint64_t> tile_stale; // bit per tile: tile_mask is to be renewed from the samples
     std::vector<uint64_t> tile_fresh; // one tile row: tiles the face being drawn gave new samples
     OcclusionStats stats{};
 };
@@ -137,19 +142,34 @@ uint32_t nonzero_bytes(uint64_t x) {
     return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
 }
 
-// Sets pixels [i0, i1) of row j in plane s and notes the tiles that got new samples.
-void fill(int s, int j, int i0, int i1) {
-    if (i0 >= i1)
+// Bits [lo, hi) of word k's 64 pixels.
+uint64_t word_mask(int k, int lo, int hi) {
+    lo = std::max(lo - 64 * k, 0);
+    hi = std::min(hi - 64 * k, 64);
+    if (lo >= hi)
+        return 0;
+    return (hi == 64 ? ~0ull : (1ull << hi) - 1) & (~0ull << lo);
+}
+
+// Sets pixels [i0[s], i1[s]) of row j in each plane s and notes the tiles that got new samples.
+void fill_row(int j, const int* i0, const int* i1) {
+    int lo = occ.width, hi = 0;
+    for (int s = 0; s < 4; s++)
+        if (i0[s] < i1[s]) {
+            lo = std::min(lo, i0[s]);
+            hi = std::max(hi, i1[s]);
+        }
+    if (lo >= hi)
         return;
-    uint64_t* row = &occ.samples[static_cast<size_t>(j) * occ.words * 4 + s];
-    const int k0 = i0 >> 6, k1 = (i1 - 1) >> 6;
-    for (int k = k0; k <= k1; k++) {
-        const int lo = k == k0 ? (i0 & 63) : 0;
-        const int hi = k == k1 ? ((i1 - 1) & 63) : 63;
-        const uint64_t mask = (~0ull << lo) & (~0ull >> (63 - hi));
-        uint64_t& word = row[static_cast<size_t>(k) * 4];
-        const uint64_t fresh = mask & ~word;
-        word |= mask;
+    uint64_t* row = &occ.samples[static_cast<size_t>(j) * occ.words * 4];
+    for (int k = lo >> 6; k <= (hi - 1) >> 6; k++) {
+        uint64_t fresh = 0;
+        for (int s = 0; s < 4; s++) {
+            const uint64_t mask = word_mask(k, i0[s], i1[s]);
+            uint64_t& word = row[static_cast<size_t>(k) * 4 + s];
+            fresh |= mask & ~word;
+            word |= mask;
+        }
         if (fresh)
             occ.tile_fresh[k >> 3] |= static_cast<uint64_t>(nonzero_bytes(fresh)) << ((k & 7) * 8);
     }
@@ -224,7 +244,7 @@ bool face_depth(const Win* v, int n, FaceDepth& d) {
 }
 
 // For the tiles of tile row ty noted in tile_fresh: raises their farthest w with the
-// faces drawn (each over its own bounding box) and renews their certain pixels.
+// faces drawn (each over its own bounding box) and marks their certain pixels stale.
 void raise_tiles(int ty, const FaceDepth* faces, int nf) {
     const float r = OCC_SAMPLE + OCC_REACH;
     const float row0 = static_cast<float>(ty * OCC_TILE) + 0.5f - r;
@@ -262,7 +282,7 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
             }
             const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
             occ.tile_far[t] = std::max(occ.tile_far[t], any ? far : caps);
-            occ.tile_mask[t] = tile_certain(tx, ty);
+            occ.tile_stale[t >> 6] |= 1ull << (t & 63);
         }
     }
 }
@@ -292,8 +312,8 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
     }
     if (box[1] < 0.0f || box[0] > static_cast<float>(occ.width))
         return;
-    const int j0 = std::max(0, static_cast<int>(std::floor(box[2] - 0.5f - OCC_SAMPLE)));
-    const int j1 = std::min(occ.height - 1, static_cast<int>(std::floor(box[3] - 0.5f + OCC_SAMPLE)));
+    const int j0 = std::max(0, static_cast<int>(std::floor(box[2] - 0.5f - OCC_SAMPLE_DY)));
+    const int j1 = std::min(occ.height - 1, static_cast<int>(std::floor(box[3] - 0.5f + OCC_SAMPLE_DY)));
     if (j0 > j1)
         return;
 
@@ -324,25 +344,28 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
 
     occ.stats.rows += j1 - j0 + 1;
     for (int j = j0; j <= j1; j++) {
-        for (int sy = 0; sy < 2; sy++) {
-            const float y = static_cast<float>(j) + 0.5f + (sy ? OCC_SAMPLE : -OCC_SAMPLE);
-            if (!(y >= y_lo && y < y_hi))
-                continue;
+        int i0[4], i1[4];
+        // Sample rows: the centres' (planes 0 and 1), above (plane 2) and below (plane 3).
+        for (int row = 0; row < 3; row++) {
+            const float y = static_cast<float>(j) + 0.5f +
+                            (row == 0   ? 0.0f
+                             : row == 1 ? OCC_SAMPLE_DY
+                                        : -OCC_SAMPLE_DY);
             float xl = -OCC_INF, xr = OCC_INF;
             for (int e = 0; e < nl; e++)
                 xl = std::max(xl, left[e].x0 + (y - left[e].y0) * left[e].slope);
             for (int e = 0; e < nr; e++)
                 xr = std::min(xr, right[e].x0 + (y - right[e].y0) * right[e].slope);
-            if (!(xl < xr))
-                continue;
-            for (int sx = 0; sx < 2; sx++) {
+            const bool inside = y >= y_lo && y < y_hi && xl < xr;
+            for (int k = row == 0 ? 0 : 1; k < 2; k++) {
                 // Sample of pixel i at x = i + off: covered for xl <= x < xr.
-                const float off = 0.5f + (sx ? OCC_SAMPLE : -OCC_SAMPLE);
-                const int i0 = std::max(0, ceil_x(xl - off));
-                const int i1 = std::min(occ.width, ceil_x(xr - off));
-                fill(sy * 2 + sx, j, i0, i1);
+                const float off = 0.5f + (row == 0 ? (k ? OCC_SAMPLE : 0.0f) : -0.5f * OCC_SAMPLE);
+                const int s = row == 0 ? k : row + 1;
+                i0[s] = inside ? std::max(0, ceil_x(xl - off)) : 0;
+                i1[s] = inside ? std::min(occ.width, ceil_x(xr - off)) : 0;
             }
         }
+        fill_row(j, i0, i1);
         if ((j + 1) % OCC_TILE == 0 || j == j1)
             raise_tiles(j / OCC_TILE, faces, nf);
     }
@@ -481,6 +504,10 @@ bool rect_covered(const PixelRect& p, bool depth, float limit) {
                 return false;
             const int c0 = std::max(p.i0 - tx * OCC_TILE, 0), c1 = std::min(p.i1 - tx * OCC_TILE, OCC_TILE - 1);
             const uint64_t need = ((0xFFull >> (7 - c1)) & (0xFFull << c0)) * rows;
+            if (occ.tile_stale[t >> 6] >> (t & 63) & 1) {
+                occ.tile_stale[t >> 6] &= ~(1ull << (t & 63));
+                occ.tile_mask[t] = tile_certain(tx, ty);
+            }
             if ((occ.tile_mask[t] & need) != need)
                 return false;
         }
@@ -564,6 +591,7 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
     occ.tile_far.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0.0f);
     occ.tile_mask.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0);
     occ.tile_fresh.assign(static_cast<size_t>(occ.tiles_x + 63) / 64, 0);
+    occ.tile_stale.assign((static_cast<size_t>(occ.tiles_x) * occ.tiles_y + 63) / 64, 0);
 }
 
 void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z1) {
@@ -606,7 +634,6 @@ void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z
 }
 
 void occlusion_finish() {
-    // The tiles' certain pixels are kept current while adding.
     if (!occ.building)
         return;
     occ.building = false;

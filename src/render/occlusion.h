@@ -7,10 +7,10 @@
 // - GL covers pixel centres (i + 0.5, j + 0.5) of window coordinates, window
 //   x = (ndc_x + 1) * width / 2 and the same for y, after snapping vertices to a
 //   sub-pixel grid (1/256 pixel in llvmpipe, 1/16 in coarser drivers). Each pixel is
-//   sampled here at the four points (+-1/16, +-1/16) around its centre, and counts
-//   as covered only when all four lie inside the union of the added faces: any
-//   straight edge passing within 1/16 pixel of the centre leaves one of them out,
-//   while two faces sharing an edge still cover the pixels along it together.
+//   sampled here at its centre and at three points 1/8 pixel around it, 120 degrees
+//   apart, and counts as covered only when all four lie inside the union of the added
+//   faces: any straight edge passing within 1/16 pixel of the centre leaves one of them
+//   out, while two faces sharing an edge still cover the pixels along it together.
 // - Depth is view depth w (clip w). 1/w is affine in window coordinates over a flat
 //   face, so each face's farthest w over a tile of 8 x 8 pixels is found at the
 //   tile's corners; a tile keeps the farthest w of the faces that covered any of
