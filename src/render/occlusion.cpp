@@ -186,13 +186,20 @@ uint64_t tile_certain(int tx, int ty) {
     return mask;
 }
 
+// The certain pixels of tile t = (tx, ty), renewed first when stale.
+uint64_t tile_mask_now(size_t t, int tx, int ty) {
+    if (occ.tile_stale[t >> 6] >> (t & 63) & 1) {
+        occ.tile_stale[t >> 6] &= ~(1ull << (t & 63));
+        occ.tile_mask[t] = tile_certain(tx, ty);
+    }
+    return occ.tile_mask[t];
+}
+
 // 1/w = a x + b y + c over one flat face in window coordinates.
 struct FaceDepth {
     double a, b, c;
-    float cap;        // farthest w on the face, and how far w can climb within the reach around it
-    float box[4];     // x0, x1, y0, y1 of the face's projection
-    float edge[4][3]; // inside where ex x + ey y + e1 >= 0 for every edge (faces are quads)
-    int edges;
+    float cap;    // farthest w on the face, and how far w can climb within the reach around it
+    float box[4]; // x0, x1, y0, y1 of the face's projection
 };
 
 // False when the face's depth cannot be trusted (edge-on, rounding): it is then not drawn.
@@ -228,18 +235,10 @@ bool face_depth(const Win* v, int n, FaceDepth& d) {
     d.a = (q1 * y2 - q2 * y1) / det;
     d.b = (x1 * q2 - x2 * q1) / det;
     d.c = p0.q - d.a * p0.x - d.b * p0.y;
-    // |grad w| = |grad q| / q^2, at the farthest corner.
-    const double climb = std::sqrt(d.a * d.a + d.b * d.b) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
+    // |grad w| = |grad q| / q^2 (here bounded by |a| + |b|), at the farthest corner.
+    const double climb = (std::fabs(d.a) + std::fabs(d.b)) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
     const double cap = 1.0 / qmin + climb;
     d.cap = static_cast<float>(cap);
-    d.edges = std::min(n, 4);
-    for (int i = 0; i < d.edges; i++) {
-        const Win& a = v[i];
-        const Win& b = v[(i + 1) % n];
-        d.edge[i][0] = a.y - b.y;
-        d.edge[i][1] = b.x - a.x;
-        d.edge[i][2] = -(d.edge[i][0] * a.x + d.edge[i][1] * a.y);
-    }
     return std::isfinite(d.c) && std::isfinite(cap);
 }
 
@@ -249,6 +248,24 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
     const float r = OCC_SAMPLE + OCC_REACH;
     const float row0 = static_cast<float>(ty * OCC_TILE) + 0.5f - r;
     const float row1 = static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + r;
+    // Per face over this tile row: its 1/w at the row's far edge, and 1/cap; a face's w over
+    // a tile is then 1 / max(1/cap, q) and the tile's the largest of them.
+    float q_row[3], q_cap[3], slope[3], lo[3], hi[3], q_all = OCC_INF;
+    int m = 0;
+    for (int f = 0; f < nf && m < 3; f++) {
+        const FaceDepth& d = faces[f];
+        const float qc = 1.0f / d.cap;
+        q_all = std::min(q_all, qc);
+        const float y0 = std::max(row0, d.box[2] - r), y1 = std::min(row1, d.box[3] + r);
+        if (y0 > y1)
+            continue;
+        q_row[m] = static_cast<float>(d.b * (d.b > 0 ? y0 : y1) + d.c);
+        q_cap[m] = qc;
+        slope[m] = static_cast<float>(d.a);
+        lo[m] = d.box[0] - r;
+        hi[m] = d.box[1] + r;
+        m++;
+    }
     for (int word = 0; word * 64 < occ.tiles_x; word++) {
         uint64_t bits = occ.tile_fresh[word];
         occ.tile_fresh[word] = 0;
@@ -257,31 +274,17 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
             bits &= bits - 1;
             const float col0 = static_cast<float>(tx * OCC_TILE) + 0.5f - r;
             const float col1 = static_cast<float>(tx * OCC_TILE + OCC_TILE) - 0.5f + r;
-            float far = 0.0f, caps = 0.0f;
-            bool any = false;
-            for (int f = 0; f < nf; f++) {
-                const FaceDepth& d = faces[f];
-                caps = std::max(caps, d.cap);
-                const float x0 = std::max(col0, d.box[0] - r), x1 = std::min(col1, d.box[1] + r);
-                const float y0 = std::max(row0, d.box[2] - r), y1 = std::min(row1, d.box[3] + r);
-                if (x0 > x1 || y0 > y1)
+            float q = OCC_INF;
+            for (int f = 0; f < m; f++) {
+                const float x0 = std::max(col0, lo[f]), x1 = std::min(col1, hi[f]);
+                if (x0 > x1)
                     continue;
-                bool apart = false;
-                for (int e = 0; e < d.edges && !apart; e++) {
-                    const float* l = d.edge[e];
-                    apart = l[0] * (l[0] > 0 ? x1 : x0) + l[1] * (l[1] > 0 ? y1 : y0) + l[2] < 0.0f;
-                }
-                if (apart)
-                    continue;
-                any = true;
-                float w = d.cap;
-                const double q = d.a * (d.a > 0 ? x0 : x1) + d.b * (d.b > 0 ? y0 : y1) + d.c;
-                if (q > 1e-7)
-                    w = std::min(w, static_cast<float>(1.0 / q));
-                far = std::max(far, w);
+                q = std::min(q, std::max(q_cap[f], slope[f] * (slope[f] > 0 ? x0 : x1) + q_row[f]));
             }
+            if (q == OCC_INF) // no face's box reaches the tile: the farthest of them
+                q = q_all;
             const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
-            occ.tile_far[t] = std::max(occ.tile_far[t], any ? far : caps);
+            occ.tile_far[t] = std::max(occ.tile_far[t], 1.0f / q);
             occ.tile_stale[t >> 6] |= 1ull << (t & 63);
         }
     }
@@ -290,7 +293,7 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
 // Half-plane x >= line(y) or x < line(y) of one polygon edge, from its lower end,
 // so that the two faces sharing an edge compute the same line.
 struct EdgeLine {
-    float x0, y0, slope;
+    float x0, y0, y1, slope; // y1: the upper end
 };
 
 // ceil(x) as an int, x clamped to just beyond the buffer (std::ceil is a call without SSE4.1).
@@ -335,32 +338,69 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
         }
         const Win& lo = dy > 0 ? a : b;
         const Win& hi = dy > 0 ? b : a;
-        const EdgeLine e{lo.x, lo.y, (hi.x - lo.x) / (hi.y - lo.y)};
+        const EdgeLine e{lo.x, lo.y, hi.y, (hi.x - lo.x) / (hi.y - lo.y)};
         if (dy > 0) // going up with the inside on its left
             right[nr++] = e;
         else
             left[nl++] = e;
     }
 
-    occ.stats.rows += j1 - j0 + 1;
+    auto left_x = [&](float y) {
+        float x = -OCC_INF;
+        for (int e = 0; e < nl; e++)
+            x = std::max(x, left[e].x0 + (y - left[e].y0) * left[e].slope);
+        return x;
+    };
+    auto right_x = [&](float y) {
+        float x = OCC_INF;
+        for (int e = 0; e < nr; e++)
+            x = std::min(x, right[e].x0 + (y - right[e].y0) * right[e].slope);
+        return x;
+    };
+    // Each side's edges bottom to top: a convex polygon's side at y is the edge whose rows
+    // hold y (the one farthest in, of the lines extended), found by a cursor as y grows.
+    auto by_y = [](const EdgeLine& a, const EdgeLine& b) { return a.y0 < b.y0; };
+    std::sort(left, left + nl, by_y);
+    std::sort(right, right + nr, by_y);
+    int cl = 0, cr = 0;
     for (int j = j0; j <= j1; j++) {
+        if (j == j0 || j % OCC_TILE == 0) {
+            // A tile row whose tiles under the polygon are all covered already gets nothing new.
+            const int ty = j / OCC_TILE;
+            const float y0 = std::max(box[2], static_cast<float>(ty * OCC_TILE) + 0.5f - OCC_SAMPLE_DY);
+            const float y1 = std::min(box[3], static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + OCC_SAMPLE_DY);
+            float xmin = std::min(left_x(y0), left_x(y1)), xmax = std::max(right_x(y0), right_x(y1));
+            for (int i = 0; i < n; i++)
+                if (v[i].y >= y0 && v[i].y <= y1) {
+                    xmin = std::min(xmin, v[i].x);
+                    xmax = std::max(xmax, v[i].x);
+                }
+            const int tx0 = std::max(0, static_cast<int>(std::floor(xmin - 1.0f)) / OCC_TILE);
+            const int tx1 = std::min(occ.tiles_x - 1, static_cast<int>(std::max(xmax + 1.0f, 0.0f)) / OCC_TILE);
+            bool full = true;
+            for (int tx = tx0; tx <= tx1 && full; tx++)
+                full = tile_mask_now(static_cast<size_t>(ty) * occ.tiles_x + tx, tx, ty) == ~0ull;
+            if (full) {
+                j = std::min(j1, ty * OCC_TILE + OCC_TILE - 1);
+                continue;
+            }
+        }
+        occ.stats.rows++;
         int i0[4], i1[4];
-        // Sample rows: the centres' (planes 0 and 1), above (plane 2) and below (plane 3).
+        // Sample rows, rising: below (plane 3), the centres' (planes 0 and 1), above (plane 2).
         for (int row = 0; row < 3; row++) {
-            const float y = static_cast<float>(j) + 0.5f +
-                            (row == 0   ? 0.0f
-                             : row == 1 ? OCC_SAMPLE_DY
-                                        : -OCC_SAMPLE_DY);
-            float xl = -OCC_INF, xr = OCC_INF;
-            for (int e = 0; e < nl; e++)
-                xl = std::max(xl, left[e].x0 + (y - left[e].y0) * left[e].slope);
-            for (int e = 0; e < nr; e++)
-                xr = std::min(xr, right[e].x0 + (y - right[e].y0) * right[e].slope);
+            const float y = static_cast<float>(j) + 0.5f + static_cast<float>(row - 1) * OCC_SAMPLE_DY;
+            while (cl + 1 < nl && y >= left[cl].y1)
+                cl++;
+            while (cr + 1 < nr && y >= right[cr].y1)
+                cr++;
+            const float xl = nl ? left[cl].x0 + (y - left[cl].y0) * left[cl].slope : -OCC_INF;
+            const float xr = nr ? right[cr].x0 + (y - right[cr].y0) * right[cr].slope : OCC_INF;
             const bool inside = y >= y_lo && y < y_hi && xl < xr;
-            for (int k = row == 0 ? 0 : 1; k < 2; k++) {
+            for (int k = row == 1 ? 0 : 1; k < 2; k++) {
                 // Sample of pixel i at x = i + off: covered for xl <= x < xr.
-                const float off = 0.5f + (row == 0 ? (k ? OCC_SAMPLE : 0.0f) : -0.5f * OCC_SAMPLE);
-                const int s = row == 0 ? k : row + 1;
+                const float off = 0.5f + (row == 1 ? (k ? OCC_SAMPLE : 0.0f) : -0.5f * OCC_SAMPLE);
+                const int s = row == 1 ? k : row == 2 ? 2 : 3;
                 i0[s] = inside ? std::max(0, ceil_x(xl - off)) : 0;
                 i1[s] = inside ? std::min(occ.width, ceil_x(xr - off)) : 0;
             }
@@ -394,14 +434,12 @@ constexpr float OCC_CLIP_PLANES[5][4] = {
     {0, 0, 1, 1}, {-1, 0, 0, OCC_GUARD}, {1, 0, 0, OCC_GUARD}, {0, -1, 0, OCC_GUARD}, {0, 1, 0, OCC_GUARD},
 };
 
+// Bit p: outside OCC_CLIP_PLANES[p].
 int outcode(const Clip& c) {
-    int code = 0;
-    for (int p = 0; p < 5; p++) {
-        const float* pl = OCC_CLIP_PLANES[p];
-        if (!(pl[0] * c.x + pl[1] * c.y + pl[2] * c.z + pl[3] * c.w >= 0.0f))
-            code |= 1 << p;
-    }
-    return code;
+    const float g = OCC_GUARD * c.w;
+    return static_cast<int>(!(c.z + c.w >= 0.0f)) | static_cast<int>(!(g - c.x >= 0.0f)) << 1 |
+           static_cast<int>(!(g + c.x >= 0.0f)) << 2 | static_cast<int>(!(g - c.y >= 0.0f)) << 3 |
+           static_cast<int>(!(g + c.y >= 0.0f)) << 4;
 }
 
 Win window_of(const Clip& c) {
@@ -459,13 +497,21 @@ constexpr BoxFace OCC_FACES[6] = {
     {1, 1, {3, 2, 6, 7}}, {2, 0, {0, 2, 3, 1}}, {2, 1, {4, 5, 7, 6}},
 };
 
+// The corners from the lower one and the three edges (clip is linear), rounding a
+// little differently from one product each: far below the samples' margin.
 bool corners_of(const float lo[3], const float hi[3], Clip* out) {
-    for (int i = 0; i < 8; i++) {
-        out[i] = clip_of(occ.m, (i & 1) ? hi[0] : lo[0], (i & 2) ? hi[1] : lo[1], (i & 4) ? hi[2] : lo[2]);
-        if (!clip_finite(out[i]))
-            return false;
-    }
-    return true;
+    const float* m = occ.m;
+    const float dx = hi[0] - lo[0], dy = hi[1] - lo[1], dz = hi[2] - lo[2];
+    out[0] = clip_of(m, lo[0], lo[1], lo[2]);
+    const Clip ex{m[0] * dx, m[1] * dx, m[2] * dx, m[3] * dx}, ey{m[4] * dy, m[5] * dy, m[6] * dy, m[7] * dy},
+        ez{m[8] * dz, m[9] * dz, m[10] * dz, m[11] * dz};
+    auto add = [](const Clip& a, const Clip& b) { return Clip{a.x + b.x, a.y + b.y, a.z + b.z, a.w + b.w}; };
+    out[1] = add(out[0], ex);
+    out[2] = add(out[0], ey);
+    out[3] = add(out[1], ey);
+    for (int i = 0; i < 4; i++)
+        out[i + 4] = add(out[i], ez);
+    return clip_finite(out[7]) && clip_finite(out[0]) && clip_finite(ex) && clip_finite(ey) && clip_finite(ez);
 }
 
 struct PixelRect {
@@ -504,11 +550,7 @@ bool rect_covered(const PixelRect& p, bool depth, float limit) {
                 return false;
             const int c0 = std::max(p.i0 - tx * OCC_TILE, 0), c1 = std::min(p.i1 - tx * OCC_TILE, OCC_TILE - 1);
             const uint64_t need = ((0xFFull >> (7 - c1)) & (0xFFull << c0)) * rows;
-            if (occ.tile_stale[t >> 6] >> (t & 63) & 1) {
-                occ.tile_stale[t >> 6] &= ~(1ull << (t & 63));
-                occ.tile_mask[t] = tile_certain(tx, ty);
-            }
-            if ((occ.tile_mask[t] & need) != need)
+            if ((tile_mask_now(t, tx, ty) & need) != need)
                 return false;
         }
     }
