@@ -5,7 +5,8 @@
 // face the eye and passes the frustum is tested. Reports the main-thread time of all
 // occlusion calls per frame (median and 99th percentile, against the 0.8 ms goal; of it
 // the building up to occlusion_finish) and
-// the share of tested runs and of their vertices found hidden.
+// the share of tested runs and of their vertices found hidden, and (untimed) of whole
+// cells (4 x 4 columns x 16 heights holding surface) in the frustum.
 // Two sets of occluders: the meshers' boxes from the bottom up, and the same boxes
 // starting at the lowest column around them ("trimmed"), whose sides below that
 // the neighbours cover anyway.
@@ -40,6 +41,7 @@ struct OccRun {
 struct OccChunk {
     std::vector<OccBox> occluders, trimmed; // in the chunk's frame
     std::vector<OccRun> runs;
+    std::vector<OccBox> cells; // of the cells holding surface: the box of their runs
     int max_height = 1;
 };
 
@@ -73,6 +75,23 @@ std::vector<OccChunk>& occ_chunks() {
                                    static_cast<float>(r.x1), static_cast<float>(r.y1), static_cast<float>(r.z1)},
                                   r.face,
                                   r.count});
+            constexpr int side = CHUNK_SIZE / CHUNK_CELL_SIDE, layers = 64 / CHUNK_CELL_HEIGHT;
+            std::vector<OccBox> cell(side * side * layers, OccBox{1e9f, 1e9f, 1e9f, -1e9f, -1e9f, -1e9f});
+            for (const OccRun& r : c.runs) {
+                // The run's voxels: a face on a voxel's upper side lies one beyond it.
+                const int vx = static_cast<int>(r.box.x0) - (r.face == CHUNK_FACE_PX);
+                const int vy = static_cast<int>(r.box.y0) - (r.face == CHUNK_FACE_TOP);
+                const int vz = static_cast<int>(r.box.z0) - (r.face == CHUNK_FACE_PZ);
+                const int cx = std::clamp(vx / CHUNK_CELL_SIDE, 0, side - 1);
+                const int cz = std::clamp(vz / CHUNK_CELL_SIDE, 0, side - 1);
+                const int cy = std::clamp(vy / CHUNK_CELL_HEIGHT, 0, layers - 1);
+                OccBox& b = cell[(cy * side + cz) * side + cx];
+                b = {std::min(b.x0, r.box.x0), std::min(b.y0, r.box.y0), std::min(b.z0, r.box.z0),
+                     std::max(b.x1, r.box.x1), std::max(b.y1, r.box.y1), std::max(b.z1, r.box.z1)};
+            }
+            for (const OccBox& b : cell)
+                if (b.x0 < b.x1)
+                    c.cells.push_back(b);
             for (const ChunkOccluder& o : mesh.occluders) {
                 const OccBox b{static_cast<float>(o.x0), 0.0f,
                                static_cast<float>(o.z0), static_cast<float>(o.x1),
@@ -135,7 +154,7 @@ bool box_in_frustum(const OccBox& b) {
 
 struct FrameFigures {
     double us, build_us;
-    int tests, hidden;
+    int tests, hidden, cells, cells_hidden;
     double vertices, hidden_vertices;
     int boxes, faces, rows;
 };
@@ -209,6 +228,15 @@ FrameFigures flight_frame(int frame, bool trimmed, float occluder_reach) {
             }
         }
     f.us = std::chrono::duration<double, std::micro>(Clock::now() - t0).count();
+    // Whole cells, untimed: the share of them that nothing of could show.
+    for (const Placed& p : placed)
+        for (const OccBox& c : chunks[p.chunk].cells) {
+            const OccBox b{c.x0 + p.dx, c.y0, c.z0 + p.dz, c.x1 + p.dx, c.y1, c.z1 + p.dz};
+            if (!box_in_frustum(b))
+                continue;
+            f.cells++;
+            f.cells_hidden += occlusion_hidden(b.x0, b.y0, b.z0, b.x1, b.y1, b.z1);
+        }
     const OcclusionStats s = occlusion_stats();
     f.boxes = s.boxes;
     f.faces = s.faces;
@@ -221,7 +249,8 @@ void BM_occlusion_flight(benchmark::State& state) {
     const float reach = state.range(1) ? static_cast<float>(state.range(1)) : 1e9f;
     occ_chunks();
     std::vector<double> us, build_us;
-    double tests = 0, hidden = 0, vertices = 0, hidden_vertices = 0, boxes = 0, faces = 0, rows = 0;
+    double tests = 0, hidden = 0, cells = 0, cells_hidden = 0, vertices = 0, hidden_vertices = 0, boxes = 0, faces = 0,
+           rows = 0;
     int frame = 0;
     for (auto _ : state) {
         const FrameFigures f = flight_frame(frame++ % FLIGHT_FRAMES, trimmed, reach);
@@ -229,6 +258,8 @@ void BM_occlusion_flight(benchmark::State& state) {
         build_us.push_back(f.build_us);
         tests += f.tests;
         hidden += f.hidden;
+        cells += f.cells;
+        cells_hidden += f.cells_hidden;
         vertices += f.vertices;
         hidden_vertices += f.hidden_vertices;
         boxes += f.boxes;
@@ -248,6 +279,8 @@ void BM_occlusion_flight(benchmark::State& state) {
     state.counters["face_rows"] = rows / n;
     state.counters["runs_tested"] = tests / n;
     state.counters["runs_hidden_pct"] = 100.0 * hidden / std::max(tests, 1.0);
+    state.counters["cells_tested"] = cells / n;
+    state.counters["cells_hidden_pct"] = 100.0 * cells_hidden / std::max(cells, 1.0);
     state.counters["vertices_hidden_pct"] = 100.0 * hidden_vertices / std::max(vertices, 1.0);
 }
 BENCHMARK(BM_occlusion_flight)

@@ -14,12 +14,13 @@ namespace {
 constexpr float OCC_SAMPLE = 0.125f;
 constexpr float OCC_SAMPLE_DY = 0.108253175f; // 0.866 r
 constexpr float OCC_REACH = 0.125f;           // pixels around the samples whose depth a tile must bound
-constexpr float OCC_GROW = 0.5f;              // pixels a tested box's rectangle grows by on each side
+constexpr float OCC_GROW = 0.25f;             // pixels a tested box's rectangle grows by on each side
 constexpr float OCC_GUARD = 4.0f;             // faces are clipped to |x|, |y| <= 4 w: sane window coordinates
 constexpr double OCC_RELATIVE = 1e-4;         // depth margin relative to w: rounding of w itself
 constexpr double OCC_DEPTH_STEPS = 8.0;       // depth margin in steps of a 24-bit depth buffer
 constexpr int OCC_MAX_SIDE = 8192;
-constexpr int OCC_TILE = 8; // pixels per tile side; a tile's certain samples are one 64-bit mask
+constexpr int OCC_TILE = 8;  // pixels per tile side; a tile's certain samples are one 64-bit mask
+constexpr int OCC_DEPTH = 4; // pixels per side of a depth cell, 2 x 2 to a tile
 constexpr float OCC_INF = std::numeric_limits<float>::infinity();
 
 struct Clip {
@@ -44,10 +45,11 @@ struct OcclusionFrame {
     // Four sample planes interleaved: word k of row j of plane s at (j * words + k) * 4 + s;
     // plane 0 the centres, 1 the samples right of them, 2 above left, 3 below left.
     std::vector<uint64_t> samples;
-    std::vector<float> tile_far;      // farthest w of the faces that covered samples of the tile
+    int cells_x = 0, cells_y = 0;
+    std::vector<float> cell_far;      // farthest w of the faces that covered samples of the depth cell
     std::vector<uint64_t> tile_mask;  // bit 8 r + c: pixel (c, r) of the tile certainly covered
     std::vector<uint64_t> tile_stale; // bit per tile: tile_mask is to be renewed from the samples
-    std::vector<uint64_t> tile_fresh; // one tile row: tiles the face being drawn gave new samples
+    std::vector<uint64_t> cell_fresh; // one cell row: cells the face being drawn gave new samples
     OcclusionStats stats{};
 };
 OcclusionFrame occ;
@@ -133,22 +135,24 @@ bool read_matrix(const float* m) {
     return std::isfinite(occ.reach);
 }
 
-// Bit b of the result: byte b of x is not zero.
-uint32_t nonzero_bytes(uint64_t x) {
-    x |= x >> 4;
+// Bit b of the result: bits 4 b ... 4 b + 3 of x are not all zero.
+uint32_t nonzero_nibbles(uint64_t x) {
     x |= x >> 2;
     x |= x >> 1;
-    x &= 0x0101010101010101ull;
-    return static_cast<uint32_t>((x * 0x0102040810204080ull) >> 56);
+    x &= 0x1111111111111111ull;
+    x = (x | x >> 3) & 0x0303030303030303ull;
+    x = (x | x >> 6) & 0x000F000F000F000Full;
+    x = (x | x >> 12) & 0x000000FF000000FFull;
+    return static_cast<uint32_t>((x | x >> 24) & 0xFFFF);
 }
 
 // Bits [lo, hi) of word k's 64 pixels.
 uint64_t word_mask(int k, int lo, int hi) {
-    lo = std::max(lo - 64 * k, 0);
-    hi = std::min(hi - 64 * k, 64);
-    if (lo >= hi)
-        return 0;
-    return (hi == 64 ? ~0ull : (1ull << hi) - 1) & (~0ull << lo);
+    lo = std::min(std::max(lo - 64 * k, 0), 64);
+    hi = std::min(std::max(hi - 64 * k, 0), 64);
+    const uint64_t below_hi = hi == 64 ? ~0ull : (1ull << hi) - 1;
+    const uint64_t below_lo = lo == 64 ? ~0ull : (1ull << lo) - 1;
+    return below_hi & ~below_lo; // 0 when lo >= hi
 }
 
 // Sets pixels [i0[s], i1[s]) of row j in each plane s and notes the tiles that got new samples.
@@ -171,7 +175,7 @@ void fill_row(int j, const int* i0, const int* i1) {
             word |= mask;
         }
         if (fresh)
-            occ.tile_fresh[k >> 3] |= static_cast<uint64_t>(nonzero_bytes(fresh)) << ((k & 7) * 8);
+            occ.cell_fresh[k >> 2] |= static_cast<uint64_t>(nonzero_nibbles(fresh)) << ((k & 3) * 16);
     }
 }
 
@@ -242,12 +246,12 @@ bool face_depth(const Win* v, int n, FaceDepth& d) {
     return std::isfinite(d.c) && std::isfinite(cap);
 }
 
-// For the tiles of tile row ty noted in tile_fresh: raises their farthest w with the
-// faces drawn (each over its own bounding box) and marks their certain pixels stale.
-void raise_tiles(int ty, const FaceDepth* faces, int nf) {
+// For the depth cells of cell row cy noted in cell_fresh: raises their farthest w with
+// the faces drawn (each over its own bounding box) and marks their tiles' certain pixels stale.
+void raise_cells(int cy, const FaceDepth* faces, int nf) {
     const float r = OCC_SAMPLE + OCC_REACH;
-    const float row0 = static_cast<float>(ty * OCC_TILE) + 0.5f - r;
-    const float row1 = static_cast<float>(ty * OCC_TILE + OCC_TILE) - 0.5f + r;
+    const float row0 = static_cast<float>(cy * OCC_DEPTH) + 0.5f - r;
+    const float row1 = static_cast<float>(cy * OCC_DEPTH + OCC_DEPTH) - 0.5f + r;
     // Per face over this tile row: its 1/w at the row's far edge, and 1/cap; a face's w over
     // a tile is then 1 / max(1/cap, q) and the tile's the largest of them.
     float q_row[3], q_cap[3], slope[3], lo[3], hi[3], q_all = OCC_INF;
@@ -266,14 +270,14 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
         hi[m] = d.box[1] + r;
         m++;
     }
-    for (int word = 0; word * 64 < occ.tiles_x; word++) {
-        uint64_t bits = occ.tile_fresh[word];
-        occ.tile_fresh[word] = 0;
+    for (int word = 0; word * 64 < occ.cells_x; word++) {
+        uint64_t bits = occ.cell_fresh[word];
+        occ.cell_fresh[word] = 0;
         while (bits) {
-            const int tx = word * 64 + __builtin_ctzll(bits);
+            const int cx = word * 64 + __builtin_ctzll(bits);
             bits &= bits - 1;
-            const float col0 = static_cast<float>(tx * OCC_TILE) + 0.5f - r;
-            const float col1 = static_cast<float>(tx * OCC_TILE + OCC_TILE) - 0.5f + r;
+            const float col0 = static_cast<float>(cx * OCC_DEPTH) + 0.5f - r;
+            const float col1 = static_cast<float>(cx * OCC_DEPTH + OCC_DEPTH) - 0.5f + r;
             float q = OCC_INF;
             for (int f = 0; f < m; f++) {
                 const float x0 = std::max(col0, lo[f]), x1 = std::min(col1, hi[f]);
@@ -283,8 +287,9 @@ void raise_tiles(int ty, const FaceDepth* faces, int nf) {
             }
             if (q == OCC_INF) // no face's box reaches the tile: the farthest of them
                 q = q_all;
-            const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
-            occ.tile_far[t] = std::max(occ.tile_far[t], 1.0f / q);
+            float& far = occ.cell_far[static_cast<size_t>(cy) * occ.cells_x + cx];
+            far = std::max(far, 1.0f / q);
+            const size_t t = static_cast<size_t>(cy * OCC_DEPTH / OCC_TILE) * occ.tiles_x + cx * OCC_DEPTH / OCC_TILE;
             occ.tile_stale[t >> 6] |= 1ull << (t & 63);
         }
     }
@@ -296,11 +301,12 @@ struct EdgeLine {
     float x0, y0, y1, slope; // y1: the upper end
 };
 
-// ceil(x) as an int, x clamped to just beyond the buffer (std::ceil is a call without SSE4.1).
+// ceil(x) as an int, x clamped to just beyond the buffer: truncating a positive number
+// is floor, and ceil(x) = -floor(-x) (std::ceil is a call without SSE4.1).
 int ceil_x(float x) {
+    constexpr float bias = 16384.0f; // above any buffer side
     x = std::min(std::max(x, -2.0f), static_cast<float>(occ.width) + 2.0f);
-    const int t = static_cast<int>(x);
-    return t + (static_cast<float>(t) < x);
+    return static_cast<int>(bias) - static_cast<int>(bias - x);
 }
 
 // Draws a convex polygon of window coordinates, counter-clockwise, into the sample
@@ -406,8 +412,8 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
             }
         }
         fill_row(j, i0, i1);
-        if ((j + 1) % OCC_TILE == 0 || j == j1)
-            raise_tiles(j / OCC_TILE, faces, nf);
+        if ((j + 1) % OCC_DEPTH == 0 || j == j1)
+            raise_cells(j / OCC_DEPTH, faces, nf);
     }
 }
 
@@ -540,14 +546,17 @@ PixelRect rect_of(const Win* v, int n) {
 bool rect_covered(const PixelRect& p, bool depth, float limit) {
     if (p.i0 > p.i1 || p.j0 > p.j1)
         return false;
+    if (depth)
+        for (int cy = p.j0 / OCC_DEPTH; cy <= p.j1 / OCC_DEPTH; cy++)
+            for (int cx = p.i0 / OCC_DEPTH; cx <= p.i1 / OCC_DEPTH; cx++)
+                if (!(occ.cell_far[static_cast<size_t>(cy) * occ.cells_x + cx] < limit))
+                    return false;
     for (int ty = p.j0 / OCC_TILE; ty <= p.j1 / OCC_TILE; ty++) {
         const int r0 = std::max(p.j0 - ty * OCC_TILE, 0), r1 = std::min(p.j1 - ty * OCC_TILE, OCC_TILE - 1);
         // A 1 in the low bit of every row r0 ... r1.
         const uint64_t rows = (~0ull >> (63 - 8 * r1)) & (~0ull << (8 * r0)) & 0x0101010101010101ull;
         for (int tx = p.i0 / OCC_TILE; tx <= p.i1 / OCC_TILE; tx++) {
             const size_t t = static_cast<size_t>(ty) * occ.tiles_x + tx;
-            if (depth && !(occ.tile_far[t] < limit))
-                return false;
             const int c0 = std::max(p.i0 - tx * OCC_TILE, 0), c1 = std::min(p.i1 - tx * OCC_TILE, OCC_TILE - 1);
             const uint64_t need = ((0xFFull >> (7 - c1)) & (0xFFull << c0)) * rows;
             if ((tile_mask_now(t, tx, ty) & need) != need)
@@ -630,9 +639,11 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
     occ.tiles_x = (width + OCC_TILE - 1) / OCC_TILE;
     occ.tiles_y = (height + OCC_TILE - 1) / OCC_TILE;
     occ.samples.assign(static_cast<size_t>(height) * occ.words * 4, 0);
-    occ.tile_far.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0.0f);
+    occ.cells_x = (width + OCC_DEPTH - 1) / OCC_DEPTH;
+    occ.cells_y = (height + OCC_DEPTH - 1) / OCC_DEPTH;
+    occ.cell_far.assign(static_cast<size_t>(occ.cells_x) * occ.cells_y, 0.0f);
     occ.tile_mask.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0);
-    occ.tile_fresh.assign(static_cast<size_t>(occ.tiles_x + 63) / 64, 0);
+    occ.cell_fresh.assign(static_cast<size_t>(occ.cells_x + 63) / 64, 0);
     occ.tile_stale.assign((static_cast<size_t>(occ.tiles_x) * occ.tiles_y + 63) / 64, 0);
 }
 

@@ -12,14 +12,15 @@
 //   faces: any straight edge passing within 1/16 pixel of the centre leaves one of them
 //   out, while two faces sharing an edge still cover the pixels along it together.
 // - Depth is view depth w (clip w). 1/w is affine in window coordinates over a flat
-//   face, so each face's farthest w over a tile of 8 x 8 pixels is found at the
-//   tile's corners; a tile keeps the farthest w of the faces that covered any of
-//   its samples. A tested box's nearest w is the least of its corners' w, since w
-//   is linear in world space. It is hidden only if that lies behind the tile's w by
+//   face, so each face's farthest w over a cell of 4 x 4 pixels is found at the
+//   cell's corners (and never beyond the face's farthest corner, plus how far w
+//   climbs within 1/4 pixel); a cell keeps the farthest w of the faces that covered
+//   any of its samples. A tested box's nearest w is the least of its corners' w, since
+//   w is linear in world space. It is hidden only if that lies behind its cells' w by
 //   1e-4 relative plus 8 steps of a 24-bit depth buffer (from the near and far planes
 //   read out of the matrix).
 // - A tested box's pixels are those whose centres lie in its projected bounding
-//   rectangle grown by half a pixel; off-screen pixels are never drawn and do not
+//   rectangle grown by 1/4 pixel; off-screen pixels are never drawn and do not
 //   count, but a box wholly off screen is not hidden.
 // - Added faces are clipped against the near plane, like GL clips them; a tested box
 //   with a corner on or before the near plane is never hidden, nor one with a
