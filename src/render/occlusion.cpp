@@ -19,12 +19,23 @@ constexpr float OCC_GUARD = 4.0f;             // faces are clipped to |x|, |y| <
 constexpr double OCC_RELATIVE = 1e-4;         // depth margin relative to w: rounding of w itself
 constexpr double OCC_DEPTH_STEPS = 8.0;       // depth margin in steps of a 24-bit depth buffer
 constexpr int OCC_MAX_SIDE = 8192;
+// A box's samples lie within OCC_SAMPLE of pixel centres in its grown rectangle: one
+// whose rectangle is covered already would add nothing, and is skipped.
+static_assert(OCC_GROW >= OCC_SAMPLE);
 constexpr int OCC_TILE = 8;  // pixels per tile side; a tile's certain samples are one 64-bit mask
 constexpr int OCC_DEPTH = 4; // pixels per side of a depth cell, 2 x 2 to a tile
 constexpr float OCC_INF = std::numeric_limits<float>::infinity();
 
+constexpr float OCC_ORDER_STEPS = 4.0f; // distance buckets per world unit, for the drawing order
+constexpr float OCC_ORDER_BUCKETS = 4096.0f;
+
 struct Clip {
     float x, y, z, w;
+};
+// A box waiting for occlusion_finish, with its distance bucket.
+struct QueuedBox {
+    float lo[3], hi[3];
+    uint16_t key;
 };
 struct Win {
     float x, y, q; // window position and 1/w
@@ -50,6 +61,8 @@ struct OcclusionFrame {
     std::vector<uint64_t> tile_mask;  // bit 8 r + c: pixel (c, r) of the tile certainly covered
     std::vector<uint64_t> tile_stale; // bit per tile: tile_mask is to be renewed from the samples
     std::vector<uint64_t> cell_fresh; // one cell row: cells the face being drawn gave new samples
+    std::vector<QueuedBox> queue, sorted;
+    std::vector<uint32_t> order_count = std::vector<uint32_t>(static_cast<size_t>(OCC_ORDER_BUCKETS) + 1);
     OcclusionStats stats{};
 };
 OcclusionFrame occ;
@@ -617,6 +630,30 @@ void draw_whole_box(const Clip* corner, const bool* facing) {
     draw_polygon(outline, n, depth, nd);
 }
 
+void draw_box(const float lo[3], const float hi[3]) {
+    Clip corner[8];
+    if (!corners_of(lo, hi, corner))
+        return;
+    occ.stats.boxes++;
+    int code[8], any = 0;
+    bool facing[6];
+    for (int i = 0; i < 8; i++) {
+        code[i] = outcode(corner[i]);
+        any |= code[i];
+    }
+    for (int f = 0; f < 6; f++) {
+        const BoxFace& b = OCC_FACES[f];
+        facing[f] = b.upper ? occ.eye[b.axis] > hi[b.axis] : occ.eye[b.axis] < lo[b.axis];
+    }
+    if (!any) {
+        draw_whole_box(corner, facing);
+        return;
+    }
+    for (int f = 0; f < 6; f++)
+        if (facing[f])
+            draw_clipped_face(corner, code, OCC_FACES[f].idx);
+}
+
 } // namespace
 
 void occlusion_begin(const float view_projection[16], int width, int height) {
@@ -643,6 +680,7 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
     occ.cells_y = (height + OCC_DEPTH - 1) / OCC_DEPTH;
     occ.cell_far.assign(static_cast<size_t>(occ.cells_x) * occ.cells_y, 0.0f);
     occ.tile_mask.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0);
+    occ.queue.clear();
     occ.cell_fresh.assign(static_cast<size_t>(occ.cells_x + 63) / 64, 0);
     occ.tile_stale.assign((static_cast<size_t>(occ.tiles_x) * occ.tiles_y + 63) / 64, 0);
 }
@@ -650,40 +688,26 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
 void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z1) {
     if (!occ.building || occ.blind)
         return;
-    const float lo[3] = {std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)};
-    const float hi[3] = {std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};
+    QueuedBox q;
+    q.lo[0] = std::min(x0, x1), q.lo[1] = std::min(y0, y1), q.lo[2] = std::min(z0, z1);
+    q.hi[0] = std::max(x0, x1), q.hi[1] = std::max(y0, y1), q.hi[2] = std::max(z0, z1);
     for (int a = 0; a < 3; a++)
-        if (!std::isfinite(lo[a]) || !std::isfinite(hi[a]) || !(lo[a] < hi[a]))
+        if (!std::isfinite(q.lo[a]) || !std::isfinite(q.hi[a]) || !(q.lo[a] < q.hi[a]))
             return;
     // An eye this close may see from inside solid ground past faces GL never draws.
     bool near_eye = true;
-    for (int a = 0; a < 3; a++)
-        near_eye = near_eye && occ.eye[a] >= lo[a] - occ.reach && occ.eye[a] <= hi[a] + occ.reach;
+    float d2 = 0.0f;
+    for (int a = 0; a < 3; a++) {
+        near_eye = near_eye && occ.eye[a] >= q.lo[a] - occ.reach && occ.eye[a] <= q.hi[a] + occ.reach;
+        const float d = std::clamp(occ.eye[a], q.lo[a], q.hi[a]) - occ.eye[a];
+        d2 += d * d;
+    }
     if (near_eye) {
         occ.blind = true;
         return;
     }
-    Clip corner[8];
-    if (!corners_of(lo, hi, corner))
-        return;
-    occ.stats.boxes++;
-    int code[8], any = 0;
-    bool facing[6];
-    for (int i = 0; i < 8; i++) {
-        code[i] = outcode(corner[i]);
-        any |= code[i];
-    }
-    for (int f = 0; f < 6; f++) {
-        const BoxFace& b = OCC_FACES[f];
-        facing[f] = b.upper ? occ.eye[b.axis] > hi[b.axis] : occ.eye[b.axis] < lo[b.axis];
-    }
-    if (!any) {
-        draw_whole_box(corner, facing);
-        return;
-    }
-    for (int f = 0; f < 6; f++)
-        if (facing[f])
-            draw_clipped_face(corner, code, OCC_FACES[f].idx);
+    q.key = static_cast<uint16_t>(std::min(std::sqrt(d2) * OCC_ORDER_STEPS, OCC_ORDER_BUCKETS - 1.0f));
+    occ.queue.push_back(q);
 }
 
 void occlusion_finish() {
@@ -691,6 +715,20 @@ void occlusion_finish() {
         return;
     occ.building = false;
     occ.ready = true;
+    if (occ.blind)
+        return;
+    // Nearest first (a counting sort on the distance's buckets): a cell's depth is then
+    // mostly set by the faces in front, and boxes behind are often found covered already.
+    std::fill(occ.order_count.begin(), occ.order_count.end(), 0);
+    for (const QueuedBox& q : occ.queue)
+        occ.order_count[q.key + 1]++;
+    for (size_t k = 1; k < occ.order_count.size(); k++)
+        occ.order_count[k] += occ.order_count[k - 1];
+    occ.sorted.resize(occ.queue.size());
+    for (const QueuedBox& q : occ.queue)
+        occ.sorted[occ.order_count[q.key]++] = q;
+    for (const QueuedBox& q : occ.sorted)
+        draw_box(q.lo, q.hi);
 }
 
 bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1) {

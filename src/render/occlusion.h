@@ -35,9 +35,9 @@ void occlusion_begin(const float view_projection[16], int width, int height);
 // Adds the box [x0, x1] x [y0, y1] x [z0, z1] of world space. The caller guarantees
 // that it is solid: whatever GL draws along any ray through it is at least as near as
 // the box's surface (a column of voxels solid from the bottom up to a height, drawn
-// this frame). Boxes added nearest first hide more.
+// this frame). In any order: they are drawn nearest first at occlusion_finish.
 void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z1);
-// Ends the adding; occlusion_hidden answers from here until the next begin or off.
+// Draws the boxes added; occlusion_hidden answers from here until the next begin or off.
 void occlusion_finish();
 // True only if GL could draw no pixel of anything inside the box, given the boxes
 // added: every pixel it could cover is covered by added boxes strictly nearer there.
