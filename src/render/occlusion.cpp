@@ -314,6 +314,15 @@ struct EdgeLine {
     float x0, y0, y1, slope; // y1: the upper end
 };
 
+// floor(x) as an int within [lo, hi]; NaN gives lo.
+int floor_in(float x, int lo, int hi) {
+    if (!(x >= static_cast<float>(lo)))
+        return lo;
+    if (x >= static_cast<float>(hi))
+        return hi;
+    return static_cast<int>(std::floor(x));
+}
+
 // ceil(x) as an int, x clamped to just beyond the buffer: truncating a positive number
 // is floor, and ceil(x) = -floor(-x) (std::ceil is a call without SSE4.1).
 int ceil_x(float x) {
@@ -334,8 +343,8 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
     }
     if (box[1] < 0.0f || box[0] > static_cast<float>(occ.width))
         return;
-    const int j0 = std::max(0, static_cast<int>(std::floor(box[2] - 0.5f - OCC_SAMPLE_DY)));
-    const int j1 = std::min(occ.height - 1, static_cast<int>(std::floor(box[3] - 0.5f + OCC_SAMPLE_DY)));
+    const int j0 = floor_in(box[2] - 0.5f - OCC_SAMPLE_DY, 0, occ.height);
+    const int j1 = floor_in(box[3] - 0.5f + OCC_SAMPLE_DY, -1, occ.height - 1);
     if (j0 > j1)
         return;
 
@@ -394,8 +403,8 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
                     xmin = std::min(xmin, v[i].x);
                     xmax = std::max(xmax, v[i].x);
                 }
-            const int tx0 = std::max(0, static_cast<int>(std::floor(xmin - 1.0f)) / OCC_TILE);
-            const int tx1 = std::min(occ.tiles_x - 1, static_cast<int>(std::max(xmax + 1.0f, 0.0f)) / OCC_TILE);
+            const int tx0 = floor_in(xmin - 1.0f, 0, occ.width - 1) / OCC_TILE;
+            const int tx1 = floor_in(xmax + 1.0f, 0, occ.width - 1) / OCC_TILE;
             bool full = true;
             for (int tx = tx0; tx <= tx1 && full; tx++)
                 full = tile_mask_now(static_cast<size_t>(ty) * occ.tiles_x + tx, tx, ty) == ~0ull;
@@ -548,10 +557,9 @@ PixelRect rect_of(const Win* v, int n) {
     }
     if (!std::isfinite(xmin + xmax + ymin + ymax))
         return {0, -1, 0, -1};
-    const float fx0 = std::ceil(xmin - OCC_GROW - 0.5f), fx1 = std::floor(xmax + OCC_GROW - 0.5f);
-    const float fy0 = std::ceil(ymin - OCC_GROW - 0.5f), fy1 = std::floor(ymax + OCC_GROW - 0.5f);
-    return {static_cast<int>(std::max(fx0, 0.0f)), static_cast<int>(std::min(fx1, static_cast<float>(occ.width - 1))),
-            static_cast<int>(std::max(fy0, 0.0f)), static_cast<int>(std::min(fy1, static_cast<float>(occ.height - 1)))};
+    // ceil(a) = -floor(-a)
+    return {-floor_in(0.5f + OCC_GROW - xmin, -occ.width, 0), floor_in(xmax + OCC_GROW - 0.5f, -1, occ.width - 1),
+            -floor_in(0.5f + OCC_GROW - ymin, -occ.height, 0), floor_in(ymax + OCC_GROW - 0.5f, -1, occ.height - 1)};
 }
 
 // Whether every pixel of the rectangle is certainly covered, by faces nearer than limit

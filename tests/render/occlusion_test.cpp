@@ -126,12 +126,16 @@ TEST(Occlusion, UnsureMeansVisible) {
     EXPECT_FALSE(occlusion_hidden(nan, -1, -21, 1, 1, -20));
     EXPECT_FALSE(occlusion_hidden(-1, -1, -inf, 1, 1, -20));
     EXPECT_FALSE(occlusion_hidden(-inf, -inf, -inf, inf, inf, inf));
+    // Finite but huge: no cast may overflow (the sanitizer build checks); either answer is right.
+    occlusion_hidden(-1, -1, -1e30f, 1, 1, -20);
+    EXPECT_FALSE(occlusion_hidden(1e30f, 1e30f, -1e30f, 3e30f, 3e30f, -2e30f));
 
     // Non-finite occluders add nothing; a non-finite matrix hides nothing.
     camera_build(c);
     occlusion_begin(c.vp, c.width, c.height);
     occlusion_add_box(nan, -5, -11, 5, 5, -10);
     occlusion_add_box(-inf, -5, -11, inf, 5, -10);
+    occlusion_add_box(1e30f, 1e30f, -3e30f, 2e30f, 2e30f, -1e30f); // finite, huge: no harm
     occlusion_finish();
     EXPECT_FALSE(hidden(behind));
     float bad[16];
