@@ -323,11 +323,11 @@ int floor_in(float x, int lo, int hi) {
     return static_cast<int>(std::floor(x));
 }
 
-// ceil(x) as an int, x clamped to just beyond the buffer: truncating a positive number
+// ceil(x) as an int, x clamped to [0, width]: truncating a positive number
 // is floor, and ceil(x) = -floor(-x) (std::ceil is a call without SSE4.1).
 int ceil_x(float x) {
     constexpr float bias = 16384.0f; // above any buffer side
-    x = std::min(std::max(x, -2.0f), static_cast<float>(occ.width) + 2.0f);
+    x = std::min(std::max(x, 0.0f), static_cast<float>(occ.width));
     return static_cast<int>(bias) - static_cast<int>(bias - x);
 }
 
@@ -387,9 +387,13 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
     };
     // Each side's edges bottom to top: a convex polygon's side at y is the edge whose rows
     // hold y (the one farthest in, of the lines extended), found by a cursor as y grows.
-    auto by_y = [](const EdgeLine& a, const EdgeLine& b) { return a.y0 < b.y0; };
-    std::sort(left, left + nl, by_y);
-    std::sort(right, right + nr, by_y);
+    auto by_y = [](EdgeLine* e, int n) {
+        for (int i = 1; i < n; i++)
+            for (int k = i; k > 0 && e[k].y0 < e[k - 1].y0; k--)
+                std::swap(e[k], e[k - 1]);
+    };
+    by_y(left, nl);
+    by_y(right, nr);
     int cl = 0, cr = 0;
     for (int j = j0; j <= j1; j++) {
         if (j == j0 || j % OCC_TILE == 0) {
@@ -414,25 +418,31 @@ void draw_polygon(const Win* v, int n, const FaceDepth* faces, int nf) {
             }
         }
         occ.stats.rows++;
-        int i0[4], i1[4];
         // Sample rows, rising: below (plane 3), the centres' (planes 0 and 1), above (plane 2).
+        float xl[3], xr[3];
+        bool in[3];
         for (int row = 0; row < 3; row++) {
             const float y = static_cast<float>(j) + 0.5f + static_cast<float>(row - 1) * OCC_SAMPLE_DY;
             while (cl + 1 < nl && y >= left[cl].y1)
                 cl++;
             while (cr + 1 < nr && y >= right[cr].y1)
                 cr++;
-            const float xl = nl ? left[cl].x0 + (y - left[cl].y0) * left[cl].slope : -OCC_INF;
-            const float xr = nr ? right[cr].x0 + (y - right[cr].y0) * right[cr].slope : OCC_INF;
-            const bool inside = y >= y_lo && y < y_hi && xl < xr;
-            for (int k = row == 1 ? 0 : 1; k < 2; k++) {
-                // Sample of pixel i at x = i + off: covered for xl <= x < xr.
-                const float off = 0.5f + (row == 1 ? (k ? OCC_SAMPLE : 0.0f) : -0.5f * OCC_SAMPLE);
-                const int s = row == 1 ? k : row == 2 ? 2 : 3;
-                i0[s] = inside ? std::max(0, ceil_x(xl - off)) : 0;
-                i1[s] = inside ? std::min(occ.width, ceil_x(xr - off)) : 0;
-            }
+            xl[row] = nl ? left[cl].x0 + (y - left[cl].y0) * left[cl].slope : -OCC_INF;
+            xr[row] = nr ? right[cr].x0 + (y - right[cr].y0) * right[cr].slope : OCC_INF;
+            in[row] = y >= y_lo && y < y_hi && xl[row] < xr[row];
         }
+        // Sample of pixel i at x = i + off: covered for xl <= x < xr, that is for
+        // ceil(xl - off) <= i < ceil(xr - off).
+        constexpr float off_centre = 0.5f, off_right = 0.5f + OCC_SAMPLE, off_left = 0.5f - 0.5f * OCC_SAMPLE;
+        int i0[4] = {0, 0, 0, 0}, i1[4] = {0, 0, 0, 0};
+        if (in[1]) {
+            i0[0] = ceil_x(xl[1] - off_centre), i1[0] = ceil_x(xr[1] - off_centre);
+            i0[1] = ceil_x(xl[1] - off_right), i1[1] = ceil_x(xr[1] - off_right);
+        }
+        if (in[2])
+            i0[2] = ceil_x(xl[2] - off_left), i1[2] = ceil_x(xr[2] - off_left);
+        if (in[0])
+            i0[3] = ceil_x(xl[0] - off_left), i1[3] = ceil_x(xr[0] - off_left);
         fill_row(j, i0, i1);
         if ((j + 1) % OCC_DEPTH == 0 || j == j1)
             raise_cells(j / OCC_DEPTH, faces, nf);
