@@ -13,7 +13,7 @@ namespace {
 // centre leaves one of them out.
 constexpr float OCC_SAMPLE = 0.125f;
 constexpr float OCC_SAMPLE_DY = 0.108253175f; // 0.866 r
-constexpr float OCC_REACH = 0.125f;           // pixels around the samples whose depth a tile must bound
+constexpr float OCC_REACH = 0.125f;           // pixels around the samples whose depth a cell must bound
 constexpr float OCC_GROW = 0.25f;             // pixels a tested box's rectangle grows by on each side
 constexpr float OCC_GUARD = 4.0f;             // faces are clipped to |x|, |y| <= 4 w: sane window coordinates
 constexpr double OCC_RELATIVE = 1e-4;         // depth margin relative to w: rounding of w itself
@@ -602,8 +602,9 @@ void draw_whole_box(const Clip* corner, const bool* facing) {
     Win win[8];
     for (int i = 0; i < 8; i++)
         win[i] = window_of(corner[i]);
-    // Where every sample is set already, the box adds nothing.
-    if (rect_covered(rect_of(win, 8), false, 0.0f))
+    // Off screen, or where every sample is set already, the box adds nothing.
+    const PixelRect rect = rect_of(win, 8);
+    if (rect.i0 > rect.i1 || rect.j0 > rect.j1 || rect_covered(rect, false, 0.0f))
         return;
     FaceDepth depth[3];
     int nd = 0;

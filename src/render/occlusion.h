@@ -18,7 +18,7 @@
 //   any of its samples. A tested box's nearest w is the least of its corners' w, since
 //   w is linear in world space. It is hidden only if that lies behind its cells' w by
 //   1e-4 relative plus 8 steps of a 24-bit depth buffer (from the near and far planes
-//   read out of the matrix).
+//   read out of the matrix); with fewer depth bits than 24 it must not be used.
 // - A tested box's pixels are those whose centres lie in its projected bounding
 //   rectangle grown by 1/4 pixel; off-screen pixels are never drawn and do not
 //   count, but a box wholly off screen is not hidden.
