@@ -705,7 +705,7 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
 }
 
 void occlusion_add_box(float x0, float y0, float z0, float x1, float y1, float z1) {
-    if (!occ.building || occ.blind)
+    if (!occ.building || occ.blind || !std::isfinite(x0 + y0 + z0 + x1 + y1 + z1))
         return;
     QueuedBox q;
     q.lo[0] = std::min(x0, x1), q.lo[1] = std::min(y0, y1), q.lo[2] = std::min(z0, z1);
@@ -754,7 +754,8 @@ bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1
     if (!occ.ready)
         return false;
     occ.stats.tests++;
-    if (occ.blind)
+    // std::min and std::max would pass a NaN over: check the inputs themselves.
+    if (occ.blind || !std::isfinite(x0 + y0 + z0 + x1 + y1 + z1))
         return false;
     const float lo[3] = {std::min(x0, x1), std::min(y0, y1), std::min(z0, z1)};
     const float hi[3] = {std::max(x0, x1), std::max(y0, y1), std::max(z0, z1)};

@@ -123,7 +123,11 @@ TEST(Occlusion, UnsureMeansVisible) {
     Camera c{{0, 0, 0}, {0, 0, -1}};
     build(c, {wall});
     ASSERT_TRUE(hidden(behind));
-    EXPECT_FALSE(occlusion_hidden(nan, -1, -21, 1, 1, -20));
+    for (int i = 0; i < 6; i++) { // a NaN in any place, which min and max would drop
+        float v[6] = {-1, -1, -21, 1, 1, -20};
+        v[i] = nan;
+        EXPECT_FALSE(occlusion_hidden(v[0], v[1], v[2], v[3], v[4], v[5])) << "NaN at " << i;
+    }
     EXPECT_FALSE(occlusion_hidden(-1, -1, -inf, 1, 1, -20));
     EXPECT_FALSE(occlusion_hidden(-inf, -inf, -inf, inf, inf, inf));
     // Finite but huge: no cast may overflow (the sanitizer build checks); either answer is right.
@@ -134,6 +138,7 @@ TEST(Occlusion, UnsureMeansVisible) {
     camera_build(c);
     occlusion_begin(c.vp, c.width, c.height);
     occlusion_add_box(nan, -5, -11, 5, 5, -10);
+    occlusion_add_box(-5, -5, -11, 5, 5, nan);
     occlusion_add_box(-inf, -5, -11, inf, 5, -10);
     occlusion_add_box(1e30f, 1e30f, -3e30f, 2e30f, 2e30f, -1e30f); // finite, huge: no harm
     occlusion_finish();
