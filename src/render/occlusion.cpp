@@ -57,7 +57,9 @@ struct OcclusionFrame {
     // plane 0 the centres, 1 the samples right of them, 2 above left, 3 below left.
     std::vector<uint64_t> samples;
     int cells_x = 0, cells_y = 0;
-    std::vector<float> cell_far;      // farthest w of the faces that covered samples of the depth cell
+    // 1/w of the farthest of the faces that covered samples of the depth cell (kept as
+    // 1/w: no division per cell); infinite for none.
+    std::vector<float> cell_q;
     std::vector<uint64_t> tile_mask;  // bit 8 r + c: pixel (c, r) of the tile certainly covered
     std::vector<uint64_t> tile_stale; // bit per tile: tile_mask is to be renewed from the samples
     std::vector<uint64_t> cell_fresh; // one cell row: cells the face being drawn gave new samples
@@ -178,15 +180,23 @@ void fill_row(int j, const int* i0, const int* i1) {
         }
     if (lo >= hi)
         return;
+    // Pixels [in0, in1) lie in all four ranges.
+    const int in0 = std::max(std::max(i0[0], i0[1]), std::max(i0[2], i0[3]));
+    const int in1 = std::min(std::min(i1[0], i1[1]), std::min(i1[2], i1[3]));
     uint64_t* row = &occ.samples[static_cast<size_t>(j) * occ.words * 4];
     for (int k = lo >> 6; k <= (hi - 1) >> 6; k++) {
         uint64_t fresh = 0;
-        for (int s = 0; s < 4; s++) {
-            const uint64_t mask = word_mask(k, i0[s], i1[s]);
-            uint64_t& word = row[static_cast<size_t>(k) * 4 + s];
-            fresh |= mask & ~word;
-            word |= mask;
-        }
+        if (64 * k >= in0 && 64 * k + 64 <= in1) {
+            uint64_t* w = &row[static_cast<size_t>(k) * 4];
+            fresh = ~(w[0] & w[1] & w[2] & w[3]);
+            w[0] = w[1] = w[2] = w[3] = ~0ull;
+        } else
+            for (int s = 0; s < 4; s++) {
+                const uint64_t mask = word_mask(k, i0[s], i1[s]);
+                uint64_t& word = row[static_cast<size_t>(k) * 4 + s];
+                fresh |= mask & ~word;
+                word |= mask;
+            }
         if (fresh)
             occ.cell_fresh[k >> 2] |= static_cast<uint64_t>(nonzero_nibbles(fresh)) << ((k & 3) * 16);
     }
@@ -215,7 +225,7 @@ uint64_t tile_mask_now(size_t t, int tx, int ty) {
 // 1/w = a x + b y + c over one flat face in window coordinates.
 struct FaceDepth {
     double a, b, c;
-    float cap;    // farthest w on the face, and how far w can climb within the reach around it
+    float q_cap;  // 1/w of the farthest point of the face, and of how far w can climb within the reach
     float box[4]; // x0, x1, y0, y1 of the face's projection
 };
 
@@ -255,8 +265,8 @@ bool face_depth(const Win* v, int n, FaceDepth& d) {
     // |grad w| = |grad q| / q^2 (here bounded by |a| + |b|), at the farthest corner.
     const double climb = (std::fabs(d.a) + std::fabs(d.b)) / (qmin * qmin) * (OCC_SAMPLE + OCC_REACH);
     const double cap = 1.0 / qmin + climb;
-    d.cap = static_cast<float>(cap);
-    return std::isfinite(d.c) && std::isfinite(cap);
+    d.q_cap = static_cast<float>(1.0 / cap);
+    return std::isfinite(d.c) && std::isfinite(cap) && d.q_cap > 0.0f;
 }
 
 // For the depth cells of cell row cy noted in cell_fresh: raises their farthest w with
@@ -265,13 +275,13 @@ void raise_cells(int cy, const FaceDepth* faces, int nf) {
     const float r = OCC_SAMPLE + OCC_REACH;
     const float row0 = static_cast<float>(cy * OCC_DEPTH) + 0.5f - r;
     const float row1 = static_cast<float>(cy * OCC_DEPTH + OCC_DEPTH) - 0.5f + r;
-    // Per face over this tile row: its 1/w at the row's far edge, and 1/cap; a face's w over
-    // a tile is then 1 / max(1/cap, q) and the tile's the largest of them.
+    // Per face over this cell row: its 1/w q at the row's far edge; a face's 1/w over a cell
+    // is then no less than max(q_cap, q), and the cell keeps the least of them.
     float q_row[3], q_cap[3], slope[3], lo[3], hi[3], q_all = OCC_INF;
     int m = 0;
     for (int f = 0; f < nf && m < 3; f++) {
         const FaceDepth& d = faces[f];
-        const float qc = 1.0f / d.cap;
+        const float qc = d.q_cap;
         q_all = std::min(q_all, qc);
         const float y0 = std::max(row0, d.box[2] - r), y1 = std::min(row1, d.box[3] + r);
         if (y0 > y1)
@@ -298,10 +308,10 @@ void raise_cells(int cy, const FaceDepth* faces, int nf) {
                     continue;
                 q = std::min(q, std::max(q_cap[f], slope[f] * (slope[f] > 0 ? x0 : x1) + q_row[f]));
             }
-            if (q == OCC_INF) // no face's box reaches the tile: the farthest of them
+            if (q == OCC_INF) // no face's box reaches the cell: the farthest of them
                 q = q_all;
-            float& far = occ.cell_far[static_cast<size_t>(cy) * occ.cells_x + cx];
-            far = std::max(far, 1.0f / q);
+            float& cell = occ.cell_q[static_cast<size_t>(cy) * occ.cells_x + cx];
+            cell = std::min(cell, q);
             const size_t t = static_cast<size_t>(cy * OCC_DEPTH / OCC_TILE) * occ.tiles_x + cx * OCC_DEPTH / OCC_TILE;
             occ.tile_stale[t >> 6] |= 1ull << (t & 63);
         }
@@ -572,15 +582,15 @@ PixelRect rect_of(const Win* v, int n) {
             -floor_in(0.5f + OCC_GROW - ymin, -occ.height, 0), floor_in(ymax + OCC_GROW - 0.5f, -1, occ.height - 1)};
 }
 
-// Whether every pixel of the rectangle is certainly covered, by faces nearer than limit
-// when depth is asked for.
-bool rect_covered(const PixelRect& p, bool depth, float limit) {
+// Whether every pixel of the rectangle is certainly covered, by faces whose 1/w is
+// above q_limit (nearer) when depth is asked for.
+bool rect_covered(const PixelRect& p, bool depth, float q_limit) {
     if (p.i0 > p.i1 || p.j0 > p.j1)
         return false;
     if (depth)
         for (int cy = p.j0 / OCC_DEPTH; cy <= p.j1 / OCC_DEPTH; cy++)
             for (int cx = p.i0 / OCC_DEPTH; cx <= p.i1 / OCC_DEPTH; cx++)
-                if (!(occ.cell_far[static_cast<size_t>(cy) * occ.cells_x + cx] < limit))
+                if (!(occ.cell_q[static_cast<size_t>(cy) * occ.cells_x + cx] > q_limit))
                     return false;
     for (int ty = p.j0 / OCC_TILE; ty <= p.j1 / OCC_TILE; ty++) {
         const int r0 = std::max(p.j0 - ty * OCC_TILE, 0), r1 = std::min(p.j1 - ty * OCC_TILE, OCC_TILE - 1);
@@ -697,7 +707,7 @@ void occlusion_begin(const float view_projection[16], int width, int height) {
     occ.samples.assign(static_cast<size_t>(height) * occ.words * 4, 0);
     occ.cells_x = (width + OCC_DEPTH - 1) / OCC_DEPTH;
     occ.cells_y = (height + OCC_DEPTH - 1) / OCC_DEPTH;
-    occ.cell_far.assign(static_cast<size_t>(occ.cells_x) * occ.cells_y, 0.0f);
+    occ.cell_q.assign(static_cast<size_t>(occ.cells_x) * occ.cells_y, OCC_INF);
     occ.tile_mask.assign(static_cast<size_t>(occ.tiles_x) * occ.tiles_y, 0);
     occ.queue.clear();
     occ.cell_fresh.assign(static_cast<size_t>(occ.cells_x + 63) / 64, 0);
@@ -772,7 +782,8 @@ bool occlusion_hidden(float x0, float y0, float z0, float x1, float y1, float z1
         wmin = std::min(wmin, c.w);
     }
     const double w = wmin;
-    if (!rect_covered(rect_of(win, 8), true, static_cast<float>(w / (1.0 + OCC_RELATIVE + occ.depth_k * w))))
+    // Nearer than w / (1 + margin): 1/w above (1 + margin) / w.
+    if (!rect_covered(rect_of(win, 8), true, static_cast<float>((1.0 + OCC_RELATIVE + occ.depth_k * w) / w)))
         return false;
     occ.stats.hidden++;
     return true;
