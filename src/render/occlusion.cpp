@@ -330,7 +330,8 @@ int floor_in(float x, int lo, int hi) {
         return lo;
     if (x >= static_cast<float>(hi))
         return hi;
-    return static_cast<int>(std::floor(x));
+    const int t = static_cast<int>(x); // toward zero; std::floor is a call without SSE4.1
+    return t - (static_cast<float>(t) > x);
 }
 
 // ceil(x) as an int, x clamped to [0, width]: truncating a positive number
