@@ -477,8 +477,15 @@ void chunk_draw_visible(float camera_x, float camera_z, float render_distance, C
     static ChunkCell visible[CHUNK_GRID_CELLS];
     int n = chunk_visible(camera_x, camera_z, render_distance, in_frustum, visible);
     const CullView view = cull_view();
-    for (int i = 0; i < n; i++)
+    uint64_t flush_at = chunk_vertices_sent + CHUNK_FLUSH_VERTICES;
+    for (int i = 0; i < n; i++) {
         render_at(visible[i].column, visible[i].row, view);
+        // A software rasteriser starts on what it has been sent while the rest is set up.
+        if (chunk_cull_runs && chunk_vertices_sent >= flush_at) {
+            glFlush();
+            flush_at = chunk_vertices_sent + CHUNK_FLUSH_VERTICES;
+        }
+    }
 }
 
 void chunk_on_voxel_set(int x, int y, int z) {

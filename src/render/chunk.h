@@ -122,6 +122,9 @@ void chunk_on_voxel_set(int x, int y, int z);
 // Draws one chunk at a grid position, translated for wrapped copies, for the current matrices.
 void chunk_render(int column, int row);
 
+// Vertices of the world sent between flushes in a frame (about half a frame's on a
+// generated map): a software rasteriser draws the first part on its threads meanwhile.
+constexpr uint64_t CHUNK_FLUSH_VERTICES = 50000;
 // Shortest draw of a mesh's runs (8 quads), see chunk_visible_runs.
 constexpr int32_t CHUNK_RUN_MIN_VERTICES = 32;
 // Whether a run of a chunk copy with origin (x0, z0) can show a pixel in the view: not
