@@ -138,7 +138,6 @@ void handoff_upload(ChunkJob& job) {
     chunk.meshing = 0;
     try {
         chunk.runs = job.mesh.runs;
-        chunk.occluders = job.mesh.occluders;
     } catch (const std::bad_alloc&) {
         fatal_allocation("handoff_upload", __LINE__);
     }
@@ -158,7 +157,6 @@ void release_arrays(ChunkJob& job) {
     std::vector<int16_t>().swap(job.mesh.positions);
     std::vector<uint8_t>().swap(job.mesh.colors);
     std::vector<ChunkRun>().swap(job.mesh.runs);
-    std::vector<ChunkOccluder>().swap(job.mesh.occluders);
     job.mesh.capacity = 0;
 }
 
@@ -289,13 +287,12 @@ ChunkMemory chunk_memory() {
         for (const ChunkJob& j : w.jobs)
             if (j.state == CHUNK_WORKERSTATE_IDLE)
                 m.worker_meshes += j.mesh.positions.capacity() * sizeof(int16_t) + j.mesh.colors.capacity() +
-                                   j.mesh.runs.capacity() * sizeof(ChunkRun) +
-                                   j.mesh.occluders.capacity() * sizeof(ChunkOccluder);
+                                   j.mesh.runs.capacity() * sizeof(ChunkRun);
     }
     // GLX_FORMAT_SHORT: 6 bytes of position and 3 of colour a vertex.
     for (const Chunk& c : chunks) {
         m.uploaded += static_cast<size_t>(c.display_list.size) * 9;
-        m.runs += c.runs.capacity() * sizeof(ChunkRun) + c.occluders.capacity() * sizeof(ChunkOccluder);
+        m.runs += c.runs.capacity() * sizeof(ChunkRun);
     }
     return m;
 }

@@ -42,11 +42,10 @@ constexpr int32_t CHUNK_WORKERSTATE_FINISHED = 2; // mesh ready for upload
 // One chunk's GPU mesh. Index = row * 32 + column (column = x / 16, row = z / 16).
 struct Chunk {
     GlxDisplayList display_list;
-    int32_t max_height;                   // of the last uploaded mesh: the culling box's height
-    uint8_t created;                      // display list exists; only created chunks are drawn
-    uint8_t meshing;                      // handed to a worker and not uploaded yet
-    std::vector<ChunkRun> runs;           // of the uploaded mesh
-    std::vector<ChunkOccluder> occluders; // of the same map as the uploaded mesh
+    int32_t max_height;         // of the last uploaded mesh: the culling box's height
+    uint8_t created;            // display list exists; only created chunks are drawn
+    uint8_t meshing;            // handed to a worker and not uploaded yet
+    std::vector<ChunkRun> runs; // of the uploaded mesh
 };
 
 // One chunk handed to a worker. chunk, state and seq only under the worker's lock.
@@ -147,7 +146,7 @@ int chunk_pending();
 int chunk_wrap(int cell, int map_size, float* offset);
 // Fills out with the visible grid positions around (x, z), nearest first; returns the count.
 int chunk_visible(float x, float z, float render_distance, ChunkCubeTest test, ChunkCell (&out)[CHUNK_GRID_CELLS]);
-// Bytes the chunk system holds: the workers' mesh arrays and the chunks' runs and occluders (CPU) and
+// Bytes the chunk system holds: the workers' mesh arrays and the chunks' runs (CPU) and
 // the vertex data last uploaded for every chunk (held by the GL driver).
 struct ChunkMemory {
     size_t worker_meshes, runs, uploaded;

@@ -102,40 +102,6 @@ int column_max_height(uint64_t s) {
     return s ? 64 - std::countl_zero(s) : 0; // highest solid y + 1
 }
 
-// The chunk's columns solid from the bottom, as rectangles of equal height.
-void find_occluders(const ChunkCopy& c, std::vector<ChunkOccluder>& out) {
-    int floor[CS][CS]; // [z][x]: solid voxels from y = 0 up, without a gap
-    for (int zi = 0; zi < CS; zi++)
-        for (int xi = 0; xi < CS; xi++)
-            floor[zi][xi] = std::countr_one(c.solid[zi + 1][xi + 1]);
-    bool done[CS][CS] = {};
-    out.clear();
-    for (int zi = 0; zi < CS; zi++) {
-        for (int xi = 0; xi < CS; xi++) {
-            const int h = floor[zi][xi];
-            if (done[zi][xi] || h == 0)
-                continue;
-            int x1 = xi + 1;
-            while (x1 < CS && !done[zi][x1] && floor[zi][x1] == h)
-                x1++;
-            int z1 = zi + 1;
-            for (bool same = true; same && z1 < CS; z1 += same) {
-                for (int x = xi; x < x1 && same; x++)
-                    same = !done[z1][x] && floor[z1][x] == h;
-            }
-            for (int z = zi; z < z1; z++)
-                for (int x = xi; x < x1; x++)
-                    done[z][x] = true;
-            try {
-                out.push_back({static_cast<uint8_t>(xi), static_cast<uint8_t>(zi), static_cast<uint8_t>(x1),
-                               static_cast<uint8_t>(z1), static_cast<uint8_t>(h)});
-            } catch (const std::bad_alloc&) {
-                fatal_allocation("find_occluders", __LINE__);
-            }
-        }
-    }
-}
-
 // Same value as map_sunblock(x, y, z), from the copy.
 float copy_sunblock(const ChunkCopy& c, int xi, int y, int zi) {
     int v = 127;
@@ -231,7 +197,6 @@ void chunk_generate_naive(ChunkMesh& mesh) {
     mesh.vertex_count = out.quads * 4;
     mesh.max_height = max_height > 0 ? max_height : 1;
     chunk_mesh_bucket(mesh);
-    find_occluders(c, mesh.occluders);
 }
 
 namespace {
@@ -395,7 +360,6 @@ void chunk_generate_greedy(ChunkMesh& mesh) {
     mesh.vertex_count = out.quads * 4;
     mesh.max_height = max_height > 0 ? max_height : 1;
     chunk_mesh_bucket(mesh);
-    find_occluders(c, mesh.occluders);
 }
 
 namespace {

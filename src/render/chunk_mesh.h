@@ -31,13 +31,6 @@ struct ChunkRun {
     uint8_t x0, x1, y0, y1, z0, z1;
 };
 
-// A box of columns solid from the bottom up to h, relative to the chunk origin (x and z
-// from x0, z0 up to x1, z1, exclusive): whatever is drawn along a ray into it is at least as
-// near as its surface. Rectangles of equal height cover every column solid at y = 0.
-struct ChunkOccluder {
-    uint8_t x0, z0, x1, z1, h;
-};
-
 // Per-worker mesher input and output; the arrays are kept between runs.
 struct ChunkMesh {
     int32_t x0 = 0, z0 = 0;         // chunk origin in map coordinates (multiples of 16)
@@ -48,7 +41,6 @@ struct ChunkMesh {
     int32_t capacity = 0;           // naive mesher's array capacity, in quads
     // The quads in runs, face by face and within a face cell by cell; every quad is in one run.
     std::vector<ChunkRun> runs;
-    std::vector<ChunkOccluder> occluders;
 };
 
 inline constexpr int CHUNK_MESH_GROW_QUADS = 512; // naive mesher's growth step

@@ -325,23 +325,6 @@ TEST(ChunkMesh, GreedyAndNaiveCoverTheSameFacesOnAGeneratedMap) {
                         visible += face_visible(x, y, z, d);
         EXPECT_EQ(nq.size(), visible) << "chunk " << chunk;
 
-        // The occluders: disjoint rectangles over exactly the columns solid at the bottom,
-        // each as high as its columns' solid run from there.
-        std::vector<int> floor_of(256, 0);
-        for (const ChunkOccluder& o : naive_record.occluders)
-            for (int z = o.z0; z < o.z1; z++)
-                for (int x = o.x0; x < o.x1; x++) {
-                    faults += floor_of[static_cast<size_t>(z * 16 + x)] != 0 || o.h == 0;
-                    floor_of[static_cast<size_t>(z * 16 + x)] = o.h;
-                }
-        for (int z = 0; z < 16; z++)
-            for (int x = 0; x < 16; x++) {
-                int h = 0;
-                while (h < 64 && map_get(x0 + x, h, z0 + z) != MAP_EMPTY)
-                    h++;
-                faults += floor_of[static_cast<size_t>(z * 16 + x)] != h;
-            }
-
         // Greedy: the same faces, once each, one colour per quad, in runs.
         const std::vector<Quad> gq = quads_of(greedy);
         check_runs(greedy, gq, faults);
