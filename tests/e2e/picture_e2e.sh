@@ -8,14 +8,20 @@ source "$(dirname "$0")/lib.sh"
 e2e_init
 
 dir=$(e2e_rundir probe)
-for seed in 1 3; do
-    "$SW_BUILD/stonewick-mapgen" "$RUN/map$seed.vxl" --seed $seed >"$RUN/mapgen$seed.log" 2>&1 || fail "mapgen failed"
-    mkdir -p "$ART/seed$seed"
-    (cd "$dir" && timeout 120 "$SW_BUILD/stonewick-sceneprobe" "$RUN/map$seed.vxl" --compare "$ART/seed$seed") \
-        >"$RUN/compare$seed.log" 2>&1
+# Both maps with the naive mesher, the default; the first also with the greedy one,
+# whose quads span several cells.
+for run in 1 3 1-greedy; do
+    seed=${run%%-*}
+    extra=
+    [ "$run" = 1-greedy ] && extra=--greedy
+    [ -f "$RUN/map$seed.vxl" ] ||
+        "$SW_BUILD/stonewick-mapgen" "$RUN/map$seed.vxl" --seed $seed >"$RUN/mapgen$seed.log" 2>&1 || fail "mapgen failed"
+    mkdir -p "$ART/seed$run"
+    (cd "$dir" && timeout 120 "$SW_BUILD/stonewick-sceneprobe" "$RUN/map$seed.vxl" --compare "$ART/seed$run" $extra) \
+        >"$RUN/compare$run.log" 2>&1
     rc=$?
-    grep '^view\|^compare' "$RUN/compare$seed.log"
-    [ $rc = 0 ] || fail "seed $seed: the pictures differ (or the probe failed, exit $rc)"
-    [ "$(ls "$ART/seed$seed"/*.png | wc -l)" -ge 16 ] || fail "seed $seed: the probe saved too few pictures"
+    grep '^view\|^compare' "$RUN/compare$run.log"
+    [ $rc = 0 ] || fail "seed $run: the pictures differ (or the probe failed, exit $rc)"
+    [ "$(ls "$ART/seed$run"/*.png | wc -l)" -ge 16 ] || fail "seed $run: the probe saved too few pictures"
 done
 pass

@@ -3,13 +3,13 @@
 // hold world depth (nearer than the cleared far value) and saves the colours.
 //
 //   stonewick-sceneprobe MAP.vxl X Y Z YAW PITCH OUT.png [--inside]
-//   stonewick-sceneprobe MAP.vxl --compare OUTDIR
+//   stonewick-sceneprobe MAP.vxl --compare OUTDIR [--greedy]
 //   stonewick-sceneprobe MAP.vxl --flight FRAMES
 //
 // --inside places a solid block around the camera first. --compare draws fixed
 // views with every quad sent (the reference) and with the runs that cannot show a
 // pixel left out, saves both and exits 1 when a pixel differs (other than full fog
-// that turns to sky). --flight flies a fixed
+// that turns to sky); --greedy meshes with the greedy mesher. --flight flies a fixed
 // path twice over, once per way of drawing, frame by frame in turn, and prints
 // each way's frame median and 99th percentile and main-thread milliseconds.
 #include <GL/gl.h>
@@ -236,10 +236,12 @@ int flight(GLFWwindow* window, int frames) {
 } // namespace
 
 int main(int argc, char** argv) {
-    const bool compare = argc == 4 && strcmp(argv[2], "--compare") == 0;
+    const bool greedy = argc == 5 && strcmp(argv[4], "--greedy") == 0;
+    const bool compare = (argc == 4 || greedy) && strcmp(argv[2], "--compare") == 0;
     const bool fly = argc == 4 && strcmp(argv[2], "--flight") == 0;
     if (argc < 8 && !compare && !fly) {
-        fprintf(stderr, "usage: %s MAP.vxl X Y Z YAW PITCH OUT.png [--inside] | --compare DIR | --flight FRAMES\n",
+        fprintf(stderr,
+                "usage: %s MAP.vxl X Y Z YAW PITCH OUT.png [--inside] | --compare DIR [--greedy] | --flight FRAMES\n",
                 argv[0]);
         return 2;
     }
@@ -247,6 +249,7 @@ int main(int argc, char** argv) {
     config_defaults(&settings);
     settings.xres = PROBE_W;
     settings.yres = PROBE_H;
+    settings.greedy_meshing = greedy ? 1 : 0;
     if (!glfwInit())
         return 1;
     glfwWindowHint(GLFW_VISIBLE, GLFW_FALSE);
