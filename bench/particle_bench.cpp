@@ -5,7 +5,7 @@
 // in the figure "with_finish_us" so that the rasteriser's share shows too; "sent"
 // counts the cubes that reach the driver (the others are out of view), "points"
 // those of them drawn as one point (a picture of a pixel or three).
-// Beside it the drawing of 64 cartridge cases in view, each a model of its own.
+// Beside it the drawing of 64 cartridge cases in view, far away and close by.
 #include <benchmark/benchmark.h>
 
 #include <GL/gl.h>
@@ -120,7 +120,9 @@ void BM_particle_update_render_8192(benchmark::State& state) {
 }
 BENCHMARK(BM_particle_update_render_8192)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
-void BM_particle_render_64_casings(benchmark::State& state) {
+// 64 casings over an 8 x 8 grid of the given spacing (units) around (254, 40, 254), seen
+// from the debris view (about 57 units away) or from 3 units above the grid's edge.
+void casings_bench(benchmark::State& state, float spacing, bool near) {
     if (!gl_up()) {
         state.SkipWithError("no GL context (run under a display)");
         return;
@@ -144,11 +146,22 @@ void BM_particle_render_64_casings(benchmark::State& state) {
     particle_init();
     const float direction[3] = {0.3f, 0.2f, 0.9f};
     for (int k = 0; k < 64; k++) {
-        const float at[3] = {250.0f + static_cast<float>(k % 8), 40.0f, 250.0f + static_cast<float>(k / 8)};
+        const float at[3] = {254.0f + spacing * static_cast<float>(k % 8 - 4), 40.0f,
+                             254.0f + spacing * static_cast<float>(k / 8 - 4)};
         particle_create_casing(at, direction, direction, static_cast<uint8_t>(k % 3));
     }
     look_at_debris();
-    particle_render(); // the first draw of a model builds it
+    if (near) {
+        matrix_select(matrix_view);
+        matrix_identity();
+        matrix_look_at(254, 42, 251, 254, 40, 254, 0, 1, 0);
+        matrix_select(matrix_model);
+    }
+    // The state world_render draws particles in.
+    glEnable(GL_DEPTH_TEST);
+    glEnable(GL_CULL_FACE);
+    glShadeModel(GL_FLAT);
+    particle_render(); // the first draw meshes the casings
     std::vector<double> render_us;
     for (auto _ : state) {
         auto t0 = Clock::now();
@@ -158,8 +171,18 @@ void BM_particle_render_64_casings(benchmark::State& state) {
     }
     std::sort(render_us.begin(), render_us.end());
     state.counters["render_us"] = render_us.empty() ? 0.0 : render_us[render_us.size() / 2];
+    glShadeModel(GL_SMOOTH);
+    glDisable(GL_CULL_FACE);
+    glDisable(GL_DEPTH_TEST);
     particle_init();
 }
+
+// Far away, as other players' casings mostly are: a pixel or two each.
+void BM_particle_render_64_casings(benchmark::State& state) { casings_bench(state, 1.0f, false); }
 BENCHMARK(BM_particle_render_64_casings)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
+// Close by, as the player's own casings: 10 to 40 pixels long.
+void BM_particle_render_64_casings_near(benchmark::State& state) { casings_bench(state, 0.25f, true); }
+BENCHMARK(BM_particle_render_64_casings_near)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace

@@ -3,6 +3,7 @@
 #include <GL/gl.h>
 
 #include <algorithm>
+#include <cmath>
 #include <cstdio>
 #include <cstdlib>
 #include <cstring>
@@ -312,49 +313,219 @@ static int8_t kv6_normal_byte(float n) {
     return static_cast<int8_t>(std::clamp(static_cast<int>(n * 128.0F), -128, 127));
 }
 
+// The colour of a voxel in a team slot: black voxels show the team's colour darkened (slot 2: black).
+static void kv6_voxel_rgb(const Kv6Voxel& v, int slot, const uint8_t team_colors[2][3], uint8_t rgb[3]) {
+    if ((v.color & 0xFFFFFF) != 0) {
+        rgb[0] = (v.color >> 16) & 0xFF;
+        rgb[1] = (v.color >> 8) & 0xFF;
+        rgb[2] = v.color & 0xFF;
+        return;
+    }
+    for (int k = 0; k < 3; k++)
+        rgb[k] = slot == 0 || slot == 1 ? static_cast<uint8_t>(team_colors[slot][k] * 0.75F) : 0;
+}
+
+// A voxel's normal in model axes (file y becomes model Z, the upward z model Y), as bytes.
+static void kv6_voxel_normal(const Kv6Voxel& v, int8_t out[3]) {
+    const float* normal = kv6_normals[v.color >> 24];
+    out[0] = kv6_normal_byte(normal[0]);
+    out[1] = kv6_normal_byte(-normal[2]);
+    out[2] = kv6_normal_byte(normal[1]);
+}
+
+// A voxel's corner nearest the origin in model axes, in voxels.
+static void kv6_voxel_cell(const Kv6Voxel& v, int cell[3]) {
+    cell[0] = v.x;
+    cell[1] = v.z;
+    cell[2] = v.y;
+}
+
+// Appends the quad of face f spanning size[] voxels from cell (model axes) at vertex n.
+static void kv6_quad(const Kv6Model* model, int f, const int cell[3], const int size[3], const uint8_t rgb[3],
+                     const int8_t normal[3], int n, float* vertices, uint8_t* colors, int8_t* normals) {
+    const float s = model->scale;
+    const float pivot[3] = {model->xpiv, model->zpiv, model->ypiv};
+    const float light = kv6_faces[f].brightness;
+    for (int c = 0; c < 4; c++, n++) {
+        for (int k = 0; k < 3; k++) {
+            const float base = (static_cast<float>(cell[k]) - pivot[k]) * s;
+            vertices[n * 3 + k] = base + static_cast<float>(kv6_face_corners[f][c][k] * size[k]) * s;
+            normals[n * 3 + k] = normal[k];
+        }
+        for (int k = 0; k < 3; k++)
+            colors[n * 4 + k] = static_cast<uint8_t>(static_cast<float>(rgb[k]) * light);
+        colors[n * 4 + 3] = 255;
+    }
+}
+
 int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], float* vertices, uint8_t* colors,
              int8_t* normals) {
-    const float s = model->scale;
+    static constexpr int one[3] = {1, 1, 1};
     int n = 0;
     for (int i = 0; i < model->voxel_count; i++) {
         const Kv6Voxel& v = model->voxels[i];
-        uint8_t r, g, b;
-        if ((v.color & 0xFFFFFF) == 0) {
-            // Black voxels show the team's colour, darkened.
-            if (slot == 0 || slot == 1) {
-                r = static_cast<uint8_t>(team_colors[slot][0] * 0.75F);
-                g = static_cast<uint8_t>(team_colors[slot][1] * 0.75F);
-                b = static_cast<uint8_t>(team_colors[slot][2] * 0.75F);
-            } else {
-                r = g = b = 0;
+        uint8_t rgb[3];
+        int8_t normal[3];
+        int cell[3];
+        kv6_voxel_rgb(v, slot, team_colors, rgb);
+        kv6_voxel_normal(v, normal);
+        kv6_voxel_cell(v, cell);
+        for (int f = 0; f < 6; f++)
+            if (v.visfaces & kv6_faces[f].bit) {
+                kv6_quad(model, f, cell, one, rgb, normal, n, vertices, colors, normals);
+                n += 4;
             }
-        } else {
-            r = (v.color >> 16) & 0xFF;
-            g = (v.color >> 8) & 0xFF;
-            b = v.color & 0xFF;
-        }
-        // File y becomes model Z; the upward z becomes model Y.
-        const float base[3] = {(static_cast<float>(v.x) - model->xpiv) * s, (static_cast<float>(v.z) - model->zpiv) * s,
-                               (static_cast<float>(v.y) - model->ypiv) * s};
-        const float* normal = kv6_normals[v.color >> 24];
-        const int8_t nb[3] = {kv6_normal_byte(normal[0]), kv6_normal_byte(-normal[2]), kv6_normal_byte(normal[1])};
-        for (int f = 0; f < 6; f++) {
-            if (!(v.visfaces & kv6_faces[f].bit))
-                continue;
-            const float light = kv6_faces[f].brightness;
-            for (int c = 0; c < 4; c++, n++) {
-                for (int k = 0; k < 3; k++) {
-                    vertices[n * 3 + k] = base[k] + static_cast<float>(kv6_face_corners[f][c][k]) * s;
-                    normals[n * 3 + k] = nb[k];
-                }
-                colors[n * 4 + 0] = static_cast<uint8_t>(static_cast<float>(r) * light);
-                colors[n * 4 + 1] = static_cast<uint8_t>(static_cast<float>(g) * light);
-                colors[n * 4 + 2] = static_cast<uint8_t>(static_cast<float>(b) * light);
-                colors[n * 4 + 3] = 255;
-            }
-        }
     }
     return n;
+}
+
+// The axis a face looks along (model X 0, Y 1, Z 2), in meshing order.
+static constexpr int kv6_face_axis[6] = {1, 1, 2, 2, 0, 0};
+
+Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3]) {
+    // One face: its plane (axis coordinate), its place in the plane (u, w) and what it looks like.
+    struct Face {
+        int plane, w, u;
+        uint32_t look; // colour 0xRRGGBB and normal index
+        int voxel;
+        bool operator<(const Face& o) const {
+            return plane != o.plane ? plane < o.plane : (w != o.w ? w < o.w : u < o.u);
+        }
+    };
+    Kv6Mesh mesh;
+    std::vector<Face> faces;
+    std::vector<uint8_t> taken;
+    for (int f = 0; f < 6; f++) {
+        const int a = kv6_face_axis[f], ua = (a + 1) % 3, wa = (a + 2) % 3;
+        faces.clear();
+        for (int i = 0; i < model->voxel_count; i++) {
+            const Kv6Voxel& v = model->voxels[i];
+            if (!(v.visfaces & kv6_faces[f].bit))
+                continue;
+            uint8_t rgb[3];
+            int cell[3];
+            kv6_voxel_rgb(v, slot, team_colors, rgb);
+            kv6_voxel_cell(v, cell);
+            const uint32_t look = (static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]) << 8 | v.color >> 24;
+            faces.push_back({cell[a], cell[wa], cell[ua], look, i});
+        }
+        std::sort(faces.begin(), faces.end());
+        taken.assign(faces.size(), 0);
+        // The face at (plane, w, u) that is not yet in a quad and looks like look, or -1.
+        auto find = [&](int plane, int w, int u, uint32_t look) {
+            const Face key{plane, w, u, 0, 0};
+            auto it = std::lower_bound(faces.begin(), faces.end(), key);
+            if (it == faces.end() || it->plane != plane || it->w != w || it->u != u || it->look != look)
+                return -1;
+            const int k = static_cast<int>(it - faces.begin());
+            return taken[k] ? -1 : k;
+        };
+        for (size_t i = 0; i < faces.size(); i++) {
+            if (taken[i])
+                continue;
+            const Face& first = faces[i];
+            // Widest run along u, then as many rows along w as are whole.
+            int width = 1, rows = 1;
+            for (int k; (k = find(first.plane, first.w, first.u + width, first.look)) >= 0; width++)
+                taken[k] = 1;
+            for (;; rows++) {
+                bool whole = true;
+                for (int k = 0; k < width && whole; k++)
+                    whole = find(first.plane, first.w + rows, first.u + k, first.look) >= 0;
+                if (!whole)
+                    break;
+                for (int k = 0; k < width; k++)
+                    taken[find(first.plane, first.w + rows, first.u + k, first.look)] = 1;
+            }
+            taken[i] = 1;
+            const Kv6Voxel& v = model->voxels[first.voxel];
+            uint8_t rgb[3];
+            int8_t normal[3];
+            int cell[3], size[3];
+            kv6_voxel_rgb(v, slot, team_colors, rgb);
+            kv6_voxel_normal(v, normal);
+            kv6_voxel_cell(v, cell);
+            size[a] = 1;
+            size[ua] = width;
+            size[wa] = rows;
+            const size_t n = static_cast<size_t>(mesh.size);
+            mesh.vertices.resize((n + 4) * 3);
+            mesh.colors.resize((n + 4) * 4);
+            mesh.normals.resize((n + 4) * 3);
+            kv6_quad(model, f, cell, size, rgb, normal, mesh.size, mesh.vertices.data(), mesh.colors.data(),
+                     mesh.normals.data());
+            mesh.faces.push_back(static_cast<uint8_t>(f));
+            mesh.size += 4;
+        }
+    }
+    return mesh;
+}
+
+// The area of quad q of a mesh, whose face looks along axis.
+static float kv6_quad_area(const Kv6Mesh& mesh, size_t q, int axis) {
+    const float* v = &mesh.vertices[q * 12];
+    float area = 1.0F;
+    for (int k = 0; k < 3; k++)
+        if (k != axis)
+            area *= std::fabs(v[6 + k] - v[k]); // corners 0 and 2 are opposite
+    return area;
+}
+
+Kv6Mesh kv6_mesh_box(const Kv6Mesh& mesh) {
+    Kv6Mesh box;
+    if (mesh.faces.empty())
+        return box;
+    float lo[3], hi[3];
+    for (int k = 0; k < 3; k++)
+        lo[k] = hi[k] = mesh.vertices[k];
+    for (size_t i = 0; i < mesh.vertices.size(); i++) {
+        lo[i % 3] = std::min(lo[i % 3], mesh.vertices[i]);
+        hi[i % 3] = std::max(hi[i % 3], mesh.vertices[i]);
+    }
+    // The largest quad looking each way gives that side its colour and normal; the
+    // quads looking along the longest axis make the outline seen along it.
+    int longest = 0;
+    for (int k = 1; k < 3; k++)
+        longest = hi[k] - lo[k] > hi[longest] - lo[longest] ? k : longest;
+    int largest[6] = {-1, -1, -1, -1, -1, -1};
+    float largest_area[6] = {}, outline = 0.0F;
+    for (size_t q = 0; q < mesh.faces.size(); q++) {
+        const int f = mesh.faces[q];
+        const float area = kv6_quad_area(mesh, q, kv6_face_axis[f]);
+        if (area > largest_area[f] || largest[f] < 0) {
+            largest_area[f] = area;
+            largest[f] = static_cast<int>(q);
+        }
+        if (kv6_faces[f].bit == KV6_FACE_TOP || kv6_faces[f].bit == KV6_FACE_POS_Y ||
+            kv6_faces[f].bit == KV6_FACE_POS_X)
+            outline += kv6_face_axis[f] == longest ? area : 0.0F;
+    }
+    // A rod's box would stand out at its edges: its cross-section shrinks to the outline's area.
+    float cross = 1.0F;
+    for (int k = 0; k < 3; k++)
+        cross *= k == longest ? 1.0F : hi[k] - lo[k];
+    const float shrink = cross > outline && cross > 0.0F ? std::sqrt(outline / cross) : 1.0F;
+    for (int k = 0; k < 3; k++) {
+        const float middle = 0.5F * (lo[k] + hi[k]), half = 0.5F * (hi[k] - lo[k]) * (k == longest ? 1.0F : shrink);
+        lo[k] = middle - half;
+        hi[k] = middle + half;
+    }
+    for (int f = 0; f < 6; f++) {
+        if (largest[f] < 0)
+            continue;
+        const size_t q = static_cast<size_t>(largest[f]);
+        for (int c = 0; c < 4; c++) {
+            for (int k = 0; k < 3; k++) {
+                box.vertices.push_back(kv6_face_corners[f][c][k] ? hi[k] : lo[k]);
+                box.normals.push_back(mesh.normals[q * 12 + static_cast<size_t>(k)]);
+            }
+            for (int k = 0; k < 4; k++)
+                box.colors.push_back(mesh.colors[q * 16 + static_cast<size_t>(k)]);
+        }
+        box.faces.push_back(static_cast<uint8_t>(f));
+        box.size += 4;
+    }
+    return box;
 }
 
 void kv6_colorize(Kv6Model* model) {
@@ -408,9 +579,13 @@ static void kv6_build(Kv6Model* model) {
     model->has_display = 1;
 }
 
-void kv6_render(Kv6Model* model, unsigned char team) {
-    if (!model->has_display) {
-        kv6_build(model);
+// One directional light, the vertex colour as ambient and diffuse, normals made unit after the matrix.
+static void kv6_lighting(bool on) {
+    if (!on) {
+        glDisable(GL_NORMALIZE);
+        glDisable(GL_COLOR_MATERIAL);
+        glDisable(GL_LIGHT0);
+        glDisable(GL_LIGHTING);
         return;
     }
     glEnable(GL_LIGHTING);
@@ -418,27 +593,44 @@ void kv6_render(Kv6Model* model, unsigned char team) {
     glEnable(GL_COLOR_MATERIAL);
     glColorMaterial(GL_FRONT, GL_AMBIENT_AND_DIFFUSE);
     glEnable(GL_NORMALIZE);
+}
 
+// Quads from client arrays; the normals are GL_BYTE or GL_FLOAT.
+static void kv6_draw_client_arrays(int count, int stride, const void* vertices, const void* colors, GLenum normal_type,
+                                   const void* normals) {
+    glEnableClientState(GL_VERTEX_ARRAY);
+    glEnableClientState(GL_COLOR_ARRAY);
+    glEnableClientState(GL_NORMAL_ARRAY);
+    glVertexPointer(3, GL_FLOAT, stride, vertices);
+    glColorPointer(4, GL_UNSIGNED_BYTE, stride, colors);
+    glNormalPointer(normal_type, stride, normals);
+    glDrawArrays(GL_QUADS, 0, count);
+    glDisableClientState(GL_NORMAL_ARRAY);
+    glDisableClientState(GL_COLOR_ARRAY);
+    glDisableClientState(GL_VERTEX_ARRAY);
+}
+
+void kv6_render(Kv6Model* model, unsigned char team) {
+    if (!model->has_display) {
+        kv6_build(model);
+        return;
+    }
+    kv6_lighting(true);
     if (model->colorize) {
         kv6_colorize(model);
-        glEnableClientState(GL_VERTEX_ARRAY);
-        glEnableClientState(GL_COLOR_ARRAY);
-        glEnableClientState(GL_NORMAL_ARRAY);
-        glVertexPointer(3, GL_FLOAT, 0, model->vertices);
-        glColorPointer(4, GL_UNSIGNED_BYTE, 0, model->colors);
-        glNormalPointer(GL_BYTE, 0, model->normals);
-        glDrawArrays(GL_QUADS, 0, model->size);
-        glDisableClientState(GL_NORMAL_ARRAY);
-        glDisableClientState(GL_COLOR_ARRAY);
-        glDisableClientState(GL_VERTEX_ARRAY);
+        kv6_draw_client_arrays(model->size, 0, model->vertices, model->colors, GL_BYTE, model->normals);
     } else {
         glx_displaylist_draw(&model->display_list[team % 3], GLX_FORMAT_FLOAT);
     }
+    kv6_lighting(false);
+}
 
-    glDisable(GL_NORMALIZE);
-    glDisable(GL_COLOR_MATERIAL);
-    glDisable(GL_LIGHT0);
-    glDisable(GL_LIGHTING);
+void kv6_render_arrays(int count, int stride, const float* vertices, const uint8_t* colors, const float* normals) {
+    if (count <= 0)
+        return;
+    kv6_lighting(true);
+    kv6_draw_client_arrays(count, stride, vertices, colors, GL_FLOAT, normals);
+    kv6_lighting(false);
 }
 
 float kv6_light(int x, int y, int z) {

@@ -5,6 +5,7 @@
 
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 #include "render/glx.h"
 #include "sim/aabb.h"
@@ -71,12 +72,33 @@ void kv6_clear(Kv6Model* model);
 // vertices 3 floats, colors 4 bytes, normals 3 bytes. Returns the vertex count.
 int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], float* vertices, uint8_t* colors,
              int8_t* normals);
+// One slot's quads of a model kept in memory, in kv6_mesh's layout: for a caller
+// that places many copies itself and draws them in one call.
+struct Kv6Mesh {
+    std::vector<float> vertices; // 3 a vertex, model space
+    std::vector<uint8_t> colors; // 4 a vertex
+    std::vector<int8_t> normals; // 3 a vertex
+    std::vector<uint8_t> faces;  // a quad's face in meshing order: +Y, -Y, -Z, +Z, -X, +X
+    int size = 0;                // vertices
+};
+// The faces of kv6_mesh with neighbours merged: faces of one direction in one plane
+// with the same colour and normal join into rectangles, which lighting draws as
+// the faces they cover (the light depends on colour and normal only).
+Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3]);
+// The box around a mesh as at most six quads, each side with the colour and normal
+// of the mesh's largest quad that looks its way (none: no such side): the mesh
+// seen from so far that its shape is lost within a pixel or two.
+Kv6Mesh kv6_mesh_box(const Kv6Mesh& mesh);
 // Tints a colorize model's kept base colours into its draw colours.
 void kv6_colorize(Kv6Model* model);
 
 // Draws with the caller's uploaded model matrix; team selects slot team mod 3.
 // The first call (and the first after kv6_rebuild) builds the meshes and draws nothing.
 void kv6_render(Kv6Model* model, unsigned char team);
+// Draws count vertices of quads from client arrays under the uploaded matrix, lit
+// as kv6_render lights its models: 3 floats of position, 4 bytes of colour and 3
+// floats of normal (of any length) a vertex, each array stride bytes apart.
+void kv6_render_arrays(int count, int stride, const float* vertices, const uint8_t* colors, const float* normals);
 // Light factor 0.5 x sunlight at a map position, 0.5 when any coordinate is negative.
 float kv6_light(int x, int y, int z);
 // Sets GL light 0's ambient and diffuse colour from kv6_light.

@@ -41,6 +41,22 @@ uint32_t* particle_indices = nullptr;    // up to PARTICLE_MAX x 12, written per
 // its faces' cost. Bucket n - 1 of PARTICLE_MAX slots holds the points of side n.
 ParticleVertex* point_vertices = nullptr; // PARTICLE_POINT_MAX x PARTICLE_MAX
 
+// Casings are drawn together in one call of lit quads: each model's mesh placed on the CPU,
+// since a draw call of its own (matrix, lighting, buffers) costs the software rasteriser
+// far more than the few hundred vertices of a casing.
+struct CasingVertex {
+    float x, y, z;
+    float nx, ny, nz; // the voxel's normal turned with the casing; GL makes it unit
+    uint8_t rgba[4];
+};
+constexpr int CASING_BATCH = 1 << 15;    // vertices sent in one call at most
+CasingVertex* casing_vertices = nullptr; // CASING_BATCH, written per frame
+// The slot-0 meshes of the three casing models and their boxes (kv6_mesh_box), with the
+// length of each box's diagonal (units); made on the first draw after particle_init.
+std::array<Kv6Mesh, 3> casing_meshes, casing_boxes;
+std::array<float, 3> casing_lengths;
+bool casing_meshed = false;
+
 // Corner c of a cube has bit 0 = +x, bit 1 = +y, bit 2 = +z; the quads of particle_cube.
 constexpr uint8_t cube_quads[PARTICLE_CUBE_VERTICES] = {
     0, 1, 5, 4, // -Y
@@ -134,6 +150,11 @@ void particle_init() {
         particle_indices = static_cast<uint32_t*>(malloc(sizeof(uint32_t) * PARTICLE_MAX * 12));
         CHECK_ALLOCATION(particle_indices);
     }
+    if (!casing_vertices) {
+        casing_vertices = static_cast<CasingVertex*>(malloc(sizeof(CasingVertex) * CASING_BATCH));
+        CHECK_ALLOCATION(casing_vertices);
+    }
+    casing_meshed = false;
     if (!point_vertices) {
         point_vertices =
             static_cast<ParticleVertex*>(malloc(sizeof(ParticleVertex) * PARTICLE_POINT_MAX * PARTICLE_MAX));
@@ -352,6 +373,71 @@ static ParticleVertex particle_vertex(const float at[3], uint32_t color) {
              static_cast<uint8_t>((color >> 16) & 0xFF), 255}};
 }
 
+bool particle_casing_boxed(const ParticleView& view, float x, float y, float z, float length) {
+    const float* m = view.clip;
+    const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
+    return view.pixels > 0.0f && w > 0.0f && length * view.pixels <= PARTICLE_CASING_BOX_PIXELS * w;
+}
+
+void particle_casing_matrix(const Particle& p, float now, float out[16]) {
+    // A casing drops its vertical tilt over its first half second.
+    const float t = now - p.created;
+    float* const was = matrix_current;
+    matrix_select(matrix_model);
+    matrix_push();
+    matrix_identity();
+    matrix_translate(p.x, p.y, p.z);
+    matrix_point_at(p.ox, t < 0.5f ? p.oy * (1.0f - 2.0f * t) : 0.0f, p.oz);
+    matrix_rotate(90.0f, 0.0f, 1.0f, 0.0f);
+    memcpy(out, matrix_model, sizeof(float) * 16);
+    matrix_pop();
+    matrix_select(was);
+}
+
+// Outward normals of the faces in meshing order, as columns of a model matrix: +Y, -Y, -Z, +Z, -X, +X.
+constexpr struct {
+    int column;
+    float sign;
+} casing_face_normals[6] = {{1, 1.0f}, {1, -1.0f}, {2, -1.0f}, {2, 1.0f}, {0, -1.0f}, {0, 1.0f}};
+
+// The quads of the mesh moved by m (a rotation and a translation) into out, less those
+// that face clearly away from the eye: the mesh is closed, so they are behind its front
+// faces, and back-face culling drops them anyway. Returns the vertices written.
+static int place_casing(const Kv6Mesh& mesh, const float m[16], const float eye[3], CasingVertex* out) {
+    int n = 0;
+    for (size_t q = 0; q < mesh.faces.size(); q++) {
+        const float* v = &mesh.vertices[q * 12];
+        const int8_t* normal = &mesh.normals[q * 12];
+        const uint8_t* c = &mesh.colors[q * 16];
+        const float* axis = m + 4 * casing_face_normals[mesh.faces[q]].column;
+        const float sign = casing_face_normals[mesh.faces[q]].sign;
+        float corner[3];
+        for (int k = 0; k < 3; k++)
+            corner[k] = m[k] * v[0] + m[4 + k] * v[1] + m[8 + k] * v[2] + m[12 + k];
+        const float away =
+            sign * (axis[0] * (corner[0] - eye[0]) + axis[1] * (corner[1] - eye[1]) + axis[2] * (corner[2] - eye[2]));
+        if (away > 1e-3f)
+            continue;
+        for (int i = 0; i < 4; i++, v += 3, normal += 3, c += 4) {
+            CasingVertex& o = out[n++];
+            o.x = m[0] * v[0] + m[4] * v[1] + m[8] * v[2] + m[12];
+            o.y = m[1] * v[0] + m[5] * v[1] + m[9] * v[2] + m[13];
+            o.z = m[2] * v[0] + m[6] * v[1] + m[10] * v[2] + m[14];
+            const float nx = normal[0], ny = normal[1], nz = normal[2];
+            o.nx = m[0] * nx + m[4] * ny + m[8] * nz;
+            o.ny = m[1] * nx + m[5] * ny + m[9] * nz;
+            o.nz = m[2] * nx + m[6] * ny + m[10] * nz;
+            memcpy(o.rgba, c, 4);
+        }
+    }
+    return n;
+}
+
+static void draw_casings(int count) {
+    const CasingVertex* v = casing_vertices;
+    kv6_render_arrays(count, sizeof(CasingVertex), &v->x, v->rgba, &v->nx);
+}
+
 static void vertex_arrays(const ParticleVertex* v) {
     glVertexPointer(3, GL_FLOAT, sizeof(ParticleVertex), &v->x);
     glColorPointer(4, GL_UNSIGNED_BYTE, sizeof(ParticleVertex), v->rgba);
@@ -369,25 +455,42 @@ void particle_render() {
     const bool square_points = samples == 0 || !glIsEnabled(GL_MULTISAMPLE);
     const ParticleView view = square_points ? particle_view(viewport[2], viewport[3]) : particle_view();
     int indices = 0;
-    Kv6Model* casings[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
-    int cubes = 0;
+    if (!casing_meshed) {
+        const Kv6Model* models[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
+        for (int k = 0; k < 3; k++) {
+            casing_meshes[k] = kv6_mesh_merged(models[k], 0, kv6_team_colors);
+            casing_boxes[k] = kv6_mesh_box(casing_meshes[k]);
+            const std::vector<float>& v = casing_boxes[k].vertices;
+            float length = 0.0f;
+            for (size_t a = 0; a < v.size(); a += 3)
+                for (size_t b = 0; b < v.size(); b += 3)
+                    length = std::fmax(length, std::hypot(v[a] - v[b], v[a + 1] - v[b + 1], v[a + 2] - v[b + 2]));
+            casing_lengths[k] = length;
+        }
+        casing_meshed = true;
+    }
+    int cubes = 0, casing_count = 0;
     int points[PARTICLE_POINT_MAX] = {};
+    // The world's matrix stays uploaded for the casings drawn within the loop.
+    matrix_upload();
     for (const Particle& p : particles) {
         if (!p.alive)
             continue;
         if (p.type != PARTICLE_CUBE) {
             if (!particle_visible(view, p.x, p.y, p.z, CASING_REACH))
                 continue;
-            // A casing drops its vertical tilt over its first half second.
-            const float t = now - p.created;
-            matrix_push();
-            matrix_identity();
-            matrix_translate(p.x, p.y, p.z);
-            matrix_point_at(p.ox, t < 0.5f ? p.oy * (1.0f - 2.0f * t) : 0.0f, p.oz);
-            matrix_rotate(90.0f, 0.0f, 1.0f, 0.0f);
-            matrix_upload();
-            kv6_render(casings[p.type % 3], 0);
-            matrix_pop();
+            const int k = p.type % 3;
+            const Kv6Mesh& mesh =
+                particle_casing_boxed(view, p.x, p.y, p.z, casing_lengths[k]) ? casing_boxes[k] : casing_meshes[k];
+            if (mesh.size > CASING_BATCH)
+                continue;
+            if (casing_count + mesh.size > CASING_BATCH) {
+                draw_casings(casing_count);
+                casing_count = 0;
+            }
+            float m[16];
+            particle_casing_matrix(p, now, m);
+            casing_count += place_casing(mesh, m, view.eye, casing_vertices + casing_count);
             continue;
         }
         const float h = 0.5f * (p.fade == 0.0f ? p.size : faded_size(p, now));
@@ -410,12 +513,12 @@ void particle_render() {
                                        particle_indices + indices);
         cubes++;
     }
+    draw_casings(casing_count);
     int drawn_points = 0;
     for (int n : points)
         drawn_points += n;
     if (indices == 0 && drawn_points == 0)
         return;
-    matrix_upload();
     glEnableClientState(GL_VERTEX_ARRAY);
     glEnableClientState(GL_COLOR_ARRAY);
     if (indices > 0) {

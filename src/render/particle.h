@@ -46,9 +46,12 @@ void particle_update(float dt);
 // The same step with an explicit clock (window_time seconds).
 void particle_update_at(float dt, float now);
 // Draws every particle that can show a pixel (particle_visible): the casings as
-// models, all cubes in one call. Model matrix
-// current and identity. Needs the GL context.
+// lit models placed on the CPU, all in one call, and all cubes in one call. Model
+// matrix current and identity. Needs the GL context.
 void particle_render();
+// The model matrix of a casing at now (window_time seconds): at its position, along
+// its direction, tilted by its vertical part for the first half second.
+void particle_casing_matrix(const Particle& p, float now, float out[16]);
 // The 24 vertices that particle_render draws for a cube (6 quads, counter-clockwise
 // from outside: -Y, +Y, -X, +X, -Z, +Z)
 // of a cube of half edge h around (x, y, z).
@@ -82,5 +85,12 @@ bool particle_visible(const ParticleView& view, float x, float y, float z, float
 // pixel and between pixel centres, where its faces would cover none. A point goes
 // at `at`: the centre moved h towards the eye, where the faces are.
 int particle_point_size(const ParticleView& view, float x, float y, float z, float h, float at[3]);
+// A casing whose picture is at most this many pixels long is drawn as its model's box
+// (kv6_mesh_box): its shape and colours are lost within the pixel or two anyway.
+inline constexpr float PARTICLE_CASING_BOX_PIXELS = 2.0f;
+// Whether a casing of the given length (units, its box's diagonal) at (x, y, z) is drawn
+// as its box: its centre in front of the eye and its picture that short. Never when
+// the view gives no pixel size (multisampled, partly covered pixels show a sliver's shape).
+bool particle_casing_boxed(const ParticleView& view, float x, float y, float z, float length);
 // Live particles, for tests and benchmarks.
 int particle_count();

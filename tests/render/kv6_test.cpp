@@ -3,8 +3,14 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
+#include <functional>
+#include <map>
 #include <string>
+#include <tuple>
+#include <utility>
 #include <vector>
 
 namespace {
@@ -347,6 +353,148 @@ TEST(Kv6Normals, GoldenSpiralTable) {
                   kv6_normals[i][2] * kv6_normals[i][2];
         EXPECT_NEAR(l, 1.0F, 1e-4F) << i;
     }
+}
+
+} // namespace
+
+namespace {
+
+// The file voxels of the filled cells of an xs x ys x zs grid (file axes), each with the
+// faces that no filled neighbour covers; look(x, y, z) gives colour and normal index.
+template <class Filled, class Look>
+std::vector<FileVoxel> solid(uint32_t xs, uint32_t ys, uint16_t zs, Filled filled, Look look) {
+    std::vector<FileVoxel> out;
+    auto in = [&](int x, int y, int z) {
+        return x >= 0 && y >= 0 && z >= 0 && x < int(xs) && y < int(ys) && z < int(zs) && filled(x, y, z);
+    };
+    for (uint32_t x = 0; x < xs; x++)
+        for (uint32_t y = 0; y < ys; y++)
+            for (uint16_t z = 0; z < zs; z++) {
+                const int i = int(x), j = int(y), k = int(z);
+                if (!in(i, j, k))
+                    continue;
+                const uint8_t faces =
+                    uint8_t(!in(i - 1, j, k) * 0x01 | !in(i + 1, j, k) * 0x02 | !in(i, j - 1, k) * 0x04 |
+                            !in(i, j + 1, k) * 0x08 | !in(i, j, k - 1) * 0x10 | !in(i, j, k + 1) * 0x20);
+                const std::pair<uint32_t, uint8_t> l = look(i, j, k);
+                out.push_back({x, y, z, l.first, faces, l.second});
+            }
+    return out;
+}
+
+// Area of each look (colour bytes and normal) over the quads of a mesh, per face direction.
+std::map<std::tuple<int, uint32_t, int>, float> areas(const float* v, const uint8_t* c, const int8_t* n, int count) {
+    std::map<std::tuple<int, uint32_t, int>, float> out;
+    for (int q = 0; q < count / 4; q++) {
+        const float* p = v + q * 12;
+        float e[3], area = 1.0F;
+        int axis = 0;
+        for (int k = 0; k < 3; k++) {
+            e[k] = std::fabs(p[6 + k] - p[k]);
+            if (e[k] == 0.0F)
+                axis = k;
+        }
+        for (int k = 0; k < 3; k++)
+            area *= k == axis ? 1.0F : e[k];
+        // Which way the quad winds (counter-clockwise from outside) tells its side.
+        const float a[3] = {p[3] - p[0], p[4] - p[1], p[5] - p[2]}, b[3] = {p[6] - p[0], p[7] - p[1], p[8] - p[2]};
+        const float cross[3] = {a[1] * b[2] - a[2] * b[1], a[2] * b[0] - a[0] * b[2], a[0] * b[1] - a[1] * b[0]};
+        const int side = axis * 2 + (cross[axis] > 0);
+        const uint32_t colour = uint32_t(c[q * 16]) << 16 | uint32_t(c[q * 16 + 1]) << 8 | c[q * 16 + 2];
+        const int normal = (n[q * 12] + 128) << 16 | (n[q * 12 + 1] + 128) << 8 | (n[q * 12 + 2] + 128);
+        out[{side, colour, normal}] += area;
+    }
+    return out;
+}
+
+// The lowest and highest corner of a mesh.
+void bounds(const Kv6Mesh& mesh, float lo[3], float hi[3]) {
+    for (int k = 0; k < 3; k++) {
+        lo[k] = 1e9F;
+        hi[k] = -1e9F;
+    }
+    for (size_t i = 0; i < mesh.vertices.size(); i++) {
+        lo[i % 3] = std::min(lo[i % 3], mesh.vertices[i]);
+        hi[i % 3] = std::max(hi[i % 3], mesh.vertices[i]);
+    }
+}
+
+using Filled = std::function<bool(int, int, int)>;
+using Look = std::function<std::pair<uint32_t, uint8_t>(int, int, int)>;
+const Filled every = [](int, int, int) { return true; };
+const Look brass = [](int, int, int) { return std::make_pair(0xC9A445u, uint8_t(72)); };
+// A dark base at file y = 0.
+const Look based = [](int, int y, int) { return std::make_pair(y == 0 ? 0x9C7C30u : 0xC9A445u, uint8_t(72)); };
+
+TEST_F(Kv6Test, MergedMeshJoinsFacesThatLookAlikeAndCoversTheSame) {
+    const uint8_t teams[2][3] = {{200, 100, 40}, {12, 64, 255}};
+    const Look middle_normal = [](int, int y, int) { return std::make_pair(0xC9A445u, uint8_t(y == 2 ? 161 : 72)); };
+    // Black takes 0.75 of team 0: (150, 75, 30).
+    const Look team = [](int x, int, int) { return std::make_pair(x ? 0u : 0x964B1Eu, uint8_t(72)); };
+    const Filled l_shape = [](int x, int, int z) { return z == 1 || x == 0; };
+    struct Case {
+        const char* what;
+        uint32_t xs, ys;
+        uint16_t zs;
+        Filled filled;
+        Look look;
+        int quads;
+    };
+    const Case cases[] = {
+        {"one voxel", 1, 1, 1, every, brass, 6},
+        {"a rod along y", 1, 5, 1, every, brass, 6},
+        {"a 3 x 2 x 2 block", 3, 2, 2, every, brass, 6},
+        {"a rod whose middle has another normal", 1, 5, 1, every, middle_normal, 2 + 4 * 3},
+        {"a rod whose end has another colour", 1, 5, 1, every, based, 2 + 4 * 2},
+        {"an L of four: two planes on top and an L on each side", 3, 1, 2, l_shape, brass, 10},
+        {"black voxels in the team colour", 2, 1, 1, every, team, 6},
+    };
+    for (const Case& c : cases) {
+        ASSERT_TRUE(load(kv6_file(c.xs, c.ys, c.zs, solid(c.xs, c.ys, c.zs, c.filled, c.look), 0.5F, 1.5F, 2.0F)))
+            << c.what;
+        model.scale = 0.5F;
+        std::vector<float> v;
+        std::vector<uint8_t> col;
+        std::vector<int8_t> n;
+        const int count = mesh(0, v, col, n);
+        const Kv6Mesh merged = kv6_mesh_merged(&model, 0, teams);
+        EXPECT_EQ(merged.size, c.quads * 4) << c.what;
+        ASSERT_EQ(merged.faces.size() * 4, size_t(merged.size)) << c.what;
+        ASSERT_EQ(merged.vertices.size(), size_t(merged.size) * 3) << c.what;
+        EXPECT_EQ(areas(merged.vertices.data(), merged.colors.data(), merged.normals.data(), merged.size),
+                  areas(v.data(), col.data(), n.data(), count))
+            << c.what;
+    }
+}
+
+TEST_F(Kv6Test, BoxTakesTheLargestLookOfEachSideAndARodsOutline) {
+    const uint8_t teams[2][3] = {};
+    // A rod 4 long along file y (model Z), 2 x 2 across.
+    ASSERT_TRUE(load(kv6_file(2, 4, 2, solid(2, 4, 2, every, based))));
+    model.scale = 1.0F;
+    Kv6Mesh box = kv6_mesh_box(kv6_mesh_merged(&model, 0, teams));
+    ASSERT_EQ(box.size, 24);
+    ASSERT_EQ(box.faces.size(), 6u);
+    float lo[3], hi[3];
+    bounds(box, lo, hi);
+    const float full[3] = {2, 2, 4};
+    for (int k = 0; k < 3; k++)
+        EXPECT_FLOAT_EQ(hi[k] - lo[k], full[k]) << "a full square section: the bounds, axis " << k;
+    // The end at model -Z (file y = 0) is the base; every other side is mostly brass.
+    const float brightness[6] = {1.0F, 0.6F, 0.95F, 0.9F, 0.85F, 0.8F};
+    for (size_t q = 0; q < box.faces.size(); q++) {
+        const int f = box.faces[q];
+        EXPECT_EQ(box.colors[q * 16], uint8_t(float(f == 2 ? 0x9C : 0xC9) * brightness[f])) << "face " << f;
+    }
+
+    // Three of the four cells of the section: it shrinks to three quarters of the area.
+    const Filled three = [](int x, int, int z) { return !(x == 1 && z == 1); };
+    ASSERT_TRUE(load(kv6_file(2, 4, 2, solid(2, 4, 2, three, based))));
+    box = kv6_mesh_box(kv6_mesh_merged(&model, 0, teams));
+    bounds(box, lo, hi);
+    EXPECT_NEAR((hi[0] - lo[0]) * (hi[1] - lo[1]), 3.0F, 1e-4F);
+    EXPECT_NEAR(hi[2] - lo[2], 4.0F, 1e-5F);
+    EXPECT_EQ(kv6_mesh_box(Kv6Mesh{}).size, 0) << "an empty mesh: no box";
 }
 
 } // namespace

@@ -270,3 +270,28 @@ TEST(ParticleView, CubesAPixelOrThreeAcrossAreDrawnAsPointsOfTheirArea) {
 }
 
 } // namespace
+
+namespace {
+
+TEST(ParticleView, CasingsAPixelOrTwoLongAreDrawnAsTheirBoxes) {
+    // 90 degrees over 800 x 800 pixels: 400 pixels a unit at distance 1.
+    look_along_z(1000.0f);
+    const ParticleView view = particle_view(800, 800);
+    struct Case {
+        float x, y, z, length;
+        bool boxed;
+    };
+    const Case cases[] = {
+        {0, 10, 20, 0.2f, false},  // 4 pixels: the model
+        {0, 10, 40, 0.2f, true},   // 2 pixels
+        {30, 40, 40, 0.2f, true},  // the same depth off the axis
+        {0, 10, 300, 0.2f, true},  // a fraction of a pixel
+        {0, 10, -40, 0.2f, false}, // behind the eye
+        {0, 10, 0, 0.2f, false},   // at the eye
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(particle_casing_boxed(view, c.x, c.y, c.z, c.length), c.boxed) << c.x << " " << c.y << " " << c.z;
+    EXPECT_FALSE(particle_casing_boxed(particle_view(), 0, 10, 300, 0.2f)) << "no viewport: the model";
+}
+
+} // namespace
