@@ -465,6 +465,16 @@ TEST_F(Kv6Test, MergedMeshJoinsFacesThatLookAlikeAndCoversTheSame) {
                   areas(v.data(), col.data(), n.data(), count))
             << c.what;
     }
+    // A file may put two voxels in one cell: both are drawn, as kv6_mesh draws them.
+    ASSERT_TRUE(load(kv6_file(
+        1, 2, 2, {{0, 0, 0, 0xC9A445, 0x3F, 72}, {0, 0, 0, 0xC9A445, 0x3F, 72}, {0, 1, 0, 0xC9A445, 0x3F, 72}})));
+    std::vector<float> v;
+    std::vector<uint8_t> col;
+    std::vector<int8_t> n;
+    const int count = mesh(0, v, col, n);
+    const Kv6Mesh merged = kv6_mesh_merged(&model, 0, teams);
+    EXPECT_EQ(areas(merged.vertices.data(), merged.colors.data(), merged.normals.data(), merged.size),
+              areas(v.data(), col.data(), n.data(), count));
 }
 
 TEST_F(Kv6Test, BoxTakesTheLargestLookOfEachSideAndARodsOutline) {
