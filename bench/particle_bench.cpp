@@ -121,8 +121,8 @@ void BM_particle_update_render_8192(benchmark::State& state) {
 BENCHMARK(BM_particle_update_render_8192)->Unit(benchmark::kMicrosecond)->Iterations(300);
 
 // 64 casings over an 8 x 8 grid of the given spacing (units) around (254, 40, 254), seen
-// from the debris view (about 57 units away) or from 3 units above the grid's edge.
-void casings_bench(benchmark::State& state, float spacing, bool near) {
+// from the debris view (about 57 units away) or from `back` units before the grid, 2 above it.
+void casings_bench(benchmark::State& state, float spacing, float back) {
     if (!gl_up()) {
         state.SkipWithError("no GL context (run under a display)");
         return;
@@ -151,10 +151,10 @@ void casings_bench(benchmark::State& state, float spacing, bool near) {
         particle_create_casing(at, direction, direction, static_cast<uint8_t>(k % 3));
     }
     look_at_debris();
-    if (near) {
+    if (back > 0.0f) {
         matrix_select(matrix_view);
         matrix_identity();
-        matrix_look_at(254, 42, 251, 254, 40, 254, 0, 1, 0);
+        matrix_look_at(254, 42, 254 - back, 254, 40, 254, 0, 1, 0);
         matrix_select(matrix_model);
     }
     // The state world_render draws particles in.
@@ -178,11 +178,15 @@ void casings_bench(benchmark::State& state, float spacing, bool near) {
 }
 
 // Far away, as other players' casings mostly are: a pixel or two each.
-void BM_particle_render_64_casings(benchmark::State& state) { casings_bench(state, 1.0f, false); }
+void BM_particle_render_64_casings(benchmark::State& state) { casings_bench(state, 1.0f, 0.0f); }
 BENCHMARK(BM_particle_render_64_casings)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
+// At the distance of a fight across a street: 4 to 7 pixels long.
+void BM_particle_render_64_casings_mid(benchmark::State& state) { casings_bench(state, 0.5f, 14.0f); }
+BENCHMARK(BM_particle_render_64_casings_mid)->Unit(benchmark::kMicrosecond)->Iterations(100);
+
 // Close by, as the player's own casings: 10 to 40 pixels long.
-void BM_particle_render_64_casings_near(benchmark::State& state) { casings_bench(state, 0.25f, true); }
+void BM_particle_render_64_casings_near(benchmark::State& state) { casings_bench(state, 0.25f, 3.0f); }
 BENCHMARK(BM_particle_render_64_casings_near)->Unit(benchmark::kMicrosecond)->Iterations(100);
 
 } // namespace

@@ -382,7 +382,7 @@ int kv6_mesh(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], f
 // The axis a face looks along (model X 0, Y 1, Z 2), in meshing order.
 static constexpr int kv6_face_axis[6] = {1, 1, 2, 2, 0, 0};
 
-Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3]) {
+Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], bool by_normal) {
     // One face: its plane (axis coordinate), its place in the plane (u, w) and what it looks like.
     struct Face {
         int plane, w, u;
@@ -406,7 +406,8 @@ Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colo
             int cell[3];
             kv6_voxel_rgb(v, slot, team_colors, rgb);
             kv6_voxel_cell(v, cell);
-            const uint32_t look = (static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]) << 8 | v.color >> 24;
+            const uint32_t look =
+                (static_cast<uint32_t>(rgb[0]) << 16 | rgb[1] << 8 | rgb[2]) << 8 | (by_normal ? v.color >> 24 : 0);
             faces.push_back({cell[a], cell[wa], cell[ua], look, i});
         }
         std::sort(faces.begin(), faces.end());
@@ -424,10 +425,20 @@ Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colo
             if (taken[i])
                 continue;
             const Face& first = faces[i];
+            // The sum of the normals of the faces taken, model axes.
+            float sum[3] = {};
+            auto take = [&](int k) {
+                taken[k] = 1;
+                const float* normal = kv6_normals[model->voxels[faces[k].voxel].color >> 24];
+                sum[0] += normal[0];
+                sum[1] -= normal[2];
+                sum[2] += normal[1];
+            };
+            take(static_cast<int>(i));
             // Widest run along u, then as many rows along w as are whole.
             int width = 1, rows = 1;
             for (int k; (k = find(first.plane, first.w, first.u + width, first.look)) >= 0; width++)
-                taken[k] = 1;
+                take(k);
             for (;; rows++) {
                 bool whole = true;
                 for (int k = 0; k < width && whole; k++)
@@ -435,15 +446,18 @@ Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colo
                 if (!whole)
                     break;
                 for (int k = 0; k < width; k++)
-                    taken[find(first.plane, first.w + rows, first.u + k, first.look)] = 1;
+                    take(find(first.plane, first.w + rows, first.u + k, first.look));
             }
-            taken[i] = 1;
             const Kv6Voxel& v = model->voxels[first.voxel];
             uint8_t rgb[3];
             int8_t normal[3];
             int cell[3], size[3];
             kv6_voxel_rgb(v, slot, team_colors, rgb);
             kv6_voxel_normal(v, normal);
+            const float length = std::sqrt(sum[0] * sum[0] + sum[1] * sum[1] + sum[2] * sum[2]);
+            if (!by_normal && length > 0.0F)
+                for (int k = 0; k < 3; k++)
+                    normal[k] = kv6_normal_byte(sum[k] / length);
             kv6_voxel_cell(v, cell);
             size[a] = 1;
             size[ua] = width;

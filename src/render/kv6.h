@@ -83,8 +83,10 @@ struct Kv6Mesh {
 };
 // The faces of kv6_mesh with neighbours merged: faces of one direction in one plane
 // with the same colour and normal join into rectangles, which lighting draws as
-// the faces they cover (the light depends on colour and normal only).
-Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3]);
+// the faces they cover (the light depends on colour and normal only). Not by_normal:
+// faces of the same colour join whatever their normals, each rectangle lit by their
+// mean, for a model so far away that a voxel is under half a pixel.
+Kv6Mesh kv6_mesh_merged(const Kv6Model* model, int slot, const uint8_t team_colors[2][3], bool by_normal = true);
 // The box around a mesh as at most six quads, each side with the colour and normal
 // of the mesh's largest quad that looks its way (none: no such side): the mesh
 // seen from so far that its shape is lost within a pixel or two.

@@ -51,10 +51,11 @@ struct CasingVertex {
 };
 constexpr int CASING_BATCH = 1 << 15;    // vertices sent in one call at most
 CasingVertex* casing_vertices = nullptr; // CASING_BATCH, written per frame
-// The slot-0 meshes of the three casing models and their boxes (kv6_mesh_box), with the
-// length of each box's diagonal (units); made on the first draw after particle_init.
-std::array<Kv6Mesh, 3> casing_meshes, casing_boxes;
-std::array<float, 3> casing_lengths;
+// The slot-0 meshes of the three casing models by ParticleCasingDetail (box, faces merged
+// whatever their normals, faces merged by normal), with the length of each box's diagonal
+// (units) and the models' voxel size; made on the first draw after particle_init.
+std::array<std::array<Kv6Mesh, 3>, 3> casing_meshes;
+std::array<float, 3> casing_lengths, casing_voxels;
 bool casing_meshed = false;
 
 // Corner c of a cube has bit 0 = +x, bit 1 = +y, bit 2 = +z; the quads of particle_cube.
@@ -373,10 +374,16 @@ static ParticleVertex particle_vertex(const float at[3], uint32_t color) {
              static_cast<uint8_t>((color >> 16) & 0xFF), 255}};
 }
 
-bool particle_casing_boxed(const ParticleView& view, float x, float y, float z, float length) {
+ParticleCasingDetail particle_casing_detail(const ParticleView& view, float x, float y, float z, float length,
+                                            float voxel) {
     const float* m = view.clip;
     const float w = m[3] * x + m[7] * y + m[11] * z + m[15];
-    return view.pixels > 0.0f && w > 0.0f && length * view.pixels <= PARTICLE_CASING_BOX_PIXELS * w;
+    if (!(view.pixels > 0.0f) || !(w > 0.0f))
+        return ParticleCasingDetail::FULL;
+    if (length * view.pixels <= PARTICLE_CASING_BOX_PIXELS * w)
+        return ParticleCasingDetail::BOX;
+    return voxel * view.pixels <= PARTICLE_CASING_COARSE_VOXEL * w ? ParticleCasingDetail::COARSE
+                                                                   : ParticleCasingDetail::FULL;
 }
 
 void particle_casing_matrix(const Particle& p, float now, float out[16]) {
@@ -458,14 +465,19 @@ void particle_render() {
     if (!casing_meshed) {
         const Kv6Model* models[3] = {&model_semi_casing, &model_smg_casing, &model_shotgun_casing};
         for (int k = 0; k < 3; k++) {
-            casing_meshes[k] = kv6_mesh_merged(models[k], 0, kv6_team_colors);
-            casing_boxes[k] = kv6_mesh_box(casing_meshes[k]);
-            const std::vector<float>& v = casing_boxes[k].vertices;
+            std::array<Kv6Mesh, 3>& meshes = casing_meshes[k];
+            meshes[static_cast<int>(ParticleCasingDetail::FULL)] = kv6_mesh_merged(models[k], 0, kv6_team_colors);
+            meshes[static_cast<int>(ParticleCasingDetail::COARSE)] =
+                kv6_mesh_merged(models[k], 0, kv6_team_colors, false);
+            meshes[static_cast<int>(ParticleCasingDetail::BOX)] =
+                kv6_mesh_box(meshes[static_cast<int>(ParticleCasingDetail::FULL)]);
+            const std::vector<float>& v = meshes[static_cast<int>(ParticleCasingDetail::BOX)].vertices;
             float length = 0.0f;
             for (size_t a = 0; a < v.size(); a += 3)
                 for (size_t b = 0; b < v.size(); b += 3)
                     length = std::fmax(length, std::hypot(v[a] - v[b], v[a + 1] - v[b + 1], v[a + 2] - v[b + 2]));
             casing_lengths[k] = length;
+            casing_voxels[k] = models[k]->scale;
         }
         casing_meshed = true;
     }
@@ -480,8 +492,9 @@ void particle_render() {
             if (!particle_visible(view, p.x, p.y, p.z, CASING_REACH))
                 continue;
             const int k = p.type % 3;
-            const Kv6Mesh& mesh =
-                particle_casing_boxed(view, p.x, p.y, p.z, casing_lengths[k]) ? casing_boxes[k] : casing_meshes[k];
+            const ParticleCasingDetail detail =
+                particle_casing_detail(view, p.x, p.y, p.z, casing_lengths[k], casing_voxels[k]);
+            const Kv6Mesh& mesh = casing_meshes[k][static_cast<int>(detail)];
             if (mesh.size > CASING_BATCH)
                 continue;
             if (casing_count + mesh.size > CASING_BATCH) {

@@ -85,12 +85,20 @@ bool particle_visible(const ParticleView& view, float x, float y, float z, float
 // pixel and between pixel centres, where its faces would cover none. A point goes
 // at `at`: the centre moved h towards the eye, where the faces are.
 int particle_point_size(const ParticleView& view, float x, float y, float z, float h, float at[3]);
-// A casing whose picture is at most this many pixels long is drawn as its model's box
-// (kv6_mesh_box): its shape and colours are lost within the pixel or two anyway.
+// How much of a casing's model is drawn: its box (kv6_mesh_box), its faces merged by
+// colour alone (kv6_mesh_merged not by normal), or all of its look.
+enum class ParticleCasingDetail { BOX, COARSE, FULL };
+// A casing whose picture is at most this many pixels long is drawn as its box: its
+// shape and colours are lost within the pixel or two anyway.
 inline constexpr float PARTICLE_CASING_BOX_PIXELS = 2.0f;
-// Whether a casing of the given length (units, its box's diagonal) at (x, y, z) is drawn
-// as its box: its centre in front of the eye and its picture that short. Never when
-// the view gives no pixel size (multisampled, partly covered pixels show a sliver's shape).
-bool particle_casing_boxed(const ParticleView& view, float x, float y, float z, float length);
+// A casing whose voxels are at most this much of a pixel is drawn coarse: each pixel
+// shows one of a voxel's neighbours' shades, which their mean stands for.
+inline constexpr float PARTICLE_CASING_COARSE_VOXEL = 0.5f;
+// The detail of a casing of the given length (units, its box's diagonal) and voxel size
+// (units) at (x, y, z): all of it unless its centre is in front of the eye and its
+// picture that small, and always when the view gives no pixel size (multisampled,
+// partly covered pixels show a sliver's shape).
+ParticleCasingDetail particle_casing_detail(const ParticleView& view, float x, float y, float z, float length,
+                                            float voxel);
 // Live particles, for tests and benchmarks.
 int particle_count();

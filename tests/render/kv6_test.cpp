@@ -465,6 +465,21 @@ TEST_F(Kv6Test, MergedMeshJoinsFacesThatLookAlikeAndCoversTheSame) {
                   areas(v.data(), col.data(), n.data(), count))
             << c.what;
     }
+    // By colour alone the rod with another normal in its middle is one quad a side, lit by the mean normal.
+    ASSERT_TRUE(load(kv6_file(1, 5, 1, solid(1, 5, 1, every, middle_normal))));
+    const Kv6Mesh coarse = kv6_mesh_merged(&model, 0, teams, false);
+    ASSERT_EQ(coarse.size, 24);
+    float mean[3] = {};
+    for (int y = 0; y < 5; y++) {
+        const float* n = kv6_normals[y == 2 ? 161 : 72];
+        const float axes[3] = {n[0], -n[2], n[1]};
+        for (int k = 0; k < 3; k++)
+            mean[k] += axes[k] / 5;
+    }
+    const float length = std::sqrt(mean[0] * mean[0] + mean[1] * mean[1] + mean[2] * mean[2]);
+    for (int k = 0; k < 3; k++)
+        EXPECT_NEAR(coarse.normals[k], mean[k] / length * 128, 1.0F) << k;
+
     // A file may put two voxels in one cell: both are drawn, as kv6_mesh draws them.
     ASSERT_TRUE(load(kv6_file(
         1, 2, 2, {{0, 0, 0, 0xC9A445, 0x3F, 72}, {0, 0, 0, 0xC9A445, 0x3F, 72}, {0, 1, 0, 0xC9A445, 0x3F, 72}})));

@@ -273,25 +273,31 @@ TEST(ParticleView, CubesAPixelOrThreeAcrossAreDrawnAsPointsOfTheirArea) {
 
 namespace {
 
-TEST(ParticleView, CasingsAPixelOrTwoLongAreDrawnAsTheirBoxes) {
+TEST(ParticleView, CasingsAreDrawnWithTheDetailTheirPictureCanShow) {
     // 90 degrees over 800 x 800 pixels: 400 pixels a unit at distance 1.
     look_along_z(1000.0f);
     const ParticleView view = particle_view(800, 800);
+    using D = ParticleCasingDetail;
     struct Case {
-        float x, y, z, length;
-        bool boxed;
+        float x, y, z;
+        D detail;
     };
+    // 0.2 long, of voxels 0.0125: half a pixel a voxel at distance 10, 2 pixels long at 40.
     const Case cases[] = {
-        {0, 10, 20, 0.2f, false},  // 4 pixels: the model
-        {0, 10, 40, 0.2f, true},   // 2 pixels
-        {30, 40, 40, 0.2f, true},  // the same depth off the axis
-        {0, 10, 300, 0.2f, true},  // a fraction of a pixel
-        {0, 10, -40, 0.2f, false}, // behind the eye
-        {0, 10, 0, 0.2f, false},   // at the eye
+        {0, 10, 5, D::FULL},       // 16 pixels long
+        {0, 10, 9.9f, D::FULL},    // voxels just over half a pixel
+        {0, 10, 10.1f, D::COARSE}, // just under
+        {0, 10, 39, D::COARSE},    // just over 2 pixels long
+        {0, 10, 40, D::BOX},       // 2 pixels
+        {30, 40, 40, D::BOX},      // the same depth off the axis
+        {0, 10, 300, D::BOX},      // a fraction of a pixel
+        {0, 10, -40, D::FULL},     // behind the eye
+        {0, 10, 0, D::FULL},       // at the eye
     };
     for (const Case& c : cases)
-        EXPECT_EQ(particle_casing_boxed(view, c.x, c.y, c.z, c.length), c.boxed) << c.x << " " << c.y << " " << c.z;
-    EXPECT_FALSE(particle_casing_boxed(particle_view(), 0, 10, 300, 0.2f)) << "no viewport: the model";
+        EXPECT_EQ(particle_casing_detail(view, c.x, c.y, c.z, 0.2f, 0.0125f), c.detail)
+            << c.x << " " << c.y << " " << c.z;
+    EXPECT_EQ(particle_casing_detail(particle_view(), 0, 10, 300, 0.2f, 0.0125f), D::FULL) << "no viewport";
 }
 
 } // namespace
