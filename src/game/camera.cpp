@@ -129,18 +129,6 @@ void camera_followed() {
     matrix_look_at(camera_x, camera_y, camera_z, t.x, t.y, t.z, 0.0, 1.0, 0.0);
 }
 
-// Product a * b of two column-major 4 x 4 matrices.
-void mat4_mul(const float* a, const float* b, float* out) {
-    for (int c = 0; c < 4; c++) {
-        for (int r = 0; r < 4; r++) {
-            float v = 0.0f;
-            for (int k = 0; k < 4; k++)
-                v += a[k * 4 + r] * b[c * 4 + k];
-            out[c * 4 + r] = v;
-        }
-    }
-}
-
 // Block index of a coordinate; the caller has checked it is finite and small.
 int block_of(float v) { return static_cast<int>(std::floor(v)); }
 
@@ -248,8 +236,8 @@ void camera_update(float dt, const LocalPlayerInput& in) {
 
 void camera_extract_frustum() {
     float pv[16], m[16];
-    mat4_mul(matrix_projection, matrix_view, pv);
-    mat4_mul(pv, matrix_model, m);
+    matrix_product(matrix_projection, matrix_view, pv);
+    matrix_product(pv, matrix_model, m);
     auto row = [&m](int r, int c) { return m[c * 4 + r]; };
     // r3 - r0, r3 + r0, r3 + r1, r3 - r1, r3 - r2, r3 + r2
     const int axis[6] = {0, 0, 1, 1, 2, 2};
